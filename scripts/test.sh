@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test of ZOLT: the normal build, the
+# AddressSanitizer + UndefinedBehaviorSanitizer build, and short runs of every
+# fuzz target on its seed corpus. Exits non-zero on any failure.
+set -uo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ROOT"
+bash scripts/setup.sh || exit 1
+JOBS="$(nproc)"
+status=0
+summary=()
+
+run_ctest() {  # run_ctest NAME DIR
+  local name="$1" dir="$2" out
+  echo "=== ctest: $name"
+  out="$(cd "$dir" && ctest -j "$JOBS" --output-on-failure --timeout 600 2>&1)"
+  local rc=$?
+  echo "$out" | tail -n 60
+  summary+=("$name: $(echo "$out" | grep -E 'tests passed|tests failed' | tail -n1)")
+  [ $rc -eq 0 ] || status=1
+}
+
+echo "=== build: release"
+if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  run_ctest release build
+else
+  summary+=("release: BUILD FAILED"); status=1
+fi
+
+echo "=== build: sanitizers"
+if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=ON -DZOLT_BENCH=OFF; then
+  run_ctest sanitizers build-asan
+else
+  summary+=("sanitizers: BUILD FAILED"); status=1
+fi
+
+echo "=== build: fuzz targets"
+if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLT_FUZZ=ON -DZOLT_TESTS=OFF -DZOLT_BENCH=OFF; then
+  fuzz_ok=0; fuzz_bad=0
+  for f in build-fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name="$(basename "$f")"; name="${name#fuzz_}"
+    corpus="tests/fuzz/corpus/$name"
+    work="$(mktemp -d)"
+    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null
+    if "$f" -runs=30000 -max_total_time=4 -timeout=5 -rss_limit_mb=1024 -print_final_stats=0 "$work" >"$work.log" 2>&1; then
+      fuzz_ok=$((fuzz_ok+1)); echo "fuzz $name: ok"
+    else
+      fuzz_bad=$((fuzz_bad+1)); status=1; echo "fuzz $name: FAILED"; tail -n 40 "$work.log"
+    fi
+    rm -rf "$work" "$work.log"
+  done
+  summary+=("fuzz: $fuzz_ok targets ok, $fuzz_bad failed")
+else
+  summary+=("fuzz: BUILD FAILED"); status=1
+fi
+
+echo "=== summary"
+for line in "${summary[@]}"; do echo "$line"; done
+exit $status

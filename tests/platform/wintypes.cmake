@@ -1,0 +1,1 @@
+zolt_add_test(wintypes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/wintypes_test.cpp LIBS platform_headers)
