@@ -1,0 +1,51 @@
+// Internal meeting point of the platform faces (never included by the engine).
+// The Windows face owns the SDL windows and the event pump; the Direct3D 9
+// face draws into those windows; the DirectInput face listens to the input
+// events; the automation script of the Windows face runs once per presented
+// frame. Keeping these links here lets each face be built and tested alone.
+#pragma once
+
+#include "wintypes.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+// --- windows ---------------------------------------------------------------
+// The Windows face registers each SDL window it creates under its HWND.
+void zoltRegisterSdlWindow(HWND hwnd, SDL_Window* window);
+void zoltUnregisterSdlWindow(HWND hwnd);
+// The SDL window behind a handle; null when the handle is no live window.
+SDL_Window* zoltSdlWindowFromHwnd(HWND hwnd);
+// The HWND of an SDL window id (from an SDL event); null when unknown.
+HWND zoltHwndFromSdlWindowId(uint32_t windowId);
+
+// --- events ----------------------------------------------------------------
+// A hook sees every SDL event taken from the queue, in registration order.
+typedef void (*ZoltSdlEventHook)(const SDL_Event& event, void* user);
+void zoltAddSdlEventHook(ZoltSdlEventHook hook, void* user);
+void zoltRemoveSdlEventHook(ZoltSdlEventHook hook, void* user);
+// Takes every pending SDL event and hands it to the hooks. Called by the
+// Windows face's message functions; safe to call when SDL video is not up.
+void zoltPumpSdlEvents();
+// Hands one event to the hooks directly, as if it had come from SDL
+// (input injection for tests and the automation script).
+void zoltDispatchSdlEvent(const SDL_Event& event);
+
+// --- frames ----------------------------------------------------------------
+// Called by the Direct3D 9 face after each successful Present; counts frames
+// and runs the registered frame hook (the automation script).
+void zoltOnFramePresented(HWND window);
+uint64_t zoltPresentedFrameCount();
+typedef void (*ZoltFrameHook)(uint64_t frameNumber, HWND window, void* user);
+void zoltSetFrameHook(ZoltFrameHook hook, void* user);
+
+// The Direct3D 9 face registers how to save the current back buffer of the
+// device drawing into a window as a PNG file; returns false when it cannot.
+typedef bool (*ZoltCaptureFunction)(HWND window, const char* pngPath, void* user);
+void zoltSetCaptureFunction(ZoltCaptureFunction fn, void* user);
+bool zoltCaptureFrame(HWND window, const char* pngPath);
+
+// --- run mode ----------------------------------------------------------------
+// True when nothing may block on a person: tests (ZOLT_HEADLESS set) and runs
+// without a display (SDL_VIDEODRIVER=offscreen or dummy).
+bool zoltIsHeadless();

@@ -1,0 +1,1 @@
+// Keeps the Windows face library valid while it has no components.
