@@ -26,6 +26,7 @@ std::vector<HookEntry>& hooks() {
     return list;
 }
 
+HWND foregroundHwnd = nullptr;
 uint64_t presentedFrames = 0;
 ZoltFrameHook frameHook = nullptr;
 void* frameHookUser = nullptr;
@@ -40,6 +41,7 @@ void zoltRegisterSdlWindow(HWND hwnd, SDL_Window* window) {
 }
 
 void zoltUnregisterSdlWindow(HWND hwnd) {
+    if (foregroundHwnd == hwnd) foregroundHwnd = nullptr;
     auto& list = windows();
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].hwnd == hwnd) {
@@ -60,6 +62,10 @@ HWND zoltHwndFromSdlWindowId(uint32_t windowId) {
         if (e.window && SDL_GetWindowID(e.window) == windowId) return e.hwnd;
     return nullptr;
 }
+
+void zoltSetForegroundHwnd(HWND hwnd) { foregroundHwnd = hwnd; }
+
+HWND zoltForegroundHwnd() { return foregroundHwnd; }
 
 void zoltAddSdlEventHook(ZoltSdlEventHook hook, void* user) { hooks().push_back({hook, user}); }
 

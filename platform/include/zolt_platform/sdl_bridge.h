@@ -19,6 +19,11 @@ SDL_Window* zoltSdlWindowFromHwnd(HWND hwnd);
 // The HWND of an SDL window id (from an SDL event); null when unknown.
 HWND zoltHwndFromSdlWindowId(uint32_t windowId);
 
+// The window that has the keyboard focus, as the Windows face tracks it
+// (GetForegroundWindow answers it; DirectInput gathers input only for it).
+void zoltSetForegroundHwnd(HWND hwnd);
+HWND zoltForegroundHwnd();
+
 // --- events ----------------------------------------------------------------
 // A hook sees every SDL event taken from the queue, in registration order.
 typedef void (*ZoltSdlEventHook)(const SDL_Event& event, void* user);
