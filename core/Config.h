@@ -1,0 +1,73 @@
+// Settings of a run and the run state every subsystem shares, reached through
+// globalConfig. Start-up creates it after the log, calls setDefaults, then
+// load(basePath + "config.cfg"); at every normal end saveStickySettings.
+#pragma once
+
+#include <string>
+
+#include "core/Types.h"
+
+// The three paths (first part of Config).
+struct PathSettings {
+    std::string basePath;    // program directory with trailing separator
+    std::string dataPath;    // first file-database root
+    std::string enginePath;  // second file-database root (empty: none)
+};
+
+// The control fields (last part of Config); set by construction only.
+struct ControlSettings {
+    ControlSettings();
+
+    int mouseSpeed;
+    bool hardwareCursor;
+    bool cursorMode;
+    bool invertMouse;
+    bool spareControlFlag;  // carried by "stickySettings"
+    float controlTuning[5];
+};
+
+class Config : public PathSettings, public ControlSettings {
+public:
+    // Builds the empty paths and the control defaults; every other field gets
+    // its value from setDefaults, which start-up calls right after.
+    Config();
+
+    // The defaults of every field except the control ones; basePath is
+    // computed first (getApplicationDirectory) and dataPath from it.
+    void setDefaults();
+
+    // Reads a "config.cfg" text (opened through the FileInStream lookup); a
+    // missing or empty file leaves every field as it was.
+    void load(const std::string& path);
+
+    // Writes the 14 little-endian bytes of "stickySettings" into basePath.
+    void saveStickySettings();
+
+    bool running = true;
+    bool quit = false;
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    bool fullscreen = true;
+    bool vsync = true;
+    bool compressedTextures = false;
+    bool useTemporaryRenderTarget = false;
+    bool frameFence = true;
+    int frameFenceMode = 1;
+    int viewDistance = 20000;
+    float fieldOfViewDegrees = 85.0f;
+    float fieldOfView = 1.4835298f;
+    int frameCount = 0;
+    float time = 0.0f;       // seconds, from getTimeSeconds
+    float frameTime = 0.0f;  // seconds since the previous update
+    u32 timeMs = 0;          // milliseconds, from timeGetTime
+    float physicsRate = 60.0f;
+    bool collision = false;
+    bool gameMode = false;
+    bool spareModeFlag = true;
+    bool showGui = true;
+    bool stickySettings = false;
+    bool debugOutput = false;
+};
+
+// Null until start-up creates the one Config.
+extern Config* globalConfig;

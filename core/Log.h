@@ -1,0 +1,35 @@
+// The one text log of the program. Every subsystem reports through logLine;
+// the log adds no prefix, time stamp or severity of its own, and its lines end
+// in CR LF whatever the platform.
+#pragma once
+
+#include <cstdio>
+
+class Log {
+public:
+    // A null name stands for "log.txt". Opens (truncating) and writes the first
+    // line; when the file cannot be opened the log stays disabled and ignores
+    // every write. There is no close: the file is unbuffered and stays open to
+    // the end of the process.
+    explicit Log(const char* fileName);
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // printf-style; a message holds at most 1023 characters, longer ones are cut.
+    void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void writeLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    FILE* file = nullptr;      // null when opening failed
+    char* fileName = nullptr;  // owned copy of the name given
+    bool enabled = false;      // true only when the file was opened
+};
+
+// Null until start-up creates the one log ("zolt_log.txt"); messages before
+// that are dropped.
+extern Log* globalLog;
+
+// The program-wide logging calls. Each formats once into its own bounded
+// buffer and hands the text on verbatim, so '%' in arguments is never
+// interpreted twice. Not reentrant (one thread).
+void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logNoNewline(const char* format, ...) __attribute__((format(printf, 1, 2)));
