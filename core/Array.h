@@ -1,0 +1,137 @@
+// The engine's growable array of values. Elements are values: an array of
+// pointers owns the pointers only, never what they point to. Element access
+// is unchecked; callers keep 0 <= index < count.
+#pragma once
+
+#include <cassert>
+#include <climits>
+#include <cstdlib>
+
+template <typename T>
+class Array {
+public:
+    // Always starts with 16 default-constructed slots, so T must be
+    // default-constructible; reserveCount >= 16 grows that to 2 * reserveCount.
+    explicit Array(int reserveCount = 0) : data(new T[16]), count(0), capacity(16) {
+        reserve(reserveCount);
+    }
+
+    Array(const Array& other) : data(nullptr), count(other.count), capacity(other.capacity) {
+        if (capacity > 0) {
+            data = new T[capacity];
+            for (int i = 0; i < count; ++i)
+                data[i] = other.data[i];
+        }
+    }
+
+    // Deep, like the copy constructor: growth assigns elements, so an Array
+    // held inside an element (or a record) must never share its storage.
+    Array& operator=(const Array& other) {
+        if (this == &other)
+            return *this;
+        T* fresh = nullptr;
+        if (other.capacity > 0) {
+            fresh = new T[other.capacity];
+            for (int i = 0; i < other.count; ++i)
+                fresh[i] = other.data[i];
+        }
+        delete[] data;
+        data = fresh;
+        count = other.count;
+        capacity = other.capacity;
+        return *this;
+    }
+
+    ~Array() { clear(); }
+
+    // Reaching the capacity already grows (to twice the request), so an array
+    // is never full.
+    void reserve(int n) {
+        if (n < capacity)
+            return;
+        // Doubling past INT_MAX would wrap into a too-small block; there is no
+        // error channel, and no caller can hold that much anyway.
+        if (n > INT_MAX / 2)
+            std::abort();
+        int newCapacity = 2 * n;
+        T* fresh = new T[newCapacity];
+        for (int i = 0; i < count; ++i)
+            fresh[i] = data[i];
+        delete[] data;
+        data = fresh;
+        capacity = newCapacity;
+    }
+
+    void add(const T& value) {
+        // value may live inside this array; copy it before the storage moves.
+        if (count + 1 >= capacity) {
+            T copy = value;
+            reserve(count + 1);
+            data[count] = copy;
+        } else {
+            data[count] = value;
+        }
+        ++count;
+    }
+
+    // Later elements move down one place; the freed last slot keeps a stale copy.
+    void removeAt(int index) {
+        assert(index >= 0 && index < count);
+        for (int i = index; i + 1 < count; ++i)
+            data[i] = data[i + 1];
+        --count;
+    }
+
+    // Removes the first equal element only.
+    void removeValue(const T& value) {
+        for (int i = 0; i < count; ++i) {
+            if (data[i] == value) {
+                removeAt(i);
+                return;
+            }
+        }
+    }
+
+    int countOf(const T& value) const {
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+            if (data[i] == value)
+                ++n;
+        return n;
+    }
+
+    T& back() {
+        assert(count > 0);
+        return data[count - 1];
+    }
+    const T& back() const {
+        assert(count > 0);
+        return data[count - 1];
+    }
+
+    // The storage and the element's value stay.
+    void popBack() {
+        assert(count > 0);
+        --count;
+    }
+
+    // Frees the storage; the array stays usable and grows again from 2 slots.
+    void clear() {
+        delete[] data;
+        data = nullptr;
+        count = 0;
+        capacity = 0;
+    }
+
+    T& operator[](int index) { return data[index]; }
+    const T& operator[](int index) const { return data[index]; }
+
+    T* begin() { return data; }
+    T* end() { return data + count; }
+    const T* begin() const { return data; }
+    const T* end() const { return data + count; }
+
+    T* data;
+    int count;
+    int capacity;
+};

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Array.h"
+#include "core/HashTable.h"
+
+namespace {
+
+struct GrowthCase {
+    int reserveCount;
+    int adds;
+    int expectedCapacity;
+};
+
+TEST(Array, CapacityFollowsGrowthRule) {
+    const GrowthCase cases[] = {
+        {0, 0, 16}, {0, 15, 16}, {0, 16, 32}, {0, 31, 32}, {0, 32, 64},
+        {20, 0, 40}, {15, 0, 16}, {16, 0, 32}, {20, 39, 40}, {20, 40, 80},
+    };
+    for (const GrowthCase& c : cases) {
+        Array<int> a(c.reserveCount);
+        for (int i = 0; i < c.adds; ++i)
+            a.add(i * 3);
+        EXPECT_EQ(a.capacity, c.expectedCapacity) << "reserve " << c.reserveCount << " adds " << c.adds;
+        ASSERT_EQ(a.count, c.adds);
+        for (int i = 0; i < c.adds; ++i)
+            ASSERT_EQ(a[i], i * 3) << "element " << i;
+    }
+}
+
+TEST(Array, ClearedArrayGrowsAgainFromTwo) {
+    Array<int> a;
+    a.add(1);
+    a.clear();
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(a.count, 0);
+    EXPECT_EQ(a.capacity, 0);
+    const int expected[] = {2, 4, 4, 8, 8, 8, 8, 16};
+    for (int i = 0; i < 8; ++i) {
+        a.add(i);
+        EXPECT_EQ(a.capacity, expected[i]) << "after add " << i + 1;
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(a[i], i);
+}
+
+TEST(Array, RemovalKeepsOrderAndTakesFirstMatch) {
+    Array<int> a;
+    for (int v : {5, 7, 9, 7, 11})
+        a.add(v);
+    a.removeValue(7);
+    ASSERT_EQ(a.count, 4);
+    EXPECT_EQ(a.countOf(7), 1);
+    EXPECT_EQ(a[0], 5);
+    EXPECT_EQ(a[1], 9);
+    EXPECT_EQ(a[2], 7);
+    EXPECT_EQ(a[3], 11);
+    // The freed slot keeps a stale copy of the former last element.
+    EXPECT_EQ(a.data[4], 11);
+
+    a.removeValue(42);
+    EXPECT_EQ(a.count, 4);
+
+    a.removeAt(0);
+    ASSERT_EQ(a.count, 3);
+    EXPECT_EQ(a[0], 9);
+    EXPECT_EQ(a.back(), 11);
+
+    a.popBack();
+    EXPECT_EQ(a.count, 2);
+    EXPECT_EQ(a.back(), 7);
+    EXPECT_EQ(a.data[2], 11);
+}
+
+TEST(Array, AddOfOwnElementSurvivesGrowth) {
+    Array<std::string> a;
+    for (int i = 0; i < 15; ++i)
+        a.add("s" + std::to_string(i));
+    a.add(a[0]);  // the 16th add moves the storage
+    EXPECT_EQ(a.capacity, 32);
+    EXPECT_EQ(a.back(), "s0");
+}
+
+struct Record {
+    std::string name;
+    Array<int> frames;
+    bool operator==(const Record& o) const { return name == o.name; }
+};
+
+// Growth assigns elements; with shallow assignment the nested arrays would
+// share storage and be freed twice (the sanitizer build catches that).
+TEST(Array, CopiesAndAssignmentsAreDeep) {
+    Array<Record> records;
+    for (int i = 0; i < 70; ++i) {
+        Record r;
+        r.name = "record" + std::to_string(i);
+        for (int f = 0; f <= i % 20; ++f)
+            r.frames.add(i * 100 + f);
+        records.add(r);
+    }
+    Array<Record> copy(records);
+    Array<Record> assigned;
+    assigned.add(Record{"old", Array<int>()});
+    assigned = records;
+    assigned = assigned;
+
+    EXPECT_EQ(copy.capacity, records.capacity);
+    ASSERT_EQ(copy.count, 70);
+    ASSERT_EQ(assigned.count, 70);
+    records[3].frames[0] = -1;
+    records[3].name = "changed";
+    EXPECT_EQ(copy[3].frames[0], 300);
+    EXPECT_EQ(assigned[3].frames[0], 300);
+    EXPECT_EQ(assigned[3].name, "record3");
+    EXPECT_NE(copy[69].frames.data, records[69].frames.data);
+    EXPECT_EQ(assigned[69].frames.count, 10);
+
+    Array<Record> cleared;
+    cleared.clear();
+    Array<Record> copyOfCleared(cleared);
+    EXPECT_EQ(copyOfCleared.data, nullptr);
+    copyOfCleared.add(records[0]);
+    EXPECT_EQ(copyOfCleared.capacity, 2);
+}
+
+// Independent reference of the bucket formula: values worked out by hand.
+TEST(HashTable, StringBucketsTakeCharactersAsSigned) {
+    struct Case {
+        std::string key;
+        u32 hash;
+    } cases[] = {
+        {"", 0}, {"a", 97}, {"ab", 292}, {"Tex", 658}, {"tex", 786},
+        {"\x80", 0xFFFFFF80u}, {"\xff\xfe", 0xFFFFFFFCu}, {"caf\xe9", 1361},
+    };
+    HashTable<std::string, int> t;
+    for (const Case& c : cases) {
+        EXPECT_EQ(hashTableHash(c.key), c.hash) << c.key;
+        EXPECT_EQ(t.bucketOf(c.key), c.hash % 101) << c.key;
+    }
+    HashTable<u16, int> codes;
+    EXPECT_EQ(codes.bucketOf(u16(0xFFFF)), 65535u % 101);
+}
+
+TEST(HashTable, InsertNeverReplaces) {
+    HashTable<std::string, std::string> t;
+    EXPECT_TRUE(t.insert("Door", "a"));
+    EXPECT_FALSE(t.insert("Door", "b"));
+    EXPECT_TRUE(t.insert("door", "c"));  // case matters
+    EXPECT_EQ(t.count, 2);
+    std::string out = "untouched";
+    EXPECT_TRUE(t.find("Door", out));
+    EXPECT_EQ(out, "a");
+    EXPECT_TRUE(t.find("door", out));
+    EXPECT_EQ(out, "c");
+    out = "untouched";
+    EXPECT_FALSE(t.find("DOOR", out));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_TRUE(t.contains("door"));
+    EXPECT_FALSE(t.contains("doo"));
+    EXPECT_EQ(t.lookups, 5u);
+
+    EXPECT_TRUE(t.remove("Door"));
+    EXPECT_FALSE(t.remove("Door"));
+    EXPECT_FALSE(t.contains("Door"));
+    EXPECT_EQ(t.count, 1);
+    EXPECT_TRUE(t.insert("Door", "d"));
+    EXPECT_TRUE(t.find("Door", out));
+    EXPECT_EQ(out, "d");
+}
+
+TEST(HashTable, RehashThresholds) {
+    HashTable<u16, int> t;
+    for (int i = 0; i < 203; ++i)
+        ASSERT_TRUE(t.insert(u16(i), i));
+    EXPECT_EQ(t.bucketCount, 101u);
+    // 203 entries: the next insert tests 203 > 202 first, also when refused.
+    EXPECT_FALSE(t.insert(u16(0), -1));
+    EXPECT_EQ(t.bucketCount, 303u);
+    EXPECT_EQ(t.count, 203);
+    for (int i = 203; i < 607; ++i)
+        ASSERT_TRUE(t.insert(u16(i), i));
+    EXPECT_EQ(t.bucketCount, 303u);
+    EXPECT_TRUE(t.insert(u16(607), 607));
+    EXPECT_EQ(t.bucketCount, 909u);
+    for (int i = 0; i < 608; ++i) {
+        int v = -5;
+        ASSERT_TRUE(t.find(u16(i), v));
+        ASSERT_EQ(v, i);
+    }
+    for (int i = 0; i < 608; i += 2)
+        ASSERT_TRUE(t.remove(u16(i)));
+    EXPECT_EQ(t.count, 304);
+    EXPECT_EQ(t.bucketCount, 909u);
+}
+
+// Models the buckets with vectors (front = chain head) to predict the order.
+struct OrderModel {
+    std::vector<std::vector<std::string>> buckets = std::vector<std::vector<std::string>>(101);
+    size_t count = 0;
+    static u32 hashOf(const std::string& s) {
+        u32 h = 0;
+        for (unsigned char c : s)
+            h = 2u * h + (c >= 128 ? u32(int(c) - 256) : u32(c));
+        return h;
+    }
+    void insert(const std::string& key) {
+        if (count > 2 * buckets.size()) {
+            std::vector<std::vector<std::string>> fresh(buckets.size() * 3);
+            for (auto& chain : buckets)
+                for (auto& k : chain) {
+                    auto& dst = fresh[hashOf(k) % fresh.size()];
+                    dst.insert(dst.begin(), k);
+                }
+            buckets = fresh;
+        }
+        auto& chain = buckets[hashOf(key) % buckets.size()];
+        chain.insert(chain.begin(), key);
+        ++count;
+    }
+    std::vector<std::string> order() const {
+        std::vector<std::string> out;
+        for (auto& chain : buckets)
+            out.insert(out.end(), chain.begin(), chain.end());
+        return out;
+    }
+};
+
+TEST(HashTable, IterationOrderMatchesBucketsAndChains) {
+    for (int total : {12, 250, 700}) {
+        HashTable<std::string, int> t;
+        OrderModel model;
+        for (int i = 0; i < total; ++i) {
+            std::string key = "File" + std::to_string(i % 37);
+            key += char(0x80 + i % 100);
+            key += std::to_string(i);
+            if (i % 5 == 0)
+                key[0] = 'f';
+            ASSERT_TRUE(t.insert(key, i));
+            model.insert(key);
+        }
+        std::vector<std::string> seen;
+        for (HashTable<std::string, int>::Iterator it(&t); it.isValid(); it.next())
+            seen.push_back(it.key());
+        EXPECT_EQ(seen, model.order()) << total << " entries";
+        EXPECT_EQ(t.bucketCount, model.buckets.size());
+    }
+}
+
+TEST(HashTable, IteratorEdges) {
+    HashTable<u16, int> empty;
+    HashTable<u16, int>::Iterator none(&empty);
+    EXPECT_FALSE(none.isValid());
+    EXPECT_EQ(none.bucket, 101);
+
+    HashTable<u16, int> last;
+    last.insert(u16(100), 7);  // bucket 100, the last one
+    int visits = 0;
+    for (auto it = last.iterate(); it.isValid(); it.next()) {
+        ++visits;
+        EXPECT_EQ(it.key(), 100);
+        EXPECT_EQ(it.value(), 7);
+        EXPECT_EQ(it.bucket, 100);
+    }
+    EXPECT_EQ(visits, 1);
+
+    HashTable<std::string, int> same;
+    same.insert("x", 1);
+    // Keys compare by length as well as bytes.
+    EXPECT_TRUE(same.insert(std::string("x\0", 2), 2));
+    int v = 0;
+    EXPECT_TRUE(same.find("x", v));
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(same.count, 2);
+}
+
+} // namespace
