@@ -1,0 +1,250 @@
+// System services of the Windows face over POSIX: command line, current
+// directory, directory enumeration, directory creation and the clocks.
+#include "windows.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readExecutablePath() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return std::string();
+        if ((size_t)n < buf.size()) return std::string(buf.data(), (size_t)n);
+        buf.resize(buf.size() * 2);
+    }
+}
+
+// argv[1..] of the process, from the kernel's copy of the arguments.
+std::vector<std::string> readArguments() {
+    std::vector<std::string> args;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t pos = 0;
+    bool first = true;
+    while (pos < all.size()) {
+        size_t end = all.find('\0', pos);
+        if (end == std::string::npos) end = all.size();
+        if (!first) args.push_back(all.substr(pos, end - pos));
+        first = false;
+        pos = end + 1;
+    }
+    return args;
+}
+
+void appendQuotedIfSpace(std::string& out, const std::string& part) {
+    if (part.find(' ') != std::string::npos || part.empty()) {
+        out += '"';
+        out += part;
+        out += '"';
+    } else {
+        out += part;
+    }
+}
+
+std::string buildCommandLine() {
+    std::string line;
+    appendQuotedIfSpace(line, readExecutablePath());
+    for (const std::string& arg : readArguments()) {
+        line += ' ';
+        appendQuotedIfSpace(line, arg);
+    }
+    return line;
+}
+
+// '*' any run, '?' any one character; "*.*" matches every name, as on the platform.
+bool matchPattern(const char* pattern, const char* name) {
+    if (std::strcmp(pattern, "*.*") == 0) return true;
+    const char* starP = nullptr;
+    const char* starN = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            starP = pattern++;
+            starN = name;
+        } else if (*pattern == '?' || *pattern == *name) {
+            ++pattern;
+            ++name;
+        } else if (starP) {
+            pattern = starP + 1;
+            name = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+FILETIME toFileTime(time_t t) {
+    // 100-nanosecond intervals since 1601-01-01.
+    const uint64_t EPOCH_DIFFERENCE = 11644473600ull;
+    uint64_t v = ((uint64_t)(int64_t)t + EPOCH_DIFFERENCE) * 10000000ull;
+    FILETIME ft;
+    ft.dwLowDateTime = (DWORD)(v & 0xffffffffu);
+    ft.dwHighDateTime = (DWORD)(v >> 32);
+    return ft;
+}
+
+struct FindEntry {
+    std::string name;
+    DWORD attributes;
+    uint64_t size;
+    time_t modified;
+    time_t accessed;
+    time_t changed;
+};
+
+struct FindState {
+    std::vector<FindEntry> entries;
+    size_t next = 0;
+};
+
+void fillFindData(const FindEntry& e, LPWIN32_FIND_DATAA data) {
+    std::memset(data, 0, sizeof(*data));
+    data->dwFileAttributes = e.attributes;
+    data->ftCreationTime = toFileTime(e.changed);
+    data->ftLastAccessTime = toFileTime(e.accessed);
+    data->ftLastWriteTime = toFileTime(e.modified);
+    data->nFileSizeHigh = (DWORD)(e.size >> 32);
+    data->nFileSizeLow = (DWORD)(e.size & 0xffffffffu);
+    size_t n = std::min(e.name.size(), (size_t)MAX_PATH - 1);
+    std::memcpy(data->cFileName, e.name.data(), n);
+    data->cFileName[n] = '\0';
+}
+
+FindEntry describe(const std::string& dir, const std::string& name) {
+    FindEntry e{name, 0, 0, 0, 0, 0};
+    std::string full = dir + "/" + name;
+    struct stat ls;
+    if (lstat(full.c_str(), &ls) != 0) {
+        e.attributes = FILE_ATTRIBUTE_NORMAL;
+        return e;
+    }
+    struct stat st = ls;
+    if (S_ISLNK(ls.st_mode)) {
+        e.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        if (stat(full.c_str(), &st) != 0) st = ls;  // a dangling link: the link itself
+    }
+    if (S_ISDIR(st.st_mode)) {
+        e.attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    } else {
+        e.size = (uint64_t)st.st_size;
+        if (e.attributes == 0) e.attributes = FILE_ATTRIBUTE_NORMAL;
+    }
+    e.modified = st.st_mtime;
+    e.accessed = st.st_atime;
+    e.changed = st.st_ctime;
+    return e;
+}
+
+bool byName(const FindEntry& a, const FindEntry& b) {
+    bool aDot = a.name == "." || a.name == "..";
+    bool bDot = b.name == "." || b.name == "..";
+    if (aDot != bDot) return aDot;
+    return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
+}
+
+} // namespace
+
+LPCSTR WINAPI GetCommandLineA(void) {
+    static const std::string line = buildCommandLine();
+    return line.c_str();
+}
+
+DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
+    std::vector<char> buf(4096);
+    while (!getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE) return 0;
+        buf.resize(buf.size() * 2);
+    }
+    size_t len = std::strlen(buf.data());
+    if (!lpBuffer || nBufferLength < len + 1) return (DWORD)(len + 1);
+    std::memcpy(lpBuffer, buf.data(), len + 1);
+    return (DWORD)len;
+}
+
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
+    if (!lpPathName || !*lpPathName) return FALSE;
+    return chdir(lpPathName) == 0 ? TRUE : FALSE;
+}
+
+HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+    if (!lpFileName || !lpFindFileData) return INVALID_HANDLE_VALUE;
+    std::string spec = lpFileName;
+    std::string dir = ".";
+    std::string pattern = spec;
+    size_t slash = spec.find_last_of('/');
+    if (slash != std::string::npos) {
+        dir = slash == 0 ? "/" : spec.substr(0, slash);
+        pattern = spec.substr(slash + 1);
+    }
+    if (pattern.empty()) return INVALID_HANDLE_VALUE;
+
+    DIR* d = opendir(dir.c_str());
+    if (!d) return INVALID_HANDLE_VALUE;
+    FindState* state = new FindState;
+    while (struct dirent* ent = readdir(d)) {
+        if (matchPattern(pattern.c_str(), ent->d_name)) state->entries.push_back(describe(dir, ent->d_name));
+    }
+    closedir(d);
+    if (state->entries.empty()) {
+        delete state;
+        return INVALID_HANDLE_VALUE;
+    }
+    std::sort(state->entries.begin(), state->entries.end(), byName);
+    fillFindData(state->entries[0], lpFindFileData);
+    state->next = 1;
+    return (HANDLE)state;
+}
+
+BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
+    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE || !lpFindFileData) return FALSE;
+    FindState* state = (FindState*)hFindFile;
+    if (state->next >= state->entries.size()) return FALSE;
+    fillFindData(state->entries[state->next++], lpFindFileData);
+    return TRUE;
+}
+
+BOOL WINAPI FindClose(HANDLE hFindFile) {
+    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE) return FALSE;
+    delete (FindState*)hFindFile;
+    return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+    if (!lpPathName || !*lpPathName) return FALSE;
+    return mkdir(lpPathName, 0777) == 0 ? TRUE : FALSE;
+}
+
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
+    if (!lpPerformanceCount) return FALSE;
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    lpPerformanceCount->QuadPart = (LONGLONG)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+    return TRUE;
+}
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency) {
+    if (!lpFrequency) return FALSE;
+    lpFrequency->QuadPart = 1000000000LL;
+    return TRUE;
+}
+
+DWORD WINAPI timeGetTime(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t ms = (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
+    return (DWORD)ms;
+}

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CoreTestSupport.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+
+namespace {
+
+const std::string FIRST_LINE = "--** Started logging **" + std::string(37, '-') + "\r\n";
+
+TEST(Log, FirstLineHasExactlyThirtySevenDashesAndCrLf) {
+    testsupport::TempDir dir;
+    Log log(dir.file("zolt_log.txt").c_str());
+    EXPECT_TRUE(log.enabled);
+    ASSERT_NE(log.file, nullptr);
+    EXPECT_STREQ(log.fileName, dir.file("zolt_log.txt").c_str());
+    EXPECT_EQ(testsupport::readFile(dir.file("zolt_log.txt")), FIRST_LINE);
+}
+
+TEST(Log, NullNameStandsForLogTxtInCurrentDirectory) {
+    testsupport::TempDir dir;
+    coretest::ScopedCwd cwd(dir.path());
+    Log log(nullptr);
+    EXPECT_TRUE(log.enabled);
+    EXPECT_STREQ(log.fileName, "log.txt");
+    EXPECT_EQ(testsupport::readFile(dir.file("log.txt")), FIRST_LINE);
+}
+
+TEST(Log, ReopeningTruncates) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("l.txt"), "old contents that must go\r\n");
+    Log log(dir.file("l.txt").c_str());
+    EXPECT_EQ(testsupport::readFile(dir.file("l.txt")), FIRST_LINE);
+}
+
+TEST(Log, UnopenableFileDisablesEveryWrite) {
+    testsupport::TempDir dir;
+    Log log(dir.file("missing/zolt_log.txt").c_str());
+    EXPECT_FALSE(log.enabled);
+    EXPECT_EQ(log.file, nullptr);
+    EXPECT_EQ(log.fileName, nullptr);
+    log.writeLine("ignored %d", 1);
+    log.write("ignored");
+    globalLog = &log;
+    logLine("also ignored");
+    globalLog = nullptr;
+}
+
+TEST(Log, WriteAndWriteLineFormatAndEndInCrLf) {
+    testsupport::TempDir dir;
+    Log log(dir.file("l.txt").c_str());
+    log.write("a=%d ", 5);
+    log.writeLine("b=%s", "x");
+    log.writeLine("two\nlines");
+    EXPECT_EQ(testsupport::readFile(dir.file("l.txt")), FIRST_LINE + "a=5 b=x\r\ntwo\r\nlines\r\n");
+}
+
+TEST(Log, LogLineBeforeTheLogExistsDoesNothing) {
+    globalLog = nullptr;
+    logLine("nowhere %s", "to go");
+    logNoNewline("nor %d", 2);
+    SUCCEED();
+}
+
+TEST(Log, PercentInArgumentsIsWrittenVerbatim) {
+    coretest::CapturedLog log;
+    logLine("Loading '%s'", "level%d%s%n.dat");
+    logNoNewline("%s", "100%");
+    logLine(" done");
+    EXPECT_EQ(log.bytes(), FIRST_LINE + "Loading 'level%d%s%n.dat'\r\n100% done\r\n");
+}
+
+TEST(Log, LogNoNewlineThenLogLineMakeOneLine) {
+    coretest::CapturedLog log;
+    logNoNewline("first %d,", 1);
+    logLine(" second %d", 2);
+    logLine("third");
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0], "first 1, second 2");
+    EXPECT_EQ(log.lines()[1], "third");
+}
+
+struct LengthCase {
+    size_t length;
+    size_t logged;
+};
+
+TEST(Log, LongMessagesAreCutAt1023Characters) {
+    const LengthCase cases[] = {{0, 0}, {1022, 1022}, {1023, 1023}, {1024, 1023}, {2000, 1023}, {100000, 1023}};
+    for (const LengthCase& c : cases) {
+        coretest::CapturedLog log;
+        std::string text(c.length, 'x');
+        logLine("%s", text.c_str());
+        logNoNewline("%s", text.c_str());
+        logLine("|");
+        globalLog->writeLine("%s", text.c_str());
+        globalLog->write("%s", text.c_str());
+        globalLog->writeLine("|");
+        std::string cut(c.logged, 'x');
+        ASSERT_EQ(log.lines().size(), 4u) << c.length;
+        EXPECT_EQ(log.lines()[0], cut) << c.length;
+        EXPECT_EQ(log.lines()[1], cut + "|") << c.length;
+        EXPECT_EQ(log.lines()[2], cut) << c.length;
+        EXPECT_EQ(log.lines()[3], cut + "|") << c.length;
+    }
+}
+
+} // namespace
