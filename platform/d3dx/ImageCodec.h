@@ -1,0 +1,132 @@
+// The device-free half of the D3DX face: image file readers (TGA, BMP, DDS),
+// pixel-format packing and unpacking with DXT compression, resampling and mip
+// generation, and the DDS writer. The texture calls in Texture.cpp sit on
+// top; tests and fuzz targets use this directly.
+//
+// Every reader takes untrusted bytes: a malformed, truncated or unsupported
+// file gives D3DXERR_INVALIDDATA, never a read outside the buffer, and an
+// allocation is only made for pixels whose data the file really holds.
+#pragma once
+
+#include "wintypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zolt::d3dx {
+
+// Pixel formats by their D3DFORMAT values (a plain number here, so that this
+// half needs no Direct3D header).
+enum Format : uint32_t {
+    FMT_UNKNOWN = 0,
+    FMT_R8G8B8 = 20,
+    FMT_A8R8G8B8 = 21,
+    FMT_X8R8G8B8 = 22,
+    FMT_R5G6B5 = 23,
+    FMT_X1R5G5B5 = 24,
+    FMT_A1R5G5B5 = 25,
+    FMT_A8B8G8R8 = 32,
+    FMT_X8B8G8R8 = 33,
+    FMT_P8 = 41,
+    FMT_L8 = 50,
+    FMT_DXT1 = 0x31545844, // 'D','X','T','1'
+    FMT_DXT2 = 0x32545844,
+    FMT_DXT3 = 0x33545844,
+    FMT_DXT4 = 0x34545844,
+    FMT_DXT5 = 0x35545844,
+};
+
+constexpr HRESULT RESULT_INVALIDDATA = static_cast<HRESULT>(0x88760B59);
+constexpr HRESULT RESULT_INVALIDCALL = static_cast<HRESULT>(0x8876086C);
+
+// Neither side of an image may exceed this (the largest texture a device of
+// this layer makes).
+constexpr uint32_t MAX_IMAGE_SIDE = 16384;
+
+// Texels as 0xAARRGGBB (D3DCOLOR), rows from the top-left.
+struct Image {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> texels;
+
+    uint32_t at(uint32_t x, uint32_t y) const { return texels[static_cast<size_t>(y) * width + x]; }
+};
+
+enum class FileType { TGA, BMP, DDS };
+
+// A decoded TGA or BMP file.
+struct DecodedImage {
+    Image image;
+    FileType type = FileType::TGA;
+    uint32_t fileFormat = FMT_UNKNOWN; // what the file stores (e.g. R8G8B8 for 24 bits, P8 for a palette)
+    bool hasAlpha = false;             // the file carries alpha: the texture's own format is A8R8G8B8
+};
+
+HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out);
+HRESULT decodeBmp(const uint8_t* data, size_t size, DecodedImage& out);
+
+// A parsed DDS file; the level data points into the caller's buffer.
+struct DdsLevel {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+struct DdsImage {
+    uint32_t format = FMT_UNKNOWN; // DXT1..DXT5, A8R8G8B8, X8R8G8B8, A8B8G8R8, X8B8G8R8 or R8G8B8
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<DdsLevel> levels; // largest first, at least one
+};
+
+HRESULT parseDds(const uint8_t* data, size_t size, DdsImage& out);
+
+// Which reader a file needs: "DDS " and "BM" by their magic, anything else
+// is tried as TGA (which has none).
+FileType sniffFileType(const uint8_t* data, size_t size);
+
+// Formats this half can pack, unpack and write.
+bool isKnownFormat(uint32_t format);
+bool isDxtFormat(uint32_t format);
+bool formatHasAlpha(uint32_t format);
+
+// Bytes in one row of texels (of 4x4 blocks for DXT), and the number of rows.
+size_t formatRowBytes(uint32_t format, uint32_t width);
+uint32_t formatRowCount(uint32_t format, uint32_t height);
+// Bytes of a whole tightly packed surface; 0 for an unknown format.
+size_t formatSurfaceBytes(uint32_t format, uint32_t width, uint32_t height);
+
+// Surface data of a known format (rows pitch bytes apart) to texels.
+void unpackSurface(uint32_t format, uint32_t width, uint32_t height, const uint8_t* src, size_t pitch,
+                   Image& out);
+// Texels to surface data of a known format; DXT formats are compressed
+// (DXT1 with one-bit alpha where a texel's alpha is below 128; DXT2 and DXT4
+// premultiply). pitch must hold formatRowBytes.
+void packSurface(uint32_t format, const Image& image, uint8_t* dst, size_t pitch);
+
+// Image filters, the low byte of a D3DX_FILTER value.
+enum Filter : uint32_t {
+    FILTER_NONE = 1,
+    FILTER_POINT = 2,
+    FILTER_LINEAR = 3,
+    FILTER_TRIANGLE = 4,
+    FILTER_BOX = 5,
+};
+
+// The image at a new size. NONE copies without scaling (top-left, the rest
+// transparent black); POINT takes the nearest texel; the others average the
+// covered texels when shrinking and interpolate linearly when growing.
+Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t filter);
+
+// Number of levels of a full mip chain for the size (down to 1 x 1).
+uint32_t fullMipCount(uint32_t width, uint32_t height);
+// Size of level `level` of a chain whose top level is width x height.
+uint32_t mipSide(uint32_t side, uint32_t level);
+
+// A complete DDS file: header, then each level's tightly packed data,
+// largest first. levels[i] must hold formatSurfaceBytes of level i.
+std::vector<uint8_t> buildDds(uint32_t format, uint32_t width, uint32_t height,
+                              const std::vector<std::vector<uint8_t>>& levels);
+
+} // namespace zolt::d3dx

@@ -1,0 +1,190 @@
+// TGA reader: colour-mapped (1, 9), true-colour (2, 10) and grey (3, 11)
+// images, raw or run-length encoded, in either origin.
+#include "ByteReader.h"
+#include "ImageCodec.h"
+
+#include <new>
+
+namespace zolt::d3dx {
+
+namespace {
+
+constexpr size_t TGA_HEADER_BYTES = 18;
+constexpr uint32_t TGA_MAX_RUN = 128;
+
+struct TgaLayout {
+    uint32_t baseType = 0;  // 1 colour-mapped, 2 true-colour, 3 grey
+    uint32_t pixelBits = 0; // 8, 15, 16, 24, 32
+    uint32_t alphaBits = 0; // descriptor bits 0-3
+    std::vector<uint32_t> palette;
+    uint32_t paletteFirst = 0;
+};
+
+uint32_t rgb15ToArgb(uint32_t v, bool useAlphaBit) {
+    const uint32_t a = useAlphaBit ? ((v & 0x8000u) ? 255u : 0u) : 255u;
+    return makeArgb(a, expand5((v >> 10) & 31u), expand5((v >> 5) & 31u), expand5(v & 31u));
+}
+
+// One stored value (a colour-map entry or a pixel) of `bits` bits to a texel.
+uint32_t colourToArgb(const uint8_t* p, uint32_t bits, uint32_t alphaBits) {
+    switch (bits) {
+    case 15: return rgb15ToArgb(readU16(p), false);
+    case 16: return rgb15ToArgb(readU16(p), alphaBits == 1);
+    case 24: return makeArgb(255, p[2], p[1], p[0]);
+    default: return makeArgb(p[3], p[2], p[1], p[0]); // 32
+    }
+}
+
+// One pixel of the stream to a texel; false for a colour index outside the map.
+bool pixelToArgb(const TgaLayout& t, const uint8_t* p, uint32_t& argb) {
+    switch (t.baseType) {
+    case 1: {
+        const uint32_t index = t.pixelBits == 8 ? p[0] : readU16(p);
+        if (index < t.paletteFirst || index - t.paletteFirst >= t.palette.size()) return false;
+        argb = t.palette[index - t.paletteFirst];
+        return true;
+    }
+    case 2: argb = colourToArgb(p, t.pixelBits, t.alphaBits); return true;
+    default: argb = makeArgb(255, p[0], p[0], p[0]); return true;
+    }
+}
+
+} // namespace
+
+HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out) {
+    if (!data || size < TGA_HEADER_BYTES) return RESULT_INVALIDDATA;
+    const uint32_t idLength = data[0];
+    const uint32_t mapType = data[1];
+    const uint32_t imageType = data[2];
+    const uint32_t mapFirst = readU16(data + 3);
+    const uint32_t mapLength = readU16(data + 5);
+    const uint32_t mapBits = data[7];
+    const uint32_t width = readU16(data + 12);
+    const uint32_t height = readU16(data + 14);
+    const uint32_t descriptor = data[17];
+
+    TgaLayout t;
+    t.baseType = imageType & 7u;
+    t.pixelBits = data[16];
+    t.alphaBits = descriptor & 0x0Fu;
+    const bool rle = (imageType & 8u) != 0;
+    if ((imageType & ~0x0Bu) != 0 || t.baseType < 1 || t.baseType > 3) return RESULT_INVALIDDATA;
+    if (mapType > 1 || (t.baseType == 1 && mapType != 1)) return RESULT_INVALIDDATA;
+    if (width == 0 || height == 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) return RESULT_INVALIDDATA;
+
+    switch (t.baseType) {
+    case 1:
+        if (t.pixelBits != 8 && t.pixelBits != 16) return RESULT_INVALIDDATA;
+        break;
+    case 2:
+        if (t.pixelBits != 15 && t.pixelBits != 16 && t.pixelBits != 24 && t.pixelBits != 32)
+            return RESULT_INVALIDDATA;
+        break;
+    default:
+        if (t.pixelBits != 8) return RESULT_INVALIDDATA;
+        break;
+    }
+
+    size_t pos = TGA_HEADER_BYTES + idLength;
+    if (pos > size) return RESULT_INVALIDDATA;
+
+    if (mapType == 1) {
+        if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) return RESULT_INVALIDDATA;
+        const size_t entryBytes = (mapBits + 7) / 8;
+        const size_t mapBytes = entryBytes * mapLength;
+        if (mapBytes > size - pos) return RESULT_INVALIDDATA;
+        if (t.baseType == 1) {
+            if (mapLength == 0) return RESULT_INVALIDDATA;
+            t.palette.resize(mapLength);
+            for (uint32_t i = 0; i < mapLength; ++i)
+                t.palette[i] = colourToArgb(data + pos + i * entryBytes, mapBits, t.alphaBits);
+            t.paletteFirst = mapFirst;
+        }
+        pos += mapBytes;
+    }
+
+    const size_t pixelBytes = (t.pixelBits + 7) / 8;
+    const size_t count = static_cast<size_t>(width) * height;
+    const size_t available = size - pos;
+    // Refuse before allocating when the file cannot hold the pixels it
+    // claims: raw data is count pixels, and even the best-packed run-length
+    // data needs one packet per 128 pixels.
+    if (!rle && count * pixelBytes > available) return RESULT_INVALIDDATA;
+    if (rle && ((count + TGA_MAX_RUN - 1) / TGA_MAX_RUN) * (1 + pixelBytes) > available) return RESULT_INVALIDDATA;
+
+    Image& img = out.image;
+    try {
+        img.texels.assign(count, 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    img.width = width;
+    img.height = height;
+
+    const bool topDown = (descriptor & 0x20u) != 0;
+    const bool rightToLeft = (descriptor & 0x10u) != 0;
+    auto place = [&](size_t i, uint32_t argb) {
+        const uint32_t row = static_cast<uint32_t>(i / width);
+        const uint32_t col = static_cast<uint32_t>(i % width);
+        const uint32_t y = topDown ? row : height - 1 - row;
+        const uint32_t x = rightToLeft ? width - 1 - col : col;
+        img.texels[static_cast<size_t>(y) * width + x] = argb;
+    };
+
+    const uint8_t* p = data + pos;
+    const uint8_t* end = data + size;
+    size_t i = 0;
+    while (i < count) {
+        size_t run = 1;
+        bool repeat = false;
+        if (rle) {
+            if (p >= end) return RESULT_INVALIDDATA;
+            const uint32_t packet = *p++;
+            run = (packet & 0x7Fu) + 1;
+            repeat = (packet & 0x80u) != 0;
+            if (run > count - i) return RESULT_INVALIDDATA;
+        }
+        if (repeat) {
+            if (static_cast<size_t>(end - p) < pixelBytes) return RESULT_INVALIDDATA;
+            uint32_t argb = 0;
+            if (!pixelToArgb(t, p, argb)) return RESULT_INVALIDDATA;
+            p += pixelBytes;
+            for (size_t k = 0; k < run; ++k) place(i++, argb);
+        } else {
+            if (static_cast<size_t>(end - p) / pixelBytes < run) return RESULT_INVALIDDATA;
+            for (size_t k = 0; k < run; ++k) {
+                uint32_t argb = 0;
+                if (!pixelToArgb(t, p, argb)) return RESULT_INVALIDDATA;
+                p += pixelBytes;
+                place(i++, argb);
+            }
+        }
+    }
+
+    out.type = FileType::TGA;
+    switch (t.baseType) {
+    case 1:
+        out.fileFormat = FMT_P8;
+        out.hasAlpha = mapBits == 32 || (mapBits == 16 && t.alphaBits == 1);
+        break;
+    case 2:
+        if (t.pixelBits == 32) {
+            out.fileFormat = FMT_A8R8G8B8;
+            out.hasAlpha = true;
+        } else if (t.pixelBits == 24) {
+            out.fileFormat = FMT_R8G8B8;
+            out.hasAlpha = false;
+        } else {
+            out.hasAlpha = t.pixelBits == 16 && t.alphaBits == 1;
+            out.fileFormat = out.hasAlpha ? FMT_A1R5G5B5 : FMT_X1R5G5B5;
+        }
+        break;
+    default:
+        out.fileFormat = FMT_L8;
+        out.hasAlpha = false;
+        break;
+    }
+    return S_OK;
+}
+
+} // namespace zolt::d3dx
