@@ -201,3 +201,20 @@ TEST(GetDirectoryContents, RelativePathsResolveAgainstTheCurrentDirectory) {
 }
 
 } // namespace
+
+#include "windows.h"
+#include "zolt_platform/win_testing.h"
+
+namespace {
+
+TEST(MessageBox, ShownWithCaptionAndTextAndNeverBlocks) {
+    zoltClearRecordedMessageBoxes();
+    messageBox("ZOLT - fatal error", "Failed to create the graphics driver");
+    const auto& boxes = zoltRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ZOLT - fatal error");
+    EXPECT_EQ(boxes[0].text, "Failed to create the graphics driver");
+    EXPECT_EQ(boxes[0].type, (UINT)MB_OK);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#include "core/Config.h"
+
+#include "core/Log.h"
+#include "core/Platform.h"
+#include "core/Stream.h"
+#include "core/StringUtils.h"
+
+Config* globalConfig = nullptr;
+
+ControlSettings::ControlSettings()
+    : mouseSpeed(3), hardwareCursor(true), cursorMode(false), invertMouse(false), spareControlFlag(false),
+      controlTuning{0.005f, 5.0f, 5.0f, 650.0f, 10000.0f} {}
+
+Config::Config() = default;
+
+void Config::setDefaults() {
+    basePath = getApplicationDirectory();
+    dataPath = basePath + "uw1module";
+    enginePath.clear();
+    running = true;
+    quit = false;
+    screenWidth = 1024;
+    screenHeight = 768;
+    fullscreen = true;
+    vsync = true;
+    compressedTextures = false;
+    useTemporaryRenderTarget = false;
+    frameFence = true;
+    frameFenceMode = 1;
+    viewDistance = 20000;
+    fieldOfViewDegrees = 85.0f;
+    fieldOfView = 1.4835298f;
+    frameCount = 0;
+    time = 0.0f;
+    frameTime = 0.0f;
+    timeMs = 0;
+    physicsRate = 60.0f;
+    collision = false;
+    gameMode = false;
+    spareModeFlag = true;
+    showGui = true;
+    stickySettings = false;
+    debugOutput = false;
+}
+
+void Config::load(const std::string& path) {
+    FileInStream* stream = new FileInStream(path);
+    if (!stream->isValid()) {
+        delete stream;
+        return;
+    }
+    for (;;) {
+        std::string symbol = stream->getSymbol();
+        if (!symbol.empty() && symbol[0] == '*') {
+            if (symbol == "*screen_width")
+                screenWidth = stringToInt(stream->getSymbol());
+            else if (symbol == "*screen_height")
+                screenHeight = stringToInt(stream->getSymbol());
+            else if (symbol == "*fullscreen")
+                fullscreen = stringToInt(stream->getSymbol()) != 0;
+            else if (symbol == "*vsync")
+                vsync = stringToInt(stream->getSymbol()) != 0;
+            else if (symbol == "*compressedTextures")
+                compressedTextures = stringToInt(stream->getSymbol()) != 0;
+            else if (symbol == "*stickySettings")
+                stickySettings = stringToInt(stream->getSymbol()) != 0;
+            else if (symbol == "*debugOutput")
+                debugOutput = stringToInt(stream->getSymbol()) != 0;
+            else if (symbol == "*datapath")
+                dataPath = normalizeDirectory(stream->getStringSymbol());
+            else if (symbol == "*enginepath")
+                enginePath = normalizeDirectory(stream->getStringSymbol());
+        }
+        if (symbol.empty()) break;
+    }
+    delete stream;
+}
+
+void Config::saveStickySettings() {
+    FileOutStream* stream = new FileOutStream(basePath + "stickySettings");
+    if (stream->isValid()) {
+        stream->writeInt(1);
+        stream->writeByte(frameFence ? 1 : 0);
+        stream->writeInt(frameFenceMode);
+        stream->writeByte(compressedTextures ? 1 : 0);
+        stream->writeByte(hardwareCursor ? 1 : 0);
+        stream->writeByte(invertMouse ? 1 : 0);
+        stream->writeByte(spareControlFlag ? 1 : 0);
+        stream->writeByte(cursorMode ? 1 : 0);
+    } else {
+        logLine("WARNING: Failed to save sticky settings.");
+    }
+    delete stream;
+}

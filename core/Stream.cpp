@@ -1,0 +1,347 @@
+#include "core/Stream.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "core/Config.h"
+#include "core/FileDatabase.h"
+#include "core/Log.h"
+#include "core/Vector3.h"
+#include "core/StringUtils.h"
+
+namespace {
+
+// The largest file a stream takes in: sizes are u32 and every cursor sum must
+// stay far from wrapping.
+const long MAX_FILE_SIZE = 0x7fffffffL;
+
+bool isWhitespace(u8 c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+} // namespace
+
+// --- byte primitives -------------------------------------------------------
+
+void putByteAt(u8* buffer, u32& cursor, u8 value) { buffer[cursor++] = value; }
+
+u8 getByteAt(const u8* buffer, u32& cursor) { return buffer[cursor++]; }
+
+u16 getShortAt(const u8* buffer, u32& cursor) {
+    u16 v = (u16)(buffer[cursor] | (buffer[cursor + 1] << 8));
+    cursor += 2;
+    return v;
+}
+
+void putIntAt(u8* buffer, u32& cursor, i32 value) {
+    u32 v = (u32)value;
+    for (int i = 0; i < 4; ++i) buffer[cursor++] = (u8)(v >> (8 * i));
+}
+
+i32 getIntAt(const u8* buffer, u32& cursor) {
+    u32 v = 0;
+    for (int i = 0; i < 4; ++i) v |= (u32)buffer[cursor++] << (8 * i);
+    return (i32)v;
+}
+
+void putFloatAt(u8* buffer, u32& cursor, float value) {
+    u32 bits;
+    std::memcpy(&bits, &value, 4);
+    putIntAt(buffer, cursor, (i32)bits);
+}
+
+float getFloatAt(const u8* buffer, u32& cursor) {
+    u32 bits = (u32)getIntAt(buffer, cursor);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+void putBytesAt(u8* buffer, u32& cursor, const std::string& s) {
+    for (char c : s) buffer[cursor++] = (u8)c;
+}
+
+// --- Stream ----------------------------------------------------------------
+
+Stream::~Stream() { delete[] buffer; }
+u32 Stream::getSize() { return size; }
+bool Stream::isValid() { return buffer != nullptr; }
+std::string Stream::getName() { return "No-file stream"; }
+std::string Stream::getFullName() { return "No-file stream"; }
+
+// --- InStream --------------------------------------------------------------
+
+InStream::InStream(const void* data, u32 length) {
+    buffer = new u8[length ? length : 1];
+    if (length) std::memcpy(buffer, data, length);
+    size = length;
+}
+
+u32 InStream::remaining() const { return cursor < size ? size - cursor : 0; }
+
+bool InStream::isAtEnd() { return cursor >= size; }
+
+u8 InStream::readByte() {
+    if (remaining() < 1) return 0;
+    return getByteAt(buffer, cursor);
+}
+
+u16 InStream::readShort() {
+    if (remaining() < 2) return 0xFFFF;
+    return getShortAt(buffer, cursor);
+}
+
+i32 InStream::readInt() {
+    if (remaining() < 4) return -1;
+    return getIntAt(buffer, cursor);
+}
+
+float InStream::readFloat() {
+    if (remaining() < 4) return -1.0f;
+    return getFloatAt(buffer, cursor);
+}
+
+bool InStream::readBool() { return readByte() != 0; }
+
+Vector3 InStream::readVector3() {
+    Vector3 v;
+    v.x = readFloat();
+    v.y = readFloat();
+    v.z = readFloat();
+    return v;
+}
+
+u8* InStream::readBytes(u32 n) {
+    // Checked before allocating: n comes from data.
+    if (cursor > size || n > size - cursor) return nullptr;
+    u8* out = new (std::nothrow) u8[n ? n : 1];
+    if (!out) return nullptr;
+    if (n) std::memcpy(out, buffer + cursor, n);
+    cursor += n;
+    return out;
+}
+
+std::string InStream::readString() {
+    u32 n = 0;
+    u32 left = remaining();
+    while (n < left && buffer[cursor + n] != 0) ++n;
+    std::string s;
+    if (n > 0) s.assign((const char*)buffer + cursor, n);
+    // Past the terminator, or by one for an empty string; a cursor that has
+    // run past the end never wraps.
+    u32 step = n + 1;
+    cursor = (cursor > UINT32_MAX - step) ? UINT32_MAX : cursor + step;
+    return s;
+}
+
+u8* InStream::readRemaining() {
+    u32 n = remaining();
+    if (n == 0) return nullptr;
+    u8* out = new (std::nothrow) u8[n];
+    if (!out) return nullptr;
+    std::memcpy(out, buffer + cursor, n);
+    return out;
+}
+
+std::string InStream::getSymbol() {
+    while (cursor < size && isWhitespace(buffer[cursor])) ++cursor;
+    if (cursor >= size) {
+        logLine("WARNING: InStream::getSymbol - reading past buffer. returning empty string");
+        return std::string();
+    }
+    u32 start = cursor;
+    while (cursor < size && !isWhitespace(buffer[cursor])) ++cursor;
+    return std::string((const char*)buffer + start, cursor - start);
+}
+
+std::string InStream::getStringSymbol() {
+    static const char* PAST = "WARNING: InStream::getStringSymbol - reading past buffer. returning empty string";
+    while (cursor < size && isWhitespace(buffer[cursor])) ++cursor;
+    if (cursor >= size) {
+        logLine("%s", PAST);
+        return std::string();
+    }
+    if (buffer[cursor] != '"') {
+        logLine("WARNING: InStream::getStringSymbol - Expected start quote. returning empty string");
+        return std::string();
+    }
+    ++cursor;
+    if (cursor >= size) {
+        logLine("%s", PAST);
+        return std::string();
+    }
+    u32 start = cursor;
+    u32 end = start;
+    while (end < size && buffer[end] != '"') ++end;
+    if (end >= size) {
+        logLine("WARNING: InStream::getStringSymbol - Expected end quote. returning empty string");
+        return std::string();
+    }
+    cursor = end + 1;
+    return std::string((const char*)buffer + start, end - start);
+}
+
+// --- FileStream ------------------------------------------------------------
+
+FileStream::FileStream(const std::string& p) : name(toLower(getFileName(p))), path(p) {}
+
+FILE* FileStream::tryOpen(const std::string& candidate, const char* mode, bool& stop) {
+    stop = false;
+    if (mode[0] == 'r') {
+        // Only regular files are read: a directory or a device would give
+        // impossible sizes, a pipe would block.
+        std::error_code ec;
+        auto status = std::filesystem::status(candidate, ec);
+        if (ec || !std::filesystem::exists(status)) return nullptr;
+        if (!std::filesystem::is_regular_file(status)) {
+            stop = true;
+            notRegular = true;
+            path = candidate;
+            return nullptr;
+        }
+    }
+    FILE* f = std::fopen(candidate.c_str(), mode);
+    if (f) path = candidate;
+    return f;
+}
+
+FILE* FileStream::open(const char* mode, bool search) {
+    const std::string given = path;
+    bool stop = false;
+    FILE* f = tryOpen(given, mode, stop);
+    if (f || stop || !search) return f;
+
+    if (globalConfig) {
+        f = tryOpen(globalConfig->basePath + given, mode, stop);
+        if (f || stop) return f;
+    }
+
+    std::string full = FileDatabase::instance()->getFullName(name);
+    if (full.empty()) return nullptr;
+    f = tryOpen(full, mode, stop);
+    if (!f && !stop)
+        logLine("WARNING: Opening file '%s' - found in database ('%s') but open failed anyway", name.c_str(),
+                full.c_str());
+    return f;
+}
+
+// --- FileInStream ----------------------------------------------------------
+
+FileInStream::FileInStream(const std::string& p) : FileStream(p) {
+    FILE* f = open("rb", true);
+    if (!f) {
+        if (notRegular) logLine("ERROR: FileInStream couldn't read contents of file '%s' into buffer", p.c_str());
+        return;
+    }
+    long length = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
+    if (length == 0) {
+        logLine("ERROR: File '%s' seems to have length 0", p.c_str());
+        std::fclose(f);
+        return;
+    }
+    bool ok = length > 0 && length <= MAX_FILE_SIZE && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        buffer = new (std::nothrow) u8[(size_t)length];
+        ok = buffer && std::fread(buffer, 1, (size_t)length, f) == (size_t)length;
+    }
+    if (!ok) {
+        logLine("ERROR: FileInStream couldn't read contents of file '%s' into buffer", p.c_str());
+        delete[] buffer;
+        buffer = nullptr;
+    } else {
+        size = (u32)length;
+    }
+    std::fclose(f);
+}
+
+FileInStream::~FileInStream() = default;
+u32 FileInStream::getSize() { return size; }
+bool FileInStream::isValid() { return buffer != nullptr; }
+std::string FileInStream::getName() { return name; }
+std::string FileInStream::getFullName() { return path; }
+
+// --- OutStream -------------------------------------------------------------
+
+OutStream::OutStream() {
+    buffer = new u8[512];
+    size = 512;
+}
+
+OutStream::~OutStream() = default;
+u32 OutStream::getSize() { return written; }
+bool OutStream::isValid() { return true; }
+std::string OutStream::getName() { return "No-file stream"; }
+std::string OutStream::getFullName() { return "No-file stream"; }
+
+void OutStream::makeRoom(u32 n) {
+    if (n > UINT32_MAX - cursor) throw std::bad_alloc();
+    u32 needed = cursor + n;
+    if (needed > size) {
+        u64 doubled = (u64)size * 2;
+        u32 capacity = doubled >= needed && doubled <= UINT32_MAX ? (u32)doubled : needed;
+        u8* fresh = new u8[capacity];
+        if (written) std::memcpy(fresh, buffer, written);
+        delete[] buffer;
+        buffer = fresh;
+        size = capacity;
+    }
+    if (needed > written) written = needed;
+}
+
+void OutStream::writeByte(u8 v) {
+    makeRoom(1);
+    putByteAt(buffer, cursor, v);
+}
+
+void OutStream::writeInt(i32 v) {
+    makeRoom(4);
+    putIntAt(buffer, cursor, v);
+}
+
+void OutStream::writeFloat(float v) {
+    makeRoom(4);
+    putFloatAt(buffer, cursor, v);
+}
+
+void OutStream::writeVector3(const Vector3& v) {
+    writeFloat(v.x);
+    writeFloat(v.y);
+    writeFloat(v.z);
+}
+
+void OutStream::writeString(const std::string& s) {
+    makeRoom((u32)s.size());
+    putBytesAt(buffer, cursor, s);
+}
+
+// --- FileOutStream ---------------------------------------------------------
+
+FileOutStream::FileOutStream(const std::string& p) : FileStream(p) {
+    // The bytes go to a temporary file beside the target; the target itself
+    // is replaced only once they are all safely on disk.
+    tempPath = p + ".tmp";
+    path = tempPath;
+    file = open("wb", false);
+    path = p;
+    if (!file) logLine("ERROR: Failed to open file '%s' for writing", p.c_str());
+}
+
+FileOutStream::~FileOutStream() {
+    if (!file) return;
+    bool ok = written == 0 || std::fwrite(buffer, 1, written, file) == written;
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    file = nullptr;
+    if (ok) ok = std::rename(tempPath.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        logLine("ERROR: Failed to write file '%s'", path.c_str());
+        std::remove(tempPath.c_str());
+    }
+}
+
+u32 FileOutStream::getSize() { return written; }
+bool FileOutStream::isValid() { return file != nullptr; }
+std::string FileOutStream::getName() { return name; }
+std::string FileOutStream::getFullName() { return path; }

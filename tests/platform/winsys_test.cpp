@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "windows.h"
+
+namespace {
+
+static_assert(MAX_PATH == 260, "MAX_PATH");
+static_assert(FILE_ATTRIBUTE_DIRECTORY == 0x10, "directory attribute");
+static_assert(sizeof(WIN32_FIND_DATAA) == 4 + 3 * 8 + 4 * 4 + MAX_PATH + 14 + 2, "WIN32_FIND_DATAA layout");
+
+std::string cwd() {
+    char buf[4096];
+    return getcwd(buf, sizeof(buf)) ? buf : "";
+}
+
+TEST(WinSys, CommandLineStartsWithTheRealExecutablePath) {
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string line = GetCommandLineA();
+    std::string expected = exe.find(' ') == std::string::npos ? exe : "\"" + exe + "\"";
+    ASSERT_GE(line.size(), expected.size());
+    EXPECT_EQ(line.substr(0, expected.size()), expected);
+    // The arguments follow, separated by spaces (gtest_discover_tests passes a filter).
+    std::string rest = line.substr(expected.size());
+    EXPECT_TRUE(rest.empty() || rest[0] == ' ') << line;
+    EXPECT_EQ(GetCommandLineA(), GetCommandLineA());  // one string for the process
+}
+
+TEST(WinSys, CurrentDirectoryBufferRules) {
+    std::string here = cwd();
+    char big[4096];
+    EXPECT_EQ(GetCurrentDirectoryA(sizeof(big), big), here.size());
+    EXPECT_EQ(std::string(big), here);
+    char small[2] = {'x', 'y'};
+    EXPECT_EQ(GetCurrentDirectoryA(2, small), here.size() + 1);
+    EXPECT_EQ(small[0], 'x');  // untouched
+    EXPECT_EQ(GetCurrentDirectoryA((DWORD)here.size(), big), here.size() + 1);
+    EXPECT_EQ(GetCurrentDirectoryA((DWORD)here.size() + 1, big), here.size());
+}
+
+TEST(WinSys, SetCurrentDirectoryAcceptsTrailingSlash) {
+    testsupport::TempDir dir;
+    std::string before = cwd();
+    EXPECT_TRUE(SetCurrentDirectoryA((dir.path() + "/").c_str()));
+    EXPECT_EQ(std::filesystem::canonical(cwd()), std::filesystem::canonical(dir.path()));
+    EXPECT_FALSE(SetCurrentDirectoryA((dir.path() + "/missing").c_str()));
+    EXPECT_FALSE(SetCurrentDirectoryA(""));
+    EXPECT_TRUE(SetCurrentDirectoryA(before.c_str()));
+}
+
+struct Found {
+    std::string name;
+    DWORD attributes;
+    DWORD size;
+};
+
+std::vector<Found> findAll(const std::string& pattern) {
+    std::vector<Found> out;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return out;
+    do {
+        out.push_back({data.cFileName, data.dwFileAttributes, data.nFileSizeLow});
+    } while (FindNextFileA(h, &data));
+    EXPECT_FALSE(FindNextFileA(h, &data));
+    EXPECT_TRUE(FindClose(h));
+    return out;
+}
+
+std::string names(const std::vector<Found>& f) {
+    std::string s;
+    for (const Found& e : f) s += (s.empty() ? "" : ",") + e.name;
+    return s;
+}
+
+TEST(WinSys, FindListsEveryNameSortedWithDotsFirst) {
+    testsupport::TempDir dir;
+    for (const char* f : {"b", "a.txt", "C.TXT", "!bang", "noext"}) testsupport::writeFile(dir.file(f), "12345");
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::create_directory(dir.file("Sub2"));
+    std::vector<Found> all = findAll(dir.path() + "/*.*");
+    EXPECT_EQ(names(all), ".,..,!bang,C.TXT,Sub2,a.txt,b,noext,sub");
+    for (const Found& e : all) {
+        bool isDir = e.name == "." || e.name == ".." || e.name == "sub" || e.name == "Sub2";
+        EXPECT_EQ((e.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, isDir) << e.name;
+        if (!isDir) {
+            EXPECT_EQ(e.size, 5u) << e.name;
+        }
+    }
+    // Relative to the current directory, the way the file database lists.
+    std::string before = cwd();
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+    EXPECT_EQ(names(findAll("*.*")), names(all));
+    EXPECT_EQ(names(findAll("*")), names(all));
+    EXPECT_EQ(names(findAll("*.txt")), "a.txt");
+    EXPECT_EQ(names(findAll("?.TXT")), "C.TXT");
+    EXPECT_EQ(names(findAll("b")), "b");
+    ASSERT_TRUE(SetCurrentDirectoryA(before.c_str()));
+}
+
+TEST(WinSys, FindMarksSymlinkedDirectoriesAsReparsePoints) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.file("real"));
+    testsupport::writeFile(dir.file("file"), "x");
+    ASSERT_EQ(symlink(dir.file("real").c_str(), dir.file("dirlink").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("file").c_str(), dir.file("filelink").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("nothing").c_str(), dir.file("dangling").c_str()), 0);
+    for (const Found& e : findAll(dir.path() + "/*.*")) {
+        DWORD expected = 0;
+        if (e.name == "dirlink") expected = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if (e.name == "filelink" || e.name == "dangling") expected = FILE_ATTRIBUTE_REPARSE_POINT;
+        if (e.name == "real" || e.name == "." || e.name == "..") expected = FILE_ATTRIBUTE_DIRECTORY;
+        if (e.name == "file") expected = FILE_ATTRIBUTE_NORMAL;
+        EXPECT_EQ(e.attributes, expected) << e.name;
+    }
+}
+
+TEST(WinSys, FindFailsOnMissingDirectoryOrNoMatch) {
+    testsupport::TempDir dir;
+    WIN32_FIND_DATAA data;
+    EXPECT_EQ(FindFirstFileA((dir.path() + "/missing/*.*").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FindFirstFileA((dir.path() + "/*.none").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+}
+
+TEST(WinSys, FindGivesTheLastWriteTime) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("t"), "x");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file("t").c_str(), times, 0), 0);
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(dir.file("t").c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    uint64_t ft = ((uint64_t)data.ftLastWriteTime.dwHighDateTime << 32) | data.ftLastWriteTime.dwLowDateTime;
+    EXPECT_EQ(ft, (1234567890ull + 11644473600ull) * 10000000ull);
+}
+
+TEST(WinSys, CreateDirectoryOnlyWhenNew) {
+    testsupport::TempDir dir;
+    EXPECT_TRUE(CreateDirectoryA(dir.file("d").c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectoryA(dir.file("d").c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectoryA(dir.file("x/y").c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectoryA("", nullptr));
+}
+
+TEST(WinSys, PerformanceCounterAndMillisecondClockAgree) {
+    LARGE_INTEGER f, a, b;
+    ASSERT_TRUE(QueryPerformanceFrequency(&f));
+    EXPECT_EQ(f.QuadPart, 1000000000);
+    ASSERT_TRUE(QueryPerformanceCounter(&a));
+    DWORD ms = timeGetTime();
+    usleep(30000);
+    ASSERT_TRUE(QueryPerformanceCounter(&b));
+    DWORD ms2 = timeGetTime();
+    EXPECT_GE(b.QuadPart - a.QuadPart, 30000000);
+    EXPECT_GE((DWORD)(ms2 - ms), 29u);
+    EXPECT_LE((DWORD)(ms2 - ms), 1000u);
+    // Both read the same monotonic clock.
+    EXPECT_LE(std::llabs((long long)(uint32_t)(b.QuadPart / 1000000) - (long long)ms2), 2);
+}
+
+} // namespace
