@@ -74,8 +74,13 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     records().push_back({hWnd, caption, text, uType});
     std::fprintf(stderr, "[MessageBox] %s: %s\n", caption, text);
     std::fflush(stderr);
-    if (zoltIsHeadless()) return buttonsFor(uType).ids[0];
-    return showSdlBox(hWnd, caption, text, uType);
+    // The box takes the activation from our foreground window while it is
+    // up and hands it back afterwards, as a modal box on the platform does.
+    HWND active = zoltForegroundHwnd();
+    if (active) zoltActivateWindow(nullptr);
+    const int answer = zoltIsHeadless() ? buttonsFor(uType).ids[0] : showSdlBox(hWnd, caption, text, uType);
+    if (active && zoltWindowState(active).live && !zoltForegroundHwnd()) zoltActivateWindow(active);
+    return answer;
 }
 
 HWND WINAPI GetForegroundWindow(void) { return zoltForegroundHwnd(); }

@@ -1,6 +1,10 @@
-# Windows, the message queue, cursors and message boxes over SDL2.
+# Windows, the message queue, cursors, message boxes, event injection and the
+# automation script, over SDL2.
 find_package(SDL2 REQUIRED)
 target_sources(platform_win PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Inject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageBox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Window.cpp
 )
 target_link_libraries(platform_win PUBLIC SDL2::SDL2)
