@@ -43,6 +43,11 @@ Log::Log(const char* name) {
     writeLine("--** Started logging **%s", std::string(37, '-').c_str());
 }
 
+Log::~Log() {
+    if (file) std::fclose(file);
+    delete[] fileName;
+}
+
 void Log::write(const char* format, ...) {
     if (!enabled) return;
     char buffer[MESSAGE_BUFFER];

@@ -12,6 +12,8 @@ public:
     // every write. There is no close: the file is unbuffered and stays open to
     // the end of the process.
     explicit Log(const char* fileName);
+    // The program never deletes its log; a log that is deleted closes its file.
+    ~Log();
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 

@@ -17,7 +17,16 @@ namespace coretest {
 // after the first line, split at CR LF.
 class CapturedLog {
 public:
-    CapturedLog() : path_(dir_.file("zolt_log.txt")) { globalLog = new Log(path_.c_str()); }
+    CapturedLog() : path_(dir_.file("zolt_log.txt")) {
+        log_ = new Log(path_.c_str());
+        globalLog = log_;
+    }
+    ~CapturedLog() {
+        if (globalLog == log_) globalLog = nullptr;
+        delete log_;
+    }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
     const std::string& path() const { return path_; }
     std::string bytes() const { return testsupport::readFile(path_); }
     std::vector<std::string> lines() const {
@@ -46,6 +55,7 @@ public:
 private:
     testsupport::TempDir dir_;
     std::string path_;
+    Log* log_;
 };
 
 class ScopedCwd {
@@ -64,8 +74,10 @@ private:
     std::string saved_;
 };
 
-// A Config with the defaults, its basePath moved to base (ending in '/').
+// A Config with the defaults, its basePath moved to base (ending in '/');
+// it replaces (and deletes) the previous one.
 inline Config* makeConfig(const std::string& base) {
+    delete globalConfig;
     globalConfig = new Config();
     globalConfig->setDefaults();
     globalConfig->basePath = base;
