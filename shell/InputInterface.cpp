@@ -1,0 +1,5 @@
+#include "shell/InputInterface.h"
+
+InputInterface* globalInputDriver = nullptr;
+
+InputInterface::~InputInterface() = default;
