@@ -1,0 +1,206 @@
+// What both modules share: the world materials and every picture, the
+// fonts, the item-quality words and the critter animation packs.
+#include "DemoModule.h"
+
+#include "content/Critters.h"
+#include "content/Paint.h"
+#include "content/LevelKit.h"
+#include "content/Textures.h"
+#include "writers/FontWriter.h"
+#include "writers/TextureDescriptionWriter.h"
+#include "writers/WorldListWriters.h"
+
+#include <functional>
+
+namespace datagen {
+
+namespace {
+
+enum class Format { Tga24, Tga32, Bmp24, Bmp32 };
+
+void writeImage(ModuleFolder& folder, const std::string& name, const Image& image, Format format) {
+    switch (format) {
+        case Format::Tga24: folder.write(name, encodeTga(image, 24)); break;
+        case Format::Tga32: folder.write(name, encodeTga(image, 32)); break;
+        case Format::Bmp24: folder.write(name, encodeBmp(image, 24)); break;
+        case Format::Bmp32: folder.write(name, encodeBmp(image, 32)); break;
+    }
+}
+
+void describe(ModuleFolder& folder, const std::string& image, const std::string& format, int mipLevels) {
+    folder.write(textureDescriptionName(image), textureDescriptionText({format, mipLevels}));
+}
+
+struct MaterialSource {
+    MaterialEntry entry;
+    Format format;
+    std::function<Image(int frame)> paint;
+    int frames = 1;  // frames after the first are always written as TGA
+};
+
+std::vector<MaterialSource> materialSources() {
+    const int S = 128;
+    std::vector<MaterialSource> m(MAT_COUNT);
+    m[MAT_STONE] = {{"stone_wall.tga", "a rough stone wall", 0}, Format::Tga24,
+                    [=](int) { return paintStoneBlocks(S, rgb(128, 124, 116), rgb(70, 66, 60), 4, 2, 1); }};
+    m[MAT_BRICK] = {{"brick_wall.bmp", "a wall of red bricks", 0}, Format::Bmp24,
+                    [=](int) { return paintStoneBlocks(S, rgb(150, 70, 50), rgb(170, 160, 140), 8, 4, 2); }};
+    m[MAT_MOSS] = {{"mossy_stone.tga", "a damp, mossy wall", 0}, Format::Tga32, [=](int) { return paintMossyStone(S, 3); }};
+    m[MAT_PANEL] = {{"wood_panel.bmp", "wooden panelling", 0}, Format::Bmp32,
+                    [=](int) { return paintWoodPlanks(S, rgb(140, 96, 56), 6, true, 4); }};
+    m[MAT_DARK_STONE] = {{"dark_stone.tga", "a wall of dark granite", 0}, Format::Tga24,
+                         [=](int) { return paintStoneBlocks(S, rgb(76, 80, 96), rgb(36, 36, 44), 3, 2, 5); }};
+    m[MAT_COBBLES] = {{"cobbles.tga", "a cobbled floor", 0}, Format::Tga24,
+                      [=](int) { return paintCobbles(S, rgb(120, 116, 108), 6, 6); }};
+    m[MAT_PLANKS] = {{"planks.bmp", "a floor of wooden planks", 0}, Format::Bmp24,
+                     [=](int) { return paintWoodPlanks(S, rgb(150, 104, 60), 5, false, 7); }};
+    m[MAT_DIRT] = {{"dirt.tga", "a floor of packed earth", 0}, Format::Tga24, [=](int) { return paintDirt(S, 8); }};
+    m[MAT_MARBLE] = {{"marble.tga", "a floor of polished marble", 0}, Format::Tga32, [=](int) { return paintMarble(S, 9); }};
+    m[MAT_CEILING] = {{"ceiling_stone.tga", "a low stone ceiling", 0}, Format::Tga24,
+                      [=](int) { return paintRoughCeiling(S, 10); }};
+    m[MAT_BEAMS] = {{"ceiling_beams.bmp", "a ceiling of old beams", 0}, Format::Bmp24,
+                    [=](int) { return paintWoodPlanks(S, rgb(96, 64, 40), 3, false, 11); }};
+    m[MAT_WATER] = {{"water.tga", "dark, cold water", 16}, Format::Tga24,
+                    [=](int f) { return paintWater(S, f, 4, 12); }, 4};
+    m[MAT_LAVA] = {{"lava.bmp", "glowing lava", 32}, Format::Bmp24, [=](int f) { return paintLava(S, f, 3, 13); }, 3};
+    return m;
+}
+
+std::string stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+std::vector<std::string> qualityWords() {
+    // 16 classes of six words: no quality, then rising from quality 1 to 79
+    const char* classes[16][6] = {
+        {"broken", "battered", "notched", "serviceable", "keen", "masterwork"},          // weapons
+        {"ruined", "tattered", "worn", "sound", "sturdy", "splendid"},                  // armour
+        {"rotten", "mouldy", "stale", "edible", "fresh", "delicious"},                  // food
+        {"empty", "murky", "watered", "clear", "fine", "sparkling"},                    // drink
+        {"torn", "faded", "stained", "legible", "clean", "illuminated"},                // books and scrolls
+        {"", "", "", "", "", ""},                                                       // keys
+        {"cracked", "dull", "cloudy", "bright", "brilliant", "flawless"},               // gems
+        {"bent", "tarnished", "dull", "polished", "gleaming", "radiant"},               // coins and metal
+        {"split", "warped", "rough", "solid", "fine", "carved"},                        // wooden things
+        {"shattered", "chipped", "scratched", "whole", "clear", "flawless"},            // glass
+        {"crumbling", "weathered", "rough", "solid", "smooth", "polished"},             // stone
+        {"frayed", "threadbare", "worn", "sound", "soft", "rich"},                      // cloth
+        {"spent", "flickering", "weak", "steady", "bright", "blazing"},                 // light sources
+        {"dead", "withered", "wilting", "healthy", "lush", "blooming"},                 // plants
+        {"inert", "faint", "humming", "glowing", "pulsing", "blazing"},                 // magic
+        {"worthless", "shabby", "plain", "decent", "fine", "priceless"},                // anything else
+    };
+    std::vector<std::string> words;
+    for (auto& c : classes)
+        for (const char* w : c) words.push_back(w);
+    return words;
+}
+
+std::vector<NamedColor> fontColors() {
+    return {{"white", 255, 255, 255},  {"black", 0, 0, 0},        {"ink", 60, 40, 32},
+            {"red", 220, 40, 32},      {"green", 60, 180, 60},    {"blue", 70, 110, 230},
+            {"yellow", 252, 212, 0},   {"grey", 150, 150, 150},   {"gold", 230, 186, 60},
+            {"parchment", 236, 222, 186}};
+}
+
+}  // namespace
+
+int materialCount() { return MAT_COUNT; }
+
+GeneratedModule writeLevels(ModuleFolder& folder, const std::vector<Level>& levels, const std::string& prefix) {
+    GeneratedModule out;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        std::string name = prefix + std::to_string(i + 1) + ".lev";
+        folder.write(name, encodeLevel(levels[i], materialCount()));
+        out.levelFiles.push_back(name);
+        out.objects += levels[i].objects.size();
+    }
+    folder.write("levels.dat", encodeLevelList(out.levelFiles));
+    out.files = folder.fileCount();
+    out.bytes = folder.byteCount();
+    return out;
+}
+
+void writeCommonAssets(ModuleFolder& folder) {
+    // World materials and their frames.
+    std::vector<MaterialEntry> entries;
+    for (const auto& m : materialSources()) {
+        entries.push_back(m.entry);
+        writeImage(folder, m.entry.frame0, m.paint(0), m.format);
+        for (int k = 1; k < m.frames; ++k)
+            writeImage(folder, stem(m.entry.frame0) + "_" + std::to_string(k) + ".tga", m.paint(k), Format::Tga24);
+    }
+    folder.write("materials.dat", encodeMaterials(entries));
+    // A few description files: compression formats and mip chains chosen by hand.
+    describe(folder, "stone_wall.tga", "DXT1", 0);
+    describe(folder, "brick_wall.bmp", "DXT1", 4);
+    describe(folder, "mossy_stone.tga", "DXT5", 0);
+    describe(folder, "marble.tga", "R8G8B8", 1);
+    describe(folder, "water.tga", "A8R8G8B8", 3);
+
+    folder.write("itemqualities.dat", encodeItemQualities(qualityWords()));
+
+    // Object pictures.
+    writeImage(folder, INVISIBLE_TEXTURE, paintInvisible(), Format::Tga32);
+    writeImage(folder, "key_iron.tga", paintKey(rgb(150, 150, 160)), Format::Tga32);
+    writeImage(folder, "key_gold.tga", paintKey(rgb(230, 186, 60)), Format::Tga32);
+    writeImage(folder, "book_red.tga", paintBook(rgb(150, 30, 30)), Format::Tga32);
+    writeImage(folder, "book_blue.tga", paintBook(rgb(40, 60, 150)), Format::Tga32);
+    writeImage(folder, "book_map.tga", paintBook(rgb(40, 120, 60)), Format::Tga32);
+    writeImage(folder, "coins.tga", paintCoins(), Format::Tga32);
+    writeImage(folder, "gem_ruby.tga", paintGem(rgb(200, 30, 50)), Format::Tga32);
+    writeImage(folder, "gem_emerald.tga", paintGem(rgb(40, 190, 80)), Format::Tga32);
+    writeImage(folder, "gem_crystal.tga", paintGem(rgb(170, 200, 255)), Format::Tga32);
+    writeImage(folder, "bottle.tga", paintBottle(), Format::Tga32);
+    writeImage(folder, "apple.tga", paintApple(), Format::Tga32);
+    writeImage(folder, "chest.tga", paintChest(), Format::Tga32);
+    writeImage(folder, "bag.tga", paintBag(), Format::Tga32);
+    writeImage(folder, "barrel.tga", paintBarrel(), Format::Tga32);
+    writeImage(folder, "skull.tga", paintSkull(), Format::Tga32);
+    writeImage(folder, "chair.tga", paintChair(), Format::Tga32);
+    for (int f = 0; f < 4; ++f) writeImage(folder, "torch_" + std::to_string(f) + ".tga", paintTorch(f), Format::Tga32);
+    writeImage(folder, "lever_up.tga", paintLever(true), Format::Tga24);
+    writeImage(folder, "lever_down.tga", paintLever(false), Format::Tga24);
+    writeImage(folder, "plaque.tga", paintPlaque(), Format::Tga24);
+    writeImage(folder, "painting.bmp", paintPainting(), Format::Bmp24);
+    writeImage(folder, "door_wood.tga", paintWoodDoor(), Format::Tga24);
+    writeImage(folder, "bars_iron.bmp", paintIronBars(), Format::Bmp24);
+    writeImage(folder, "gravestone.tga", paintGravestone(), Format::Tga24);
+    writeImage(folder, "head_goblin.tga", paintGoblinHead(rgb(110, 150, 70)), Format::Tga24);
+    writeImage(folder, "head_goblin_grey.tga", paintGoblinHead(rgb(130, 140, 150)), Format::Tga24);
+    describe(folder, "painting.bmp", "DXT1", 1);
+    describe(folder, "key_gold.tga", "A8R8G8B8", 0);
+
+    // Critters: pack 1 in two colourings (variants), pack 2 a heavier build.
+    const CritterLook goblin{rgb(110, 150, 70), rgb(120, 80, 44), rgb(70, 60, 50), 1.0f};
+    const CritterLook greyGoblin{rgb(130, 140, 150), rgb(150, 40, 40), rgb(50, 50, 60), 1.0f};
+    const CritterLook troll{rgb(120, 110, 90), rgb(80, 90, 60), rgb(60, 50, 40), 1.35f};
+    struct PackPlan {
+        int number;
+        const char* name;
+        std::vector<CritterLook> variants;
+    };
+    for (const PackPlan& plan : {PackPlan{1, "goblin", {goblin, greyGoblin}}, PackPlan{2, "troll", {troll}}}) {
+        for (size_t v = 0; v < plan.variants.size(); ++v) {
+            CritterPackImages images = buildCritterPack(plan.name, plan.variants[v]);
+            if (v == 0) folder.write(animPackFileName(plan.number), encodeAnimPack(images.pack));
+            for (size_t f = 0; f < images.frames.size(); ++f)
+                writeImage(folder, animPackFrameName(plan.number, static_cast<int>(v), static_cast<int>(f)),
+                           images.frames[f], Format::Tga32);
+        }
+    }
+
+    // Fonts, rasterised from DejaVu; glyph textures stay uncompressed and unmipped.
+    const std::string dir = ZOLT_FONT_DIR;
+    const FontSpec fonts[] = {
+        {"bookmanoldstyle-16", dir + "/DejaVuSerif.ttf", 16, 16.0f, 16, 0, fontColors()},
+        {"arial-11", dir + "/DejaVuSans.ttf", 11, 11.0f, 11, 0, fontColors()},
+        {"font5x6p", dir + "/DejaVuSansMono.ttf", 8, 8.0f, 8, 110, fontColors()},
+    };
+    for (const FontSpec& spec : fonts) {
+        FontFiles files = buildFont(spec);
+        folder.write(spec.name + ".xml", files.xml);
+        writeImage(folder, files.textureName, files.texture, Format::Tga32);
+        describe(folder, files.textureName, "A8R8G8B8", 1);
+    }
+}
+
+}  // namespace datagen
