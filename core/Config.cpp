@@ -8,8 +8,8 @@
 Config* globalConfig = nullptr;
 
 ControlSettings::ControlSettings()
-    : mouseSpeed(3), hardwareCursor(true), cursorMode(false), invertMouse(false), spareControlFlag(false),
-      controlTuning{0.005f, 5.0f, 5.0f, 650.0f, 10000.0f} {}
+    : mouseSpeed(3), hardwareCursor(true), cursorMode(false), invertMouse(false),
+      spareControlFlag(false), controlTuning{0.005f, 5.0f, 5.0f, 650.0f, 10000.0f} {}
 
 Config::Config() = default;
 
@@ -71,7 +71,8 @@ void Config::load(const std::string& path) {
             else if (symbol == "*enginepath")
                 enginePath = normalizeDirectory(stream->getStringSymbol());
         }
-        if (symbol.empty()) break;
+        if (symbol.empty())
+            break;
     }
     delete stream;
 }

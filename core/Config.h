@@ -9,9 +9,9 @@
 
 // The three paths (first part of Config).
 struct PathSettings {
-    std::string basePath;    // program directory with trailing separator
-    std::string dataPath;    // first file-database root
-    std::string enginePath;  // second file-database root (empty: none)
+    std::string basePath;   // program directory with trailing separator
+    std::string dataPath;   // first file-database root
+    std::string enginePath; // second file-database root (empty: none)
 };
 
 // The control fields (last part of Config); set by construction only.
@@ -22,12 +22,12 @@ struct ControlSettings {
     bool hardwareCursor;
     bool cursorMode;
     bool invertMouse;
-    bool spareControlFlag;  // carried by "stickySettings"
+    bool spareControlFlag; // carried by "stickySettings"
     float controlTuning[5];
 };
 
 class Config : public PathSettings, public ControlSettings {
-public:
+  public:
     // Builds the empty paths and the control defaults; every other field gets
     // its value from setDefaults, which start-up calls right after.
     Config();
@@ -57,9 +57,9 @@ public:
     float fieldOfViewDegrees = 85.0f;
     float fieldOfView = 1.4835298f;
     int frameCount = 0;
-    float time = 0.0f;       // seconds, from getTimeSeconds
-    float frameTime = 0.0f;  // seconds since the previous update
-    u32 timeMs = 0;          // milliseconds, from timeGetTime
+    float time = 0.0f;      // seconds, from getTimeSeconds
+    float frameTime = 0.0f; // seconds since the previous update
+    u32 timeMs = 0;         // milliseconds, from timeGetTime
     float physicsRate = 60.0f;
     bool collision = false;
     bool gameMode = false;

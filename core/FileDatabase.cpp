@@ -9,7 +9,9 @@
 
 namespace {
 
-bool endsInSeparator(const std::string& s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
+bool endsInSeparator(const std::string& s) {
+    return !s.empty() && (s.back() == '/' || s.back() == '\\');
+}
 
 } // namespace
 
@@ -24,14 +26,18 @@ FileDatabase* FileDatabase::instance() {
     return database;
 }
 
-std::string FileDatabase::keyOf(const std::string& name) { return toLower(getFileName(name)); }
+std::string FileDatabase::keyOf(const std::string& name) {
+    return toLower(getFileName(name));
+}
 
 void FileDatabase::build() {
     Array<std::string> roots;
     if (globalConfig) {
         const Config& c = *globalConfig;
-        if (!c.dataPath.empty() && c.dataPath != c.basePath) roots.add(c.dataPath);
-        if (!c.enginePath.empty()) roots.add(c.enginePath);
+        if (!c.dataPath.empty() && c.dataPath != c.basePath)
+            roots.add(c.dataPath);
+        if (!c.enginePath.empty())
+            roots.add(c.enginePath);
         roots.add(c.basePath + "data/");
     }
     logLine("Initializing file database");
@@ -42,17 +48,22 @@ void FileDatabase::build() {
 }
 
 std::string FileDatabase::getFullName(const std::string& name) {
-    if (name.empty()) return std::string();
+    if (name.empty())
+        return std::string();
     std::string full;
-    if (!table->find(keyOf(name), full)) return std::string();
+    if (!table->find(keyOf(name), full))
+        return std::string();
     return full;
 }
 
-bool FileDatabase::exists(const std::string& name) { return table->contains(keyOf(name)); }
+bool FileDatabase::exists(const std::string& name) {
+    return table->contains(keyOf(name));
+}
 
 time_t FileDatabase::getModificationTime(const std::string& name) {
     std::string full;
-    if (!table->find(keyOf(name), full)) return 0;
+    if (!table->find(keyOf(name), full))
+        return 0;
     return getFileTime(full);
 }
 
@@ -65,13 +76,15 @@ void FileDatabase::addFile(const std::string& fullPath) {
 void FileDatabase::getFilesWithExtension(const std::string& extension, Array<std::string>& out) {
     for (auto it = table->iterate(); it.isValid(); it.next()) {
         std::string full = it.value();
-        if (getExtension(full) == extension) out.add(full);
+        if (getExtension(full) == extension)
+            out.add(full);
     }
 }
 
 void addDirectoryToDatabase(const std::string& path, FileDatabase* database, bool override) {
     std::string dir = path;
-    if (!endsInSeparator(dir)) dir += '/';
+    if (!endsInSeparator(dir))
+        dir += '/';
 
     Array<std::string> subdirectories;
     Array<std::string> files;
@@ -81,18 +94,21 @@ void addDirectoryToDatabase(const std::string& path, FileDatabase* database, boo
     for (int i = 0; i < files.count; ++i) {
         std::string key = toLower(files[i]);
         std::string full = dir + files[i];
-        if (table.insert(key, full)) continue;
+        if (table.insert(key, full))
+            continue;
         if (override) {
             table.remove(key);
             table.insert(key, full);
         } else {
             std::string registered;
             table.find(key, registered);
-            logLine("WARNING: Found file '%s' which conflicts with file '%s'", full.c_str(), registered.c_str());
+            logLine("WARNING: Found file '%s' which conflicts with file '%s'", full.c_str(),
+                    registered.c_str());
         }
     }
     for (int i = 0; i < subdirectories.count; ++i) {
-        if (subdirectories[i] == "CVS") continue;
+        if (subdirectories[i] == "CVS")
+            continue;
         addDirectoryToDatabase(dir + subdirectories[i], database, override);
     }
 }

@@ -6,13 +6,11 @@
 #include <ctime>
 #include <string>
 
-template <typename T>
-class Array;
-template <typename K, typename V>
-class HashTable;
+template <typename T> class Array;
+template <typename K, typename V> class HashTable;
 
 class FileDatabase {
-public:
+  public:
     // Creates and builds the database on the first call (roots from
     // globalConfig: dataPath unless empty or equal to basePath, enginePath
     // unless empty, basePath + "data/").
@@ -32,9 +30,9 @@ public:
     // Key of a name: toLower(getFileName(name)).
     static std::string keyOf(const std::string& name);
 
-    HashTable<std::string, std::string>* table;  // owned, 101 buckets at first
+    HashTable<std::string, std::string>* table; // owned, 101 buckets at first
 
-private:
+  private:
     FileDatabase();
     FileDatabase(const FileDatabase&) = delete;
     FileDatabase& operator=(const FileDatabase&) = delete;

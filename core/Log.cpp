@@ -17,20 +17,25 @@ void writeTranslated(FILE* file, const char* text, bool newline) {
     std::string out;
     out.reserve(std::strlen(text) + 2);
     for (const char* p = text; *p; ++p) {
-        if (*p == '\n') out += '\r';
+        if (*p == '\n')
+            out += '\r';
         out += *p;
     }
-    if (newline) out += "\r\n";
-    if (!out.empty()) std::fwrite(out.data(), 1, out.size(), file);
+    if (newline)
+        out += "\r\n";
+    if (!out.empty())
+        std::fwrite(out.data(), 1, out.size(), file);
 }
 
 } // namespace
 
 Log::Log(const char* name) {
-    if (!name) name = "log.txt";
+    if (!name)
+        name = "log.txt";
     size_t len = std::strlen(name);
     fileName = new (std::nothrow) char[len + 1];
-    if (!fileName) return;
+    if (!fileName)
+        return;
     std::memcpy(fileName, name, len + 1);
     file = std::fopen(fileName, "wb");
     if (!file) {
@@ -44,12 +49,14 @@ Log::Log(const char* name) {
 }
 
 Log::~Log() {
-    if (file) std::fclose(file);
+    if (file)
+        std::fclose(file);
     delete[] fileName;
 }
 
 void Log::write(const char* format, ...) {
-    if (!enabled) return;
+    if (!enabled)
+        return;
     char buffer[MESSAGE_BUFFER];
     va_list args;
     va_start(args, format);
@@ -59,7 +66,8 @@ void Log::write(const char* format, ...) {
 }
 
 void Log::writeLine(const char* format, ...) {
-    if (!enabled) return;
+    if (!enabled)
+        return;
     char buffer[MESSAGE_BUFFER];
     va_list args;
     va_start(args, format);
@@ -69,7 +77,8 @@ void Log::writeLine(const char* format, ...) {
 }
 
 void logLine(const char* format, ...) {
-    if (!globalLog) return;
+    if (!globalLog)
+        return;
     static char buffer[MESSAGE_BUFFER];
     va_list args;
     va_start(args, format);
@@ -79,7 +88,8 @@ void logLine(const char* format, ...) {
 }
 
 void logNoNewline(const char* format, ...) {
-    if (!globalLog) return;
+    if (!globalLog)
+        return;
     static char buffer[MESSAGE_BUFFER];
     va_list args;
     va_start(args, format);

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 class Log {
-public:
+  public:
     // A null name stands for "log.txt". Opens (truncating) and writes the first
     // line; when the file cannot be opened the log stays disabled and ignores
     // every write. There is no close: the file is unbuffered and stays open to
@@ -21,9 +21,9 @@ public:
     void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void writeLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    FILE* file = nullptr;      // null when opening failed
-    char* fileName = nullptr;  // owned copy of the name given
-    bool enabled = false;      // true only when the file was opened
+    FILE* file = nullptr;     // null when opening failed
+    char* fileName = nullptr; // owned copy of the name given
+    bool enabled = false;     // true only when the file was opened
 };
 
 // Null until start-up creates the one log ("zolt_log.txt"); messages before

@@ -29,7 +29,8 @@ double getTimeSeconds() {
 }
 
 void memzero(void* p, u32 n) {
-    if (n) std::memset(p, 0, n);
+    if (n)
+        std::memset(p, 0, n);
 }
 
 void messageBox(const char* caption, const char* text) {
@@ -37,7 +38,8 @@ void messageBox(const char* caption, const char* text) {
 }
 
 char* parseExecutableDirectory(const char* commandLine) {
-    if (!commandLine) return nullptr;
+    if (!commandLine)
+        return nullptr;
     size_t length = std::strlen(commandLine);
     size_t start = 0;
     size_t end = length;
@@ -47,11 +49,13 @@ char* parseExecutableDirectory(const char* commandLine) {
         end = close ? (size_t)(close - commandLine) : length;
     } else {
         const char* space = std::strchr(commandLine, ' ');
-        if (space) end = (size_t)(space - commandLine);
+        if (space)
+            end = (size_t)(space - commandLine);
     }
     // The last separator of the program path; none: the current directory.
     size_t cut = end;
-    while (cut > start && commandLine[cut - 1] != '\\' && commandLine[cut - 1] != '/') --cut;
+    while (cut > start && commandLine[cut - 1] != '\\' && commandLine[cut - 1] != '/')
+        --cut;
     size_t n = cut - start;
     char* result = new char[n + 1];
     std::memcpy(result, commandLine + start, n);
@@ -73,14 +77,16 @@ bool createDirectory(const std::string& path) {
 time_t getFileTime(const std::string& path) {
     std::error_code ec;
     auto stamp = std::filesystem::last_write_time(path, ec);
-    if (ec) return 0;
+    if (ec)
+        return 0;
     auto sys = std::chrono::file_clock::to_sys(stamp);
     return (time_t)std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
 }
 
 void getDirectoryContents(const std::string& dir, Array<std::string>& dirs, Array<std::string>& files) {
     std::string path = dir;
-    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
+    if (path.empty() || (path.back() != '/' && path.back() != '\\'))
+        path += '/';
 
     // Save the current directory, however long it is.
     std::vector<char> saved(255);
@@ -93,7 +99,8 @@ void getDirectoryContents(const std::string& dir, Array<std::string>& dirs, Arra
 
     if (!SetCurrentDirectoryA(path.c_str())) {
         logLine("WARNING: Failed to find directory '%s'", path.c_str());
-        if (haveSaved) SetCurrentDirectoryA(saved.data());
+        if (haveSaved)
+            SetCurrentDirectoryA(saved.data());
         return;
     }
 
@@ -102,10 +109,12 @@ void getDirectoryContents(const std::string& dir, Array<std::string>& dirs, Arra
     if (find != INVALID_HANDLE_VALUE) {
         do {
             const char* name = data.cFileName;
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
             bool isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             bool isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            if (isDirectory && isLink) continue;  // never followed: no loops
+            if (isDirectory && isLink)
+                continue; // never followed: no loops
             if (isDirectory)
                 dirs.add(name);
             else
@@ -114,5 +123,6 @@ void getDirectoryContents(const std::string& dir, Array<std::string>& dirs, Arra
         FindClose(find);
     }
 
-    if (haveSaved) SetCurrentDirectoryA(saved.data());
+    if (haveSaved)
+        SetCurrentDirectoryA(saved.data());
 }

@@ -8,8 +8,7 @@
 
 #include "core/Types.h"
 
-template <typename T>
-class Array;
+template <typename T> class Array;
 
 // The platform's high-resolution counter and its ticks per second.
 i64 getPerformanceCounter();

@@ -9,8 +9,8 @@
 #include "core/Config.h"
 #include "core/FileDatabase.h"
 #include "core/Log.h"
-#include "core/Vector3.h"
 #include "core/StringUtils.h"
+#include "core/Vector3.h"
 
 namespace {
 
@@ -18,15 +18,21 @@ namespace {
 // stay far from wrapping.
 const long MAX_FILE_SIZE = 0x7fffffffL;
 
-bool isWhitespace(u8 c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isWhitespace(u8 c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 } // namespace
 
 // --- byte primitives -------------------------------------------------------
 
-void putByteAt(u8* buffer, u32& cursor, u8 value) { buffer[cursor++] = value; }
+void putByteAt(u8* buffer, u32& cursor, u8 value) {
+    buffer[cursor++] = value;
+}
 
-u8 getByteAt(const u8* buffer, u32& cursor) { return buffer[cursor++]; }
+u8 getByteAt(const u8* buffer, u32& cursor) {
+    return buffer[cursor++];
+}
 
 u16 getShortAt(const u8* buffer, u32& cursor) {
     u16 v = (u16)(buffer[cursor] | (buffer[cursor + 1] << 8));
@@ -36,12 +42,14 @@ u16 getShortAt(const u8* buffer, u32& cursor) {
 
 void putIntAt(u8* buffer, u32& cursor, i32 value) {
     u32 v = (u32)value;
-    for (int i = 0; i < 4; ++i) buffer[cursor++] = (u8)(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        buffer[cursor++] = (u8)(v >> (8 * i));
 }
 
 i32 getIntAt(const u8* buffer, u32& cursor) {
     u32 v = 0;
-    for (int i = 0; i < 4; ++i) v |= (u32)buffer[cursor++] << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= (u32)buffer[cursor++] << (8 * i);
     return (i32)v;
 }
 
@@ -59,50 +67,72 @@ float getFloatAt(const u8* buffer, u32& cursor) {
 }
 
 void putBytesAt(u8* buffer, u32& cursor, const std::string& s) {
-    for (char c : s) buffer[cursor++] = (u8)c;
+    for (char c : s)
+        buffer[cursor++] = (u8)c;
 }
 
 // --- Stream ----------------------------------------------------------------
 
-Stream::~Stream() { delete[] buffer; }
-u32 Stream::getSize() { return size; }
-bool Stream::isValid() { return buffer != nullptr; }
-std::string Stream::getName() { return "No-file stream"; }
-std::string Stream::getFullName() { return "No-file stream"; }
+Stream::~Stream() {
+    delete[] buffer;
+}
+u32 Stream::getSize() {
+    return size;
+}
+bool Stream::isValid() {
+    return buffer != nullptr;
+}
+std::string Stream::getName() {
+    return "No-file stream";
+}
+std::string Stream::getFullName() {
+    return "No-file stream";
+}
 
 // --- InStream --------------------------------------------------------------
 
 InStream::InStream(const void* data, u32 length) {
     buffer = new u8[length ? length : 1];
-    if (length) std::memcpy(buffer, data, length);
+    if (length)
+        std::memcpy(buffer, data, length);
     size = length;
 }
 
-u32 InStream::remaining() const { return cursor < size ? size - cursor : 0; }
+u32 InStream::remaining() const {
+    return cursor < size ? size - cursor : 0;
+}
 
-bool InStream::isAtEnd() { return cursor >= size; }
+bool InStream::isAtEnd() {
+    return cursor >= size;
+}
 
 u8 InStream::readByte() {
-    if (remaining() < 1) return 0;
+    if (remaining() < 1)
+        return 0;
     return getByteAt(buffer, cursor);
 }
 
 u16 InStream::readShort() {
-    if (remaining() < 2) return 0xFFFF;
+    if (remaining() < 2)
+        return 0xFFFF;
     return getShortAt(buffer, cursor);
 }
 
 i32 InStream::readInt() {
-    if (remaining() < 4) return -1;
+    if (remaining() < 4)
+        return -1;
     return getIntAt(buffer, cursor);
 }
 
 float InStream::readFloat() {
-    if (remaining() < 4) return -1.0f;
+    if (remaining() < 4)
+        return -1.0f;
     return getFloatAt(buffer, cursor);
 }
 
-bool InStream::readBool() { return readByte() != 0; }
+bool InStream::readBool() {
+    return readByte() != 0;
+}
 
 Vector3 InStream::readVector3() {
     Vector3 v;
@@ -114,10 +144,13 @@ Vector3 InStream::readVector3() {
 
 u8* InStream::readBytes(u32 n) {
     // Checked before allocating: n comes from data.
-    if (cursor > size || n > size - cursor) return nullptr;
+    if (cursor > size || n > size - cursor)
+        return nullptr;
     u8* out = new (std::nothrow) u8[n ? n : 1];
-    if (!out) return nullptr;
-    if (n) std::memcpy(out, buffer + cursor, n);
+    if (!out)
+        return nullptr;
+    if (n)
+        std::memcpy(out, buffer + cursor, n);
     cursor += n;
     return out;
 }
@@ -125,9 +158,11 @@ u8* InStream::readBytes(u32 n) {
 std::string InStream::readString() {
     u32 n = 0;
     u32 left = remaining();
-    while (n < left && buffer[cursor + n] != 0) ++n;
+    while (n < left && buffer[cursor + n] != 0)
+        ++n;
     std::string s;
-    if (n > 0) s.assign((const char*)buffer + cursor, n);
+    if (n > 0)
+        s.assign((const char*)buffer + cursor, n);
     // Past the terminator, or by one for an empty string; a cursor that has
     // run past the end never wraps.
     u32 step = n + 1;
@@ -137,27 +172,33 @@ std::string InStream::readString() {
 
 u8* InStream::readRemaining() {
     u32 n = remaining();
-    if (n == 0) return nullptr;
+    if (n == 0)
+        return nullptr;
     u8* out = new (std::nothrow) u8[n];
-    if (!out) return nullptr;
+    if (!out)
+        return nullptr;
     std::memcpy(out, buffer + cursor, n);
     return out;
 }
 
 std::string InStream::getSymbol() {
-    while (cursor < size && isWhitespace(buffer[cursor])) ++cursor;
+    while (cursor < size && isWhitespace(buffer[cursor]))
+        ++cursor;
     if (cursor >= size) {
         logLine("WARNING: InStream::getSymbol - reading past buffer. returning empty string");
         return std::string();
     }
     u32 start = cursor;
-    while (cursor < size && !isWhitespace(buffer[cursor])) ++cursor;
+    while (cursor < size && !isWhitespace(buffer[cursor]))
+        ++cursor;
     return std::string((const char*)buffer + start, cursor - start);
 }
 
 std::string InStream::getStringSymbol() {
-    static const char* PAST = "WARNING: InStream::getStringSymbol - reading past buffer. returning empty string";
-    while (cursor < size && isWhitespace(buffer[cursor])) ++cursor;
+    static const char* PAST =
+        "WARNING: InStream::getStringSymbol - reading past buffer. returning empty string";
+    while (cursor < size && isWhitespace(buffer[cursor]))
+        ++cursor;
     if (cursor >= size) {
         logLine("%s", PAST);
         return std::string();
@@ -173,7 +214,8 @@ std::string InStream::getStringSymbol() {
     }
     u32 start = cursor;
     u32 end = start;
-    while (end < size && buffer[end] != '"') ++end;
+    while (end < size && buffer[end] != '"')
+        ++end;
     if (end >= size) {
         logLine("WARNING: InStream::getStringSymbol - Expected end quote. returning empty string");
         return std::string();
@@ -193,7 +235,8 @@ FILE* FileStream::tryOpen(const std::string& candidate, const char* mode, bool& 
         // impossible sizes, a pipe would block.
         std::error_code ec;
         auto status = std::filesystem::status(candidate, ec);
-        if (ec || !std::filesystem::exists(status)) return nullptr;
+        if (ec || !std::filesystem::exists(status))
+            return nullptr;
         if (!std::filesystem::is_regular_file(status)) {
             stop = true;
             notRegular = true;
@@ -202,7 +245,8 @@ FILE* FileStream::tryOpen(const std::string& candidate, const char* mode, bool& 
         }
     }
     FILE* f = std::fopen(candidate.c_str(), mode);
-    if (f) path = candidate;
+    if (f)
+        path = candidate;
     return f;
 }
 
@@ -210,15 +254,18 @@ FILE* FileStream::open(const char* mode, bool search) {
     const std::string given = path;
     bool stop = false;
     FILE* f = tryOpen(given, mode, stop);
-    if (f || stop || !search) return f;
+    if (f || stop || !search)
+        return f;
 
     if (globalConfig) {
         f = tryOpen(globalConfig->basePath + given, mode, stop);
-        if (f || stop) return f;
+        if (f || stop)
+            return f;
     }
 
     std::string full = FileDatabase::instance()->getFullName(name);
-    if (full.empty()) return nullptr;
+    if (full.empty())
+        return nullptr;
     f = tryOpen(full, mode, stop);
     if (!f && !stop)
         logLine("WARNING: Opening file '%s' - found in database ('%s') but open failed anyway", name.c_str(),
@@ -231,11 +278,13 @@ FILE* FileStream::open(const char* mode, bool search) {
 FileInStream::FileInStream(const std::string& p) : FileStream(p) {
     FILE* f = open("rb", true);
     if (!f) {
-        if (notRegular) logLine("ERROR: FileInStream couldn't read contents of file '%s' into buffer", p.c_str());
+        if (notRegular)
+            logLine("ERROR: FileInStream couldn't read contents of file '%s' into buffer", p.c_str());
         return;
     }
     long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        length = std::ftell(f);
     if (length == 0) {
         logLine("ERROR: File '%s' seems to have length 0", p.c_str());
         std::fclose(f);
@@ -257,10 +306,18 @@ FileInStream::FileInStream(const std::string& p) : FileStream(p) {
 }
 
 FileInStream::~FileInStream() = default;
-u32 FileInStream::getSize() { return size; }
-bool FileInStream::isValid() { return buffer != nullptr; }
-std::string FileInStream::getName() { return name; }
-std::string FileInStream::getFullName() { return path; }
+u32 FileInStream::getSize() {
+    return size;
+}
+bool FileInStream::isValid() {
+    return buffer != nullptr;
+}
+std::string FileInStream::getName() {
+    return name;
+}
+std::string FileInStream::getFullName() {
+    return path;
+}
 
 // --- OutStream -------------------------------------------------------------
 
@@ -270,24 +327,35 @@ OutStream::OutStream() {
 }
 
 OutStream::~OutStream() = default;
-u32 OutStream::getSize() { return written; }
-bool OutStream::isValid() { return true; }
-std::string OutStream::getName() { return "No-file stream"; }
-std::string OutStream::getFullName() { return "No-file stream"; }
+u32 OutStream::getSize() {
+    return written;
+}
+bool OutStream::isValid() {
+    return true;
+}
+std::string OutStream::getName() {
+    return "No-file stream";
+}
+std::string OutStream::getFullName() {
+    return "No-file stream";
+}
 
 void OutStream::makeRoom(u32 n) {
-    if (n > UINT32_MAX - cursor) throw std::bad_alloc();
+    if (n > UINT32_MAX - cursor)
+        throw std::bad_alloc();
     u32 needed = cursor + n;
     if (needed > size) {
         u64 doubled = (u64)size * 2;
         u32 capacity = doubled >= needed && doubled <= UINT32_MAX ? (u32)doubled : needed;
         u8* fresh = new u8[capacity];
-        if (written) std::memcpy(fresh, buffer, written);
+        if (written)
+            std::memcpy(fresh, buffer, written);
         delete[] buffer;
         buffer = fresh;
         size = capacity;
     }
-    if (needed > written) written = needed;
+    if (needed > written)
+        written = needed;
 }
 
 void OutStream::writeByte(u8 v) {
@@ -325,23 +393,34 @@ FileOutStream::FileOutStream(const std::string& p) : FileStream(p) {
     path = tempPath;
     file = open("wb", false);
     path = p;
-    if (!file) logLine("ERROR: Failed to open file '%s' for writing", p.c_str());
+    if (!file)
+        logLine("ERROR: Failed to open file '%s' for writing", p.c_str());
 }
 
 FileOutStream::~FileOutStream() {
-    if (!file) return;
+    if (!file)
+        return;
     bool ok = written == 0 || std::fwrite(buffer, 1, written, file) == written;
     ok = std::fflush(file) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
     file = nullptr;
-    if (ok) ok = std::rename(tempPath.c_str(), path.c_str()) == 0;
+    if (ok)
+        ok = std::rename(tempPath.c_str(), path.c_str()) == 0;
     if (!ok) {
         logLine("ERROR: Failed to write file '%s'", path.c_str());
         std::remove(tempPath.c_str());
     }
 }
 
-u32 FileOutStream::getSize() { return written; }
-bool FileOutStream::isValid() { return file != nullptr; }
-std::string FileOutStream::getName() { return name; }
-std::string FileOutStream::getFullName() { return path; }
+u32 FileOutStream::getSize() {
+    return written;
+}
+bool FileOutStream::isValid() {
+    return file != nullptr;
+}
+std::string FileOutStream::getName() {
+    return name;
+}
+std::string FileOutStream::getFullName() {
+    return path;
+}

@@ -11,19 +11,19 @@
 struct Vector3;
 
 class Stream {
-public:
+  public:
     Stream() = default;
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
     virtual ~Stream();
     virtual u32 getSize();
-    virtual bool isValid();                // the buffer is not null
-    virtual std::string getName();         // "No-file stream"
-    virtual std::string getFullName();     // "No-file stream"
+    virtual bool isValid();            // the buffer is not null
+    virtual std::string getName();     // "No-file stream"
+    virtual std::string getFullName(); // "No-file stream"
 
-    u8* buffer = nullptr;  // owned (new[])
-    u32 size = 0;          // bytes in the buffer (an OutStream's capacity)
+    u8* buffer = nullptr; // owned (new[])
+    u32 size = 0;         // bytes in the buffer (an OutStream's capacity)
 };
 
 // Little-endian readers and the text tokenizer over the buffer. A value that
@@ -31,23 +31,23 @@ public:
 // is returned (see each reader). The cursor may stand past the end only after
 // readString; every check is safe against that.
 class InStream : public Stream {
-public:
+  public:
     InStream() = default;
     // A stream over a copy of the given bytes (tests, fuzzing, in-memory data).
     InStream(const void* data, u32 length);
 
-    u8 readByte();              // past the end: 0
-    u16 readShort();            // past the end: 0xFFFF (callers take i16 or u16)
-    i32 readInt();              // past the end: -1
-    float readFloat();          // past the end: -1.0
-    bool readBool();            // readByte() != 0
-    Vector3 readVector3();      // x, y, z by readFloat
-    u8* readBytes(u32 n);       // new[] array owned by the caller; null when n bytes do not fit
-    std::string readString();   // up to a 0 byte; past the end: "" and the cursor + 1
+    u8 readByte();            // past the end: 0
+    u16 readShort();          // past the end: 0xFFFF (callers take i16 or u16)
+    i32 readInt();            // past the end: -1
+    float readFloat();        // past the end: -1.0
+    bool readBool();          // readByte() != 0
+    Vector3 readVector3();    // x, y, z by readFloat
+    u8* readBytes(u32 n);     // new[] array owned by the caller; null when n bytes do not fit
+    std::string readString(); // up to a 0 byte; past the end: "" and the cursor + 1
     // A new[] copy of the bytes from the cursor to the end (remaining() of
     // them), owned by the caller; null when nothing remains. The cursor stays.
     u8* readRemaining();
-    bool isAtEnd();             // cursor >= size
+    bool isAtEnd(); // cursor >= size
     // Bytes from the cursor to the end; 0 when the cursor is at or past it.
     u32 remaining() const;
 
@@ -62,7 +62,7 @@ public:
 
 // Plain second base of the file streams (no virtual operations).
 class FileStream {
-public:
+  public:
     explicit FileStream(const std::string& path);
 
     // The lookup of every input file: the path unchanged, then (search only)
@@ -71,33 +71,33 @@ public:
     // exists but is no regular file ends the lookup unopened (notRegular).
     FILE* open(const char* mode, bool search);
 
-    std::string name;  // lower-case file name without directory
-    std::string path;  // the path given, replaced by the one that opened
+    std::string name; // lower-case file name without directory
+    std::string path; // the path given, replaced by the one that opened
     bool notRegular = false;
 
-private:
+  private:
     FILE* tryOpen(const std::string& candidate, const char* mode, bool& stop);
 };
 
 // Reads the whole file when constructed; test isValid before reading.
 class FileInStream : public InStream, public FileStream {
-public:
+  public:
     explicit FileInStream(const std::string& path);
     ~FileInStream() override;
     u32 getSize() override;
     bool isValid() override;
-    std::string getName() override;       // FileStream::name
-    std::string getFullName() override;   // FileStream::path
+    std::string getName() override;     // FileStream::name
+    std::string getFullName() override; // FileStream::path
 };
 
 // Writers into a growing buffer (first capacity 512, doubling); size is the
 // capacity, written the number of bytes written (what getSize reports).
 class OutStream : public Stream {
-public:
+  public:
     OutStream();
     ~OutStream() override;
-    u32 getSize() override;    // written
-    bool isValid() override;   // always true
+    u32 getSize() override;  // written
+    bool isValid() override; // always true
     std::string getName() override;
     std::string getFullName() override;
 
@@ -105,12 +105,12 @@ public:
     void writeInt(i32 v);
     void writeFloat(float v);
     void writeVector3(const Vector3& v);
-    void writeString(const std::string& s);  // the characters, no terminator
+    void writeString(const std::string& s); // the characters, no terminator
 
     u32 cursor = 0;
     u32 written = 0;
 
-protected:
+  protected:
     void makeRoom(u32 n);
 };
 
@@ -119,16 +119,16 @@ protected:
 // and the close are checked, and only then is it renamed over the old file; a
 // failure logs an ERROR line and leaves the old file as it was.
 class FileOutStream : public OutStream, public FileStream {
-public:
+  public:
     explicit FileOutStream(const std::string& path);
     ~FileOutStream() override;
     u32 getSize() override;
-    bool isValid() override;   // the (temporary) file opened
+    bool isValid() override; // the (temporary) file opened
     std::string getName() override;
     std::string getFullName() override;
 
-    FILE* file = nullptr;      // the temporary file; null when opening failed
-    std::string tempPath;      // where the bytes go before the rename
+    FILE* file = nullptr; // the temporary file; null when opening failed
+    std::string tempPath; // where the bytes go before the rename
 };
 
 // Byte primitives on a buffer and a cursor that they advance; no bounds

@@ -11,15 +11,18 @@ int stringToInt(const std::string& s) {
     // atoi's result for every number that fits; out-of-range text clamps
     // instead of being undefined.
     long v = std::strtol(s.c_str(), nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
     return (int)v;
 }
 
 std::string toLower(const std::string& s) {
     std::string out = s;
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
     return out;
 }
 
@@ -58,20 +61,25 @@ std::string getBasePath(const std::string& path) {
 std::string normalizeDirectory(const std::string& path) {
     std::string out = path;
     for (char& c : out)
-        if (c == '\\') c = '/';
-    if (!out.empty() && out.back() != '/') out += '/';
+        if (c == '\\')
+            c = '/';
+    if (!out.empty() && out.back() != '/')
+        out += '/';
     return out;
 }
 
 bool parseColor(const std::string& text, Color& out) {
-    if (text.compare(0, 4, "rgb(") != 0) return false;
+    if (text.compare(0, 4, "rgb(") != 0)
+        return false;
     std::string rest = text.substr(4);
     int r = stringToInt(rest);
     size_t comma = rest.find(',');
-    if (comma != std::string::npos) rest = rest.substr(comma + 1);
+    if (comma != std::string::npos)
+        rest = rest.substr(comma + 1);
     int g = stringToInt(rest);
     comma = rest.find(',');
-    if (comma != std::string::npos) rest = rest.substr(comma + 1);
+    if (comma != std::string::npos)
+        rest = rest.substr(comma + 1);
     int b = stringToInt(rest);
     out.r = (float)r;
     out.g = (float)g;

@@ -21,8 +21,10 @@ std::string readExecutablePath() {
     std::vector<char> buf(4096);
     for (;;) {
         ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) return std::string();
-        if ((size_t)n < buf.size()) return std::string(buf.data(), (size_t)n);
+        if (n < 0)
+            return std::string();
+        if ((size_t)n < buf.size())
+            return std::string(buf.data(), (size_t)n);
         buf.resize(buf.size() * 2);
     }
 }
@@ -36,8 +38,10 @@ std::vector<std::string> readArguments() {
     bool first = true;
     while (pos < all.size()) {
         size_t end = all.find('\0', pos);
-        if (end == std::string::npos) end = all.size();
-        if (!first) args.push_back(all.substr(pos, end - pos));
+        if (end == std::string::npos)
+            end = all.size();
+        if (!first)
+            args.push_back(all.substr(pos, end - pos));
         first = false;
         pos = end + 1;
     }
@@ -66,7 +70,8 @@ std::string buildCommandLine() {
 
 // '*' any run, '?' any one character; "*.*" matches every name, as on the platform.
 bool matchPattern(const char* pattern, const char* name) {
-    if (std::strcmp(pattern, "*.*") == 0) return true;
+    if (std::strcmp(pattern, "*.*") == 0)
+        return true;
     const char* starP = nullptr;
     const char* starN = nullptr;
     while (*name) {
@@ -83,7 +88,8 @@ bool matchPattern(const char* pattern, const char* name) {
             return false;
         }
     }
-    while (*pattern == '*') ++pattern;
+    while (*pattern == '*')
+        ++pattern;
     return *pattern == '\0';
 }
 
@@ -135,13 +141,15 @@ FindEntry describe(const std::string& dir, const std::string& name) {
     struct stat st = ls;
     if (S_ISLNK(ls.st_mode)) {
         e.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-        if (stat(full.c_str(), &st) != 0) st = ls;  // a dangling link: the link itself
+        if (stat(full.c_str(), &st) != 0)
+            st = ls; // a dangling link: the link itself
     }
     if (S_ISDIR(st.st_mode)) {
         e.attributes |= FILE_ATTRIBUTE_DIRECTORY;
     } else {
         e.size = (uint64_t)st.st_size;
-        if (e.attributes == 0) e.attributes = FILE_ATTRIBUTE_NORMAL;
+        if (e.attributes == 0)
+            e.attributes = FILE_ATTRIBUTE_NORMAL;
     }
     e.modified = st.st_mtime;
     e.accessed = st.st_atime;
@@ -152,7 +160,8 @@ FindEntry describe(const std::string& dir, const std::string& name) {
 bool byName(const FindEntry& a, const FindEntry& b) {
     bool aDot = a.name == "." || a.name == "..";
     bool bDot = b.name == "." || b.name == "..";
-    if (aDot != bDot) return aDot;
+    if (aDot != bDot)
+        return aDot;
     return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
 }
 
@@ -166,22 +175,26 @@ LPCSTR WINAPI GetCommandLineA(void) {
 DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
     std::vector<char> buf(4096);
     while (!getcwd(buf.data(), buf.size())) {
-        if (errno != ERANGE) return 0;
+        if (errno != ERANGE)
+            return 0;
         buf.resize(buf.size() * 2);
     }
     size_t len = std::strlen(buf.data());
-    if (!lpBuffer || nBufferLength < len + 1) return (DWORD)(len + 1);
+    if (!lpBuffer || nBufferLength < len + 1)
+        return (DWORD)(len + 1);
     std::memcpy(lpBuffer, buf.data(), len + 1);
     return (DWORD)len;
 }
 
 BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
-    if (!lpPathName || !*lpPathName) return FALSE;
+    if (!lpPathName || !*lpPathName)
+        return FALSE;
     return chdir(lpPathName) == 0 ? TRUE : FALSE;
 }
 
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
-    if (!lpFileName || !lpFindFileData) return INVALID_HANDLE_VALUE;
+    if (!lpFileName || !lpFindFileData)
+        return INVALID_HANDLE_VALUE;
     std::string spec = lpFileName;
     std::string dir = ".";
     std::string pattern = spec;
@@ -190,13 +203,16 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
         dir = slash == 0 ? "/" : spec.substr(0, slash);
         pattern = spec.substr(slash + 1);
     }
-    if (pattern.empty()) return INVALID_HANDLE_VALUE;
+    if (pattern.empty())
+        return INVALID_HANDLE_VALUE;
 
     DIR* d = opendir(dir.c_str());
-    if (!d) return INVALID_HANDLE_VALUE;
+    if (!d)
+        return INVALID_HANDLE_VALUE;
     FindState* state = new FindState;
     while (struct dirent* ent = readdir(d)) {
-        if (matchPattern(pattern.c_str(), ent->d_name)) state->entries.push_back(describe(dir, ent->d_name));
+        if (matchPattern(pattern.c_str(), ent->d_name))
+            state->entries.push_back(describe(dir, ent->d_name));
     }
     closedir(d);
     if (state->entries.empty()) {
@@ -210,26 +226,31 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
 }
 
 BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
-    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE || !lpFindFileData) return FALSE;
+    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE || !lpFindFileData)
+        return FALSE;
     FindState* state = (FindState*)hFindFile;
-    if (state->next >= state->entries.size()) return FALSE;
+    if (state->next >= state->entries.size())
+        return FALSE;
     fillFindData(state->entries[state->next++], lpFindFileData);
     return TRUE;
 }
 
 BOOL WINAPI FindClose(HANDLE hFindFile) {
-    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE) return FALSE;
+    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE)
+        return FALSE;
     delete (FindState*)hFindFile;
     return TRUE;
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
-    if (!lpPathName || !*lpPathName) return FALSE;
+    if (!lpPathName || !*lpPathName)
+        return FALSE;
     return mkdir(lpPathName, 0777) == 0 ? TRUE : FALSE;
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
-    if (!lpPerformanceCount) return FALSE;
+    if (!lpPerformanceCount)
+        return FALSE;
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     lpPerformanceCount->QuadPart = (LONGLONG)ts.tv_sec * 1000000000LL + ts.tv_nsec;
@@ -237,7 +258,8 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
 }
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency) {
-    if (!lpFrequency) return FALSE;
+    if (!lpFrequency)
+        return FALSE;
     lpFrequency->QuadPart = 1000000000LL;
     return TRUE;
 }

@@ -16,13 +16,14 @@ namespace coretest {
 // Creates globalLog in its own scratch folder; lines() gives what was logged
 // after the first line, split at CR LF.
 class CapturedLog {
-public:
+  public:
     CapturedLog() : path_(dir_.file("zolt_log.txt")) {
         log_ = new Log(path_.c_str());
         globalLog = log_;
     }
     ~CapturedLog() {
-        if (globalLog == log_) globalLog = nullptr;
+        if (globalLog == log_)
+            globalLog = nullptr;
         delete log_;
     }
     CapturedLog(const CapturedLog&) = delete;
@@ -48,29 +49,32 @@ public:
     size_t count(const std::string& line) const {
         size_t n = 0;
         for (const std::string& l : lines())
-            if (l == line) ++n;
+            if (l == line)
+                ++n;
         return n;
     }
 
-private:
+  private:
     testsupport::TempDir dir_;
     std::string path_;
     Log* log_;
 };
 
 class ScopedCwd {
-public:
+  public:
     explicit ScopedCwd(const std::string& dir) {
         char buf[4096];
-        if (getcwd(buf, sizeof(buf))) saved_ = buf;
-        if (chdir(dir.c_str()) != 0) saved_.clear();
+        if (getcwd(buf, sizeof(buf)))
+            saved_ = buf;
+        if (chdir(dir.c_str()) != 0)
+            saved_.clear();
     }
     ~ScopedCwd() {
         if (!saved_.empty() && chdir(saved_.c_str()) != 0) {
         }
     }
 
-private:
+  private:
     std::string saved_;
 };
 

@@ -13,7 +13,8 @@
 namespace {
 
 const std::string SYMBOL_PAST = "WARNING: InStream::getSymbol - reading past buffer. returning empty string";
-const std::string START_QUOTE = "WARNING: InStream::getStringSymbol - Expected start quote. returning empty string";
+const std::string START_QUOTE =
+    "WARNING: InStream::getStringSymbol - Expected start quote. returning empty string";
 
 TEST(Config, ConstructionSetsOnlyTheControlDefaults) {
     Config c;
@@ -26,7 +27,8 @@ TEST(Config, ConstructionSetsOnlyTheControlDefaults) {
     EXPECT_FALSE(c.invertMouse);
     EXPECT_FALSE(c.spareControlFlag);
     const float tuning[5] = {0.005f, 5.0f, 5.0f, 650.0f, 10000.0f};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(c.controlTuning[i], tuning[i]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(c.controlTuning[i], tuning[i]);
 }
 
 TEST(Config, Defaults) {
@@ -61,7 +63,7 @@ TEST(Config, Defaults) {
     EXPECT_TRUE(c.showGui);
     EXPECT_FALSE(c.stickySettings);
     EXPECT_FALSE(c.debugOutput);
-    EXPECT_EQ(c.mouseSpeed, 9);  // the control fields are left alone
+    EXPECT_EQ(c.mouseSpeed, 9); // the control fields are left alone
 }
 
 struct Settings {
@@ -74,7 +76,7 @@ struct LoadCase {
     const char* name;
     std::string text;
     Settings expected;
-    std::vector<std::string> warnings;  // every line logged by the load
+    std::vector<std::string> warnings; // every line logged by the load
 };
 
 Settings with(void (*f)(Settings&)) {
@@ -85,28 +87,59 @@ Settings with(void (*f)(Settings&)) {
 
 TEST(Config, LoadTable) {
     const LoadCase cases[] = {
-        {"size", "*screen_width 800\n*screen_height 600\n", with([](Settings& s) { s.width = 800, s.height = 600; }),
+        {"size",
+         "*screen_width 800\n*screen_height 600\n",
+         with([](Settings& s) { s.width = 800, s.height = 600; }),
          {SYMBOL_PAST}},
-        {"flags off", "*fullscreen 0 *vsync 0", with([](Settings& s) { s.fullscreen = s.vsync = false; }), {SYMBOL_PAST}},
-        {"flag words parse as 0", "*fullscreen yes\t*vsync 2",
-         with([](Settings& s) { s.fullscreen = false; }), {SYMBOL_PAST}},
-        {"flags on", "*compressedTextures 1\r\n*stickySettings -1\r\n*debugOutput 7\r\n",
-         with([](Settings& s) { s.compressed = s.sticky = s.debug = true; }), {SYMBOL_PAST}},
-        {"paths", "*datapath \"C:\\My Games\\uw1\" *enginepath \"engine dir\"",
-         with([](Settings& s) { s.dataPath = "C:/My Games/uw1/", s.enginePath = "engine dir/"; }), {SYMBOL_PAST}},
-        {"empty quoted path stays empty", "*datapath \"\"", with([](Settings& s) { s.dataPath = ""; }), {SYMBOL_PAST}},
-        {"unquoted path", "*datapath C:\\x *screen_width 640",
-         with([](Settings& s) { s.dataPath = "", s.width = 640; }), {START_QUOTE, SYMBOL_PAST}},
-        {"unknown key skips as symbols", "*unknown 5 *screen_height 5", with([](Settings& s) { s.height = 5; }),
+        {"flags off",
+         "*fullscreen 0 *vsync 0",
+         with([](Settings& s) { s.fullscreen = s.vsync = false; }),
+         {SYMBOL_PAST}},
+        {"flag words parse as 0",
+         "*fullscreen yes\t*vsync 2",
+         with([](Settings& s) { s.fullscreen = false; }),
+         {SYMBOL_PAST}},
+        {"flags on",
+         "*compressedTextures 1\r\n*stickySettings -1\r\n*debugOutput 7\r\n",
+         with([](Settings& s) { s.compressed = s.sticky = s.debug = true; }),
+         {SYMBOL_PAST}},
+        {"paths",
+         "*datapath \"C:\\My Games\\uw1\" *enginepath \"engine dir\"",
+         with([](Settings& s) { s.dataPath = "C:/My Games/uw1/", s.enginePath = "engine dir/"; }),
+         {SYMBOL_PAST}},
+        {"empty quoted path stays empty",
+         "*datapath \"\"",
+         with([](Settings& s) { s.dataPath = ""; }),
+         {SYMBOL_PAST}},
+        {"unquoted path",
+         "*datapath C:\\x *screen_width 640",
+         with([](Settings& s) { s.dataPath = "", s.width = 640; }),
+         {START_QUOTE, SYMBOL_PAST}},
+        {"unknown key skips as symbols",
+         "*unknown 5 *screen_height 5",
+         with([](Settings& s) { s.height = 5; }),
          {SYMBOL_PAST}},
         {"keys are case-sensitive", "*Screen_Width 800 *FULLSCREEN 0", Settings(), {SYMBOL_PAST}},
-        {"comments are plain symbols", "screen width: *screen_width 320 // note", with([](Settings& s) { s.width = 320; }),
+        {"comments are plain symbols",
+         "screen width: *screen_width 320 // note",
+         with([](Settings& s) { s.width = 320; }),
          {SYMBOL_PAST}},
-        {"key at the very end", "*screen_width", with([](Settings& s) { s.width = 0; }), {SYMBOL_PAST, SYMBOL_PAST}},
-        {"path key at the very end", "*enginepath   ", Settings(),
+        {"key at the very end",
+         "*screen_width",
+         with([](Settings& s) { s.width = 0; }),
+         {SYMBOL_PAST, SYMBOL_PAST}},
+        {"path key at the very end",
+         "*enginepath   ",
+         Settings(),
          {"WARNING: InStream::getStringSymbol - reading past buffer. returning empty string", SYMBOL_PAST}},
-        {"last value wins", "*screen_width 1 *screen_width 2", with([](Settings& s) { s.width = 2; }), {SYMBOL_PAST}},
-        {"value that is a key", "*screen_width *vsync 0", with([](Settings& s) { s.width = 0; }), {SYMBOL_PAST}},
+        {"last value wins",
+         "*screen_width 1 *screen_width 2",
+         with([](Settings& s) { s.width = 2; }),
+         {SYMBOL_PAST}},
+        {"value that is a key",
+         "*screen_width *vsync 0",
+         with([](Settings& s) { s.width = 0; }),
+         {SYMBOL_PAST}},
     };
     for (const LoadCase& c : cases) {
         coretest::CapturedLog log;
@@ -135,10 +168,11 @@ TEST(Config, MissingConfigBuildsTheDatabaseAndReadsOneFoundThere) {
     testsupport::TempDir dir;
     Config* cfg = coretest::makeConfig(dir.path() + "/");
     std::filesystem::create_directories(dir.file("uw1module/settings"));
-    testsupport::writeFile(dir.file("uw1module/settings/Config.cfg"), "*screen_width 640 *datapath \"elsewhere\"");
+    testsupport::writeFile(dir.file("uw1module/settings/Config.cfg"),
+                           "*screen_width 640 *datapath \"elsewhere\"");
     cfg->load(cfg->basePath + "config.cfg");
     EXPECT_EQ(cfg->screenWidth, 640);
-    EXPECT_EQ(cfg->dataPath, "elsewhere/");  // read, but too late for the database
+    EXPECT_EQ(cfg->dataPath, "elsewhere/"); // read, but too late for the database
     EXPECT_EQ(FileDatabase::instance()->getFullName("config.cfg"), dir.file("uw1module/settings/Config.cfg"));
     const std::vector<std::string> expected = {
         "Initializing file database",
@@ -164,7 +198,8 @@ TEST(Config, MissingOrEmptyConfigChangesNothing) {
 
 std::string bytes(std::initializer_list<int> v) {
     std::string s;
-    for (int b : v) s += (char)b;
+    for (int b : v)
+        s += (char)b;
     return s;
 }
 
@@ -173,7 +208,8 @@ TEST(Config, StickySettingsBytes) {
     testsupport::TempDir dir;
     Config* cfg = coretest::makeConfig(dir.path() + "/");
     cfg->saveStickySettings();
-    EXPECT_EQ(testsupport::readFile(dir.file("stickySettings")), bytes({1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(testsupport::readFile(dir.file("stickySettings")),
+              bytes({1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0}));
 
     cfg->frameFence = false;
     cfg->frameFenceMode = 0x01020304;
@@ -182,9 +218,10 @@ TEST(Config, StickySettingsBytes) {
     cfg->invertMouse = true;
     cfg->spareControlFlag = true;
     cfg->cursorMode = true;
-    cfg->stickySettings = false;  // written whatever it says
+    cfg->stickySettings = false; // written whatever it says
     cfg->saveStickySettings();
-    EXPECT_EQ(testsupport::readFile(dir.file("stickySettings")), bytes({1, 0, 0, 0, 0, 4, 3, 2, 1, 1, 0, 1, 1, 1}));
+    EXPECT_EQ(testsupport::readFile(dir.file("stickySettings")),
+              bytes({1, 0, 0, 0, 0, 4, 3, 2, 1, 1, 0, 1, 1, 1}));
     EXPECT_TRUE(log.lines().empty());
 }
 

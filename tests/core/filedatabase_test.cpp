@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +50,7 @@ TEST(FileDatabase, ScanLogsRootsInOrder) {
     };
     EXPECT_EQ(log.lines(), expected);
     EXPECT_EQ(FileDatabase::instance(), FileDatabase::instance());
-    EXPECT_EQ(log.lines().size(), expected.size());  // built once
+    EXPECT_EQ(log.lines().size(), expected.size()); // built once
     EXPECT_EQ(FileDatabase::instance()->table->bucketCount, 101u);
 }
 
@@ -71,7 +71,7 @@ TEST(FileDatabase, BothCaseSpellingsInOneFolder) {
     std::string upper = t.add("uw1module/A.DAT");
     std::string lower = t.add("uw1module/a.dat");
     t.mkdir("data");
-    EXPECT_EQ(FileDatabase::instance()->getFullName("a.dat"), upper);  // 'A' sorts before 'a'
+    EXPECT_EQ(FileDatabase::instance()->getFullName("a.dat"), upper); // 'A' sorts before 'a'
     EXPECT_EQ(log.count(conflict(lower, upper)), 1u);
 }
 
@@ -91,7 +91,8 @@ TEST(FileDatabase, DataFolderWinsOverTheDataPathSilently) {
     t.add("uw1module/materials.dat");
     std::string winner = t.add("data/materials.dat");
     EXPECT_EQ(FileDatabase::instance()->getFullName("materials.dat"), winner);
-    for (const std::string& l : log.lines()) EXPECT_EQ(l.find("WARNING"), std::string::npos) << l;
+    for (const std::string& l : log.lines())
+        EXPECT_EQ(l.find("WARNING"), std::string::npos) << l;
 }
 
 TEST(FileDatabase, LastFileWinsInsideALaterRoot) {
@@ -102,7 +103,8 @@ TEST(FileDatabase, LastFileWinsInsideALaterRoot) {
     t.add("data/a/FONT.XML");
     std::string last = t.add("data/b/font.xml");
     EXPECT_EQ(FileDatabase::instance()->getFullName("font.xml"), last);
-    for (const std::string& l : log.lines()) EXPECT_EQ(l.find("WARNING"), std::string::npos) << l;
+    for (const std::string& l : log.lines())
+        EXPECT_EQ(l.find("WARNING"), std::string::npos) << l;
 }
 
 TEST(FileDatabase, EngineRootSitsBetweenDataPathAndDataFolder) {
@@ -191,7 +193,7 @@ TEST(FileDatabase, LookupsIgnoreCaseAndDirectories) {
     EXPECT_EQ(db->getFullName("x/y/Wall01.TGA"), f);
     EXPECT_TRUE(db->exists("WALL01.TGA"));
     EXPECT_FALSE(db->exists("wall01"));
-    EXPECT_EQ(db->getFullName("textures"), "");  // folders are never entries
+    EXPECT_EQ(db->getFullName("textures"), ""); // folders are never entries
     EXPECT_EQ(db->getFullName("nothere.tga"), "");
 }
 
@@ -244,11 +246,13 @@ TEST(FileDatabase, FilesWithExtensionInTableOrder) {
     // The table's order: bucket upwards.
     std::vector<std::string> expected = {"kept"};
     for (auto it = db->table->iterate(); it.isValid(); it.next())
-        if (it.value() == a || it.value() == b) expected.push_back(it.value());
+        if (it.value() == a || it.value() == b)
+            expected.push_back(it.value());
     ASSERT_EQ(out.count, 3);
-    for (int i = 0; i < out.count; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+    for (int i = 0; i < out.count; ++i)
+        EXPECT_EQ(out[i], expected[i]) << i;
     Array<std::string> none;
-    db->getFilesWithExtension("TGA", none);  // the extension is compared exactly
+    db->getFilesWithExtension("TGA", none); // the extension is compared exactly
     EXPECT_EQ(none.count, 0);
 }
 
@@ -262,7 +266,8 @@ TEST(FileDatabase, FilesCreatedAfterTheScanAreNotSeen) {
 
 TEST(FileDatabase, ManyFilesRehashTheTable) {
     Tree t;
-    for (int i = 0; i < 700; ++i) t.add("data/d" + std::to_string(i % 7) + "/file" + std::to_string(i) + ".dat");
+    for (int i = 0; i < 700; ++i)
+        t.add("data/d" + std::to_string(i % 7) + "/file" + std::to_string(i) + ".dat");
     FileDatabase* db = FileDatabase::instance();
     EXPECT_EQ(db->table->count, 700);
     EXPECT_EQ(db->table->bucketCount, 909u);

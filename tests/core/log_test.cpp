@@ -88,7 +88,8 @@ struct LengthCase {
 };
 
 TEST(Log, LongMessagesAreCutAt1023Characters) {
-    const LengthCase cases[] = {{0, 0}, {1022, 1022}, {1023, 1023}, {1024, 1023}, {2000, 1023}, {100000, 1023}};
+    const LengthCase cases[] = {{0, 0},       {1022, 1022}, {1023, 1023},
+                                {1024, 1023}, {2000, 1023}, {100000, 1023}};
     for (const LengthCase& c : cases) {
         coretest::CapturedLog log;
         std::string text(c.length, 'x');

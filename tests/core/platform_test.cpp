@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,7 +51,9 @@ TEST(ParseExecutableDirectory, CommandLineTable) {
     }
 }
 
-TEST(ParseExecutableDirectory, NullCommandLineGivesNull) { EXPECT_EQ(parseExecutableDirectory(nullptr), nullptr); }
+TEST(ParseExecutableDirectory, NullCommandLineGivesNull) {
+    EXPECT_EQ(parseExecutableDirectory(nullptr), nullptr);
+}
 
 TEST(ApplicationDirectory, IsTheRealExecutablesFolderWithSlash) {
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -85,7 +87,8 @@ TEST(Memzero, ClearsExactlyNBytes) {
     unsigned char bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     memzero(bytes + 1, 5);
     const unsigned char expected[8] = {1, 0, 0, 0, 0, 0, 7, 8};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(bytes[i], expected[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(bytes[i], expected[i]) << i;
     memzero(bytes, 0);
     EXPECT_EQ(bytes[0], 1);
 }
@@ -114,14 +117,16 @@ TEST(GetFileTime, ModificationTimeInUtcSecondsOrZero) {
 
 std::string join(const Array<std::string>& a) {
     std::string s;
-    for (int i = 0; i < a.count; ++i) s += (i ? "," : "") + a[i];
+    for (int i = 0; i < a.count; ++i)
+        s += (i ? "," : "") + a[i];
     return s;
 }
 
 TEST(GetDirectoryContents, SortedDirectoriesAndFilesWithoutDotEntries) {
     coretest::CapturedLog log;
     testsupport::TempDir dir;
-    for (const char* d : {"zeta", "Alpha", "mid", "CVS"}) ASSERT_TRUE(createDirectory(dir.file(d)));
+    for (const char* d : {"zeta", "Alpha", "mid", "CVS"})
+        ASSERT_TRUE(createDirectory(dir.file(d)));
     for (const char* f : {"b.txt", "A.TGA", "a.tga", "noext", ".hidden", "c d.dat"})
         testsupport::writeFile(dir.file(f), f);
     std::string before = coretest::currentDirectory();

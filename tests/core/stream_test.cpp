@@ -20,17 +20,21 @@
 
 namespace {
 
-InStream streamOf(const std::string& bytes) { return InStream(bytes.data(), (u32)bytes.size()); }
+InStream streamOf(const std::string& bytes) {
+    return InStream(bytes.data(), (u32)bytes.size());
+}
 std::string bytesOf(std::initializer_list<int> v) {
     std::string s;
-    for (int b : v) s += (char)b;
+    for (int b : v)
+        s += (char)b;
     return s;
 }
 
 // --- readers -----------------------------------------------------------------
 
 TEST(InStream, LittleEndianValues) {
-    std::string data = bytesOf({0x7f, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0xc0, 0x3f, 0x02, 0x00, 0xfe, 0xff});
+    std::string data =
+        bytesOf({0x7f, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0xc0, 0x3f, 0x02, 0x00, 0xfe, 0xff});
     InStream s = streamOf(data);
     EXPECT_EQ(s.readByte(), 0x7f);
     EXPECT_EQ(s.readShort(), 0x1234);
@@ -52,7 +56,7 @@ TEST(InStream, BoundaryTable) {
     EXPECT_EQ(s.readString(), "");
     EXPECT_EQ(s.cursor, 4u);
     EXPECT_EQ(s.readString(), "c");
-    EXPECT_EQ(s.cursor, 6u);  // one past the end
+    EXPECT_EQ(s.cursor, 6u); // one past the end
     EXPECT_EQ(s.readString(), "");
     EXPECT_EQ(s.cursor, 7u);
     // Past the end every reader gives its sentinel and the cursor stays.
@@ -63,7 +67,7 @@ TEST(InStream, BoundaryTable) {
     EXPECT_EQ(s.readInt(), -1);
     EXPECT_EQ(s.readFloat(), -1.0f);
     EXPECT_FALSE(s.readBool());
-    EXPECT_EQ(s.readBytes(0), nullptr);  // the cursor stands past the end
+    EXPECT_EQ(s.readBytes(0), nullptr); // the cursor stands past the end
     EXPECT_EQ(s.readBytes(1), nullptr);
     EXPECT_EQ(s.readBytes(0xFFFFFFFFu), nullptr);
     EXPECT_TRUE(s.isAtEnd());
@@ -73,12 +77,12 @@ TEST(InStream, BoundaryTable) {
 TEST(InStream, ValueThatDoesNotFitLeavesTheCursor) {
     InStream s = streamOf(bytesOf({9, 1, 2, 3}));
     EXPECT_EQ(s.readByte(), 9);
-    EXPECT_EQ(s.readInt(), -1);  // three bytes left
+    EXPECT_EQ(s.readInt(), -1); // three bytes left
     EXPECT_EQ(s.cursor, 1u);
     EXPECT_EQ(s.readFloat(), -1.0f);
     EXPECT_EQ(s.cursor, 1u);
     EXPECT_EQ(s.readShort(), 0x0201);
-    EXPECT_EQ(s.readShort(), 0xFFFF);  // one byte left
+    EXPECT_EQ(s.readShort(), 0xFFFF); // one byte left
     EXPECT_EQ(s.cursor, 3u);
     EXPECT_EQ(s.readByte(), 3);
     EXPECT_EQ(s.readByte(), 0);
@@ -104,7 +108,7 @@ TEST(InStream, BytesAndRemaining) {
     EXPECT_EQ(std::string((char*)hello, 5), "hello");
     delete[] hello;
     EXPECT_EQ(s.cursor, 5u);
-    EXPECT_EQ(s.readBytes(7), nullptr);  // six left
+    EXPECT_EQ(s.readBytes(7), nullptr); // six left
     EXPECT_EQ(s.cursor, 5u);
     EXPECT_EQ(s.remaining(), 6u);
     u8* rest = s.readRemaining();
@@ -132,7 +136,8 @@ TEST(InStream, CursorFarPastTheEndNeverWraps) {
     EXPECT_EQ(s.readInt(), -1);
     EXPECT_EQ(s.readBytes(0x20), nullptr);
     EXPECT_EQ(s.readRemaining(), nullptr);
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(s.readString(), "");
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(s.readString(), "");
     EXPECT_EQ(s.cursor, 0xFFFFFFFFu);
     EXPECT_EQ(s.readByte(), 0);
     EXPECT_TRUE(s.isAtEnd());
@@ -155,15 +160,18 @@ TEST(Stream, NamesSizesAndTypes) {
 // --- tokenizer ---------------------------------------------------------------
 
 const std::string SYMBOL_PAST = "WARNING: InStream::getSymbol - reading past buffer. returning empty string";
-const std::string STRING_PAST = "WARNING: InStream::getStringSymbol - reading past buffer. returning empty string";
-const std::string START_QUOTE = "WARNING: InStream::getStringSymbol - Expected start quote. returning empty string";
-const std::string END_QUOTE = "WARNING: InStream::getStringSymbol - Expected end quote. returning empty string";
+const std::string STRING_PAST =
+    "WARNING: InStream::getStringSymbol - reading past buffer. returning empty string";
+const std::string START_QUOTE =
+    "WARNING: InStream::getStringSymbol - Expected start quote. returning empty string";
+const std::string END_QUOTE =
+    "WARNING: InStream::getStringSymbol - Expected end quote. returning empty string";
 
 TEST(Tokenizer, SymbolsBetweenWhitespace) {
     coretest::CapturedLog log;
     InStream s = streamOf("  *vsync\t1\r\n");
     EXPECT_EQ(s.getSymbol(), "*vsync");
-    EXPECT_EQ(s.cursor, 8u);  // on the tab that ends it
+    EXPECT_EQ(s.cursor, 8u); // on the tab that ends it
     EXPECT_EQ(s.getSymbol(), "1");
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(s.getSymbol(), "");
@@ -172,7 +180,7 @@ TEST(Tokenizer, SymbolsBetweenWhitespace) {
 
 struct TokenCase {
     std::string input;
-    bool quoted;  // getStringSymbol, else getSymbol
+    bool quoted; // getStringSymbol, else getSymbol
     std::string result;
     u32 cursor;
     std::string warning;
@@ -203,7 +211,8 @@ TEST(Tokenizer, Table) {
         EXPECT_EQ(got, c.result) << "input '" << c.input << "'";
         EXPECT_EQ(s.cursor, c.cursor) << "input '" << c.input << "'";
         std::vector<std::string> expected;
-        if (!c.warning.empty()) expected.push_back(c.warning);
+        if (!c.warning.empty())
+            expected.push_back(c.warning);
         EXPECT_EQ(log.lines(), expected) << "input '" << c.input << "'";
     }
 }
@@ -228,23 +237,25 @@ TEST(OutStream, WritesLittleEndianAndGrowsByDoubling) {
     o.writeFloat(-2.0f);
     o.writeVector3(Vector3(1.0f, 0.0f, 0.5f));
     o.writeString("xy");
-    const std::string expected = bytesOf({4, 3, 2, 1, 0xAB, 0, 0, 0, 0xc0, 0, 0, 0x80, 0x3f, 0, 0, 0, 0, 0, 0, 0,
-                                          0x3f, 'x', 'y'});
+    const std::string expected =
+        bytesOf({4, 3, 2, 1, 0xAB, 0, 0, 0, 0xc0, 0, 0, 0x80, 0x3f, 0, 0, 0, 0, 0, 0, 0, 0x3f, 'x', 'y'});
     EXPECT_EQ(o.getSize(), expected.size());
     EXPECT_EQ(std::string((char*)o.buffer, o.getSize()), expected);
 
     OutStream big;
-    for (int i = 0; i < 512; ++i) big.writeByte((u8)i);
+    for (int i = 0; i < 512; ++i)
+        big.writeByte((u8)i);
     EXPECT_EQ(big.size, 512u);
     big.writeByte(1);
     EXPECT_EQ(big.size, 1024u);
     EXPECT_EQ(big.getSize(), 513u);
     EXPECT_EQ(big.cursor, 513u);
-    for (int i = 0; i < 512; ++i) ASSERT_EQ(big.buffer[i], (u8)i);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(big.buffer[i], (u8)i);
 
     OutStream jump;
     jump.writeString(std::string(3000, 'q'));
-    EXPECT_EQ(jump.size, 3000u);  // doubling is not enough: exactly the need
+    EXPECT_EQ(jump.size, 3000u); // doubling is not enough: exactly the need
     EXPECT_EQ(jump.getSize(), 3000u);
 }
 
@@ -304,7 +315,7 @@ TEST(FileInStream, LookupOrderCurrentDirectoryThenBasePathThenDatabase) {
     ASSERT_TRUE(b.isValid());
     EXPECT_EQ(std::string((char*)b.buffer, b.size), "base");
     EXPECT_EQ(b.getFullName(), base.file("b.txt"));
-    EXPECT_TRUE(log.lines().empty());  // the database is not built yet
+    EXPECT_TRUE(log.lines().empty()); // the database is not built yet
 
     FileInStream c("some/dir/only.txt");
     ASSERT_TRUE(c.isValid());
@@ -321,7 +332,7 @@ TEST(FileInStream, LookupOrderCurrentDirectoryThenBasePathThenDatabase) {
         "WARNING: Failed to find directory '" + base.file("uw1module/") + "'",
         "getting files from path: '" + base.file("data/") + "'",
     };
-    EXPECT_EQ(log.lines(), expected);  // built once, and missing files log nothing
+    EXPECT_EQ(log.lines(), expected); // built once, and missing files log nothing
 }
 
 TEST(FileInStream, EmptyFileIsAnError) {
@@ -331,7 +342,8 @@ TEST(FileInStream, EmptyFileIsAnError) {
     testsupport::writeFile(dir.file("empty.dat"), "");
     FileInStream s(dir.file("empty.dat"));
     EXPECT_FALSE(s.isValid());
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"ERROR: File '" + dir.file("empty.dat") + "' seems to have length 0"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"ERROR: File '" + dir.file("empty.dat") + "' seems to have length 0"});
 }
 
 TEST(FileInStream, NonRegularFilesCannotBeRead) {
@@ -342,7 +354,7 @@ TEST(FileInStream, NonRegularFilesCannotBeRead) {
     ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
     FileInStream d(dir.file("adir"));
     EXPECT_FALSE(d.isValid());
-    FileInStream p(dir.file("pipe"));  // must not block
+    FileInStream p(dir.file("pipe")); // must not block
     EXPECT_FALSE(p.isValid());
     const std::vector<std::string> expected = {
         "ERROR: FileInStream couldn't read contents of file '" + dir.file("adir") + "' into buffer",
@@ -361,8 +373,8 @@ TEST(FileInStream, FileDeletedAfterTheScanWarns) {
     std::filesystem::remove(base.file("data/gone.dat"));
     FileInStream s("gone.dat");
     EXPECT_FALSE(s.isValid());
-    EXPECT_EQ(log.lines().back(), "WARNING: Opening file 'gone.dat' - found in database ('" + base.file("data/gone.dat") +
-                                      "') but open failed anyway");
+    EXPECT_EQ(log.lines().back(), "WARNING: Opening file 'gone.dat' - found in database ('" +
+                                      base.file("data/gone.dat") + "') but open failed anyway");
 }
 
 TEST(FileInStream, WorksWithoutAConfig) {
@@ -408,7 +420,7 @@ TEST(FileOutStream, OpenFailureLogsAndWritesNothing) {
     {
         FileOutStream o(path);
         EXPECT_FALSE(o.isValid());
-        o.writeInt(1);  // still usable in memory
+        o.writeInt(1); // still usable in memory
         EXPECT_EQ(o.getSize(), 4u);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("nodir")));

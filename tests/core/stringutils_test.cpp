@@ -19,17 +19,29 @@ TEST(StringToInt, AtoiOfTheText) {
         const char* text;
         int value;
     } cases[] = {
-        {"12abc", 12}, {"", 0}, {"abc", 0}, {"  -7", -7}, {"+5", 5}, {"\t\n 42 43", 42}, {"0x10", 0},
-        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"99999999999999999999", INT_MAX},
-        {"-99999999999999999999", INT_MIN}, {"3.9", 3}, {"- 1", 0},
+        {"12abc", 12},
+        {"", 0},
+        {"abc", 0},
+        {"  -7", -7},
+        {"+5", 5},
+        {"\t\n 42 43", 42},
+        {"0x10", 0},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"99999999999999999999", INT_MAX},
+        {"-99999999999999999999", INT_MIN},
+        {"3.9", 3},
+        {"- 1", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(stringToInt(c.text), c.value) << "'" << c.text << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(stringToInt(c.text), c.value) << "'" << c.text << "'";
 }
 
 TEST(ToLower, OnlyAsciiCapitalsChange) {
     EXPECT_EQ(toLower("MiXeD Case 123_@[`{"), "mixed case 123_@[`{");
     std::string high;
-    for (int c = 128; c < 256; ++c) high += (char)c;
+    for (int c = 128; c < 256; ++c)
+        high += (char)c;
     EXPECT_EQ(toLower(high), high);
     EXPECT_EQ(toLower(""), "");
 }
@@ -47,25 +59,34 @@ TEST(NumberToString, FormatsOfIntAndFloat) {
 
 TEST(PathHelpers, FileNameTable) {
     const StringCase cases[] = {
-        {"name.txt", "name.txt"}, {"dir/name.txt", "name.txt"}, {"C:\\a\\b.TGA", "b.TGA"},
-        {"a/b\\c", "c"}, {"dir/", ""}, {"", ""}, {"a\\b/c.d", "c.d"},
+        {"name.txt", "name.txt"},
+        {"dir/name.txt", "name.txt"},
+        {"C:\\a\\b.TGA", "b.TGA"},
+        {"a/b\\c", "c"},
+        {"dir/", ""},
+        {"", ""},
+        {"a\\b/c.d", "c.d"},
     };
-    for (const StringCase& c : cases) EXPECT_EQ(getFileName(c.in), c.out) << c.in;
+    for (const StringCase& c : cases)
+        EXPECT_EQ(getFileName(c.in), c.out) << c.in;
 }
 
 TEST(PathHelpers, ExtensionTable) {
     const StringCase cases[] = {
-        {"font.XML", "xml"}, {"noext", ""}, {"ends.", ""}, {"a.tar.GZ", "gz"},
-        {"dir.d/file", "d/file"}, {"", ""}, {".hidden", "hidden"},
+        {"font.XML", "xml"},      {"noext", ""}, {"ends.", ""},         {"a.tar.GZ", "gz"},
+        {"dir.d/file", "d/file"}, {"", ""},      {".hidden", "hidden"},
     };
-    for (const StringCase& c : cases) EXPECT_EQ(getExtension(c.in), c.out) << c.in;
+    for (const StringCase& c : cases)
+        EXPECT_EQ(getExtension(c.in), c.out) << c.in;
 }
 
 TEST(PathHelpers, RemoveExtensionTable) {
     const StringCase cases[] = {
-        {"a.b.c", "a.b"}, {"noext", "noext"}, {"dir.d/file", "dir"}, {"x.", "x"}, {"", ""}, {"Tex.TGA", "Tex"},
+        {"a.b.c", "a.b"}, {"noext", "noext"}, {"dir.d/file", "dir"},
+        {"x.", "x"},      {"", ""},           {"Tex.TGA", "Tex"},
     };
-    for (const StringCase& c : cases) EXPECT_EQ(removeExtension(c.in), c.out) << c.in;
+    for (const StringCase& c : cases)
+        EXPECT_EQ(removeExtension(c.in), c.out) << c.in;
 }
 
 TEST(PathHelpers, BasePathTable) {
@@ -78,15 +99,22 @@ TEST(PathHelpers, BasePathTable) {
         {"/home/u/database/a", ""},
         {"", ""},
     };
-    for (const StringCase& c : cases) EXPECT_EQ(getBasePath(c.in), c.out) << c.in;
+    for (const StringCase& c : cases)
+        EXPECT_EQ(getBasePath(c.in), c.out) << c.in;
 }
 
 TEST(PathHelpers, NormalizeDirectoryTable) {
     const StringCase cases[] = {
-        {"", ""}, {"C:\\games\\uw1", "C:/games/uw1/"}, {"C:\\games\\uw1\\", "C:/games/uw1/"},
-        {"a/b/", "a/b/"}, {"a", "a/"}, {"\\", "/"}, {"x y\\z", "x y/z/"},
+        {"", ""},
+        {"C:\\games\\uw1", "C:/games/uw1/"},
+        {"C:\\games\\uw1\\", "C:/games/uw1/"},
+        {"a/b/", "a/b/"},
+        {"a", "a/"},
+        {"\\", "/"},
+        {"x y\\z", "x y/z/"},
     };
-    for (const StringCase& c : cases) EXPECT_EQ(normalizeDirectory(c.in), c.out) << c.in;
+    for (const StringCase& c : cases)
+        EXPECT_EQ(normalizeDirectory(c.in), c.out) << c.in;
 }
 
 TEST(ParseColor, FormsAndResults) {

@@ -16,7 +16,8 @@
 namespace {
 
 void check(bool ok) {
-    if (!ok) std::abort();
+    if (!ok)
+        std::abort();
 }
 
 void driveReaders(const uint8_t* data, size_t size) {
@@ -25,32 +26,53 @@ void driveReaders(const uint8_t* data, size_t size) {
     for (u32 step = 0; step < limit && !s.isAtEnd(); ++step) {
         u32 before = s.cursor;
         switch (s.readByte() % 12) {
-        case 0: s.readShort(); break;
-        case 1: s.readInt(); break;
-        case 2: s.readFloat(); break;
-        case 3: s.readBool(); break;
-        case 4: s.readVector3(); break;
+        case 0:
+            s.readShort();
+            break;
+        case 1:
+            s.readInt();
+            break;
+        case 2:
+            s.readFloat();
+            break;
+        case 3:
+            s.readBool();
+            break;
+        case 4:
+            s.readVector3();
+            break;
         case 5: {
             u32 n = (u32)s.readShort();
-            if (n & 0x8000) n = (u32)s.readInt();  // lengths from data, huge ones too
+            if (n & 0x8000)
+                n = (u32)s.readInt(); // lengths from data, huge ones too
             u8* bytes = s.readBytes(n);
             check(bytes || n > s.remaining() || s.cursor > s.size);
             delete[] bytes;
             break;
         }
-        case 6: s.readString(); break;
+        case 6:
+            s.readString();
+            break;
         case 7: {
             u32 n = s.remaining();
             u8* rest = s.readRemaining();
             check((rest != nullptr) == (n > 0));
-            if (rest) check(rest[n - 1] == s.buffer[s.size - 1]);
+            if (rest)
+                check(rest[n - 1] == s.buffer[s.size - 1]);
             delete[] rest;
             break;
         }
-        case 8: s.getSymbol(); break;
-        case 9: s.getStringSymbol(); break;
-        case 10: delete[] s.readBytes(s.remaining()); break;
-        default: break;
+        case 8:
+            s.getSymbol();
+            break;
+        case 9:
+            s.getStringSymbol();
+            break;
+        case 10:
+            delete[] s.readBytes(s.remaining());
+            break;
+        default:
+            break;
         }
         check(s.cursor >= before);
     }
@@ -63,7 +85,8 @@ void driveTokenizer(const uint8_t* data, size_t size) {
     InStream a(data, (u32)size);
     for (u32 i = 0; i <= size; ++i) {
         std::string sym = a.getSymbol();
-        if (sym.empty()) break;
+        if (sym.empty())
+            break;
         check(sym.find_first_of(" \t\r\n") == std::string::npos);
     }
     InStream b(data, (u32)size);
@@ -71,7 +94,8 @@ void driveTokenizer(const uint8_t* data, size_t size) {
         u32 before = b.cursor;
         std::string str = b.getStringSymbol();
         check(str.find('"') == std::string::npos);
-        if (b.cursor == before) b.getSymbol();  // past a missing start quote
+        if (b.cursor == before)
+            b.getSymbol(); // past a missing start quote
     }
 }
 
@@ -79,11 +103,13 @@ void loadAsConfig(const uint8_t* data, size_t size) {
     static std::string path = [] {
         char name[] = "/tmp/zolt_fuzz_stream_XXXXXX";
         int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
         return std::string(name);
     }();
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
+    if (!f)
+        return;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     globalConfig->load(path);
@@ -100,10 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)ready;
-    if (size > (1u << 20)) return 0;
+    if (size > (1u << 20))
+        return 0;
     driveReaders(data, size);
     driveTokenizer(data, size);
     static unsigned counter = 0;
-    if (counter++ % 3 == 0) loadAsConfig(data, size);
+    if (counter++ % 3 == 0)
+        loadAsConfig(data, size);
     return 0;
 }

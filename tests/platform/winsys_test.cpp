@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,7 +32,7 @@ TEST(WinSys, CommandLineStartsWithTheRealExecutablePath) {
     // The arguments follow, separated by spaces (gtest_discover_tests passes a filter).
     std::string rest = line.substr(expected.size());
     EXPECT_TRUE(rest.empty() || rest[0] == ' ') << line;
-    EXPECT_EQ(GetCommandLineA(), GetCommandLineA());  // one string for the process
+    EXPECT_EQ(GetCommandLineA(), GetCommandLineA()); // one string for the process
 }
 
 TEST(WinSys, CurrentDirectoryBufferRules) {
@@ -42,7 +42,7 @@ TEST(WinSys, CurrentDirectoryBufferRules) {
     EXPECT_EQ(std::string(big), here);
     char small[2] = {'x', 'y'};
     EXPECT_EQ(GetCurrentDirectoryA(2, small), here.size() + 1);
-    EXPECT_EQ(small[0], 'x');  // untouched
+    EXPECT_EQ(small[0], 'x'); // untouched
     EXPECT_EQ(GetCurrentDirectoryA((DWORD)here.size(), big), here.size() + 1);
     EXPECT_EQ(GetCurrentDirectoryA((DWORD)here.size() + 1, big), here.size());
 }
@@ -67,7 +67,8 @@ std::vector<Found> findAll(const std::string& pattern) {
     std::vector<Found> out;
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA(pattern.c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return out;
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
     do {
         out.push_back({data.cFileName, data.dwFileAttributes, data.nFileSizeLow});
     } while (FindNextFileA(h, &data));
@@ -78,13 +79,15 @@ std::vector<Found> findAll(const std::string& pattern) {
 
 std::string names(const std::vector<Found>& f) {
     std::string s;
-    for (const Found& e : f) s += (s.empty() ? "" : ",") + e.name;
+    for (const Found& e : f)
+        s += (s.empty() ? "" : ",") + e.name;
     return s;
 }
 
 TEST(WinSys, FindListsEveryNameSortedWithDotsFirst) {
     testsupport::TempDir dir;
-    for (const char* f : {"b", "a.txt", "C.TXT", "!bang", "noext"}) testsupport::writeFile(dir.file(f), "12345");
+    for (const char* f : {"b", "a.txt", "C.TXT", "!bang", "noext"})
+        testsupport::writeFile(dir.file(f), "12345");
     std::filesystem::create_directory(dir.file("sub"));
     std::filesystem::create_directory(dir.file("Sub2"));
     std::vector<Found> all = findAll(dir.path() + "/*.*");
@@ -116,10 +119,14 @@ TEST(WinSys, FindMarksSymlinkedDirectoriesAsReparsePoints) {
     ASSERT_EQ(symlink(dir.file("nothing").c_str(), dir.file("dangling").c_str()), 0);
     for (const Found& e : findAll(dir.path() + "/*.*")) {
         DWORD expected = 0;
-        if (e.name == "dirlink") expected = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-        if (e.name == "filelink" || e.name == "dangling") expected = FILE_ATTRIBUTE_REPARSE_POINT;
-        if (e.name == "real" || e.name == "." || e.name == "..") expected = FILE_ATTRIBUTE_DIRECTORY;
-        if (e.name == "file") expected = FILE_ATTRIBUTE_NORMAL;
+        if (e.name == "dirlink")
+            expected = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if (e.name == "filelink" || e.name == "dangling")
+            expected = FILE_ATTRIBUTE_REPARSE_POINT;
+        if (e.name == "real" || e.name == "." || e.name == "..")
+            expected = FILE_ATTRIBUTE_DIRECTORY;
+        if (e.name == "file")
+            expected = FILE_ATTRIBUTE_NORMAL;
         EXPECT_EQ(e.attributes, expected) << e.name;
     }
 }
