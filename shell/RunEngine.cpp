@@ -1,0 +1,131 @@
+#include "shell/RunEngine.h"
+
+#include <windows.h>
+
+#include "core/Config.h"
+#include "core/Log.h"
+#include "core/Platform.h"
+#include "graphics/Dx9Driver.h"
+#include "graphics/GfxDriver.h"
+#include "shell/Dx9InputDriver.h"
+#include "shell/InputInterface.h"
+#include "shell/WinMain.h"
+
+KeyBindingTable* gameKeyBindings = nullptr;
+FontManager* globalFontManager = nullptr;
+
+void createGraphicsDriver() {
+    // Stored before init, so the window procedure already sees the driver
+    // while the device is made and the window sized.
+    globalGfxDriver = new Dx9Driver();
+    if (!globalGfxDriver->init(globalInstanceHandle, globalWindowHandle)) {
+        logLine("ERROR: Cannot initialize the graphics driver. Try chosing another screen resolution.");
+        messageBox("ERROR", "Failed to initialize the graphics driver. Try chosing another screen resolution.");
+        ExitProcess(1);
+    }
+}
+
+InputInterface* createInputDriver(bool& ok) {
+    return new Dx9InputDriver(ok, globalWindowHandle, globalInstanceHandle);
+}
+
+void pumpMessage() {
+    MSG message;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
+    if (message.message == WM_QUIT && globalConfig) globalConfig->quit = true;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+}
+
+void showStatusMessage(const std::string& text) {
+    // step 1 of the status frame: font "bookmanoldstyle-16", colour "white",
+    // ALIGN_LEFT on globalFontManager (built with the fonts)
+    if (!globalGfxDriver || !globalGfxDriver->beginScene()) return;
+    globalGfxDriver->clear(Color(0.0f, 0.0f, 0.0f, 255.0f), CLEAR_ALL);
+    // the text at (25, 25), whole (first 0, last -1), then flushAll on
+    // globalFontManager (built with the fonts)
+    globalGfxDriver->endScene();
+    globalGfxDriver->present();
+}
+
+void runMainLoop() {
+    while (!globalConfig->quit) {
+        if (globalConfig->running) {
+            globalConfig->frameCount += 1;
+            // VQ::WindowManager::instance, which loads its two fonts on the
+            // first call (built with the window manager)
+            // update: in cursor mode the window manager takes the pass when
+            // the pointer is over one of its windows or it captures the
+            // mouse; otherwise VQ::WindowManager::deactivateInput, then
+            // Application::update (built with the window manager and the
+            // application)
+            if (globalGfxDriver->beginScene()) {
+                // Application::render, then VQ::WindowManager::render (built
+                // with the application and the window manager)
+                globalGfxDriver->endScene();
+                globalGfxDriver->present();
+            }
+        }
+        pumpMessage();
+    }
+}
+
+void runEngine() {
+    // step 1
+    globalLog = new Log("zolt_log.txt");
+
+    // step 2
+    globalConfig = new Config();
+    globalConfig->setDefaults();
+    globalConfig->load(globalConfig->basePath + "config.cfg");
+
+    // step 3
+    createGraphicsDriver();
+
+    // step 4: the last effect manager the driver knows
+    if (globalGfxDriver->effectManagers.count > 0)
+        globalGfxDriver->installEffectManager(globalGfxDriver->effectManagers[globalGfxDriver->effectManagers.count - 1]);
+
+    // step 5: createGameKeyBindings into gameKeyBindings (built with the
+    // game's key bindings)
+
+    // step 6
+    bool ok = false;
+    globalInputDriver = createInputDriver(ok);
+    if (!ok) {
+        messageBox("Error", "Cannot create an inputdriver");
+        logLine("ERROR: Failed to create input driver");
+        return;
+    }
+
+    // step 7: MouseControl::init, MouseControl::pushMode(0), and
+    // MouseControl::pushMode(1) when Config::cursorMode is set (built with
+    // the mouse modes)
+
+    // step 8
+    globalInputDriver->setBindings(gameKeyBindings, 0);
+
+    // step 9: globalFontManager = FontManager::instance (built with the fonts)
+
+    // step 10
+    if (globalGfxDriver->compressedTexturesEnabled && globalConfig->compressedTextures) {
+        gfxStatusMessageHook = showStatusMessage;
+        globalGfxDriver->checkCompressedTextures();
+    }
+
+    // step 11: the start of the game clock, before the application's init
+    globalConfig->time = (float)getTimeSeconds();
+
+    // step 12: a Camera with Config::fieldOfView and Config::viewDistance,
+    // Camera::setPosition (0, 0, 0), Camera::apply (built with the camera)
+
+    // step 13: Application::instance, then Application::init (built with the
+    // application)
+
+    runMainLoop();
+
+    // shutdown step 1
+    globalConfig->saveStickySettings();
+    // shutdown step 2: Application::instance, then Application::cleanup
+    // (built with the application)
+}
