@@ -12,9 +12,8 @@ class Array {
 public:
     // Always starts with 16 default-constructed slots, so T must be
     // default-constructible; reserveCount >= 16 grows that to 2 * reserveCount.
-    explicit Array(int reserveCount = 0) : data(new T[16]), count(0), capacity(16) {
-        reserve(reserveCount);
-    }
+    Array() : data(new T[16]), count(0), capacity(16) {}
+    explicit Array(int reserveCount) : Array() { reserve(reserveCount); }
 
     Array(const Array& other) : data(nullptr), count(other.count), capacity(other.capacity) {
         if (capacity > 0) {
