@@ -193,7 +193,7 @@ void writeCommonAssets(ModuleFolder& folder) {
     const FontSpec fonts[] = {
         {"bookmanoldstyle-16", dir + "/DejaVuSerif.ttf", 16, 16.0f, 16, 0, fontColors()},
         {"arial-11", dir + "/DejaVuSans.ttf", 11, 11.0f, 11, 0, fontColors()},
-        {"font5x6p", dir + "/DejaVuSansMono.ttf", 8, 8.0f, 8, 110, fontColors()},
+        {"font5x6p", dir + "/DejaVuSansMono.ttf", 9, 9.5f, 10, 100, fontColors()},
     };
     for (const FontSpec& spec : fonts) {
         FontFiles files = buildFont(spec);

@@ -1,0 +1,305 @@
+// The generator's writers against records worked out by hand from the
+// formats, and the generated modules for determinism and consistency.
+#include "DemoModule.h"
+#include "TestSupport.h"
+#include "content/LevelKit.h"
+#include "writers/AnimPackWriter.h"
+#include "writers/ConfigWriter.h"
+#include "writers/FontWriter.h"
+#include "writers/Image.h"
+#include "writers/LevelWriter.h"
+#include "writers/ObjectWriter.h"
+#include "writers/TextureDescriptionWriter.h"
+#include "writers/XmlWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace datagen;
+
+namespace {
+
+Bytes hex(std::initializer_list<int> values) {
+    Bytes b;
+    for (int v : values) b.push_back(static_cast<u8>(v));
+    return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+void expectBytes(const Bytes& expected, const Bytes& actual) {
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(expected[i], actual[i]) << "first difference at byte " << i;
+}
+
+ObjectRecord exampleKey() {
+    ObjectRecord key = named(placed(1, 2, 3, 4, 5, 2), "a", "key", "keys");
+    key.itemId = 256;
+    key.pickable = true;
+    key.qualityClass = 2;
+    key.describable = true;
+    key.textureName = "key.tga";
+    key.quality = 40;
+    key.part = KeyPart{7};
+    return key;
+}
+
+// base part of exampleKey, type byte excluded
+const Bytes KEY_BASE = hex({0x00, 0x01, 0x00, 0x00,  // itemId 256
+                            0x00, 0x01, 0x00, 0x00,  // reserved, pickable, container, owned
+                            0x00, 0x00, 0x02, 0x01,  // reserved u16, qualityClass 2, describable
+                            0x00, 0x00, 0x00, 0x00,  // linkId
+                            'k', 'e', 'y', '.', 't', 'g', 'a', 0x00,
+                            0x01, 0x00, 0x02, 0x00, 0x03, 0x00,  // tileX, tileY, subX
+                            0x05, 0x00, 0x04, 0x00,              // z before subY
+                            0x02, 0x00, 0x01, 0x00, 0x28, 0x00,  // heading, quantity, quality 40
+                            'a', 0x00, 'k', 'e', 'y', 0x00, 'k', 'e', 'y', 's', 0x00, 0x00});
+
+std::vector<std::string> treeOf(const std::string& root) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), root).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+TEST(DatagenRecords, TileWithDoorFrameMatchesHandEncoding) {
+    TileRecord t;
+    t.x = 31;
+    t.y = 11;
+    t.type = TILE_OPEN;
+    t.floorHeight = 2;
+    t.floorMaterial = 5;
+    t.wallMaterial = 0;
+    t.ceilingMaterial = 9;
+    t.decorations.push_back(doorFrame(0, 3));
+    ByteWriter w;
+    writeTile(w, t);
+    expectBytes(hex({0x1F, 0x0B, 0x01, 0x02, 0x05, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x01,
+                     // door frame: type 0, p0 0, p1 heading 0, p2 0, p3 0, p4 fine y 3
+                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00}),
+                w.bytes());
+}
+
+TEST(DatagenRecords, DoorFrameAlongZKeepsItsFinePositionInP2) {
+    DecorationRecord d = doorFrame(6, 4);
+    EXPECT_EQ(6, d.p[1]);
+    EXPECT_EQ(4, d.p[2]);
+    EXPECT_EQ(0, d.p[4]);
+}
+
+TEST(DatagenRecords, KeyObjectMatchesHandEncoding) {
+    ByteWriter w;
+    writeObject(w, exampleKey());
+    Bytes expected = cat({hex({0x0A}), KEY_BASE, hex({0x00, 0x00, 0x07})});
+    EXPECT_EQ(56u, expected.size());
+    expectBytes(expected, w.bytes());
+}
+
+TEST(DatagenRecords, ChildRecordsSitBetweenBaseAndClassPart) {
+    ObjectRecord door = exampleKey();
+    door.part = DoorPart{"door.tga", 2, 1.0f};
+    ObjectRecord lock = exampleKey();
+    lock.part = LockPart{3, true};
+    door.children.push_back(lock);
+    ByteWriter w;
+    writeObject(w, door);
+    Bytes expected = cat({hex({0x0F}), KEY_BASE, hex({0x01, 0x00, 0x0B}), KEY_BASE,
+                          hex({0x00, 0x00, 0x03, 0x01,                          // no grandchildren; lock 3, locked
+                               'd', 'o', 'o', 'r', '.', 't', 'g', 'a', 0x00,  // door texture
+                               0x02, 0x00, 0x00, 0x80, 0x3F})});              // portcullis, openness 1.0
+    expectBytes(expected, w.bytes());
+}
+
+TEST(DatagenRecords, AnimPackHeaderAndSequencesMatchHandEncoding) {
+    AnimPack pack;
+    pack.name = "ogre";
+    pack.frames = {{20, 30, 10, 28}, {20, 30, 10, 28}};
+    pack.sequences[ANIM_SEQ_DYING] = {1};
+    pack.sequences[ANIM_SEQ_IDLE] = {0, 1};
+    Bytes frame = hex({0x00, 0x00, 0xA0, 0x41, 0x00, 0x00, 0xF0, 0x41, 0x00, 0x00, 0x20, 0x41, 0x00, 0x00, 0xE0, 0x41});
+    Bytes expected = cat({hex({'o', 'g', 'r', 'e', 0x00, 0x02, 0x00, 0x00, 0x00}), frame, frame});
+    auto zeros = [&expected](int sequences) { expected.insert(expected.end(), static_cast<size_t>(sequences) * 4, 0); };
+    zeros(12);
+    expected = cat({expected, hex({0x01, 0, 0, 0, 0x01, 0, 0, 0})});
+    zeros(19);
+    expected = cat({expected, hex({0x02, 0, 0, 0, 0x00, 0, 0, 0, 0x01, 0, 0, 0})});
+    zeros(127);
+    EXPECT_EQ(693u, expected.size());
+    expectBytes(expected, encodeAnimPack(pack));
+    EXPECT_EQ("anpk12_var0_frame3.tga", animPackFrameName(12, 0, 3));
+}
+
+TEST(DatagenRecords, AnimPackRefusesFramesItLacks) {
+    AnimPack pack;
+    pack.frames = {{1, 1, 0, 0}};
+    pack.sequences[ANIM_SEQ_IDLE] = {1};
+    EXPECT_THROW(encodeAnimPack(pack), std::invalid_argument);
+}
+
+TEST(DatagenImages, TgaHeaderAndBottomUpBgraRows) {
+    Image img(2, 2, Rgba{0, 0, 0, 255});
+    img.set(0, 0, Rgba{10, 20, 30, 40});  // top left
+    Bytes tga = encodeTga(img, 32);
+    ASSERT_EQ(18u + 16u, tga.size());
+    expectBytes(hex({0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8}), Bytes(tga.begin(), tga.begin() + 18));
+    // the top row is written last; its first pixel in BGRA order
+    expectBytes(hex({30, 20, 10, 40}), Bytes(tga.begin() + 18 + 8, tga.begin() + 18 + 12));
+}
+
+TEST(DatagenImages, BmpRowsArePaddedToFourBytes) {
+    Image img(1, 2, Rgba{1, 2, 3, 255});
+    Bytes bmp = encodeBmp(img, 24);
+    ASSERT_EQ(54u + 8u, bmp.size());
+    EXPECT_EQ('B', bmp[0]);
+    EXPECT_EQ(62, bmp[2]);   // file size
+    EXPECT_EQ(54, bmp[10]);  // pixel offset
+    EXPECT_EQ(24, bmp[28]);  // bits per pixel
+    expectBytes(hex({3, 2, 1, 0, 3, 2, 1, 0}), Bytes(bmp.begin() + 54, bmp.end()));
+}
+
+TEST(DatagenXml, AttributeValuesEscapeQuoteAndBackslashOnly) {
+    XmlElement root("font");
+    root.attr("a", "say \"hi\" \\ <&>");
+    root.child("characters").container();
+    EXPECT_EQ("<font a=\"say \\\"hi\\\" \\\\ <&>\">\n\t<characters>\n\t</characters>\n</font>\n", root.text());
+}
+
+TEST(DatagenXml, EmptyRootIsWrittenAsContainer) {
+    EXPECT_EQ("<texture></texture>\n", XmlElement("texture").text());
+    EXPECT_EQ("<texture>\n\t<format name=\"DXT1\"/>\n\t<mipmap numLevels=\"3\"/>\n</texture>\n",
+              textureDescriptionText({"DXT1", 3}));
+    EXPECT_THROW(textureDescriptionText({"dxt1", 0}), std::invalid_argument);
+}
+
+TEST(DatagenConfig, KeysFollowTheirStarAndCommentsHaveNone) {
+    ConfigFile c;
+    c.commentLines = {"a comment"};
+    c.settings = {{"screen_width", "1024"}, {"fullscreen", "0"}};
+    EXPECT_EQ("a comment\n\n*screen_width 1024\n*fullscreen 0\n", configText(c));
+    c.commentLines = {"see *fullscreen"};
+    EXPECT_THROW(configText(c), std::invalid_argument);
+}
+
+TEST(DatagenLevels, RefusesContentTheEngineCannotBuild) {
+    LevelKit k(3, 3, {0, 0, 0});
+    k.room(1, 1, 1, 1, 0, {0, 0, 0});
+    k.frame(1, 1, 3, 0);  // odd heading
+    EXPECT_THROW(encodeLevel(k.level(), 1), std::invalid_argument);
+
+    LevelKit doorless(3, 3, {0, 0, 0});
+    doorless.add(makeDoor(placed(1, 1, 3, 3, 0), "door", "d.tga", 0));
+    EXPECT_THROW(encodeLevel(doorless.level(), 1), std::invalid_argument);
+
+    LevelKit off(3, 3, {0, 0, 0});
+    off.add(makeKey(placed(3, 0, 0, 0, 0), 1, "key", "k.tga"));
+    EXPECT_THROW(encodeLevel(off.level(), 1), std::invalid_argument);
+}
+
+TEST(DatagenLevels, TooManyVerticesForOneMaterialAreRefused) {
+    // 64 x 64 open tiles sharing one wall material exceed the 16-bit batch
+    LevelKit k(64, 64, {0, 1, 2});
+    k.room(0, 0, 63, 63, 0, {0, 1, 2});
+    EXPECT_THROW(encodeLevel(k.level(), 3), std::invalid_argument);
+}
+
+TEST(DatagenModules, TwoRunsGiveIdenticalTrees) {
+    testsupport::TempDir a, b;
+    writeDemoModule(a.path());
+    writeDemoModule(b.path());
+    std::vector<std::string> files = treeOf(a.path());
+    ASSERT_EQ(files, treeOf(b.path()));
+    ASSERT_GT(files.size(), 50u);
+    for (const auto& f : files)
+        ASSERT_EQ(testsupport::readFile(a.file(f)), testsupport::readFile(b.file(f))) << f;
+}
+
+TEST(DatagenModules, DemoStartTileIsOpenAndEveryTileTypeOccurs) {
+    std::vector<Level> levels = demoLevels();
+    ASSERT_GE(levels.size(), 2u);
+    // the engine puts the player at world (11992, 845): tile (31, 2) of the first level
+    EXPECT_NE(TILE_SOLID, levels[0].at(11992 / 375, 845 / 375).type);
+    std::set<int> types, headings, heights;
+    for (const auto& level : levels) {
+        for (const auto& t : level.tiles) {
+            types.insert(t.type);
+            if (t.type != TILE_SOLID) heights.insert(t.floorHeight);
+            for (const auto& d : t.decorations) headings.insert(d.p[1]);
+        }
+    }
+    EXPECT_EQ(10u, types.size());
+    EXPECT_EQ((std::set<int>{0, 2, 4, 6}), headings);
+    EXPECT_GE(heights.size(), 4u);
+}
+
+TEST(DatagenModules, DemoHoldsEveryObjectClassAndItsTexturesExist) {
+    testsupport::TempDir dir;
+    writeDemoModule(dir.path());
+    const std::string module = dir.file("uw1module");
+    std::set<int> types;
+    std::set<std::string> missing;
+    auto need = [&](const std::string& name) {
+        if (!name.empty() && !std::filesystem::exists(module + "/" + name)) missing.insert(name);
+    };
+    std::function<void(const ObjectRecord&)> visit = [&](const ObjectRecord& o) {
+        types.insert(o.typeId());
+        need(o.textureName);
+        if (auto* d = std::get_if<DoorPart>(&o.part)) need(d->texture);
+        if (auto* p = std::get_if<PlaquePart>(&o.part)) need(p->texture);
+        if (auto* s = std::get_if<SwitchPart>(&o.part))
+            for (const auto& t : s->stateTextures) need(t);
+        if (auto* a = std::get_if<AnimatedPart>(&o.part))
+            for (const auto& t : a->frames) need(t);
+        if (auto* d = std::get_if<DecoPart>(&o.part)) need(d->texture);
+        if (auto* c = std::get_if<CritterPart>(&o.part)) {
+            need(animPackFileName(c->animPack));
+            need(animPackFrameName(c->animPack, c->animVariant, 0));
+            need(c->headImage);
+        }
+        for (const auto& child : o.children) visit(child);
+    };
+    for (const auto& level : demoLevels())
+        for (const auto& o : level.objects) visit(o);
+    EXPECT_EQ((std::set<int>{2, 8, 10, 11, 14, 15, 16, 17, 18, 19, 20, 21, 22}), types);
+    EXPECT_TRUE(missing.empty()) << *missing.begin();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("config.cfg")));
+}
+
+TEST(DatagenModules, NoImageSharesItsStemWithANonDescriptionXml) {
+    // an image's description file is its stem + ".xml": a font file there would be misread
+    testsupport::TempDir dir;
+    writeDemoModule(dir.path());
+    std::set<std::string> stems;
+    for (const auto& f : treeOf(dir.file("uw1module"))) {
+        std::string ext = f.substr(f.rfind('.') + 1);
+        if (ext == "tga" || ext == "bmp") stems.insert(f.substr(0, f.rfind('.')));
+    }
+    for (const char* font : {"bookmanoldstyle-16", "arial-11", "font5x6p"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir.file("uw1module/" + std::string(font) + ".xml")));
+        EXPECT_EQ(0u, stems.count(font)) << font;
+    }
+}
+
+TEST(DatagenFonts, CharactersNeedingEscapesAndWhiteAreWritten) {
+    testsupport::TempDir dir;
+    writeDemoModule(dir.path());
+    std::string xml = testsupport::readFile(dir.file("uw1module/arial-11.xml"));
+    EXPECT_EQ(0u, xml.find("<font name=\"arial-11\" size=\"11\">"));
+    EXPECT_NE(std::string::npos, xml.find("<color name=\"white\" value=\"rgb(255,255,255)\"/>"));
+    EXPECT_NE(std::string::npos, xml.find("<char id=\"\\\"\" "));
+    EXPECT_NE(std::string::npos, xml.find("<char id=\"\\\\\" "));
+    EXPECT_NE(std::string::npos, xml.find("<char id=\" \" textureIndex=\"-1\""));
+}
