@@ -7,11 +7,8 @@
 
 #include "core/Config.h"
 #include "core/Log.h"
-#include "shell/MouseRange.h"
-#if __has_include("graphics/GfxDriver.h")
 #include "graphics/GfxDriver.h"
-#define ZOLT_INPUT_HAS_GFX 1
-#endif
+#include "shell/MouseRange.h"
 
 namespace {
 
@@ -205,9 +202,7 @@ bool Dx9InputDriver::pollMouse(u32 userData) {
             GetCursorPos(&cursor);
             const double position[3] = {(double)cursor.x, (double)cursor.y, 0.0};
             setMousePosition(position);
-#ifdef ZOLT_INPUT_HAS_GFX
             if (globalGfxDriver) globalGfxDriver->setCursorPosition(cursor.x, cursor.y);
-#endif
         } else if (haveState) {
             const double delta[3] = {(double)mouseState.lX, (double)mouseState.lY, 0.0};
             moveMouse(delta);

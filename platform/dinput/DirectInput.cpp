@@ -10,8 +10,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 const GUID IID_IDirectInput8A = {0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
 const GUID GUID_SysMouse = {0x6F1D2B60, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
@@ -76,14 +78,26 @@ private:
     ULONG refs_ = 1;
 };
 
+class Device;
+std::vector<Device*> liveDevices;
+
 class Device final : public ComObject<IDirectInputDevice8A> {
 public:
     explicit Device(ZoltDinputDevice kind) : kind_(kind) {
         std::memset(keys_, 0, sizeof(keys_));
         std::memset(buttons_, 0, sizeof(buttons_));
         zoltAddSdlEventHook(&Device::hook, this);
+        liveDevices.push_back(this);
     }
-    ~Device() override { zoltRemoveSdlEventHook(&Device::hook, this); }
+    ~Device() override {
+        zoltRemoveSdlEventHook(&Device::hook, this);
+        liveDevices.erase(std::find(liveDevices.begin(), liveDevices.end(), this));
+    }
+
+    ZoltDinputDevice kind() const { return kind_; }
+    void injectRecord(DWORD offset, DWORD data) {
+        if (gathering()) record(offset, data);
+    }
 
     HRESULT QueryInterface(REFIID, void** ppv) override {
         if (ppv) *ppv = nullptr;
@@ -131,7 +145,8 @@ public:
     HRESULT GetDeviceState(DWORD size, LPVOID data) override {
         HRESULT hr;
         if (injectedFailure(ZOLT_DI_CALL_GET_DEVICE_STATE, kind_, hr)) return hr;
-        zoltPumpSdlEvents();
+        // No pump here: the state then matches the records last read, so a
+        // reader comparing the two sees no transition twice.
         checkFocus();
         if (!data || !format_ || size != format_->dwDataSize) return DIERR_INVALIDPARAM;
         if (!acquired_) return notAcquiredResult();
@@ -389,6 +404,11 @@ int zoltDinputCallCount(ZoltDinputCall call, ZoltDinputDevice device) {
     if ((unsigned)call >= ZOLT_DI_CALL_COUNT || (unsigned)device >= (unsigned)kDeviceKinds) return 0;
     if (device != ZOLT_DI_ANY) return callCounts[call][device];
     return callCounts[call][0] + callCounts[call][1] + callCounts[call][2];
+}
+
+void zoltDinputInjectRecord(ZoltDinputDevice device, DWORD offset, DWORD data) {
+    for (Device* d : std::vector<Device*>(liveDevices))
+        if (device == ZOLT_DI_ANY || d->kind() == device) d->injectRecord(offset, data);
 }
 
 void zoltDinputResetCallCounts() { std::memset(callCounts, 0, sizeof(callCounts)); }

@@ -169,8 +169,9 @@ struct IDirectInputDevice8A : public IUnknown {
     // DIERR_OTHERAPPHASPRIO while a foreground device's window lacks the focus.
     virtual HRESULT Acquire() = 0;
     virtual HRESULT Unacquire() = 0;
-    // The device state in the layout of its data format; for the mouse the
-    // axes are the motion since the previous call.
+    // The device state in the layout of its data format, as of the events
+    // taken so far (GetDeviceData takes pending ones first); for the mouse
+    // the axes are the motion since the previous call.
     virtual HRESULT GetDeviceState(DWORD cbData, LPVOID lpvData) = 0;
     // Takes up to *pdwInOut records, oldest first, and stores the number taken
     // there. DI_BUFFEROVERFLOW when records were lost since the last read;

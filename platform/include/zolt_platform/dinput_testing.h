@@ -6,6 +6,12 @@
 
 #include "dinput.h"
 
+enum ZoltDinputDevice {
+    ZOLT_DI_ANY,       // either device (and DirectInput8Create)
+    ZOLT_DI_KEYBOARD,  // CreateDevice of GUID_SysKeyboard, calls on the keyboard
+    ZOLT_DI_MOUSE
+};
+
 // --- input -------------------------------------------------------------------
 // A key by its DIK code; false when no SDL scancode produces that code.
 bool zoltDinputInjectKey(unsigned dikCode, bool down);
@@ -17,6 +23,11 @@ void zoltDinputInjectMouseButton(int button, bool down);
 void zoltDinputInjectMouseMotion(int dx, int dy);
 // Wheel notches; positive away from the user. One record per call.
 void zoltDinputInjectMouseWheel(int notches);
+
+// A record of any offset and data for every device of one kind, gathered
+// under the same rules (acquired, window focused): offsets no real device
+// produces, such as keyboard offsets from 238 up.
+void zoltDinputInjectRecord(ZoltDinputDevice device, DWORD offset, DWORD data);
 
 // The DIK code an SDL scancode produces; 0 when it produces none.
 unsigned zoltDikFromSdlScancode(int sdlScancode);
@@ -35,11 +46,6 @@ enum ZoltDinputCall {
     ZOLT_DI_CALL_COUNT
 };
 
-enum ZoltDinputDevice {
-    ZOLT_DI_ANY,       // either device (and DirectInput8Create)
-    ZOLT_DI_KEYBOARD,  // CreateDevice of GUID_SysKeyboard, calls on the keyboard
-    ZOLT_DI_MOUSE
-};
 
 // The next `times` matching calls (all of them when times < 0) return result
 // and do nothing else. A later call for the same pair replaces the earlier.
