@@ -20,7 +20,8 @@ void createGraphicsDriver() {
     globalGfxDriver = new Dx9Driver();
     if (!globalGfxDriver->init(globalInstanceHandle, globalWindowHandle)) {
         logLine("ERROR: Cannot initialize the graphics driver. Try chosing another screen resolution.");
-        messageBox("ERROR", "Failed to initialize the graphics driver. Try chosing another screen resolution.");
+        messageBox("ERROR",
+                   "Failed to initialize the graphics driver. Try chosing another screen resolution.");
         ExitProcess(1);
     }
 }
@@ -31,8 +32,10 @@ InputInterface* createInputDriver(bool& ok) {
 
 void pumpMessage() {
     MSG message;
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
-    if (message.message == WM_QUIT && globalConfig) globalConfig->quit = true;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        return;
+    if (message.message == WM_QUIT && globalConfig)
+        globalConfig->quit = true;
     TranslateMessage(&message);
     DispatchMessageA(&message);
 }
@@ -40,7 +43,8 @@ void pumpMessage() {
 void showStatusMessage(const std::string& text) {
     // step 1 of the status frame: font "bookmanoldstyle-16", colour "white",
     // ALIGN_LEFT on globalFontManager (built with the fonts)
-    if (!globalGfxDriver || !globalGfxDriver->beginScene()) return;
+    if (!globalGfxDriver || !globalGfxDriver->beginScene())
+        return;
     globalGfxDriver->clear(Color(0.0f, 0.0f, 0.0f, 255.0f), CLEAR_ALL);
     // the text at (25, 25), whole (first 0, last -1), then flushAll on
     // globalFontManager (built with the fonts)
@@ -84,7 +88,8 @@ void runEngine() {
 
     // step 4: the last effect manager the driver knows
     if (globalGfxDriver->effectManagers.count > 0)
-        globalGfxDriver->installEffectManager(globalGfxDriver->effectManagers[globalGfxDriver->effectManagers.count - 1]);
+        globalGfxDriver->installEffectManager(
+            globalGfxDriver->effectManagers[globalGfxDriver->effectManagers.count - 1]);
 
     // step 5: createGameKeyBindings into gameKeyBindings (built with the
     // game's key bindings)

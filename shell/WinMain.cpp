@@ -17,22 +17,27 @@ namespace {
 // Activation messages come during window creation and the graphics driver's
 // initialisation too, before the input driver or even the settings exist.
 void acquireBoth() {
-    if (!globalInputDriver) return;
+    if (!globalInputDriver)
+        return;
     globalInputDriver->acquireKeyboard();
     globalInputDriver->acquireMouse();
 }
 
 void releaseBoth() {
-    if (!globalInputDriver) return;
+    if (!globalInputDriver)
+        return;
     globalInputDriver->unacquireKeyboard();
     globalInputDriver->unacquireMouse();
 }
 
 void setRunning(bool running) {
-    if (globalConfig) globalConfig->running = running;
+    if (globalConfig)
+        globalConfig->running = running;
 }
 
-bool fullscreenDriver() { return globalGfxDriver && globalGfxDriver->fullscreen; }
+bool fullscreenDriver() {
+    return globalGfxDriver && globalGfxDriver->fullscreen;
+}
 
 } // namespace
 
@@ -49,7 +54,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             setRunning(false);
         } else if (wParam == SIZE_RESTORED) {
             if (globalGfxDriver) {
-                if (LOWORD(lParam) == globalGfxDriver->width && HIWORD(lParam) + 19 == globalGfxDriver->height) {
+                if (LOWORD(lParam) == globalGfxDriver->width &&
+                    HIWORD(lParam) + 19 == globalGfxDriver->height) {
                     logLine("size matches that of driver - letting engine run again");
                     setRunning(true);
                 } else {
@@ -68,7 +74,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         case WA_CLICKACTIVE:
             // A minimised window that gets the activation has nothing to show
             // yet; the engine runs again once it is restored and active.
-            if (HIWORD(wParam) != 0) break;
+            if (HIWORD(wParam) != 0)
+                break;
             setRunning(true);
             acquireBoth();
             break;
@@ -88,7 +95,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
 
     case WM_SETCURSOR:
-        if (globalGfxDriver && globalConfig && globalConfig->running && globalGfxDriver->fullscreen) return 1;
+        if (globalGfxDriver && globalConfig && globalConfig->running && globalGfxDriver->fullscreen)
+            return 1;
         break;
 
     case WM_GETMINMAXINFO:
@@ -100,7 +108,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         break;
 
     case WM_NCHITTEST:
-        if (fullscreenDriver()) return HTCLIENT;
+        if (fullscreenDriver())
+            return HTCLIENT;
         break;
 
     case WM_SYSCOMMAND:
@@ -159,9 +168,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 
     // A missing window is not checked here: the graphics driver cannot start
     // without one, and that failure ends the program.
-    globalWindowHandle = CreateWindowExA(0, "D3D Window", "ZOLT - Cavernwright", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                         CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, hInstance,
-                                         nullptr);
+    globalWindowHandle =
+        CreateWindowExA(0, "D3D Window", "ZOLT - Cavernwright", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                        CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, hInstance, nullptr);
     // Hidden until the graphics driver sizes and shows it.
     UpdateWindow(globalWindowHandle);
     ShowWindow(globalWindowHandle, SW_HIDE);

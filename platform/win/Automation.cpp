@@ -31,13 +31,26 @@
 
 namespace {
 
-enum class Op { KeyDown, KeyUp, KeyPress, MouseMove, MouseTo, MouseDown, MouseUp, MouseClick, Wheel, Capture, Window, Close };
+enum class Op {
+    KeyDown,
+    KeyUp,
+    KeyPress,
+    MouseMove,
+    MouseTo,
+    MouseDown,
+    MouseUp,
+    MouseClick,
+    Wheel,
+    Capture,
+    Window,
+    Close
+};
 
 struct Command {
     uint64_t frame;
     Op op;
     int a = 0, b = 0;
-    std::string text;  // capture path, for the log
+    std::string text; // capture path, for the log
     int line = 0;
 };
 
@@ -51,33 +64,45 @@ Script* active = nullptr;
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
+    if (b == std::string::npos)
+        return "";
     size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
 }
 
 bool parseInt(const std::string& word, long long& out) {
-    if (word.empty()) return false;
+    if (word.empty())
+        return false;
     char* end = nullptr;
     out = std::strtoll(word.c_str(), &end, 10);
     return end && *end == '\0';
 }
 
 int buttonNumber(const std::string& name) {
-    if (name == "left") return SDL_BUTTON_LEFT;
-    if (name == "middle") return SDL_BUTTON_MIDDLE;
-    if (name == "right") return SDL_BUTTON_RIGHT;
-    if (name == "x1") return SDL_BUTTON_X1;
-    if (name == "x2") return SDL_BUTTON_X2;
+    if (name == "left")
+        return SDL_BUTTON_LEFT;
+    if (name == "middle")
+        return SDL_BUTTON_MIDDLE;
+    if (name == "right")
+        return SDL_BUTTON_RIGHT;
+    if (name == "x1")
+        return SDL_BUTTON_X1;
+    if (name == "x2")
+        return SDL_BUTTON_X2;
     return 0;
 }
 
 int windowEvent(const std::string& name) {
-    if (name == "focus-lost") return SDL_WINDOWEVENT_FOCUS_LOST;
-    if (name == "focus-gained") return SDL_WINDOWEVENT_FOCUS_GAINED;
-    if (name == "minimize") return SDL_WINDOWEVENT_MINIMIZED;
-    if (name == "maximize") return SDL_WINDOWEVENT_MAXIMIZED;
-    if (name == "restore") return SDL_WINDOWEVENT_RESTORED;
+    if (name == "focus-lost")
+        return SDL_WINDOWEVENT_FOCUS_LOST;
+    if (name == "focus-gained")
+        return SDL_WINDOWEVENT_FOCUS_GAINED;
+    if (name == "minimize")
+        return SDL_WINDOWEVENT_MINIMIZED;
+    if (name == "maximize")
+        return SDL_WINDOWEVENT_MAXIMIZED;
+    if (name == "restore")
+        return SDL_WINDOWEVENT_RESTORED;
     return -1;
 }
 
@@ -87,7 +112,8 @@ std::string parseLine(const std::string& raw, int lineNumber, Command& out) {
     std::string frameWord, verb;
     in >> frameWord >> verb;
     long long frame = 0;
-    if (!parseInt(frameWord, frame) || frame < 1) return "a frame number (1 or more) must come first";
+    if (!parseInt(frameWord, frame) || frame < 1)
+        return "a frame number (1 or more) must come first";
     out.frame = (uint64_t)frame;
     out.line = lineNumber;
     std::string rest;
@@ -99,12 +125,17 @@ std::string parseLine(const std::string& raw, int lineNumber, Command& out) {
 
     if (verb == "key") {
         const std::string name = trim(rest.substr(std::min(rest.size(), w1.size())));
-        if (w1 == "down") out.op = Op::KeyDown;
-        else if (w1 == "up") out.op = Op::KeyUp;
-        else if (w1 == "press") out.op = Op::KeyPress;
-        else return "key needs down, up or press";
+        if (w1 == "down")
+            out.op = Op::KeyDown;
+        else if (w1 == "up")
+            out.op = Op::KeyUp;
+        else if (w1 == "press")
+            out.op = Op::KeyPress;
+        else
+            return "key needs down, up or press";
         SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
-        if (name.empty() || code == SDL_SCANCODE_UNKNOWN) return "unknown key name '" + name + "'";
+        if (name.empty() || code == SDL_SCANCODE_UNKNOWN)
+            return "unknown key name '" + name + "'";
         out.a = (int)code;
         out.text = name;
         return "";
@@ -112,37 +143,46 @@ std::string parseLine(const std::string& raw, int lineNumber, Command& out) {
     if (verb == "mouse") {
         long long x = 0, y = 0;
         if (w1 == "move" || w1 == "to") {
-            if (!parseInt(w2, x) || !parseInt(w3, y) || x < -100000 || x > 100000 || y < -100000 || y > 100000)
+            if (!parseInt(w2, x) || !parseInt(w3, y) || x < -100000 || x > 100000 || y < -100000 ||
+                y > 100000)
                 return "mouse " + w1 + " needs two whole numbers";
             out.op = w1 == "move" ? Op::MouseMove : Op::MouseTo;
             out.a = (int)x;
             out.b = (int)y;
             return "";
         }
-        if (w1 == "down") out.op = Op::MouseDown;
-        else if (w1 == "up") out.op = Op::MouseUp;
-        else if (w1 == "click") out.op = Op::MouseClick;
-        else return "mouse needs move, to, down, up or click";
+        if (w1 == "down")
+            out.op = Op::MouseDown;
+        else if (w1 == "up")
+            out.op = Op::MouseUp;
+        else if (w1 == "click")
+            out.op = Op::MouseClick;
+        else
+            return "mouse needs move, to, down, up or click";
         out.a = buttonNumber(w2);
-        if (!out.a) return "unknown mouse button '" + w2 + "'";
+        if (!out.a)
+            return "unknown mouse button '" + w2 + "'";
         return "";
     }
     if (verb == "wheel") {
         long long clicks = 0;
-        if (!parseInt(w1, clicks) || clicks < -1000 || clicks > 1000) return "wheel needs a whole number";
+        if (!parseInt(w1, clicks) || clicks < -1000 || clicks > 1000)
+            return "wheel needs a whole number";
         out.op = Op::Wheel;
         out.a = (int)clicks;
         return "";
     }
     if (verb == "capture") {
-        if (rest.empty()) return "capture needs a file name";
+        if (rest.empty())
+            return "capture needs a file name";
         out.op = Op::Capture;
         out.text = rest;
         return "";
     }
     if (verb == "window") {
         out.a = windowEvent(w1);
-        if (out.a < 0) return "unknown window event '" + w1 + "'";
+        if (out.a < 0)
+            return "unknown window event '" + w1 + "'";
         out.op = Op::Window;
         out.text = w1;
         return "";
@@ -157,8 +197,12 @@ std::string parseLine(const std::string& raw, int lineNumber, Command& out) {
 void run(Script& s, const Command& c, HWND window) {
     std::fprintf(stderr, "[automation] frame %llu: line %d\n", (unsigned long long)c.frame, c.line);
     switch (c.op) {
-    case Op::KeyDown: zoltInjectKey(c.a, true); break;
-    case Op::KeyUp: zoltInjectKey(c.a, false); break;
+    case Op::KeyDown:
+        zoltInjectKey(c.a, true);
+        break;
+    case Op::KeyUp:
+        zoltInjectKey(c.a, false);
+        break;
     case Op::KeyPress:
         zoltInjectKey(c.a, true);
         zoltInjectKey(c.a, false);
@@ -175,20 +219,30 @@ void run(Script& s, const Command& c, HWND window) {
         zoltInjectMouseMotion(window, s.mouseX, s.mouseY, dx, dy);
         break;
     }
-    case Op::MouseDown: zoltInjectMouseButton(window, c.a, true); break;
-    case Op::MouseUp: zoltInjectMouseButton(window, c.a, false); break;
+    case Op::MouseDown:
+        zoltInjectMouseButton(window, c.a, true);
+        break;
+    case Op::MouseUp:
+        zoltInjectMouseButton(window, c.a, false);
+        break;
     case Op::MouseClick:
         zoltInjectMouseButton(window, c.a, true);
         zoltInjectMouseButton(window, c.a, false);
         break;
-    case Op::Wheel: zoltInjectMouseWheel(window, c.a); break;
+    case Op::Wheel:
+        zoltInjectMouseWheel(window, c.a);
+        break;
     case Op::Capture:
         if (!zoltCaptureFrame(window, c.text.c_str()))
-            std::fprintf(stderr, "[automation] frame %llu: could not capture '%s'\n", (unsigned long long)c.frame,
-                         c.text.c_str());
+            std::fprintf(stderr, "[automation] frame %llu: could not capture '%s'\n",
+                         (unsigned long long)c.frame, c.text.c_str());
         break;
-    case Op::Window: zoltInjectWindowEvent(window, (uint8_t)c.a); break;
-    case Op::Close: zoltInjectWindowEvent(window, SDL_WINDOWEVENT_CLOSE); break;
+    case Op::Window:
+        zoltInjectWindowEvent(window, (uint8_t)c.a);
+        break;
+    case Op::Close:
+        zoltInjectWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+        break;
     }
     std::fflush(stderr);
 }
@@ -213,7 +267,8 @@ bool zoltStartAutomation(const std::string& scriptText) {
     while (std::getline(in, raw)) {
         ++lineNumber;
         const std::string line = trim(raw);
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         Command c{};
         const std::string error = parseLine(line, lineNumber, c);
         if (!error.empty()) {
@@ -224,7 +279,8 @@ bool zoltStartAutomation(const std::string& scriptText) {
         script->commands.push_back(c);
     }
     std::fflush(stderr);
-    if (!good) return false;
+    if (!good)
+        return false;
     std::stable_sort(script->commands.begin(), script->commands.end(),
                      [](const Command& a, const Command& b) { return a.frame < b.frame; });
     // The script lives as long as the process, like the hook that runs it.
@@ -236,7 +292,8 @@ bool zoltStartAutomation(const std::string& scriptText) {
 
 bool zoltStartAutomationFromEnvironment() {
     const char* path = std::getenv("ZOLT_AUTOMATION");
-    if (!path || !*path) return true;
+    if (!path || !*path)
+        return true;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::fprintf(stderr, "[automation] cannot read the script '%s'\n", path);

@@ -16,7 +16,9 @@ Uint32 windowIdOf(HWND hwnd) {
     return w ? SDL_GetWindowID(w) : 0;
 }
 
-Uint32 now() { return SDL_WasInit(SDL_INIT_TIMER | SDL_INIT_VIDEO) ? SDL_GetTicks() : 0; }
+Uint32 now() {
+    return SDL_WasInit(SDL_INIT_TIMER | SDL_INIT_VIDEO) ? SDL_GetTicks() : 0;
+}
 
 } // namespace
 
@@ -50,7 +52,8 @@ void zoltInjectMouseMotion(HWND hwnd, int x, int y, int dx, int dy) {
 }
 
 void zoltInjectMouseButton(HWND hwnd, int sdlButton, bool down) {
-    if (sdlButton < 1 || sdlButton > 32) return;
+    if (sdlButton < 1 || sdlButton > 32)
+        return;
     const Uint32 mask = SDL_BUTTON(sdlButton);
     buttonState = down ? (buttonState | mask) : (buttonState & ~mask);
     SDL_Event e = {};

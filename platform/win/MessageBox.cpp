@@ -21,12 +21,18 @@ struct ButtonSet {
 
 ButtonSet buttonsFor(UINT type) {
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {2, {IDOK, IDCANCEL}, {"OK", "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {3, {IDABORT, IDRETRY, IDIGNORE}, {"Abort", "Retry", "Ignore"}};
-    case MB_YESNOCANCEL: return {3, {IDYES, IDNO, IDCANCEL}, {"Yes", "No", "Cancel"}};
-    case MB_YESNO: return {2, {IDYES, IDNO}, {"Yes", "No"}};
-    case MB_RETRYCANCEL: return {2, {IDRETRY, IDCANCEL}, {"Retry", "Cancel"}};
-    default: return {1, {IDOK}, {"OK"}};
+    case MB_OKCANCEL:
+        return {2, {IDOK, IDCANCEL}, {"OK", "Cancel"}};
+    case MB_ABORTRETRYIGNORE:
+        return {3, {IDABORT, IDRETRY, IDIGNORE}, {"Abort", "Retry", "Ignore"}};
+    case MB_YESNOCANCEL:
+        return {3, {IDYES, IDNO, IDCANCEL}, {"Yes", "No", "Cancel"}};
+    case MB_YESNO:
+        return {2, {IDYES, IDNO}, {"Yes", "No"}};
+    case MB_RETRYCANCEL:
+        return {2, {IDRETRY, IDCANCEL}, {"Retry", "Cancel"}};
+    default:
+        return {1, {IDOK}, {"OK"}};
     }
 }
 
@@ -44,9 +50,15 @@ int showSdlBox(HWND owner, const char* caption, const char* text, UINT type) {
 
     SDL_MessageBoxData data = {};
     switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: data.flags = SDL_MESSAGEBOX_ERROR; break;
-    case MB_ICONEXCLAMATION: data.flags = SDL_MESSAGEBOX_WARNING; break;
-    default: data.flags = SDL_MESSAGEBOX_INFORMATION; break;
+    case MB_ICONHAND:
+        data.flags = SDL_MESSAGEBOX_ERROR;
+        break;
+    case MB_ICONEXCLAMATION:
+        data.flags = SDL_MESSAGEBOX_WARNING;
+        break;
+    default:
+        data.flags = SDL_MESSAGEBOX_INFORMATION;
+        break;
     }
     data.window = zoltSdlWindowFromHwnd(owner);
     data.title = caption;
@@ -63,9 +75,13 @@ int showSdlBox(HWND owner, const char* caption, const char* text, UINT type) {
 
 } // namespace
 
-const std::vector<ZoltMessageBoxRecord>& zoltRecordedMessageBoxes() { return records(); }
+const std::vector<ZoltMessageBoxRecord>& zoltRecordedMessageBoxes() {
+    return records();
+}
 
-void zoltClearRecordedMessageBoxes() { records().clear(); }
+void zoltClearRecordedMessageBoxes() {
+    records().clear();
+}
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     // The platform shows "Error" for a missing caption and an empty text.
@@ -77,10 +93,14 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     // The box takes the activation from our foreground window while it is
     // up and hands it back afterwards, as a modal box on the platform does.
     HWND active = zoltForegroundHwnd();
-    if (active) zoltActivateWindow(nullptr);
+    if (active)
+        zoltActivateWindow(nullptr);
     const int answer = zoltIsHeadless() ? buttonsFor(uType).ids[0] : showSdlBox(hWnd, caption, text, uType);
-    if (active && zoltWindowState(active).live && !zoltForegroundHwnd()) zoltActivateWindow(active);
+    if (active && zoltWindowState(active).live && !zoltForegroundHwnd())
+        zoltActivateWindow(active);
     return answer;
 }
 
-HWND WINAPI GetForegroundWindow(void) { return zoltForegroundHwnd(); }
+HWND WINAPI GetForegroundWindow(void) {
+    return zoltForegroundHwnd();
+}

@@ -8,10 +8,13 @@ namespace {
 ZoltExitHook exitHook = nullptr;
 }
 
-void zoltSetExitHook(ZoltExitHook hook) { exitHook = hook; }
+void zoltSetExitHook(ZoltExitHook hook) {
+    exitHook = hook;
+}
 
 VOID WINAPI ExitProcess(UINT uExitCode) {
-    if (exitHook) exitHook(uExitCode);
+    if (exitHook)
+        exitHook(uExitCode);
     std::fflush(nullptr);
     std::exit((int)uExitCode);
 }

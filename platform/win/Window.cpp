@@ -1,6 +1,6 @@
 // Windows, window classes and the thread message queue over SDL2.
-#include "winuser.h"
 #include "winsys.h"
+#include "winuser.h"
 #include "zolt_platform/sdl_bridge.h"
 #include "zolt_platform/win_testing.h"
 
@@ -71,12 +71,14 @@ unsigned char stockObjects[20];
 
 std::string lowerCase(const char* s) {
     std::string out = s ? s : "";
-    for (char& c : out) c = (char)std::tolower((unsigned char)c);
+    for (char& c : out)
+        c = (char)std::tolower((unsigned char)c);
     return out;
 }
 
 Window* find(HWND hwnd) {
-    if (!hwnd) return nullptr;
+    if (!hwnd)
+        return nullptr;
     auto it = windows().find((uintptr_t)hwnd);
     return it == windows().end() ? nullptr : it->second.get();
 }
@@ -99,11 +101,14 @@ POINT clientOrigin(const Window& w) {
     return POINT{w.outer.left + b, w.outer.top + b + c};
 }
 
-LPARAM sizeParam(int width, int height) { return MAKELPARAM(width, height); }
+LPARAM sizeParam(int width, int height) {
+    return MAKELPARAM(width, height);
+}
 
 LRESULT send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = find(hwnd);
-    if (!w || !w->proc) return 0;
+    if (!w || !w->proc)
+        return 0;
     WNDPROC proc = w->proc;
     return proc(hwnd, msg, wParam, lParam);
 }
@@ -127,20 +132,25 @@ WPARAM activateParam(int state, HWND hwnd) {
 // The foreground change of a click: old window first, then the new one.
 void activate(HWND hwnd) {
     HWND old = zoltForegroundHwnd();
-    if (old == hwnd) return;
+    if (old == hwnd)
+        return;
     zoltSetForegroundHwnd(hwnd);
-    if (find(old)) send(old, WM_ACTIVATE, activateParam(WA_INACTIVE, old), (LPARAM)hwnd);
-    if (find(hwnd)) send(hwnd, WM_ACTIVATE, activateParam(WA_ACTIVE, hwnd), (LPARAM)old);
+    if (find(old))
+        send(old, WM_ACTIVATE, activateParam(WA_INACTIVE, old), (LPARAM)hwnd);
+    if (find(hwnd))
+        send(hwnd, WM_ACTIVATE, activateParam(WA_ACTIVE, hwnd), (LPARAM)old);
 }
 
 void deactivateIfForeground(HWND hwnd) {
-    if (zoltForegroundHwnd() != hwnd) return;
+    if (zoltForegroundHwnd() != hwnd)
+        return;
     zoltSetForegroundHwnd(nullptr);
     send(hwnd, WM_ACTIVATE, activateParam(WA_INACTIVE, hwnd), 0);
 }
 
 void readSdlClientSize(Window& w) {
-    if (!w.sdl) return;
+    if (!w.sdl)
+        return;
     int cw = 0, ch = 0;
     SDL_GetWindowSize(w.sdl, &cw, &ch);
     const int b = borderOf(w.style), c = captionOf(w.style);
@@ -153,7 +163,8 @@ void readSdlClientSize(Window& w) {
 // A foreground window activated while still minimised is, once restored,
 // told that it is active as a normal window.
 void reactivateRestored(HWND hwnd, bool wasMinimized, bool posted) {
-    if (!wasMinimized || zoltForegroundHwnd() != hwnd) return;
+    if (!wasMinimized || zoltForegroundHwnd() != hwnd)
+        return;
     if (posted)
         post(hwnd, WM_ACTIVATE, activateParam(WA_ACTIVE, hwnd), 0);
     else
@@ -163,9 +174,11 @@ void reactivateRestored(HWND hwnd, bool wasMinimized, bool posted) {
 // Shows a hidden window; true when it was hidden.
 bool showIfHidden(HWND hwnd) {
     Window* w = find(hwnd);
-    if (!w || w->visible()) return false;
+    if (!w || w->visible())
+        return false;
     w->style |= WS_VISIBLE;
-    if (w->sdl) SDL_ShowWindow(w->sdl);
+    if (w->sdl)
+        SDL_ShowWindow(w->sdl);
     send(hwnd, WM_SHOWWINDOW, TRUE, 0);
     return true;
 }
@@ -178,7 +191,8 @@ void onSdlEvent(const SDL_Event& e, void*) {
         // A termination request (a signal, or the last window closed):
         // every window is asked to close, as a person closing it would.
         for (auto& [handle, w] : windows())
-            if (!w->destroying) post(w->hwnd, WM_CLOSE, 0, 0);
+            if (!w->destroying)
+                post(w->hwnd, WM_CLOSE, 0, 0);
         return;
     }
     if (e.type == SDL_MOUSEMOTION) {
@@ -188,39 +202,47 @@ void onSdlEvent(const SDL_Event& e, void*) {
         cursorPos.y = origin.y + e.motion.y;
         return;
     }
-    if (e.type != SDL_WINDOWEVENT) return;
+    if (e.type != SDL_WINDOWEVENT)
+        return;
     HWND hwnd = zoltHwndFromSdlWindowId(e.window.windowID);
     Window* w = find(hwnd);
-    if (!w || w->destroying) return;
+    if (!w || w->destroying)
+        return;
     switch (e.window.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
         HWND old = zoltForegroundHwnd();
-        if (old == hwnd) break;
+        if (old == hwnd)
+            break;
         zoltSetForegroundHwnd(hwnd);
-        if (find(old)) post(old, WM_ACTIVATE, activateParam(WA_INACTIVE, old), (LPARAM)hwnd);
+        if (find(old))
+            post(old, WM_ACTIVATE, activateParam(WA_INACTIVE, old), (LPARAM)hwnd);
         post(hwnd, WM_ACTIVATE, activateParam(WA_ACTIVE, hwnd), (LPARAM)old);
         break;
     }
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (zoltForegroundHwnd() != hwnd) break;
+        if (zoltForegroundHwnd() != hwnd)
+            break;
         zoltSetForegroundHwnd(nullptr);
         post(hwnd, WM_ACTIVATE, activateParam(WA_INACTIVE, hwnd), 0);
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        if (w->minimized) break;
+        if (w->minimized)
+            break;
         w->minimized = true;
         w->maximized = false;
         post(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
-        if (w->maximized) break;
+        if (w->maximized)
+            break;
         w->maximized = true;
         w->minimized = false;
         readSdlClientSize(*w);
         post(hwnd, WM_SIZE, SIZE_MAXIMIZED, sizeParam(w->clientWidth, w->clientHeight));
         break;
     case SDL_WINDOWEVENT_RESTORED: {
-        if (!w->minimized && !w->maximized) break;
+        if (!w->minimized && !w->maximized)
+            break;
         const bool wasMinimized = w->minimized;
         w->minimized = w->maximized = false;
         readSdlClientSize(*w);
@@ -230,8 +252,10 @@ void onSdlEvent(const SDL_Event& e, void*) {
     }
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED: {
-        if (w->minimized) break;
-        if (e.window.data1 == w->clientWidth && e.window.data2 == w->clientHeight) break;
+        if (w->minimized)
+            break;
+        if (e.window.data1 == w->clientWidth && e.window.data2 == w->clientHeight)
+            break;
         const int b = borderOf(w->style), c = captionOf(w->style);
         w->clientWidth = e.window.data1;
         w->clientHeight = e.window.data2;
@@ -243,7 +267,8 @@ void onSdlEvent(const SDL_Event& e, void*) {
     }
     case SDL_WINDOWEVENT_MOVED: {
         POINT origin = clientOrigin(*w);
-        if (e.window.data1 == origin.x && e.window.data2 == origin.y) break;
+        if (e.window.data1 == origin.x && e.window.data2 == origin.y)
+            break;
         const LONG width = w->outer.right - w->outer.left, height = w->outer.bottom - w->outer.top;
         w->outer.left = e.window.data1 - borderOf(w->style);
         w->outer.top = e.window.data2 - borderOf(w->style) - captionOf(w->style);
@@ -261,14 +286,16 @@ void onSdlEvent(const SDL_Event& e, void*) {
 }
 
 void ensureHook() {
-    if (hookInstalled) return;
+    if (hookInstalled)
+        return;
     hookInstalled = true;
     zoltAddSdlEventHook(onSdlEvent, nullptr);
 }
 
 bool ensureVideo() {
     ensureHook();
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
@@ -279,41 +306,51 @@ SDL_Window* createSdlWindow(const Window& w, int x, int y) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (w.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-    if (!borderOf(w.style)) flags |= SDL_WINDOW_BORDERLESS;
+    if (w.style & WS_THICKFRAME)
+        flags |= SDL_WINDOW_RESIZABLE;
+    if (!borderOf(w.style))
+        flags |= SDL_WINDOW_BORDERLESS;
     const int cw = std::max(1, w.clientWidth), ch = std::max(1, w.clientHeight);
     SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), x, y, cw, ch, flags | SDL_WINDOW_OPENGL);
     // A video driver without OpenGL still gets its window; drawing into it
     // then fails in the Direct3D face, where failure is reported.
-    if (!sdl) sdl = SDL_CreateWindow(w.title.c_str(), x, y, cw, ch, flags);
+    if (!sdl)
+        sdl = SDL_CreateWindow(w.title.c_str(), x, y, cw, ch, flags);
     return sdl;
 }
 
 void tearDown(HWND hwnd) {
     Window* w = find(hwnd);
-    if (!w) return;
-    if (zoltForegroundHwnd() == hwnd) zoltSetForegroundHwnd(nullptr);
+    if (!w)
+        return;
+    if (zoltForegroundHwnd() == hwnd)
+        zoltSetForegroundHwnd(nullptr);
     zoltUnregisterSdlWindow(hwnd);
-    if (w->sdl) SDL_DestroyWindow(w->sdl);
+    if (w->sdl)
+        SDL_DestroyWindow(w->sdl);
     windows().erase((uintptr_t)hwnd);
 }
 
 bool filterMatches(const MSG& m, HWND hwnd, UINT minMsg, UINT maxMsg) {
     if (hwnd == (HWND)(LONG_PTR)-1) {
-        if (m.hwnd) return false;
+        if (m.hwnd)
+            return false;
     } else if (hwnd && m.hwnd != hwnd) {
         return false;
     }
-    if (minMsg == 0 && maxMsg == 0) return true;
+    if (minMsg == 0 && maxMsg == 0)
+        return true;
     return m.message >= minMsg && m.message <= maxMsg;
 }
 
 } // namespace
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
-    if (!lpWndClass || !lpWndClass->lpszClassName || !*lpWndClass->lpszClassName) return 0;
+    if (!lpWndClass || !lpWndClass->lpszClassName || !*lpWndClass->lpszClassName)
+        return 0;
     std::string key = lowerCase(lpWndClass->lpszClassName);
-    if (classes().count(key)) return 0;
+    if (classes().count(key))
+        return 0;
     static ATOM nextAtom = 0xC000;
     WindowClass c;
     c.wc = *lpWndClass;
@@ -328,8 +365,10 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                             int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                             LPVOID lpParam) {
     auto cls = classes().find(lowerCase(lpClassName));
-    if (cls == classes().end()) return nullptr;
-    if (!ensureVideo()) return nullptr;
+    if (cls == classes().end())
+        return nullptr;
+    if (!ensureVideo())
+        return nullptr;
 
     auto owned = std::make_unique<Window>();
     Window& w = *owned;
@@ -357,9 +396,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     mmi.ptMinTrackSize = defaultMinTrack;
     mmi.ptMaxTrackSize = POINT{0x7fff, 0x7fff};
     send(hwnd, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
-    if (!find(hwnd)) return nullptr;
-    width = std::clamp(width, (int)mmi.ptMinTrackSize.x, std::max((int)mmi.ptMinTrackSize.x, (int)mmi.ptMaxTrackSize.x));
-    height = std::clamp(height, (int)mmi.ptMinTrackSize.y, std::max((int)mmi.ptMinTrackSize.y, (int)mmi.ptMaxTrackSize.y));
+    if (!find(hwnd))
+        return nullptr;
+    width = std::clamp(width, (int)mmi.ptMinTrackSize.x,
+                       std::max((int)mmi.ptMinTrackSize.x, (int)mmi.ptMaxTrackSize.x));
+    height = std::clamp(height, (int)mmi.ptMinTrackSize.y,
+                        std::max((int)mmi.ptMinTrackSize.y, (int)mmi.ptMaxTrackSize.y));
 
     Window* pw = find(hwnd);
     pw->outer = RECT{outerX, outerY, outerX + width, outerY + height};
@@ -379,8 +421,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     // A limit the procedure asked for binds the user's sizing. SDL applies it
     // to every size change, the program's too, so below it a SetWindowPos
     // leaves the SDL window at the limit while WM_SIZE reports the size asked.
-    if ((dwStyle & WS_THICKFRAME) && (mmi.ptMinTrackSize.x != defaultMinTrack.x ||
-                                      mmi.ptMinTrackSize.y != defaultMinTrack.y))
+    if ((dwStyle & WS_THICKFRAME) &&
+        (mmi.ptMinTrackSize.x != defaultMinTrack.x || mmi.ptMinTrackSize.y != defaultMinTrack.y))
         SDL_SetWindowMinimumSize(pw->sdl, std::max(1, (int)mmi.ptMinTrackSize.x - 2 * b),
                                  std::max(1, (int)mmi.ptMinTrackSize.y - 2 * b - c));
     zoltRegisterSdlWindow(hwnd, pw->sdl);
@@ -405,12 +447,14 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         }
         return nullptr;
     }
-    if (!find(hwnd)) return nullptr;
+    if (!find(hwnd))
+        return nullptr;
     if (send(hwnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
     }
-    if (!find(hwnd)) return nullptr;
+    if (!find(hwnd))
+        return nullptr;
     if (dwStyle & WS_VISIBLE) {
         showIfHidden(hwnd);
         activate(hwnd);
@@ -426,11 +470,13 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {
     Window* w = find(hWnd);
-    if (!w || w->destroying) return FALSE;
+    if (!w || w->destroying)
+        return FALSE;
     w->destroying = true;
     if (w->visible()) {
         w->style &= ~(DWORD)WS_VISIBLE;
-        if (w->sdl) SDL_HideWindow(w->sdl);
+        if (w->sdl)
+            SDL_HideWindow(w->sdl);
     }
     deactivateIfForeground(hWnd);
     send(hWnd, WM_DESTROY, 0, 0);
@@ -439,17 +485,22 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     return TRUE;
 }
 
-BOOL WINAPI UpdateWindow(HWND hWnd) { return find(hWnd) ? TRUE : FALSE; }
+BOOL WINAPI UpdateWindow(HWND hWnd) {
+    return find(hWnd) ? TRUE : FALSE;
+}
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     Window* w = find(hWnd);
-    if (!w) return FALSE;
+    if (!w)
+        return FALSE;
     const BOOL wasVisible = w->visible() ? TRUE : FALSE;
     switch (nCmdShow) {
     case SW_HIDE:
-        if (!w->visible()) break;
+        if (!w->visible())
+            break;
         w->style &= ~(DWORD)WS_VISIBLE;
-        if (w->sdl) SDL_HideWindow(w->sdl);
+        if (w->sdl)
+            SDL_HideWindow(w->sdl);
         send(hWnd, WM_SHOWWINDOW, FALSE, 0);
         deactivateIfForeground(hWnd);
         break;
@@ -457,10 +508,12 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
         showIfHidden(hWnd);
-        if (!(w = find(hWnd)) || w->minimized) break;
+        if (!(w = find(hWnd)) || w->minimized)
+            break;
         w->minimized = true;
         w->maximized = false;
-        if (w->sdl) SDL_MinimizeWindow(w->sdl);
+        if (w->sdl)
+            SDL_MinimizeWindow(w->sdl);
         send(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
         deactivateIfForeground(hWnd);
         break;
@@ -469,7 +522,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         if ((w = find(hWnd)) && !w->maximized) {
             w->maximized = true;
             w->minimized = false;
-            if (w->sdl) SDL_MaximizeWindow(w->sdl);
+            if (w->sdl)
+                SDL_MaximizeWindow(w->sdl);
             readSdlClientSize(*w);
             send(hWnd, WM_SIZE, SIZE_MAXIMIZED, sizeParam(w->clientWidth, w->clientHeight));
         }
@@ -482,7 +536,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         if ((w = find(hWnd)) && (w->minimized || w->maximized)) {
             const bool wasMinimized = w->minimized;
             w->minimized = w->maximized = false;
-            if (w->sdl) SDL_RestoreWindow(w->sdl);
+            if (w->sdl)
+                SDL_RestoreWindow(w->sdl);
             readSdlClientSize(*w);
             send(hWnd, WM_SIZE, SIZE_RESTORED, sizeParam(w->clientWidth, w->clientHeight));
             reactivateRestored(hWnd, wasMinimized, false);
@@ -493,7 +548,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     case SW_SHOWNOACTIVATE:
         showIfHidden(hWnd);
         break;
-    default:  // SW_SHOW and anything unknown
+    default: // SW_SHOW and anything unknown
         showIfHidden(hWnd);
         activate(hWnd);
         break;
@@ -503,7 +558,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
     Window* w = find(hWnd);
-    if (!w) return FALSE;
+    if (!w)
+        return FALSE;
     RECT r = w->outer;
     if (!(uFlags & SWP_NOMOVE)) {
         const LONG width = r.right - r.left, height = r.bottom - r.top;
@@ -521,29 +577,37 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
     const bool moved = origin.x != oldOrigin.x || origin.y != oldOrigin.y;
     const bool sized = w->clientWidth != oldW || w->clientHeight != oldH;
     if (w->sdl) {
-        if (moved) SDL_SetWindowPosition(w->sdl, origin.x, origin.y);
-        if (sized) SDL_SetWindowSize(w->sdl, std::max(1, w->clientWidth), std::max(1, w->clientHeight));
+        if (moved)
+            SDL_SetWindowPosition(w->sdl, origin.x, origin.y);
+        if (sized)
+            SDL_SetWindowSize(w->sdl, std::max(1, w->clientWidth), std::max(1, w->clientHeight));
     }
-    if (sized) w->maximized = false;
+    if (sized)
+        w->maximized = false;
     if (uFlags & SWP_HIDEWINDOW) {
         ShowWindow(hWnd, SW_HIDE);
     } else if (uFlags & SWP_SHOWWINDOW) {
         ShowWindow(hWnd, (uFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     }
-    if (sized && (w = find(hWnd))) send(hWnd, WM_SIZE, SIZE_RESTORED, sizeParam(w->clientWidth, w->clientHeight));
-    if (moved && find(hWnd)) send(hWnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+    if (sized && (w = find(hWnd)))
+        send(hWnd, WM_SIZE, SIZE_RESTORED, sizeParam(w->clientWidth, w->clientHeight));
+    if (moved && find(hWnd))
+        send(hWnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
     return TRUE;
 }
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
-    if (!lpMsg) return FALSE;
+    if (!lpMsg)
+        return FALSE;
     ensureHook();
     zoltPumpSdlEvents();
     auto& q = queue();
     for (auto it = q.begin(); it != q.end(); ++it) {
-        if (!filterMatches(*it, hWnd, wMsgFilterMin, wMsgFilterMax)) continue;
+        if (!filterMatches(*it, hWnd, wMsgFilterMin, wMsgFilterMax))
+            continue;
         *lpMsg = *it;
-        if (wRemoveMsg & PM_REMOVE) q.erase(it);
+        if (wRemoveMsg & PM_REMOVE)
+            q.erase(it);
         return TRUE;
     }
     if (quitPending) {
@@ -554,17 +618,21 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
         quit.pt = cursorPos;
         if (filterMatches(quit, hWnd, wMsgFilterMin, wMsgFilterMax)) {
             *lpMsg = quit;
-            if (wRemoveMsg & PM_REMOVE) quitPending = false;
+            if (wRemoveMsg & PM_REMOVE)
+                quitPending = false;
             return TRUE;
         }
     }
     return FALSE;
 }
 
-BOOL WINAPI TranslateMessage(const MSG* lpMsg) { return FALSE; }
+BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
+    return FALSE;
+}
 
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
-    if (!lpMsg) return 0;
+    if (!lpMsg)
+        return 0;
     return send(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
@@ -574,7 +642,8 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     Window* w = find(hWnd);
-    if (!w || w->destroying) return FALSE;
+    if (!w || w->destroying)
+        return FALSE;
     post(hWnd, Msg, wParam, lParam);
     return TRUE;
 }
@@ -595,11 +664,20 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return HTCLIENT;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessageA(hWnd, WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: ShowWindow(hWnd, SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(hWnd, SW_MAXIMIZE); break;
-        case SC_RESTORE: ShowWindow(hWnd, SW_RESTORE); break;
-        default: break;
+        case SC_CLOSE:
+            SendMessageA(hWnd, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(hWnd, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(hWnd, SW_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(hWnd, SW_RESTORE);
+            break;
+        default:
+            break;
         }
         return 0;
     default:
@@ -608,7 +686,8 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
-    if (hInstance || lpCursorName != IDC_ARROW) return nullptr;
+    if (hInstance || lpCursorName != IDC_ARROW)
+        return nullptr;
     return (HCURSOR)&arrowCursor;
 }
 
@@ -619,8 +698,10 @@ HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
         if (!hCursor) {
             SDL_ShowCursor(SDL_DISABLE);
         } else {
-            if (!sdlArrow) sdlArrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-            if (sdlArrow) SDL_SetCursor(sdlArrow);
+            if (!sdlArrow)
+                sdlArrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+            if (sdlArrow)
+                SDL_SetCursor(sdlArrow);
             SDL_ShowCursor(SDL_ENABLE);
         }
     }
@@ -628,14 +709,16 @@ HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
-    if (!lpPoint) return FALSE;
+    if (!lpPoint)
+        return FALSE;
     ensureHook();
     *lpPoint = cursorPos;
     return TRUE;
 }
 
 HGDIOBJ WINAPI GetStockObject(int i) {
-    if (i < 0 || i >= (int)sizeof(stockObjects)) return nullptr;
+    if (i < 0 || i >= (int)sizeof(stockObjects))
+        return nullptr;
     return &stockObjects[i];
 }
 
@@ -644,23 +727,28 @@ HGDIOBJ WINAPI GetStockObject(int i) {
 ZoltWindowState zoltWindowState(HWND hwnd) {
     ZoltWindowState s = {};
     const Window* w = find(hwnd);
-    if (!w || w->destroying) return s;
+    if (!w || w->destroying)
+        return s;
     s.live = true;
     s.visible = w->visible();
     s.minimized = w->minimized;
     s.maximized = w->maximized;
     s.outer = w->outer;
-    if (w->sdl) SDL_GetWindowSize(w->sdl, &s.clientWidth, &s.clientHeight);
+    if (w->sdl)
+        SDL_GetWindowSize(w->sdl, &s.clientWidth, &s.clientHeight);
     s.style = w->style;
     s.title = w->title;
     s.className = w->className;
     return s;
 }
 
-size_t zoltPendingMessageCount() { return queue().size(); }
+size_t zoltPendingMessageCount() {
+    return queue().size();
+}
 
 void zoltActivateWindow(HWND hwnd) {
-    if (hwnd && !find(hwnd)) return;
+    if (hwnd && !find(hwnd))
+        return;
     activate(hwnd);
 }
 

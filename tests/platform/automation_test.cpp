@@ -14,7 +14,9 @@
 namespace {
 
 std::vector<SDL_Event> events;
-void recordEvent(const SDL_Event& e, void*) { events.push_back(e); }
+void recordEvent(const SDL_Event& e, void*) {
+    events.push_back(e);
+}
 
 std::vector<std::string> captures;
 bool recordCapture(HWND, const char* path, void*) {
@@ -25,7 +27,8 @@ bool recordCapture(HWND, const char* path, void*) {
 std::vector<UINT> messages;
 LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     messages.push_back(msg);
-    if (msg == WM_CLOSE) return 0;  // stays open: the test looks at it
+    if (msg == WM_CLOSE)
+        return 0; // stays open: the test looks at it
     return DefWindowProcA(hwnd, msg, w, l);
 }
 
@@ -34,13 +37,14 @@ HWND makeWindow() {
     wc.lpfnWndProc = proc;
     wc.lpszClassName = "Automation";
     RegisterClassA(&wc);
-    return CreateWindowExA(0, "Automation", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                           nullptr, nullptr);
+    return CreateWindowExA(0, "Automation", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                           nullptr, nullptr, nullptr);
 }
 
 void dispatchAll() {
     MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
 }
 
 TEST(Automation, CommandsRunAfterTheirFrameInFileOrder) {
@@ -120,7 +124,8 @@ TEST(Automation, CommandsRunAfterTheirFrameInFileOrder) {
 TEST(Automation, FramesAlreadyPassedRunAtTheNextFrame) {
     HWND hwnd = makeWindow();
     zoltAddSdlEventHook(recordEvent, nullptr);
-    for (int i = 0; i < 5; ++i) zoltOnFramePresented(hwnd);
+    for (int i = 0; i < 5; ++i)
+        zoltOnFramePresented(hwnd);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(zoltStartAutomation("2 key press Space\n"));
     zoltOnFramePresented(hwnd);

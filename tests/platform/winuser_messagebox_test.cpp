@@ -13,8 +13,12 @@ struct BoxCase {
 
 TEST(MessageBox, HeadlessRecordsAndAnswersWithFirstButton) {
     const BoxCase cases[] = {
-        {MB_OK, IDOK},           {MB_OK | MB_ICONERROR, IDOK}, {MB_OKCANCEL, IDOK},
-        {MB_YESNO, IDYES},       {MB_YESNOCANCEL, IDYES},      {MB_RETRYCANCEL, IDRETRY},
+        {MB_OK, IDOK},
+        {MB_OK | MB_ICONERROR, IDOK},
+        {MB_OKCANCEL, IDOK},
+        {MB_YESNO, IDYES},
+        {MB_YESNOCANCEL, IDYES},
+        {MB_RETRYCANCEL, IDRETRY},
         {MB_ABORTRETRYIGNORE, IDABORT},
     };
     zoltClearRecordedMessageBoxes();

@@ -23,7 +23,8 @@ struct Msg {
 };
 
 std::ostream& operator<<(std::ostream& os, const Msg& m) {
-    return os << "{msg 0x" << std::hex << m.msg << " w 0x" << m.wParam << " l 0x" << m.lParam << std::dec << "}";
+    return os << "{msg 0x" << std::hex << m.msg << " w 0x" << m.wParam << " l 0x" << m.lParam << std::dec
+              << "}";
 }
 
 std::vector<Msg> received;
@@ -34,7 +35,8 @@ std::map<UINT, std::function<LRESULT(HWND, WPARAM, LPARAM)>> behaviour;
 LRESULT CALLBACK recordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     received.push_back({hwnd, msg, wParam, lParam});
     auto it = behaviour.find(msg);
-    if (it != behaviour.end()) return it->second(hwnd, wParam, lParam);
+    if (it != behaviour.end())
+        return it->second(hwnd, wParam, lParam);
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
@@ -42,7 +44,8 @@ LRESULT CALLBACK recordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 std::vector<Msg> take(std::initializer_list<UINT> ignored = {WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE}) {
     std::vector<Msg> out;
     for (const Msg& m : received)
-        if (std::find(ignored.begin(), ignored.end(), m.msg) == ignored.end()) out.push_back(m);
+        if (std::find(ignored.begin(), ignored.end(), m.msg) == ignored.end())
+            out.push_back(m);
     received.clear();
     return out;
 }
@@ -57,10 +60,13 @@ void registerTestClass() {
 }
 
 HWND makeWindow(DWORD style, int x = 10, int y = 20, int w = 800, int h = 600) {
-    return CreateWindowExA(0, "Test Window", "A title", style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "Test Window", "A title", style, x, y, w, h, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
-WPARAM activation(int state, bool minimized = false) { return (WPARAM)(DWORD)MAKELONG(state, minimized ? 1 : 0); }
+WPARAM activation(int state, bool minimized = false) {
+    return (WPARAM)(DWORD)MAKELONG(state, minimized ? 1 : 0);
+}
 
 // Takes and dispatches every queued message, as a message loop does.
 void pumpAll() {
@@ -72,7 +78,7 @@ void pumpAll() {
 }
 
 class WindowFace : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         received.clear();
         behaviour.clear();
@@ -124,8 +130,8 @@ TEST_F(WindowFace, CreationPassesCreateStructAndHonoursMinimumTrackSize) {
         EXPECT_EQ(cs->cy, 100);
         return (LRESULT)0;
     };
-    HWND hwnd = CreateWindowExA(0, "test window", "Small", WS_OVERLAPPEDWINDOW, 0, 0, 50, 40, nullptr, nullptr,
-                                nullptr, &marker);
+    HWND hwnd = CreateWindowExA(0, "test window", "Small", WS_OVERLAPPEDWINDOW, 0, 0, 50, 40, nullptr,
+                                nullptr, nullptr, &marker);
     ASSERT_NE(hwnd, nullptr);
     ZoltWindowState s = zoltWindowState(hwnd);
     EXPECT_EQ(s.outer.right - s.outer.left, 100);
@@ -163,8 +169,10 @@ TEST_F(WindowFace, ClassesAreFoundByNameIgnoringCase) {
     EXPECT_EQ(RegisterClassA(&wc), 0) << "the name is taken";
     wc.lpszClassName = nullptr;
     EXPECT_EQ(RegisterClassA(&wc), 0);
-    EXPECT_EQ(CreateWindowExA(0, "No Such Class", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
-    EXPECT_NE(CreateWindowExA(0, "tEsT wInDoW", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "No Such Class", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+    EXPECT_NE(CreateWindowExA(0, "tEsT wInDoW", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
 }
 
 TEST_F(WindowFace, SetWindowPosSendsClientSizeOfTheOuterSize) {
@@ -207,7 +215,8 @@ TEST_F(WindowFace, ShowAndHideMoveTheActivation) {
     HWND hwnd = makeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     received.clear();
     EXPECT_TRUE(ShowWindow(hwnd, SW_HIDE));
-    std::vector<Msg> expected = {{hwnd, WM_SHOWWINDOW, FALSE, 0}, {hwnd, WM_ACTIVATE, activation(WA_INACTIVE), 0}};
+    std::vector<Msg> expected = {{hwnd, WM_SHOWWINDOW, FALSE, 0},
+                                 {hwnd, WM_ACTIVATE, activation(WA_INACTIVE), 0}};
     EXPECT_EQ(take(), expected);
     EXPECT_EQ(GetForegroundWindow(), nullptr);
     EXPECT_FALSE(ShowWindow(hwnd, SW_HIDE));
@@ -247,7 +256,8 @@ TEST_F(WindowFace, MinimisingDeactivatesAndMarksActivationMinimised) {
     expected = {{hwnd, WM_ACTIVATE, activation(WA_ACTIVE, true), 0}};
     EXPECT_EQ(take(), expected);
     ShowWindow(hwnd, SW_RESTORE);
-    expected = {{hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(792, 573)}, {hwnd, WM_ACTIVATE, activation(WA_ACTIVE), 0}};
+    expected = {{hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(792, 573)},
+                {hwnd, WM_ACTIVATE, activation(WA_ACTIVE), 0}};
     EXPECT_EQ(take(), expected);
 
     // Restored while another window has the focus: no activation.
@@ -354,21 +364,24 @@ TEST_F(WindowFace, SdlWindowEventsBecomePostedMessages) {
         std::vector<Msg> expected;
     };
     const Step steps[] = {
-        {SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0, {}},  // already the foreground window
+        {SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0, {}}, // already the foreground window
         {SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, {{hwnd, WM_ACTIVATE, activation(WA_INACTIVE), 0}}},
         {SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, {}},
         {SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0, {{hwnd, WM_ACTIVATE, activation(WA_ACTIVE), 0}}},
         {SDL_WINDOWEVENT_MINIMIZED, 0, 0, {{hwnd, WM_SIZE, SIZE_MINIMIZED, 0}}},
         {SDL_WINDOWEVENT_MINIMIZED, 0, 0, {}},
-        {SDL_WINDOWEVENT_RESTORED, 0, 0,
-         {{hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(792, 573)}, {hwnd, WM_ACTIVATE, activation(WA_ACTIVE), 0}}},
+        {SDL_WINDOWEVENT_RESTORED,
+         0,
+         0,
+         {{hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(792, 573)},
+          {hwnd, WM_ACTIVATE, activation(WA_ACTIVE), 0}}},
         {SDL_WINDOWEVENT_RESTORED, 0, 0, {}},
         {SDL_WINDOWEVENT_SIZE_CHANGED, 792, 573, {}},
         {SDL_WINDOWEVENT_RESIZED, 500, 400, {{hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(500, 400)}}},
         {SDL_WINDOWEVENT_MAXIMIZED, 0, 0, {{hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(792, 573)}}},
         {SDL_WINDOWEVENT_CLOSE, 0, 0, {{hwnd, WM_CLOSE, 0, 0}}},
     };
-    behaviour[WM_CLOSE] = [](HWND, WPARAM, LPARAM) { return (LRESULT)0; };  // stays open
+    behaviour[WM_CLOSE] = [](HWND, WPARAM, LPARAM) { return (LRESULT)0; }; // stays open
     int index = 0;
     for (const Step& s : steps) {
         zoltInjectWindowEvent(hwnd, s.event, s.data1, s.data2);
@@ -455,7 +468,9 @@ TEST_F(WindowFace, CursorAndStockObjects) {
 struct ExitSeen {
     UINT code;
 };
-void throwingExitHook(UINT code) { throw ExitSeen{code}; }
+void throwingExitHook(UINT code) {
+    throw ExitSeen{code};
+}
 
 TEST(ProcessExit, HookSeesTheCodeAndWithoutOneTheProcessEnds) {
     zoltSetExitHook(throwingExitHook);

@@ -36,12 +36,12 @@ enum : int {
 
 // --- window state ----------------------------------------------------------------
 struct ZoltWindowState {
-    bool live;  // false for a null, unknown or destroyed handle
+    bool live; // false for a null, unknown or destroyed handle
     bool visible;
     bool minimized;
     bool maximized;
-    RECT outer;       // screen coordinates
-    int clientWidth;  // size of the SDL window
+    RECT outer;      // screen coordinates
+    int clientWidth; // size of the SDL window
     int clientHeight;
     DWORD style;
     std::string title;

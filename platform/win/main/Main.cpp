@@ -14,10 +14,12 @@ char instanceMarker;
 int main(int argc, char** argv) {
     // A script that cannot run as written would leave a test waiting for a
     // close that never comes; its errors are on stderr.
-    if (!zoltStartAutomationFromEnvironment()) return 2;
+    if (!zoltStartAutomationFromEnvironment())
+        return 2;
     std::string arguments;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) arguments += ' ';
+        if (i > 1)
+            arguments += ' ';
         const std::string a = argv[i];
         arguments += a.find(' ') == std::string::npos ? a : "\"" + a + "\"";
     }
