@@ -15,6 +15,11 @@ Uint32 focusedWindowId() {
     return window ? SDL_GetWindowID(window) : 0;
 }
 
+// Where injected motion has taken the pointer, as SDL reports it beside the
+// relative motion (the Windows face's cursor follows it).
+int pointerX = 0;
+int pointerY = 0;
+
 } // namespace
 
 void zoltDinputInjectScancode(int sdlScancode, bool down) {
@@ -57,6 +62,10 @@ void zoltDinputInjectMouseMotion(int dx, int dy) {
     e.motion.timestamp = SDL_GetTicks();
     e.motion.windowID = focusedWindowId();
     e.motion.which = 0;
+    pointerX += dx;
+    pointerY += dy;
+    e.motion.x = pointerX;
+    e.motion.y = pointerY;
     e.motion.xrel = dx;
     e.motion.yrel = dy;
     zoltDispatchSdlEvent(e);

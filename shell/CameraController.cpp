@@ -1,0 +1,3 @@
+#include "shell/CameraController.h"
+
+CameraController::~CameraController() = default;

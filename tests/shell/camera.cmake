@@ -1,0 +1,1 @@
+zolt_add_test(camera_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/camera_test.cpp LIBS zolt_shell)
