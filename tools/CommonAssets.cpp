@@ -3,8 +3,8 @@
 #include "DemoModule.h"
 
 #include "content/Critters.h"
-#include "content/Paint.h"
 #include "content/LevelKit.h"
+#include "content/Paint.h"
 #include "content/Textures.h"
 #include "writers/FontWriter.h"
 #include "writers/TextureDescriptionWriter.h"
@@ -20,10 +20,18 @@ enum class Format { Tga24, Tga32, Bmp24, Bmp32 };
 
 void writeImage(ModuleFolder& folder, const std::string& name, const Image& image, Format format) {
     switch (format) {
-        case Format::Tga24: folder.write(name, encodeTga(image, 24)); break;
-        case Format::Tga32: folder.write(name, encodeTga(image, 32)); break;
-        case Format::Bmp24: folder.write(name, encodeBmp(image, 24)); break;
-        case Format::Bmp32: folder.write(name, encodeBmp(image, 32)); break;
+    case Format::Tga24:
+        folder.write(name, encodeTga(image, 24));
+        break;
+    case Format::Tga32:
+        folder.write(name, encodeTga(image, 32));
+        break;
+    case Format::Bmp24:
+        folder.write(name, encodeBmp(image, 24));
+        break;
+    case Format::Bmp32:
+        folder.write(name, encodeBmp(image, 32));
+        break;
     }
 }
 
@@ -35,77 +43,99 @@ struct MaterialSource {
     MaterialEntry entry;
     Format format;
     std::function<Image(int frame)> paint;
-    int frames = 1;  // frames after the first are always written as TGA
+    int frames = 1; // frames after the first are always written as TGA
 };
 
 std::vector<MaterialSource> materialSources() {
     const int S = 128;
     std::vector<MaterialSource> m(MAT_COUNT);
-    m[MAT_STONE] = {{"stone_wall.tga", "a rough stone wall", 0}, Format::Tga24,
-                    [=](int) { return paintStoneBlocks(S, rgb(128, 124, 116), rgb(70, 66, 60), 4, 2, 1); }};
-    m[MAT_BRICK] = {{"brick_wall.bmp", "a wall of red bricks", 0}, Format::Bmp24,
-                    [=](int) { return paintStoneBlocks(S, rgb(150, 70, 50), rgb(170, 160, 140), 8, 4, 2); }};
-    m[MAT_MOSS] = {{"mossy_stone.tga", "a damp, mossy wall", 0}, Format::Tga32, [=](int) { return paintMossyStone(S, 3); }};
-    m[MAT_PANEL] = {{"wood_panel.bmp", "wooden panelling", 0}, Format::Bmp32,
-                    [=](int) { return paintWoodPlanks(S, rgb(140, 96, 56), 6, true, 4); }};
-    m[MAT_DARK_STONE] = {{"dark_stone.tga", "a wall of dark granite", 0}, Format::Tga24,
-                         [=](int) { return paintStoneBlocks(S, rgb(76, 80, 96), rgb(36, 36, 44), 3, 2, 5); }};
-    m[MAT_COBBLES] = {{"cobbles.tga", "a cobbled floor", 0}, Format::Tga24,
-                      [=](int) { return paintCobbles(S, rgb(120, 116, 108), 6, 6); }};
-    m[MAT_PLANKS] = {{"planks.bmp", "a floor of wooden planks", 0}, Format::Bmp24,
-                     [=](int) { return paintWoodPlanks(S, rgb(150, 104, 60), 5, false, 7); }};
-    m[MAT_DIRT] = {{"dirt.tga", "a floor of packed earth", 0}, Format::Tga24, [=](int) { return paintDirt(S, 8); }};
-    m[MAT_MARBLE] = {{"marble.tga", "a floor of polished marble", 0}, Format::Tga32, [=](int) { return paintMarble(S, 9); }};
-    m[MAT_CEILING] = {{"ceiling_stone.tga", "a low stone ceiling", 0}, Format::Tga24,
-                      [=](int) { return paintRoughCeiling(S, 10); }};
-    m[MAT_BEAMS] = {{"ceiling_beams.bmp", "a ceiling of old beams", 0}, Format::Bmp24,
-                    [=](int) { return paintWoodPlanks(S, rgb(96, 64, 40), 3, false, 11); }};
-    m[MAT_WATER] = {{"water.tga", "dark, cold water", 16}, Format::Tga24,
-                    [=](int f) { return paintWater(S, f, 4, 12); }, 4};
-    m[MAT_LAVA] = {{"lava.bmp", "glowing lava", 32}, Format::Bmp24, [=](int f) { return paintLava(S, f, 3, 13); }, 3};
+    m[MAT_STONE] = {{"stone_wall.tga", "a rough stone wall", 0}, Format::Tga24, [=](int) {
+                        return paintStoneBlocks(S, rgb(128, 124, 116), rgb(70, 66, 60), 4, 2, 1);
+                    }};
+    m[MAT_BRICK] = {{"brick_wall.bmp", "a wall of red bricks", 0}, Format::Bmp24, [=](int) {
+                        return paintStoneBlocks(S, rgb(150, 70, 50), rgb(170, 160, 140), 8, 4, 2);
+                    }};
+    m[MAT_MOSS] = {{"mossy_stone.tga", "a damp, mossy wall", 0}, Format::Tga32, [=](int) {
+                       return paintMossyStone(S, 3);
+                   }};
+    m[MAT_PANEL] = {{"wood_panel.bmp", "wooden panelling", 0}, Format::Bmp32, [=](int) {
+                        return paintWoodPlanks(S, rgb(140, 96, 56), 6, true, 4);
+                    }};
+    m[MAT_DARK_STONE] = {{"dark_stone.tga", "a wall of dark granite", 0}, Format::Tga24, [=](int) {
+                             return paintStoneBlocks(S, rgb(76, 80, 96), rgb(36, 36, 44), 3, 2, 5);
+                         }};
+    m[MAT_COBBLES] = {{"cobbles.tga", "a cobbled floor", 0}, Format::Tga24, [=](int) {
+                          return paintCobbles(S, rgb(120, 116, 108), 6, 6);
+                      }};
+    m[MAT_PLANKS] = {{"planks.bmp", "a floor of wooden planks", 0}, Format::Bmp24, [=](int) {
+                         return paintWoodPlanks(S, rgb(150, 104, 60), 5, false, 7);
+                     }};
+    m[MAT_DIRT] = {
+        {"dirt.tga", "a floor of packed earth", 0}, Format::Tga24, [=](int) { return paintDirt(S, 8); }};
+    m[MAT_MARBLE] = {{"marble.tga", "a floor of polished marble", 0}, Format::Tga32, [=](int) {
+                         return paintMarble(S, 9);
+                     }};
+    m[MAT_CEILING] = {{"ceiling_stone.tga", "a low stone ceiling", 0}, Format::Tga24, [=](int) {
+                          return paintRoughCeiling(S, 10);
+                      }};
+    m[MAT_BEAMS] = {{"ceiling_beams.bmp", "a ceiling of old beams", 0}, Format::Bmp24, [=](int) {
+                        return paintWoodPlanks(S, rgb(96, 64, 40), 3, false, 11);
+                    }};
+    m[MAT_WATER] = {{"water.tga", "dark, cold water", 16},
+                    Format::Tga24,
+                    [=](int f) { return paintWater(S, f, 4, 12); },
+                    4};
+    m[MAT_LAVA] = {
+        {"lava.bmp", "glowing lava", 32}, Format::Bmp24, [=](int f) { return paintLava(S, f, 3, 13); }, 3};
     return m;
 }
 
-std::string stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
+std::string stem(const std::string& name) {
+    return name.substr(0, name.rfind('.'));
+}
 
 std::vector<std::string> qualityWords() {
     // 16 classes of six words: no quality, then rising from quality 1 to 79
     const char* classes[16][6] = {
-        {"broken", "battered", "notched", "serviceable", "keen", "masterwork"},          // weapons
-        {"ruined", "tattered", "worn", "sound", "sturdy", "splendid"},                  // armour
-        {"rotten", "mouldy", "stale", "edible", "fresh", "delicious"},                  // food
-        {"empty", "murky", "watered", "clear", "fine", "sparkling"},                    // drink
-        {"torn", "faded", "stained", "legible", "clean", "illuminated"},                // books and scrolls
-        {"", "", "", "", "", ""},                                                       // keys
-        {"cracked", "dull", "cloudy", "bright", "brilliant", "flawless"},               // gems
-        {"bent", "tarnished", "dull", "polished", "gleaming", "radiant"},               // coins and metal
-        {"split", "warped", "rough", "solid", "fine", "carved"},                        // wooden things
-        {"shattered", "chipped", "scratched", "whole", "clear", "flawless"},            // glass
-        {"crumbling", "weathered", "rough", "solid", "smooth", "polished"},             // stone
-        {"frayed", "threadbare", "worn", "sound", "soft", "rich"},                      // cloth
-        {"spent", "flickering", "weak", "steady", "bright", "blazing"},                 // light sources
-        {"dead", "withered", "wilting", "healthy", "lush", "blooming"},                 // plants
-        {"inert", "faint", "humming", "glowing", "pulsing", "blazing"},                 // magic
-        {"worthless", "shabby", "plain", "decent", "fine", "priceless"},                // anything else
+        {"broken", "battered", "notched", "serviceable", "keen", "masterwork"}, // weapons
+        {"ruined", "tattered", "worn", "sound", "sturdy", "splendid"},          // armour
+        {"rotten", "mouldy", "stale", "edible", "fresh", "delicious"},          // food
+        {"empty", "murky", "watered", "clear", "fine", "sparkling"},            // drink
+        {"torn", "faded", "stained", "legible", "clean", "illuminated"},        // books and scrolls
+        {"", "", "", "", "", ""},                                               // keys
+        {"cracked", "dull", "cloudy", "bright", "brilliant", "flawless"},       // gems
+        {"bent", "tarnished", "dull", "polished", "gleaming", "radiant"},       // coins and metal
+        {"split", "warped", "rough", "solid", "fine", "carved"},                // wooden things
+        {"shattered", "chipped", "scratched", "whole", "clear", "flawless"},    // glass
+        {"crumbling", "weathered", "rough", "solid", "smooth", "polished"},     // stone
+        {"frayed", "threadbare", "worn", "sound", "soft", "rich"},              // cloth
+        {"spent", "flickering", "weak", "steady", "bright", "blazing"},         // light sources
+        {"dead", "withered", "wilting", "healthy", "lush", "blooming"},         // plants
+        {"inert", "faint", "humming", "glowing", "pulsing", "blazing"},         // magic
+        {"worthless", "shabby", "plain", "decent", "fine", "priceless"},        // anything else
     };
     std::vector<std::string> words;
     for (auto& c : classes)
-        for (const char* w : c) words.push_back(w);
+        for (const char* w : c)
+            words.push_back(w);
     return words;
 }
 
 std::vector<NamedColor> fontColors() {
-    return {{"white", 255, 255, 255},  {"black", 0, 0, 0},        {"ink", 60, 40, 32},
-            {"red", 220, 40, 32},      {"green", 60, 180, 60},    {"blue", 70, 110, 230},
-            {"yellow", 252, 212, 0},   {"grey", 150, 150, 150},   {"gold", 230, 186, 60},
+    return {{"white", 255, 255, 255},    {"black", 0, 0, 0},      {"ink", 60, 40, 32},
+            {"red", 220, 40, 32},        {"green", 60, 180, 60},  {"blue", 70, 110, 230},
+            {"yellow", 252, 212, 0},     {"grey", 150, 150, 150}, {"gold", 230, 186, 60},
             {"parchment", 236, 222, 186}};
 }
 
-}  // namespace
+} // namespace
 
-int materialCount() { return MAT_COUNT; }
+int materialCount() {
+    return MAT_COUNT;
+}
 
-GeneratedModule writeLevels(ModuleFolder& folder, const std::vector<Level>& levels, const std::string& prefix) {
+GeneratedModule writeLevels(ModuleFolder& folder, const std::vector<Level>& levels,
+                            const std::string& prefix) {
     GeneratedModule out;
     for (size_t i = 0; i < levels.size(); ++i) {
         std::string name = prefix + std::to_string(i + 1) + ".lev";
@@ -126,7 +156,8 @@ void writeCommonAssets(ModuleFolder& folder) {
         entries.push_back(m.entry);
         writeImage(folder, m.entry.frame0, m.paint(0), m.format);
         for (int k = 1; k < m.frames; ++k)
-            writeImage(folder, stem(m.entry.frame0) + "_" + std::to_string(k) + ".tga", m.paint(k), Format::Tga24);
+            writeImage(folder, stem(m.entry.frame0) + "_" + std::to_string(k) + ".tga", m.paint(k),
+                       Format::Tga24);
     }
     folder.write("materials.dat", encodeMaterials(entries));
     // A few description files: compression formats and mip chains chosen by hand.
@@ -156,7 +187,8 @@ void writeCommonAssets(ModuleFolder& folder) {
     writeImage(folder, "barrel.tga", paintBarrel(), Format::Tga32);
     writeImage(folder, "skull.tga", paintSkull(), Format::Tga32);
     writeImage(folder, "chair.tga", paintChair(), Format::Tga32);
-    for (int f = 0; f < 4; ++f) writeImage(folder, "torch_" + std::to_string(f) + ".tga", paintTorch(f), Format::Tga32);
+    for (int f = 0; f < 4; ++f)
+        writeImage(folder, "torch_" + std::to_string(f) + ".tga", paintTorch(f), Format::Tga32);
     writeImage(folder, "lever_up.tga", paintLever(true), Format::Tga24);
     writeImage(folder, "lever_down.tga", paintLever(false), Format::Tga24);
     writeImage(folder, "plaque.tga", paintPlaque(), Format::Tga24);
@@ -178,10 +210,12 @@ void writeCommonAssets(ModuleFolder& folder) {
         const char* name;
         std::vector<CritterLook> variants;
     };
-    for (const PackPlan& plan : {PackPlan{1, "goblin", {goblin, greyGoblin}}, PackPlan{2, "troll", {troll}}}) {
+    for (const PackPlan& plan :
+         {PackPlan{1, "goblin", {goblin, greyGoblin}}, PackPlan{2, "troll", {troll}}}) {
         for (size_t v = 0; v < plan.variants.size(); ++v) {
             CritterPackImages images = buildCritterPack(plan.name, plan.variants[v]);
-            if (v == 0) folder.write(animPackFileName(plan.number), encodeAnimPack(images.pack));
+            if (v == 0)
+                folder.write(animPackFileName(plan.number), encodeAnimPack(images.pack));
             for (size_t f = 0; f < images.frames.size(); ++f)
                 writeImage(folder, animPackFrameName(plan.number, static_cast<int>(v), static_cast<int>(f)),
                            images.frames[f], Format::Tga32);
@@ -203,4 +237,4 @@ void writeCommonAssets(ModuleFolder& folder) {
     }
 }
 
-}  // namespace datagen
+} // namespace datagen

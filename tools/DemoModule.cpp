@@ -27,7 +27,7 @@ enum Link : u32 {
     LINK_STEPPING_STONE = 60,
     LINK_CRYSTAL_VIEW = 61,
     LINK_RIVER_NOTE = 62,
-    LINK_PUZZLE = 70,  // 70..73: raise, lower, cursor y, cursor x
+    LINK_PUZZLE = 70, // 70..73: raise, lower, cursor y, cursor x
 };
 
 const TileStyle ROCK{MAT_DIRT, MAT_STONE, MAT_CEILING};
@@ -47,8 +47,15 @@ ObjectRecord textTrap(int x, int y, int h, u32 link, const std::string& text) {
     return makeTrap(placed(x, y, 3, 3, heightOnFloor(h)), link, TRAP_TEXT, {}, text);
 }
 
+// A torch billboard turns toward the viewer, so it stands a fine step off
+// the wall to keep clear of it.
 ObjectRecord torch(int x, int y, int heading, int h) {
-    return makeAnimated(onWall(x, y, heading, h, 12), "torch", {"torch_0.tga", "torch_1.tga", "torch_2.tga", "torch_3.tga"});
+    ObjectRecord at = onWall(x, y, heading, h, 12);
+    if (heading == 0 || heading == 4)
+        at.subY = heading == 0 ? 6 : 1;
+    else
+        at.subX = heading == 2 ? 6 : 1;
+    return makeAnimated(at, "torch", {"torch_0.tga", "torch_1.tga", "torch_2.tga", "torch_3.tga"});
 }
 
 ObjectRecord goblin(ObjectRecord at, int variant, u8 attitude, const std::string& npcName,
@@ -82,12 +89,13 @@ Level upperHalls() {
     k.setType(35, 1, TILE_DIAG_OPEN_NX_PY);
     k.setType(28, 8, TILE_DIAG_OPEN_PX_NY);
     k.setType(35, 8, TILE_DIAG_OPEN_NX_NY);
-    k.room(33, 3, 34, 4, 3, HALL);  // a low dais, one step up
+    k.room(33, 3, 34, 4, 3, HALL); // a low dais, one step up
     for (auto [x, y] : {std::pair{29, 3}, {29, 6}, {34, 6}})
         k.add(makeColumn(placed(x, y, 3, 3, heightOnFloor(2)), MAT_MARBLE));
     k.add(makeWallPicture(placed(31, 1, 3, 0, heightOnFloor(2) + 10, 4), "painting", "painting.bmp"));
-    k.add(makePlaque(onWall(30, 8, 0, 2, 8), "plaque.tga", "Welcome, traveller, to the halls of Cavernwright. ",
-                     "Seek the iron key in the west; the lever in the great room lifts the gate to the deep."));
+    k.add(
+        makePlaque(onWall(30, 8, 0, 2, 8), "plaque.tga", "Welcome, traveller, to the halls of Cavernwright. ",
+                   "Seek the iron key in the west; the lever in the great room lifts the gate to the deep."));
     k.add(torch(28, 4, 6, 2));
     k.add(torch(35, 5, 2, 2));
     k.add(makeBook(placed(32, 3, 2, 5, heightOnFloor(2)), 315, "map book", "book_map.tga",
@@ -101,8 +109,10 @@ Level upperHalls() {
     k.room(31, 9, 31, 14, 2, PASSAGE);
     k.frame(31, 11, 0, 3);
     {
-        ObjectRecord door = makeDoor(placed(31, 11, 3, 3, heightOnFloor(2), 0), "wooden door", "door_wood.tga", 0);
-        door.children.push_back(makeTrigger(placed(31, 11, 3, 3, heightOnFloor(2)), TRIGGER_OPEN, LINK_HALL_DOOR_CREAKS));
+        ObjectRecord door =
+            makeDoor(placed(31, 11, 3, 3, heightOnFloor(2), 0), "wooden door", "door_wood.tga", 0);
+        door.children.push_back(
+            makeTrigger(placed(31, 11, 3, 3, heightOnFloor(2)), TRIGGER_OPEN, LINK_HALL_DOOR_CREAKS));
         k.add(std::move(door));
     }
     k.add(textTrap(31, 12, 2, LINK_HALL_DOOR_CREAKS, "The door creaks on its old hinges."));
@@ -112,27 +122,33 @@ Level upperHalls() {
     for (int y = 17; y <= 20; ++y) {
         k.tile(32, y, TILE_SLOPE_UP_PX, 2, GREAT_ROOM);
         k.tile(33, y, TILE_SLOPE_UP_PX, 3, GREAT_ROOM);
-        for (int x = 34; x <= 37; ++x) k.tile(x, y, TILE_OPEN, 4, GREAT_ROOM);
+        for (int x = 34; x <= 37; ++x)
+            k.tile(x, y, TILE_OPEN, 4, GREAT_ROOM);
     }
     for (int x = 26; x <= 29; ++x) {
         k.tile(x, 19, TILE_SLOPE_UP_NY, 1, GREAT_ROOM);
         k.tile(x, 20, TILE_SLOPE_UP_NY, 0, GREAT_ROOM);
-        for (int y = 21; y <= 23; ++y) k.tile(x, y, TILE_OPEN, 0, POOL);
+        for (int y = 21; y <= 23; ++y)
+            k.tile(x, y, TILE_OPEN, 0, POOL);
     }
     k.setType(24, 15, TILE_DIAG_OPEN_PX_PY);
     k.setType(38, 24, TILE_DIAG_OPEN_NX_NY);
     {
-        ObjectRecord g = goblin(placed(27, 16, 4, 4, heightOnFloor(2), 2), 0, 3, "Grubnik", "conv_grubnik.bin",
-                                "head_goblin.tga");
-        g.children.push_back(makeItem(placed(27, 16, 4, 4, 0), 180, "an", "apple", "apples", "apple.tga", 1, 40, 2));
-        g.children.push_back(makeItem(placed(27, 16, 4, 4, 0), 160, "a", "gold coin", "gold coins", "coins.tga", 5, 20, 7));
+        ObjectRecord g = goblin(placed(27, 16, 4, 4, heightOnFloor(2), 2), 0, 3, "Grubnik",
+                                "conv_grubnik.bin", "head_goblin.tga");
+        g.children.push_back(
+            makeItem(placed(27, 16, 4, 4, 0), 180, "an", "apple", "apples", "apple.tga", 1, 40, 2));
+        g.children.push_back(
+            makeItem(placed(27, 16, 4, 4, 0), 160, "a", "gold coin", "gold coins", "coins.tga", 5, 20, 7));
         k.add(std::move(g));
     }
     {
-        ObjectRecord chest = makeContainer(placed(36, 18, 3, 3, heightOnFloor(4)), 130, "a", "chest", "chests",
-                                           "chest.tga", false);
-        chest.children.push_back(makeItem(placed(36, 18, 3, 3, 0), 160, "a", "gold coin", "gold coins", "coins.tga", 12, 50, 7));
-        chest.children.push_back(makeItem(placed(36, 18, 3, 3, 0), 166, "an", "emerald", "emeralds", "gem_emerald.tga", 1, 70, 6));
+        ObjectRecord chest = makeContainer(placed(36, 18, 3, 3, heightOnFloor(4)), 130, "a", "chest",
+                                           "chests", "chest.tga", false);
+        chest.children.push_back(
+            makeItem(placed(36, 18, 3, 3, 0), 160, "a", "gold coin", "gold coins", "coins.tga", 12, 50, 7));
+        chest.children.push_back(
+            makeItem(placed(36, 18, 3, 3, 0), 166, "an", "emerald", "emeralds", "gem_emerald.tga", 1, 70, 6));
         chest.children.push_back(makeTrigger(placed(36, 18, 3, 3, 0), TRIGGER_LOOK, LINK_CHEST_LOOK));
         k.add(std::move(chest));
     }
@@ -154,7 +170,8 @@ Level upperHalls() {
     k.room(17, 18, 23, 18, 2, PASSAGE);
     k.frame(20, 18, 6, 4);
     {
-        ObjectRecord door = makeDoor(placed(20, 18, 4, 3, heightOnFloor(2), 6), "heavy door", "door_wood.tga", 0);
+        ObjectRecord door =
+            makeDoor(placed(20, 18, 4, 3, heightOnFloor(2), 6), "heavy door", "door_wood.tga", 0);
         door.children.push_back(makeLock(3, true));
         k.add(std::move(door));
     }
@@ -163,18 +180,25 @@ Level upperHalls() {
     // plaque whose reading is remembered in a game variable.
     k.room(10, 14, 16, 22, 2, CELLAR);
     {
-        ObjectRecord bag = makeContainer(placed(12, 16, 3, 3, heightOnFloor(2)), 128, "a", "sack", "sacks", "bag.tga", true);
-        bag.children.push_back(makeItem(placed(12, 16, 3, 3, 0), 182, "a", "bottle of wine", "bottles of wine", "bottle.tga", 1, 60, 3));
-        bag.children.push_back(makeItem(placed(12, 16, 3, 3, 0), 180, "an", "apple", "apples", "apple.tga", 3, 10, 2));
+        ObjectRecord bag =
+            makeContainer(placed(12, 16, 3, 3, heightOnFloor(2)), 128, "a", "sack", "sacks", "bag.tga", true);
+        bag.children.push_back(makeItem(placed(12, 16, 3, 3, 0), 182, "a", "bottle of wine",
+                                        "bottles of wine", "bottle.tga", 1, 60, 3));
+        bag.children.push_back(
+            makeItem(placed(12, 16, 3, 3, 0), 180, "an", "apple", "apples", "apple.tga", 3, 10, 2));
         k.add(std::move(bag));
     }
     {
-        ObjectRecord chest = makeContainer(placed(11, 21, 3, 3, heightOnFloor(2)), 130, "a", "chest", "chests", "chest.tga", false);
-        chest.children.push_back(makeItem(placed(11, 21, 3, 3, 0), 165, "a", "ruby", "rubies", "gem_ruby.tga", 2, 30, 6));
+        ObjectRecord chest = makeContainer(placed(11, 21, 3, 3, heightOnFloor(2)), 130, "a", "chest",
+                                           "chests", "chest.tga", false);
+        chest.children.push_back(
+            makeItem(placed(11, 21, 3, 3, 0), 165, "a", "ruby", "rubies", "gem_ruby.tga", 2, 30, 6));
         chest.children.push_back(makeBook(placed(11, 21, 3, 3, 0), 277, "book of songs", "book_blue.tga",
                                           "The songs of the deep folk, in a hand you cannot read."));
-        ObjectRecord pouch = makeContainer(placed(11, 21, 3, 3, 0), 129, "a", "pouch", "pouches", "bag.tga", true);
-        pouch.children.push_back(makeItem(placed(11, 21, 3, 3, 0), 160, "a", "gold coin", "gold coins", "coins.tga", 3, 40, 7));
+        ObjectRecord pouch =
+            makeContainer(placed(11, 21, 3, 3, 0), 129, "a", "pouch", "pouches", "bag.tga", true);
+        pouch.children.push_back(
+            makeItem(placed(11, 21, 3, 3, 0), 160, "a", "gold coin", "gold coins", "coins.tga", 3, 40, 7));
         chest.children.push_back(std::move(pouch));
         k.add(std::move(chest));
     }
@@ -182,9 +206,10 @@ Level upperHalls() {
         ObjectRecord lever = makeSwitch(onWall(16, 20, 2, 2, 8), "lever", {"lever_up.tga", "lever_down.tga"});
         lever.children.push_back(makeTrigger(placed(16, 20, 7, 3, 0), TRIGGER_USE, LINK_HIDDEN_CACHE));
         k.add(std::move(lever));
-        ObjectRecord cache = makeTrap(placed(14, 21, 3, 3, heightOnFloor(2)), LINK_HIDDEN_CACHE, TRAP_CREATE_OBJECTS, {});
-        cache.children.push_back(makeItem(placed(14, 21, 3, 4, heightOnFloor(2)), 167, "a", "crystal", "crystals",
-                                          "gem_crystal.tga", 1, 75, 14));
+        ObjectRecord cache =
+            makeTrap(placed(14, 21, 3, 3, heightOnFloor(2)), LINK_HIDDEN_CACHE, TRAP_CREATE_OBJECTS, {});
+        cache.children.push_back(makeItem(placed(14, 21, 3, 4, heightOnFloor(2)), 167, "a", "crystal",
+                                          "crystals", "gem_crystal.tga", 1, 75, 14));
         cache.children.push_back(textTrap(14, 21, 2, 0, "A stone slides aside, showing a hidden niche."));
         k.add(std::move(cache));
     }
@@ -194,10 +219,12 @@ Level upperHalls() {
         plaque.children.push_back(makeTrigger(placed(13, 14, 3, 0, 0), TRIGGER_LOOK, LINK_PLAQUE_READ));
         k.add(std::move(plaque));
         // variable 5 := 1, then compare it with 1 and speak when it matches
-        ObjectRecord set = makeTrap(placed(13, 15, 3, 3, heightOnFloor(2)), LINK_PLAQUE_READ, TRAP_SET_VARIABLE, {1, 5, 2});
+        ObjectRecord set =
+            makeTrap(placed(13, 15, 3, 3, heightOnFloor(2)), LINK_PLAQUE_READ, TRAP_SET_VARIABLE, {1, 5, 2});
         set.children.push_back(makeTrigger(placed(13, 15, 3, 3, 0), TRIGGER_MOVE, LINK_PLAQUE_CHECK));
         k.add(std::move(set));
-        ObjectRecord check = makeTrap(placed(13, 15, 4, 3, heightOnFloor(2)), LINK_PLAQUE_CHECK, TRAP_CHECK_VARIABLE, {1, 5, 1, 1});
+        ObjectRecord check = makeTrap(placed(13, 15, 4, 3, heightOnFloor(2)), LINK_PLAQUE_CHECK,
+                                      TRAP_CHECK_VARIABLE, {1, 5, 1, 1});
         check.children.push_back(makeTrigger(placed(13, 15, 4, 3, 0), TRIGGER_MOVE, LINK_PLAQUE_REWARD));
         k.add(std::move(check));
         k.add(textTrap(13, 16, 2, LINK_PLAQUE_REWARD, "A whisper thanks you for reading."));
@@ -231,13 +258,15 @@ Level upperHalls() {
     for (int x = 28; x <= 35; ++x) {
         k.tile(x, 32, TILE_SLOPE_UP_PY, 2, HALL);
         k.tile(x, 33, TILE_SLOPE_UP_PY, 3, HALL);
-        for (int y = 34; y <= 38; ++y) k.tile(x, y, TILE_OPEN, 4, HALL);
+        for (int y = 34; y <= 38; ++y)
+            k.tile(x, y, TILE_OPEN, 4, HALL);
     }
     for (int y = 34; y <= 38; ++y) {
         k.tile(29, y, TILE_SLOPE_UP_NX, 4, HALL);
         k.tile(28, y, TILE_OPEN, 5, HALL);
     }
-    k.add(makeItem(placed(28, 37, 3, 3, heightOnFloor(5)), 165, "a", "ruby", "rubies", "gem_ruby.tga", 1, 55, 6));
+    k.add(makeItem(placed(28, 37, 3, 3, heightOnFloor(5)), 165, "a", "ruby", "rubies", "gem_ruby.tga", 1, 55,
+                   6));
     k.add(makeTrigger(placed(32, 37, 3, 3, heightOnFloor(4)), TRIGGER_MOVE, LINK_STAIRS_DOWN));
     k.add(makeTrap(placed(32, 37, 4, 3, heightOnFloor(4)), LINK_STAIRS_DOWN, TRAP_TELEPORT, {2, 10, 11}));
     k.add(makePlaque(onWall(33, 38, 0, 4, 8), "plaque.tga", "Down to the caves. ", "Mind the river."));
@@ -266,18 +295,24 @@ Level caves() {
         k.add(makeBridge(placed(10, y, 3, 3, heightOnFloor(3) - 2, 0), MAT_PLANKS));
         k.add(makeBridge(placed(11, y, 3, 3, heightOnFloor(3) - 2, 2), MAT_PLANKS));
     }
+    // a ramp out of the river at its east end, for whoever falls in
+    for (int x = 21; x <= 22; ++x)
+        for (int i = 0; i < 3; ++i)
+            k.tile(x, 17 + i, TILE_SLOPE_UP_PY, i, DEEP_CAVE);
     k.add(makeTrigger(placed(12, 14, 3, 6, heightOnFloor(3)), TRIGGER_MOVE, LINK_RIVER_NOTE));
     k.add(textTrap(12, 13, 3, LINK_RIVER_NOTE, "The river runs black and fast under the bridge."));
 
     // Deep cave with a lava pit, a grey goblin, a stepping stone and a crystal ball.
-    k.room(5, 17, 22, 28, 3, DEEP_CAVE);
+    k.room(5, 17, 20, 28, 3, DEEP_CAVE);
+    k.room(21, 20, 22, 28, 3, DEEP_CAVE);
     k.room(14, 22, 17, 24, 0, LAVA_PIT);
     k.setType(22, 28, TILE_DIAG_OPEN_NX_NY);
     k.setType(5, 28, TILE_DIAG_OPEN_PX_NY);
     {
         ObjectRecord g = goblin(placed(19, 20, 3, 3, heightOnFloor(3), 6), 1, 0, "Skarg", "conv_skarg.bin",
                                 "head_goblin_grey.tga");
-        g.children.push_back(makeItem(placed(19, 20, 3, 3, 0), 161, "a", "silver coin", "silver coins", "coins.tga", 7, 30, 7));
+        g.children.push_back(makeItem(placed(19, 20, 3, 3, 0), 161, "a", "silver coin", "silver coins",
+                                      "coins.tga", 7, 30, 7));
         g.children.push_back(makeKey(placed(19, 20, 3, 3, 0), 4, "bone key", "key_iron.tga"));
         k.add(std::move(g));
     }
@@ -304,15 +339,17 @@ Level caves() {
         ObjectRecord lever = makeSwitch(onWall(5, 21, 6, 3, 8), "lever", {"lever_up.tga", "lever_down.tga"});
         lever.children.push_back(makeTrigger(placed(5, 21, 0, 3, 0), TRIGGER_USE, LINK_STEPPING_STONE));
         k.add(std::move(lever));
-        k.add(makeTrap(placed(8, 21, 3, 3, heightOnFloor(1)), LINK_STEPPING_STONE, TRAP_DO, {DO_FLOOR_CYCLE}));
+        k.add(
+            makeTrap(placed(8, 21, 3, 3, heightOnFloor(1)), LINK_STEPPING_STONE, TRAP_DO, {DO_FLOOR_CYCLE}));
     }
     {
-        ObjectRecord ball = makeScenery(placed(20, 26, 3, 3, heightOnFloor(3)), "a", "crystal ball", "crystal balls",
-                                        "gem_crystal.tga");
+        ObjectRecord ball = makeScenery(placed(20, 26, 3, 3, heightOnFloor(3)), "a", "crystal ball",
+                                        "crystal balls", "gem_crystal.tga");
         ball.children.push_back(makeTrigger(placed(20, 26, 3, 3, 0), TRIGGER_LOOK, LINK_CRYSTAL_VIEW));
         k.add(std::move(ball));
         // looks back over the lava pit from the north-east corner
-        k.add(makeTrap(placed(21, 18, 3, 3, heightOnFloor(3) + 25, 5), LINK_CRYSTAL_VIEW, TRAP_DO, {DO_CAMERA}));
+        k.add(makeTrap(placed(21, 18, 3, 3, heightOnFloor(3) + 25, 7), LINK_CRYSTAL_VIEW, TRAP_DO,
+                       {DO_CAMERA}));
     }
     for (auto [x, y] : {std::pair{12, 19}, {19, 24}})
         k.add(makeColumn(placed(x, y, 3, 3, heightOnFloor(3)), MAT_DARK_STONE));
@@ -323,7 +360,7 @@ Level caves() {
     k.frame(30, 24, 2, 4);
     k.add(makeDoor(placed(30, 24, 4, 3, heightOnFloor(3), 2), "oak door", "door_wood.tga", 0, 0.5f));
     k.room(51, 25, 51, 46, 3, PASSAGE);
-    for (int y = 44; y <= 45; ++y) k.tile(51, y, TILE_SLOPE_UP_PY, 3, PASSAGE);
+    k.tile(51, 45, TILE_SLOPE_UP_PY, 3, PASSAGE);
     k.tile(51, 46, TILE_OPEN, 4, PASSAGE);
 
     // Puzzle hall: the 8 x 8 board of tiles 48..55 rises and sinks by levers.
@@ -331,7 +368,8 @@ Level caves() {
     const char* leverNames[4] = {"raising lever", "lowering lever", "row lever", "column lever"};
     for (int i = 0; i < 4; ++i) {
         int x = 48 + i * 2;
-        ObjectRecord lever = makeSwitch(onWall(x, 57, 0, 4, 8), leverNames[i], {"lever_up.tga", "lever_down.tga"});
+        ObjectRecord lever =
+            makeSwitch(onWall(x, 57, 0, 4, 8), leverNames[i], {"lever_up.tga", "lever_down.tga"});
         lever.children.push_back(makeTrigger(placed(x, 57, 3, 7, 0), TRIGGER_USE, LINK_PUZZLE + i));
         k.add(std::move(lever));
         k.add(makeTrap(placed(x, 56, 3, 3, heightOnFloor(4)), LINK_PUZZLE + i, TRAP_DO,
@@ -341,19 +379,23 @@ Level caves() {
                      "where the row and column levers point."));
     k.add(torch(47, 50, 6, 4));
     k.add(torch(56, 52, 2, 4));
-    k.add(makeItem(placed(56, 48, 3, 3, heightOnFloor(4)), 166, "an", "emerald", "emeralds", "gem_emerald.tga", 1, 79, 6));
+    k.add(makeItem(placed(56, 48, 3, 3, heightOnFloor(4)), 166, "an", "emerald", "emeralds",
+                   "gem_emerald.tga", 1, 79, 6));
     return k.level();
 }
 
-}  // namespace
+} // namespace
 
-std::vector<Level> demoLevels() { return {upperHalls(), caves()}; }
+std::vector<Level> demoLevels() {
+    return {upperHalls(), caves()};
+}
 
 GeneratedModule writeDemoModule(const std::string& programDir) {
     ConfigFile config;
-    config.commentLines = {"ZOLT settings, read at start-up. Words without a leading star are comments.",
-                           "The game runs in a window of 1024 x 768 on the demo module in uw1module beside the program."};
-    config.settings = {{"screen_width", "1024"}, {"screen_height", "768"},  {"fullscreen", "0"},
+    config.commentLines = {
+        "ZOLT settings, read at start-up. Words without a leading star are comments.",
+        "The game runs in a window of 1024 x 768 on the demo module in uw1module beside the program."};
+    config.settings = {{"screen_width", "1024"}, {"screen_height", "768"},    {"fullscreen", "0"},
                        {"vsync", "1"},           {"compressedTextures", "0"}, {"stickySettings", "0"},
                        {"debugOutput", "0"}};
     writeWholeFile(programDir + "/config.cfg", configText(config));
@@ -363,4 +405,4 @@ GeneratedModule writeDemoModule(const std::string& programDir) {
     return writeLevels(folder, demoLevels(), "demo_level");
 }
 
-}  // namespace datagen
+} // namespace datagen

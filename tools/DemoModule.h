@@ -38,7 +38,8 @@ struct GeneratedModule {
 void writeCommonAssets(ModuleFolder& folder);
 int materialCount();
 // Writes each level as prefix + number + ".lev" and "levels.dat" listing them.
-GeneratedModule writeLevels(ModuleFolder& folder, const std::vector<Level>& levels, const std::string& prefix);
+GeneratedModule writeLevels(ModuleFolder& folder, const std::vector<Level>& levels,
+                            const std::string& prefix);
 
 // The levels of the demo dungeon, in level order.
 std::vector<Level> demoLevels();
@@ -48,4 +49,4 @@ GeneratedModule writeDemoModule(const std::string& programDir);
 std::vector<Level> fullLevels();
 GeneratedModule writeFullModule(const std::string& folder);
 
-}  // namespace datagen
+} // namespace datagen

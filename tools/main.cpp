@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
                     demo.objects, demo.files, demo.bytes);
         if (argc == 3) {
             auto full = datagen::writeFullModule(argv[2]);
-            std::printf("full-size module: %zu levels, %zu objects, %zu files, %zu bytes\n", full.levelFiles.size(),
-                        full.objects, full.files, full.bytes);
+            std::printf("full-size module: %zu levels, %zu objects, %zu files, %zu bytes\n",
+                        full.levelFiles.size(), full.objects, full.files, full.bytes);
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("generated in %.2f s\n", seconds);

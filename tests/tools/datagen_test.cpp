@@ -27,13 +27,15 @@ namespace {
 
 Bytes hex(std::initializer_list<int> values) {
     Bytes b;
-    for (int v : values) b.push_back(static_cast<u8>(v));
+    for (int v : values)
+        b.push_back(static_cast<u8>(v));
     return b;
 }
 
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -56,25 +58,140 @@ ObjectRecord exampleKey() {
 }
 
 // base part of exampleKey, type byte excluded
-const Bytes KEY_BASE = hex({0x00, 0x01, 0x00, 0x00,  // itemId 256
-                            0x00, 0x01, 0x00, 0x00,  // reserved, pickable, container, owned
-                            0x00, 0x00, 0x02, 0x01,  // reserved u16, qualityClass 2, describable
-                            0x00, 0x00, 0x00, 0x00,  // linkId
-                            'k', 'e', 'y', '.', 't', 'g', 'a', 0x00,
-                            0x01, 0x00, 0x02, 0x00, 0x03, 0x00,  // tileX, tileY, subX
-                            0x05, 0x00, 0x04, 0x00,              // z before subY
-                            0x02, 0x00, 0x01, 0x00, 0x28, 0x00,  // heading, quantity, quality 40
-                            'a', 0x00, 'k', 'e', 'y', 0x00, 'k', 'e', 'y', 's', 0x00, 0x00});
+const Bytes KEY_BASE = hex({0x00, 0x01, 0x00, 0x00, // itemId 256
+                            0x00, 0x01, 0x00, 0x00, // reserved, pickable, container, owned
+                            0x00, 0x00, 0x02, 0x01, // reserved u16, qualityClass 2, describable
+                            0x00, 0x00, 0x00, 0x00, // linkId
+                            'k',  'e',  'y',  '.',  't',  'g',  'a', 0x00, 0x01, 0x00, 0x02, 0x00,
+                            0x03, 0x00,                         // tileX, tileY, subX
+                            0x05, 0x00, 0x04, 0x00,             // z before subY
+                            0x02, 0x00, 0x01, 0x00, 0x28, 0x00, // heading, quantity, quality 40
+                            'a',  0x00, 'k',  'e',  'y',  0x00, 'k', 'e',  'y',  's',  0x00, 0x00});
 
 std::vector<std::string> treeOf(const std::string& root) {
     std::vector<std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-        if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), root).string());
+        if (e.is_regular_file())
+            files.push_back(std::filesystem::relative(e.path(), root).string());
     std::sort(files.begin(), files.end());
     return files;
 }
 
-}  // namespace
+// Walks a level file by the format alone and counts its objects (children
+// included); fails when a record does not end where the next begins.
+class LevelWalker {
+  public:
+    explicit LevelWalker(const Bytes& b) : b_(b) {}
+
+    size_t walk() {
+        int w = u8v(), h = u8v();
+        for (int i = 0; i < w * h; ++i) {
+            skip(10);
+            int decorations = (skip(1), u8v());
+            skip(11 * decorations);
+        }
+        int count = i16v();
+        size_t objects = 0;
+        for (int i = 0; i < count; ++i)
+            objects += object();
+        if (pos_ != b_.size())
+            throw std::runtime_error("trailing bytes");
+        return objects;
+    }
+
+  private:
+    size_t object() {
+        int type = u8v();
+        skip(16);
+        str();
+        skip(16);
+        for (int i = 0; i < 4; ++i)
+            str();
+        size_t objects = 1;
+        for (int n = i16v(); n > 0; --n)
+            objects += object();
+        switch (type) {
+        case 2:
+            skip(9);
+            str();
+            skip(2 * i16v());
+            str();
+            str();
+            skip(1);
+            break;
+        case 8:
+            break;
+        case 10:
+            skip(1);
+            break;
+        case 11:
+            skip(2);
+            break;
+        case 14:
+        case 16:
+            str();
+            break;
+        case 15:
+            str();
+            skip(5);
+            break;
+        case 17:
+            str();
+            str();
+            str();
+            break;
+        case 18:
+            skip(4);
+            str();
+            str();
+            str();
+            skip(2);
+            break;
+        case 19:
+            for (int n = i16v(); n > 0; --n)
+                str();
+            skip(2);
+            break;
+        case 20:
+            skip(21);
+            for (int i = 0; i < 10; ++i)
+                str();
+            break;
+        case 21:
+            skip(9);
+            break;
+        case 22:
+            for (int n = i16v(); n > 0; --n)
+                str();
+            break;
+        default:
+            throw std::runtime_error("object type without a class: " + std::to_string(type));
+        }
+        return objects;
+    }
+    void skip(size_t n) {
+        if (pos_ + n > b_.size())
+            throw std::runtime_error("record runs past the end");
+        pos_ += n;
+    }
+    int u8v() { return skip(1), b_[pos_ - 1]; }
+    int i16v() { return skip(2), static_cast<i16>(b_[pos_ - 2] | b_[pos_ - 1] << 8); }
+    void str() {
+        while (u8v() != 0) {
+        }
+    }
+    const Bytes& b_;
+    size_t pos_ = 0;
+};
+
+size_t countObjects(const ObjectRecord& o) {
+    size_t n = 1;
+    for (const auto& c : o.children)
+        n += countObjects(c);
+    return n;
+}
+
+} // namespace
 
 TEST(DatagenRecords, TileWithDoorFrameMatchesHandEncoding) {
     TileRecord t;
@@ -118,9 +235,9 @@ TEST(DatagenRecords, ChildRecordsSitBetweenBaseAndClassPart) {
     ByteWriter w;
     writeObject(w, door);
     Bytes expected = cat({hex({0x0F}), KEY_BASE, hex({0x01, 0x00, 0x0B}), KEY_BASE,
-                          hex({0x00, 0x00, 0x03, 0x01,                          // no grandchildren; lock 3, locked
-                               'd', 'o', 'o', 'r', '.', 't', 'g', 'a', 0x00,  // door texture
-                               0x02, 0x00, 0x00, 0x80, 0x3F})});              // portcullis, openness 1.0
+                          hex({0x00, 0x00, 0x03, 0x01, // no grandchildren; lock 3, locked
+                               'd', 'o', 'o', 'r', '.', 't', 'g', 'a', 0x00, // door texture
+                               0x02, 0x00, 0x00, 0x80, 0x3F})});             // portcullis, openness 1.0
     expectBytes(expected, w.bytes());
 }
 
@@ -130,9 +247,12 @@ TEST(DatagenRecords, AnimPackHeaderAndSequencesMatchHandEncoding) {
     pack.frames = {{20, 30, 10, 28}, {20, 30, 10, 28}};
     pack.sequences[ANIM_SEQ_DYING] = {1};
     pack.sequences[ANIM_SEQ_IDLE] = {0, 1};
-    Bytes frame = hex({0x00, 0x00, 0xA0, 0x41, 0x00, 0x00, 0xF0, 0x41, 0x00, 0x00, 0x20, 0x41, 0x00, 0x00, 0xE0, 0x41});
+    Bytes frame =
+        hex({0x00, 0x00, 0xA0, 0x41, 0x00, 0x00, 0xF0, 0x41, 0x00, 0x00, 0x20, 0x41, 0x00, 0x00, 0xE0, 0x41});
     Bytes expected = cat({hex({'o', 'g', 'r', 'e', 0x00, 0x02, 0x00, 0x00, 0x00}), frame, frame});
-    auto zeros = [&expected](int sequences) { expected.insert(expected.end(), static_cast<size_t>(sequences) * 4, 0); };
+    auto zeros = [&expected](int sequences) {
+        expected.insert(expected.end(), static_cast<size_t>(sequences) * 4, 0);
+    };
     zeros(12);
     expected = cat({expected, hex({0x01, 0, 0, 0, 0x01, 0, 0, 0})});
     zeros(19);
@@ -152,10 +272,11 @@ TEST(DatagenRecords, AnimPackRefusesFramesItLacks) {
 
 TEST(DatagenImages, TgaHeaderAndBottomUpBgraRows) {
     Image img(2, 2, Rgba{0, 0, 0, 255});
-    img.set(0, 0, Rgba{10, 20, 30, 40});  // top left
+    img.set(0, 0, Rgba{10, 20, 30, 40}); // top left
     Bytes tga = encodeTga(img, 32);
     ASSERT_EQ(18u + 16u, tga.size());
-    expectBytes(hex({0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8}), Bytes(tga.begin(), tga.begin() + 18));
+    expectBytes(hex({0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8}),
+                Bytes(tga.begin(), tga.begin() + 18));
     // the top row is written last; its first pixel in BGRA order
     expectBytes(hex({30, 20, 10, 40}), Bytes(tga.begin() + 18 + 8, tga.begin() + 18 + 12));
 }
@@ -165,9 +286,9 @@ TEST(DatagenImages, BmpRowsArePaddedToFourBytes) {
     Bytes bmp = encodeBmp(img, 24);
     ASSERT_EQ(54u + 8u, bmp.size());
     EXPECT_EQ('B', bmp[0]);
-    EXPECT_EQ(62, bmp[2]);   // file size
-    EXPECT_EQ(54, bmp[10]);  // pixel offset
-    EXPECT_EQ(24, bmp[28]);  // bits per pixel
+    EXPECT_EQ(62, bmp[2]);  // file size
+    EXPECT_EQ(54, bmp[10]); // pixel offset
+    EXPECT_EQ(24, bmp[28]); // bits per pixel
     expectBytes(hex({3, 2, 1, 0, 3, 2, 1, 0}), Bytes(bmp.begin() + 54, bmp.end()));
 }
 
@@ -175,7 +296,8 @@ TEST(DatagenXml, AttributeValuesEscapeQuoteAndBackslashOnly) {
     XmlElement root("font");
     root.attr("a", "say \"hi\" \\ <&>");
     root.child("characters").container();
-    EXPECT_EQ("<font a=\"say \\\"hi\\\" \\\\ <&>\">\n\t<characters>\n\t</characters>\n</font>\n", root.text());
+    EXPECT_EQ("<font a=\"say \\\"hi\\\" \\\\ <&>\">\n\t<characters>\n\t</characters>\n</font>\n",
+              root.text());
 }
 
 TEST(DatagenXml, EmptyRootIsWrittenAsContainer) {
@@ -197,7 +319,7 @@ TEST(DatagenConfig, KeysFollowTheirStarAndCommentsHaveNone) {
 TEST(DatagenLevels, RefusesContentTheEngineCannotBuild) {
     LevelKit k(3, 3, {0, 0, 0});
     k.room(1, 1, 1, 1, 0, {0, 0, 0});
-    k.frame(1, 1, 3, 0);  // odd heading
+    k.frame(1, 1, 3, 0); // odd heading
     EXPECT_THROW(encodeLevel(k.level(), 1), std::invalid_argument);
 
     LevelKit doorless(3, 3, {0, 0, 0});
@@ -236,8 +358,10 @@ TEST(DatagenModules, DemoStartTileIsOpenAndEveryTileTypeOccurs) {
     for (const auto& level : levels) {
         for (const auto& t : level.tiles) {
             types.insert(t.type);
-            if (t.type != TILE_SOLID) heights.insert(t.floorHeight);
-            for (const auto& d : t.decorations) headings.insert(d.p[1]);
+            if (t.type != TILE_SOLID)
+                heights.insert(t.floorHeight);
+            for (const auto& d : t.decorations)
+                headings.insert(d.p[1]);
         }
     }
     EXPECT_EQ(10u, types.size());
@@ -252,27 +376,35 @@ TEST(DatagenModules, DemoHoldsEveryObjectClassAndItsTexturesExist) {
     std::set<int> types;
     std::set<std::string> missing;
     auto need = [&](const std::string& name) {
-        if (!name.empty() && !std::filesystem::exists(module + "/" + name)) missing.insert(name);
+        if (!name.empty() && !std::filesystem::exists(module + "/" + name))
+            missing.insert(name);
     };
     std::function<void(const ObjectRecord&)> visit = [&](const ObjectRecord& o) {
         types.insert(o.typeId());
         need(o.textureName);
-        if (auto* d = std::get_if<DoorPart>(&o.part)) need(d->texture);
-        if (auto* p = std::get_if<PlaquePart>(&o.part)) need(p->texture);
+        if (auto* d = std::get_if<DoorPart>(&o.part))
+            need(d->texture);
+        if (auto* p = std::get_if<PlaquePart>(&o.part))
+            need(p->texture);
         if (auto* s = std::get_if<SwitchPart>(&o.part))
-            for (const auto& t : s->stateTextures) need(t);
+            for (const auto& t : s->stateTextures)
+                need(t);
         if (auto* a = std::get_if<AnimatedPart>(&o.part))
-            for (const auto& t : a->frames) need(t);
-        if (auto* d = std::get_if<DecoPart>(&o.part)) need(d->texture);
+            for (const auto& t : a->frames)
+                need(t);
+        if (auto* d = std::get_if<DecoPart>(&o.part))
+            need(d->texture);
         if (auto* c = std::get_if<CritterPart>(&o.part)) {
             need(animPackFileName(c->animPack));
             need(animPackFrameName(c->animPack, c->animVariant, 0));
             need(c->headImage);
         }
-        for (const auto& child : o.children) visit(child);
+        for (const auto& child : o.children)
+            visit(child);
     };
     for (const auto& level : demoLevels())
-        for (const auto& o : level.objects) visit(o);
+        for (const auto& o : level.objects)
+            visit(o);
     EXPECT_EQ((std::set<int>{2, 8, 10, 11, 14, 15, 16, 17, 18, 19, 20, 21, 22}), types);
     EXPECT_TRUE(missing.empty()) << *missing.begin();
     EXPECT_TRUE(std::filesystem::exists(dir.file("config.cfg")));
@@ -285,7 +417,8 @@ TEST(DatagenModules, NoImageSharesItsStemWithANonDescriptionXml) {
     std::set<std::string> stems;
     for (const auto& f : treeOf(dir.file("uw1module"))) {
         std::string ext = f.substr(f.rfind('.') + 1);
-        if (ext == "tga" || ext == "bmp") stems.insert(f.substr(0, f.rfind('.')));
+        if (ext == "tga" || ext == "bmp")
+            stems.insert(f.substr(0, f.rfind('.')));
     }
     for (const char* font : {"bookmanoldstyle-16", "arial-11", "font5x6p"}) {
         EXPECT_TRUE(std::filesystem::exists(dir.file("uw1module/" + std::string(font) + ".xml")));
@@ -302,4 +435,49 @@ TEST(DatagenFonts, CharactersNeedingEscapesAndWhiteAreWritten) {
     EXPECT_NE(std::string::npos, xml.find("<char id=\"\\\"\" "));
     EXPECT_NE(std::string::npos, xml.find("<char id=\"\\\\\" "));
     EXPECT_NE(std::string::npos, xml.find("<char id=\" \" textureIndex=\"-1\""));
+}
+
+TEST(DatagenModules, EveryLevelFileWalksToItsEndWithAllItsObjects) {
+    std::vector<Level> levels = demoLevels();
+    std::vector<Level> full = fullLevels();
+    EXPECT_EQ(9u, full.size());
+    levels.insert(levels.end(), full.begin(), full.end());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        size_t expected = 0;
+        for (const auto& o : levels[i].objects)
+            expected += countObjects(o);
+        EXPECT_EQ(expected, LevelWalker(encodeLevel(levels[i], materialCount())).walk()) << "level " << i;
+    }
+    for (const auto& level : full) {
+        EXPECT_EQ(64, level.width);
+        EXPECT_EQ(64, level.height);
+        EXPECT_GE(level.objects.size(), 200u);
+    }
+}
+
+TEST(DatagenModules, StairsLandOnOpenFloorClearOfTheirReturnTriggers) {
+    // a teleport that landed within reach of the trigger home would bounce the player back
+    for (const std::vector<Level>& full : {demoLevels(), fullLevels()})
+        for (size_t i = 0; i < full.size(); ++i) {
+            for (const auto& o : full[i].objects) {
+                const auto* trap = std::get_if<TrapPart>(&o.part);
+                if (!trap || trap->trapType != TRAP_TELEPORT)
+                    continue;
+                const Level& target = full[static_cast<size_t>(trap->args[0] - 1)];
+                ASSERT_NE(TILE_SOLID, target.at(trap->args[1], trap->args[2]).type);
+                std::set<u32> teleportLinks;
+                for (const auto& t : target.objects) {
+                    const auto* p = std::get_if<TrapPart>(&t.part);
+                    if (p && p->trapType == TRAP_TELEPORT)
+                        teleportLinks.insert(t.linkId);
+                }
+                for (const auto& t : target.objects) {
+                    const auto* trig = std::get_if<TriggerPart>(&t.part);
+                    if (!trig || trig->kind != TRIGGER_MOVE || !teleportLinks.count(trig->targetLink))
+                        continue;
+                    int dx = t.tileX - trap->args[1], dy = t.tileY - trap->args[2];
+                    EXPECT_GT(dx * dx + dy * dy, 1) << "level " << i + 1 << " lands on a trigger";
+                }
+            }
+        }
 }

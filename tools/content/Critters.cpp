@@ -8,7 +8,7 @@ namespace {
 constexpr int W = 32, H = 64;
 constexpr float FOOT = 62.0f;
 const Rgba CLEAR{0, 0, 0, 0};
-}  // namespace
+} // namespace
 
 Image paintCritterView(const CritterLook& look, int view, int step) {
     static const float sideOf[8] = {0.0f, 0.7f, 1.0f, 0.7f, 0.0f, -0.7f, -1.0f, -0.7f};
@@ -29,12 +29,15 @@ Image paintCritterView(const CritterLook& look, int view, int step) {
         fillRect(img, 10.5f, 44, 15, FOOT - (step ? 1 : 0), leg);
         fillRect(img, 17, 44, 21.5f, FOOT - (step ? 0 : 1), shade(leg, 0.9f));
     }
-    fillRect(img, profile ? 12 + side * 2 : 9.5f, FOOT - 2, profile ? 21 + side * 3 : 15.5f, FOOT + 1, rgb(50, 36, 26));
-    if (!profile) fillRect(img, 16.5f, FOOT - 2, 22.5f, FOOT + 1, rgb(50, 36, 26));
+    fillRect(img, profile ? 12 + side * 2 : 9.5f, FOOT - 2, profile ? 21 + side * 3 : 15.5f, FOOT + 1,
+             rgb(50, 36, 26));
+    if (!profile)
+        fillRect(img, 16.5f, FOOT - 2, 22.5f, FOOT + 1, rgb(50, 36, 26));
 
     // body and arms
     fillEllipse(img, 16, 36 - bob, bodyHalf, 11, look.tunic);
-    fillRect(img, 16 - bodyHalf * 0.8f, 42 - bob, 16 + bodyHalf * 0.8f, 46 - bob, shade(look.tunic, 0.7f));  // belt
+    fillRect(img, 16 - bodyHalf * 0.8f, 42 - bob, 16 + bodyHalf * 0.8f, 46 - bob,
+             shade(look.tunic, 0.7f)); // belt
     if (!profile) {
         fillEllipse(img, 16 - bodyHalf - 1.5f, 38 - bob, 2.5f, 8, shade(look.skin, 0.9f));
         fillEllipse(img, 16 + bodyHalf + 1.5f, 38 - bob, 2.5f, 8, shade(look.skin, 0.9f));
@@ -46,10 +49,13 @@ Image paintCritterView(const CritterLook& look, int view, int step) {
     const float hx = 16 + side * 1.5f, hy = 17 - bob;
     if (!profile) {
         // ears; the far ear hides in three-quarter views
-        if (side <= 0.1f) fillPolygon(img, {{hx + 5, hy - 1}, {hx + 12, hy - 5}, {hx + 6, hy + 3}}, look.skin);
-        if (side >= -0.1f) fillPolygon(img, {{hx - 5, hy - 1}, {hx - 12, hy - 5}, {hx - 6, hy + 3}}, look.skin);
+        if (side <= 0.1f)
+            fillPolygon(img, {{hx + 5, hy - 1}, {hx + 12, hy - 5}, {hx + 6, hy + 3}}, look.skin);
+        if (side >= -0.1f)
+            fillPolygon(img, {{hx - 5, hy - 1}, {hx - 12, hy - 5}, {hx - 6, hy + 3}}, look.skin);
     } else {
-        fillPolygon(img, {{hx - side * 3, hy - 1}, {hx - side * 10, hy - 5}, {hx - side * 3, hy + 3}}, look.skin);
+        fillPolygon(img, {{hx - side * 3, hy - 1}, {hx - side * 10, hy - 5}, {hx - side * 3, hy + 3}},
+                    look.skin);
     }
     fillEllipse(img, hx, hy, 7, 8, look.skin);
     if (front) {
@@ -64,7 +70,7 @@ Image paintCritterView(const CritterLook& look, int view, int step) {
         fillPolygon(img, {{hx + side * 6, hy - 1}, {hx + side * 10, hy + 2}, {hx + side * 6, hy + 3}},
                     shade(look.skin, 0.85f));
     } else {
-        fillEllipse(img, hx, hy - 3, 6, 4, shade(look.skin, 0.7f));  // back of the head
+        fillEllipse(img, hx, hy - 3, 6, 4, shade(look.skin, 0.7f)); // back of the head
     }
     return img;
 }
@@ -77,11 +83,13 @@ Image paintCritterDying(const CritterLook& look, int stage) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 int sy = y - 6;
-                if (sy >= 0) img.set(x, y, standing.at(x, sy));
+                if (sy >= 0)
+                    img.set(x, y, standing.at(x, sy));
             }
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                if (img.at(x, y).a) img.set(x, y, shade(img.at(x, y), 0.85f));
+                if (img.at(x, y).a)
+                    img.set(x, y, shade(img.at(x, y), 0.85f));
         return img;
     }
     // slumped, then lying
@@ -114,4 +122,4 @@ CritterPackImages buildCritterPack(const std::string& name, const CritterLook& l
     return out;
 }
 
-}  // namespace datagen
+} // namespace datagen

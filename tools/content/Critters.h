@@ -11,12 +11,12 @@ namespace datagen {
 
 struct CritterLook {
     Rgba skin, tunic, trousers;
-    float bulk = 1.0f;  // width factor of the body
+    float bulk = 1.0f; // width factor of the body
 };
 
 struct CritterPackImages {
     AnimPack pack;
-    std::vector<Image> frames;  // frame i of the pack
+    std::vector<Image> frames; // frame i of the pack
 };
 
 // view 0 seen from behind, 4 facing the viewer, 2 facing the viewer's right
@@ -26,4 +26,4 @@ Image paintCritterDying(const CritterLook& look, int stage);
 // 32 + d and 128 + d loop the idle pair, 12 is the fall.
 CritterPackImages buildCritterPack(const std::string& name, const CritterLook& look);
 
-}  // namespace datagen
+} // namespace datagen

@@ -21,7 +21,8 @@ LevelKit::LevelKit(u8 width, u8 height, TileStyle rock) : level_(width, height),
 
 void LevelKit::room(int x0, int y0, int x1, int y1, int floorHeight, TileStyle style) {
     for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) tile(x, y, TILE_OPEN, floorHeight, style);
+        for (int x = x0; x <= x1; ++x)
+            tile(x, y, TILE_OPEN, floorHeight, style);
 }
 
 void LevelKit::tile(int x, int y, u8 type, int floorHeight, TileStyle style) {
@@ -39,7 +40,9 @@ void LevelKit::solid(int x, int y) {
     t.decorations.clear();
 }
 
-void LevelKit::frame(int x, int y, i16 heading, i16 fine) { level_.at(x, y).decorations.push_back(doorFrame(heading, fine)); }
+void LevelKit::frame(int x, int y, i16 heading, i16 fine) {
+    level_.at(x, y).decorations.push_back(doorFrame(heading, fine));
+}
 
 ObjectRecord& LevelKit::add(ObjectRecord object) {
     level_.objects.push_back(std::move(object));
@@ -60,16 +63,26 @@ ObjectRecord placed(int tileX, int tileY, int subX, int subY, int z, int heading
 ObjectRecord onWall(int tileX, int tileY, int heading, int floorHeight, int raise) {
     int subX = 3, subY = 3;
     switch (heading) {
-        case 0: subY = 7; break;
-        case 2: subX = 7; break;
-        case 4: subY = 0; break;
-        case 6: subX = 0; break;
-        default: throw std::invalid_argument("wall objects face one of the four walls");
+    case 0:
+        subY = 7;
+        break;
+    case 2:
+        subX = 7;
+        break;
+    case 4:
+        subY = 0;
+        break;
+    case 6:
+        subX = 0;
+        break;
+    default:
+        throw std::invalid_argument("wall objects face one of the four walls");
     }
     return placed(tileX, tileY, subX, subY, heightOnFloor(floorHeight) + raise, heading);
 }
 
-ObjectRecord named(ObjectRecord o, const std::string& article, const std::string& name, const std::string& plural) {
+ObjectRecord named(ObjectRecord o, const std::string& article, const std::string& name,
+                   const std::string& plural) {
     o.article = article;
     o.name = name;
     o.pluralName = plural;
@@ -96,7 +109,8 @@ ObjectRecord makeLock(u8 lockId, bool locked) {
     return o;
 }
 
-ObjectRecord makeDoor(ObjectRecord at, const std::string& name, const std::string& texture, u8 kind, float openness) {
+ObjectRecord makeDoor(ObjectRecord at, const std::string& name, const std::string& texture, u8 kind,
+                      float openness) {
     ObjectRecord o = named(std::move(at), "a", name, name + "s");
     o.itemId = 320 + kind;
     o.describable = true;
@@ -159,7 +173,8 @@ ObjectRecord makePlaque(ObjectRecord at, const std::string& texture, const std::
     return o;
 }
 
-ObjectRecord makeSwitch(ObjectRecord at, const std::string& name, std::vector<std::string> states, int state) {
+ObjectRecord makeSwitch(ObjectRecord at, const std::string& name, std::vector<std::string> states,
+                        int state) {
     ObjectRecord o = named(std::move(at), "a", name, name + "s");
     o.itemId = 368;
     o.describable = true;
@@ -219,7 +234,8 @@ ObjectRecord makeWallPicture(ObjectRecord at, const std::string& name, const std
     return deco(std::move(at), p, name);
 }
 
-ObjectRecord makeGravestone(ObjectRecord at, const std::string& text1, const std::string& text2, i16 imageIndex) {
+ObjectRecord makeGravestone(ObjectRecord at, const std::string& text1, const std::string& text2,
+                            i16 imageIndex) {
     DecoPart p;
     p.kind = 3;
     p.solid = true;
@@ -246,12 +262,14 @@ ObjectRecord makeTrap(ObjectRecord at, u32 linkId, u8 trapType, std::initializer
     o.textureName = INVISIBLE_TEXTURE;
     TrapPart p;
     p.trapType = trapType;
-    if (args.size() > 10) throw std::invalid_argument("a trap has ten arguments");
+    if (args.size() > 10)
+        throw std::invalid_argument("a trap has ten arguments");
     int i = 0;
-    for (i16 a : args) p.args[i++] = a;
+    for (i16 a : args)
+        p.args[i++] = a;
     p.strings[0] = text;
     o.part = std::move(p);
     return o;
 }
 
-}  // namespace datagen
+} // namespace datagen

@@ -17,7 +17,7 @@ struct TileStyle {
 i16 heightOnFloor(int floorHeight);
 
 class LevelKit {
-public:
+  public:
     LevelKit(u8 width, u8 height, TileStyle rock);
 
     // Open tiles over the inclusive rectangle.
@@ -37,7 +37,7 @@ public:
     const Level& level() const { return level_; }
     Level& level() { return level_; }
 
-private:
+  private:
     Level level_;
     TileStyle rock_;
 };
@@ -48,7 +48,8 @@ ObjectRecord placed(int tileX, int tileY, int subX, int subY, int z, int heading
 // at `raise` steps above floor height h.
 ObjectRecord onWall(int tileX, int tileY, int heading, int floorHeight, int raise);
 
-ObjectRecord named(ObjectRecord o, const std::string& article, const std::string& name, const std::string& plural);
+ObjectRecord named(ObjectRecord o, const std::string& article, const std::string& name,
+                   const std::string& plural);
 
 // Ready-made objects; pass the result of placed() or onWall().
 ObjectRecord makeKey(ObjectRecord at, u8 keyId, const std::string& name, const std::string& texture);
@@ -60,20 +61,22 @@ ObjectRecord makeBook(ObjectRecord at, u32 itemId, const std::string& name, cons
 ObjectRecord makeScenery(ObjectRecord at, const std::string& article, const std::string& name,
                          const std::string& plural, const std::string& texture);
 ObjectRecord makeItem(ObjectRecord at, u32 itemId, const std::string& article, const std::string& name,
-                      const std::string& plural, const std::string& texture, int quantity = 1, int quality = 0,
-                      int qualityClass = 0);
+                      const std::string& plural, const std::string& texture, int quantity = 1,
+                      int quality = 0, int qualityClass = 0);
 ObjectRecord makeContainer(ObjectRecord at, u32 itemId, const std::string& article, const std::string& name,
                            const std::string& plural, const std::string& texture, bool pickable);
 ObjectRecord makePlaque(ObjectRecord at, const std::string& texture, const std::string& text1,
                         const std::string& text2);
-ObjectRecord makeSwitch(ObjectRecord at, const std::string& name, std::vector<std::string> states, int state = 0);
+ObjectRecord makeSwitch(ObjectRecord at, const std::string& name, std::vector<std::string> states,
+                        int state = 0);
 ObjectRecord makeAnimated(ObjectRecord at, const std::string& name, std::vector<std::string> frames);
 ObjectRecord makeFurniture(ObjectRecord at, const std::string& name, const std::string& texture,
                            const std::string& model);
 ObjectRecord makeColumn(ObjectRecord at, u16 material);
 ObjectRecord makeBridge(ObjectRecord at, u16 material);
 ObjectRecord makeWallPicture(ObjectRecord at, const std::string& name, const std::string& texture);
-ObjectRecord makeGravestone(ObjectRecord at, const std::string& text1, const std::string& text2, i16 imageIndex);
+ObjectRecord makeGravestone(ObjectRecord at, const std::string& text1, const std::string& text2,
+                            i16 imageIndex);
 
 // Traps and triggers are invisible: their billboard texture is fully transparent.
 extern const char* const INVISIBLE_TEXTURE;
@@ -93,4 +96,4 @@ enum TrapType : u8 {
 };
 enum DoTrapKind : i16 { DO_CAMERA = 2, DO_FLOOR_CYCLE = 3, DO_TILE_PUZZLE = 24 };
 
-}  // namespace datagen
+} // namespace datagen

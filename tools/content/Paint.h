@@ -11,14 +11,14 @@
 namespace datagen {
 
 class Rng {
-public:
+  public:
     explicit Rng(u64 seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
     u32 next();
-    float unit() { return (next() >> 8) * (1.0f / 16777216.0f); }  // [0, 1)
+    float unit() { return (next() >> 8) * (1.0f / 16777216.0f); } // [0, 1)
     int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<u32>(hi - lo + 1)); }
     bool chance(int percent) { return range(0, 99) < percent; }
 
-private:
+  private:
     u64 state_;
 };
 
@@ -31,7 +31,7 @@ float fbm(float x, float y, int period, int octaves, int seed);
 
 Rgba rgb(int r, int g, int b, int a = 255);
 Rgba mix(Rgba a, Rgba b, float t);
-Rgba shade(Rgba c, float factor);  // multiply colour, keep alpha
+Rgba shade(Rgba c, float factor); // multiply colour, keep alpha
 
 using Polygon = std::vector<std::pair<float, float>>;
 
@@ -41,4 +41,4 @@ void fillEllipse(Image& img, float cx, float cy, float rx, float ry, Rgba c);
 void fillPolygon(Image& img, const Polygon& poly, Rgba c);
 void strokeLine(Image& img, float x0, float y0, float x1, float y1, float width, Rgba c);
 
-}  // namespace datagen
+} // namespace datagen

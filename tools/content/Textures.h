@@ -40,4 +40,4 @@ Image paintGravestone();
 Image paintInvisible();
 Image paintGoblinHead(Rgba skin);
 
-}  // namespace datagen
+} // namespace datagen

@@ -5,7 +5,8 @@
 namespace datagen {
 
 Bytes encodeAnimPack(const AnimPack& pack) {
-    if (pack.sequences.size() != ANIM_SEQUENCE_COUNT) throw std::invalid_argument("a pack has exactly 160 sequences");
+    if (pack.sequences.size() != ANIM_SEQUENCE_COUNT)
+        throw std::invalid_argument("a pack has exactly 160 sequences");
     ByteWriter w;
     w.cstring(pack.name);
     w.i32v(static_cast<i32>(pack.frames.size()));
@@ -26,11 +27,13 @@ Bytes encodeAnimPack(const AnimPack& pack) {
     return w.take();
 }
 
-std::string animPackFileName(int pack) { return "anpk" + std::to_string(pack) + ".dat"; }
+std::string animPackFileName(int pack) {
+    return "anpk" + std::to_string(pack) + ".dat";
+}
 
 std::string animPackFrameName(int pack, int variant, int frame) {
-    return "anpk" + std::to_string(pack) + "_var" + std::to_string(variant) + "_frame" + std::to_string(frame) +
-           ".tga";
+    return "anpk" + std::to_string(pack) + "_var" + std::to_string(variant) + "_frame" +
+           std::to_string(frame) + ".tga";
 }
 
 } // namespace datagen

@@ -29,6 +29,6 @@ struct AnimPack {
 
 Bytes encodeAnimPack(const AnimPack& pack);
 std::string animPackFileName(int pack);                          // anpk12.dat
-std::string animPackFrameName(int pack, int variant, int frame);  // anpk12_var0_frame3.tga
+std::string animPackFrameName(int pack, int variant, int frame); // anpk12_var0_frame3.tga
 
 } // namespace datagen

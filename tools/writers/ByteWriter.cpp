@@ -11,7 +11,8 @@ void ByteWriter::u16v(u16 v) {
 }
 
 void ByteWriter::u32v(u32 v) {
-    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<u8>((v >> shift) & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes_.push_back(static_cast<u8>((v >> shift) & 0xFF));
 }
 
 void ByteWriter::f32v(float v) {
@@ -22,7 +23,8 @@ void ByteWriter::f32v(float v) {
 }
 
 void ByteWriter::cstring(const std::string& s) {
-    if (s.find('\0') != std::string::npos) throw std::invalid_argument("string with an embedded NUL: " + s);
+    if (s.find('\0') != std::string::npos)
+        throw std::invalid_argument("string with an embedded NUL: " + s);
     bytes_.insert(bytes_.end(), s.begin(), s.end());
     bytes_.push_back(0);
 }

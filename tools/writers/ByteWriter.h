@@ -13,7 +13,7 @@ namespace datagen {
 using Bytes = std::vector<u8>;
 
 class ByteWriter {
-public:
+  public:
     void u8v(u8 v) { bytes_.push_back(v); }
     void boolean(bool v) { bytes_.push_back(v ? 1 : 0); }
     void u16v(u16 v);
@@ -30,7 +30,7 @@ public:
     Bytes take() { return std::move(bytes_); }
     size_t size() const { return bytes_.size(); }
 
-private:
+  private:
     Bytes bytes_;
 };
 

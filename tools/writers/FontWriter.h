@@ -17,10 +17,10 @@ struct NamedColor {
 };
 
 struct FontSpec {
-    std::string name;        // file name without ".xml"
+    std::string name; // file name without ".xml"
     std::string ttfPath;
-    int size = 16;           // the line height the engine reports
-    float pixelHeight = 16;  // rasterising height (ascent - descent)
+    int size = 16;          // the line height the engine reports
+    float pixelHeight = 16; // rasterising height (ascent - descent)
     int cellHeight = 16;
     // Coverage at or above this becomes opaque and below it transparent, for
     // crisp small fonts; 0 keeps the anti-aliased coverage.
@@ -30,7 +30,7 @@ struct FontSpec {
 
 struct FontFiles {
     std::string xml;
-    std::string textureName;  // name + "_glyphs.tga": apart from the font's own .xml
+    std::string textureName; // name + "_glyphs.tga": apart from the font's own .xml
     Image texture;
 };
 

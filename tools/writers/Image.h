@@ -15,7 +15,7 @@ struct Rgba {
 };
 
 class Image {
-public:
+  public:
     Image() = default;
     Image(int width, int height, Rgba fill = {});
 
@@ -26,7 +26,7 @@ public:
     // Alpha-blends c over the pixel (c.a is the coverage).
     void blend(int x, int y, Rgba c);
 
-private:
+  private:
     int width_ = 0, height_ = 0;
     std::vector<Rgba> pixels_;
 };

@@ -10,8 +10,10 @@ DecorationRecord doorFrame(i16 heading, i16 fine) {
     DecorationRecord d;
     d.type = 0;
     d.p[1] = heading;
-    if (heading == 2 || heading == 6) d.p[2] = fine;
-    else d.p[4] = fine;
+    if (heading == 2 || heading == 6)
+        d.p[2] = fine;
+    else
+        d.p[4] = fine;
     return d;
 }
 
@@ -26,14 +28,18 @@ Level::Level(u8 w, u8 h) : width(w), height(h), tiles(static_cast<size_t>(w) * h
 }
 
 TileRecord& Level::at(int x, int y) {
-    if (x < 0 || y < 0 || x >= width || y >= height) throw std::out_of_range("tile outside the level");
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        throw std::out_of_range("tile outside the level");
     return tiles[static_cast<size_t>(width) * y + x];
 }
 
-const TileRecord& Level::at(int x, int y) const { return const_cast<Level*>(this)->at(x, y); }
+const TileRecord& Level::at(int x, int y) const {
+    return const_cast<Level*>(this)->at(x, y);
+}
 
 void writeTile(ByteWriter& w, const TileRecord& t) {
-    if (t.decorations.size() > 255) throw std::invalid_argument("more than 255 decorations on a tile");
+    if (t.decorations.size() > 255)
+        throw std::invalid_argument("more than 255 decorations on a tile");
     w.u8v(t.x);
     w.u8v(t.y);
     w.u8v(t.type);
@@ -45,7 +51,8 @@ void writeTile(ByteWriter& w, const TileRecord& t) {
     w.u8v(static_cast<u8>(t.decorations.size()));
     for (const auto& d : t.decorations) {
         w.u8v(d.type);
-        for (i16 p : d.p) w.i16v(p);
+        for (i16 p : d.p)
+            w.i16v(p);
     }
 }
 
@@ -58,13 +65,19 @@ static void checkObject(const Level& level, const ObjectRecord& o, bool topLevel
         throw std::invalid_argument("object '" + o.name + "' off the map");
     if (o.subX < 0 || o.subX > 7 || o.subY < 0 || o.subY > 7 || o.heading < 0 || o.heading > 7)
         throw std::invalid_argument("object '" + o.name + "' with a fine position or heading out of range");
+    if (topLevel && level.at(o.tileX, o.tileY).type == TILE_SOLID)
+        throw std::invalid_argument("object '" + o.name + "' inside solid rock" +
+                                    where(level.at(o.tileX, o.tileY)));
     if (topLevel && o.typeId() == 15) {
         const TileRecord& t = level.at(o.tileX, o.tileY);
         bool framed = false;
-        for (const auto& d : t.decorations) framed = framed || d.type == 0;
-        if (!framed) throw std::invalid_argument("door '" + o.name + "' without a door frame" + where(t));
+        for (const auto& d : t.decorations)
+            framed = framed || d.type == 0;
+        if (!framed)
+            throw std::invalid_argument("door '" + o.name + "' without a door frame" + where(t));
     }
-    for (const auto& c : o.children) checkObject(level, c, false);
+    for (const auto& c : o.children)
+        checkObject(level, c, false);
 }
 
 // Upper bound of the vertices each material collects in the level's batch:
@@ -89,29 +102,36 @@ static void checkBatchBudget(const Level& level) {
 Bytes encodeLevel(const Level& level, int materialCount) {
     if (level.tiles.size() != static_cast<size_t>(level.width) * level.height)
         throw std::invalid_argument("tile count does not match the level size");
-    if (level.objects.size() > 32767) throw std::invalid_argument("too many objects in a level");
+    if (level.objects.size() > 32767)
+        throw std::invalid_argument("too many objects in a level");
     for (const auto& t : level.tiles) {
-        if (t.type > 9) throw std::invalid_argument("tile type out of range" + where(t));
+        if (t.type > 9)
+            throw std::invalid_argument("tile type out of range" + where(t));
         for (i16 m : {t.floorMaterial, t.wallMaterial, t.ceilingMaterial}) {
             if (m < 0 || (materialCount > 0 && m >= materialCount))
                 throw std::invalid_argument("material index out of range" + where(t));
         }
         for (const auto& d : t.decorations) {
-            if (d.type != 0) throw std::invalid_argument("decoration without geometry" + where(t));
-            if (d.p[1] < 0 || d.p[1] > 6 || d.p[1] % 2 != 0) throw std::invalid_argument("door heading" + where(t));
+            if (d.type != 0)
+                throw std::invalid_argument("decoration without geometry" + where(t));
+            if (d.p[1] < 0 || d.p[1] > 6 || d.p[1] % 2 != 0)
+                throw std::invalid_argument("door heading" + where(t));
             if (d.p[2] < 0 || d.p[2] > 7 || d.p[4] < 0 || d.p[4] > 7)
                 throw std::invalid_argument("door frame position" + where(t));
         }
     }
-    for (const auto& o : level.objects) checkObject(level, o, true);
+    for (const auto& o : level.objects)
+        checkObject(level, o, true);
     checkBatchBudget(level);
 
     ByteWriter w;
     w.u8v(level.width);
     w.u8v(level.height);
-    for (const auto& t : level.tiles) writeTile(w, t);
+    for (const auto& t : level.tiles)
+        writeTile(w, t);
     w.i16v(static_cast<i16>(level.objects.size()));
-    for (const auto& o : level.objects) writeObject(w, o);
+    for (const auto& o : level.objects)
+        writeObject(w, o);
     return w.take();
 }
 

@@ -16,19 +16,19 @@ namespace datagen {
 enum TileType : u8 {
     TILE_SOLID = 0,
     TILE_OPEN = 1,
-    TILE_DIAG_OPEN_PX_NY = 2,  // open half toward +x -y
+    TILE_DIAG_OPEN_PX_NY = 2, // open half toward +x -y
     TILE_DIAG_OPEN_NX_NY = 3,
     TILE_DIAG_OPEN_PX_PY = 4,
     TILE_DIAG_OPEN_NX_PY = 5,
-    TILE_SLOPE_UP_PY = 6,  // rises one floor step toward +y
+    TILE_SLOPE_UP_PY = 6, // rises one floor step toward +y
     TILE_SLOPE_UP_NY = 7,
     TILE_SLOPE_UP_PX = 8,
     TILE_SLOPE_UP_NX = 9,
 };
 
 struct DecorationRecord {
-    u8 type = 0;     // 0 door frame, the only type with geometry
-    i16 p[5] = {};   // p1 heading, p2 fine x, p4 fine y of a door frame
+    u8 type = 0;   // 0 door frame, the only type with geometry
+    i16 p[5] = {}; // p1 heading, p2 fine x, p4 fine y of a door frame
 };
 
 DecorationRecord doorFrame(i16 heading, i16 fine);
@@ -42,7 +42,7 @@ struct TileRecord {
 
 struct Level {
     u8 width = 0, height = 0;
-    std::vector<TileRecord> tiles;  // index width * y + x
+    std::vector<TileRecord> tiles; // index width * y + x
     std::vector<ObjectRecord> objects;
 
     Level() = default;

@@ -11,7 +11,7 @@
 namespace datagen {
 
 class ModuleFolder {
-public:
+  public:
     // Empties the folder (it belongs to the generator) and creates it.
     explicit ModuleFolder(const std::string& path);
 
@@ -22,9 +22,9 @@ public:
     size_t fileCount() const { return names_.size(); }
     size_t byteCount() const { return byteCount_; }
 
-private:
+  private:
     std::string path_;
-    std::map<std::string, std::string> names_;  // lower-case -> as written
+    std::map<std::string, std::string> names_; // lower-case -> as written
     size_t byteCount_ = 0;
 };
 

@@ -9,27 +9,42 @@ u8 objectTypeId(const ClassPart& part) {
     return std::visit(
         [](const auto& p) -> u8 {
             using T = std::decay_t<decltype(p)>;
-            if constexpr (std::is_same_v<T, CritterPart>) return 2;
-            else if constexpr (std::is_same_v<T, SceneryPart>) return 8;
-            else if constexpr (std::is_same_v<T, KeyPart>) return 10;
-            else if constexpr (std::is_same_v<T, LockPart>) return 11;
-            else if constexpr (std::is_same_v<T, BookPart>) return 14;
-            else if constexpr (std::is_same_v<T, DoorPart>) return 15;
-            else if constexpr (std::is_same_v<T, FurniturePart>) return 16;
-            else if constexpr (std::is_same_v<T, PlaquePart>) return 17;
-            else if constexpr (std::is_same_v<T, DecoPart>) return 18;
-            else if constexpr (std::is_same_v<T, SwitchPart>) return 19;
-            else if constexpr (std::is_same_v<T, TrapPart>) return 20;
-            else if constexpr (std::is_same_v<T, TriggerPart>) return 21;
-            else return 22;
+            if constexpr (std::is_same_v<T, CritterPart>)
+                return 2;
+            else if constexpr (std::is_same_v<T, SceneryPart>)
+                return 8;
+            else if constexpr (std::is_same_v<T, KeyPart>)
+                return 10;
+            else if constexpr (std::is_same_v<T, LockPart>)
+                return 11;
+            else if constexpr (std::is_same_v<T, BookPart>)
+                return 14;
+            else if constexpr (std::is_same_v<T, DoorPart>)
+                return 15;
+            else if constexpr (std::is_same_v<T, FurniturePart>)
+                return 16;
+            else if constexpr (std::is_same_v<T, PlaquePart>)
+                return 17;
+            else if constexpr (std::is_same_v<T, DecoPart>)
+                return 18;
+            else if constexpr (std::is_same_v<T, SwitchPart>)
+                return 19;
+            else if constexpr (std::is_same_v<T, TrapPart>)
+                return 20;
+            else if constexpr (std::is_same_v<T, TriggerPart>)
+                return 21;
+            else
+                return 22;
         },
         part);
 }
 
 static void writeStringList(ByteWriter& w, const std::vector<std::string>& list) {
-    if (list.size() > 0x7FFF) throw std::invalid_argument("string list too long");
+    if (list.size() > 0x7FFF)
+        throw std::invalid_argument("string list too long");
     w.i16v(static_cast<i16>(list.size()));
-    for (const auto& s : list) w.cstring(s);
+    for (const auto& s : list)
+        w.cstring(s);
 }
 
 static void writeClassPart(ByteWriter& w, const ClassPart& part) {
@@ -44,9 +59,11 @@ static void writeClassPart(ByteWriter& w, const ClassPart& part) {
                 w.u8v(p.homeX);
                 w.u8v(p.homeY);
                 w.cstring(p.npcName);
-                if (p.privateVariables.size() > 0x7FFF) throw std::invalid_argument("too many variables");
+                if (p.privateVariables.size() > 0x7FFF)
+                    throw std::invalid_argument("too many variables");
                 w.i16v(static_cast<i16>(p.privateVariables.size()));
-                for (u16 v : p.privateVariables) w.u16v(v);
+                for (u16 v : p.privateVariables)
+                    w.u16v(v);
                 w.cstring(p.conversationFile);
                 w.cstring(p.headImage);
                 w.boolean(p.talkedTo);
@@ -81,8 +98,10 @@ static void writeClassPart(ByteWriter& w, const ClassPart& part) {
                 w.i16v(p.state);
             } else if constexpr (std::is_same_v<T, TrapPart>) {
                 w.u8v(p.trapType);
-                for (i16 a : p.args) w.i16v(a);
-                for (const auto& s : p.strings) w.cstring(s);
+                for (i16 a : p.args)
+                    w.i16v(a);
+                for (const auto& s : p.strings)
+                    w.cstring(s);
             } else if constexpr (std::is_same_v<T, TriggerPart>) {
                 w.u8v(p.kind);
                 w.i16v(p.triggerX);
@@ -107,14 +126,17 @@ void writeObjectRecord(ByteWriter& w, const ObjectRecord& o) {
     w.u32v(o.linkId);
     w.cstring(o.textureName);
     // z (height) comes before subY in the record
-    for (i16 v : {o.tileX, o.tileY, o.subX, o.z, o.subY, o.heading, o.quantity, o.quality}) w.i16v(v);
+    for (i16 v : {o.tileX, o.tileY, o.subX, o.z, o.subY, o.heading, o.quantity, o.quality})
+        w.i16v(v);
     w.cstring(o.article);
     w.cstring(o.name);
     w.cstring(o.pluralName);
     w.cstring(o.ownerName);
-    if (o.children.size() > 0x7FFF) throw std::invalid_argument("too many children");
+    if (o.children.size() > 0x7FFF)
+        throw std::invalid_argument("too many children");
     w.i16v(static_cast<i16>(o.children.size()));
-    for (const auto& c : o.children) writeObject(w, c);
+    for (const auto& c : o.children)
+        writeObject(w, c);
     writeClassPart(w, o.part);
 }
 

@@ -15,7 +15,7 @@ namespace datagen {
 
 struct CritterPart {
     i16 animPack = 0, animVariant = 0, hp = 0;
-    u8 attitude = 0, homeX = 0, homeY = 0;  // attitude 0 hostile .. 3 friendly
+    u8 attitude = 0, homeX = 0, homeY = 0; // attitude 0 hostile .. 3 friendly
     std::string npcName;
     std::vector<u16> privateVariables;
     std::string conversationFile, headImage;
@@ -34,7 +34,7 @@ struct BookPart {
 };
 struct DoorPart {
     std::string texture;
-    u8 kind = 0;  // 2 portcullis, 1 leaf mapped like the wall around it, else plain leaf
+    u8 kind = 0; // 2 portcullis, 1 leaf mapped like the wall around it, else plain leaf
     float openness = 0.0f;
 };
 struct FurniturePart {
@@ -44,9 +44,9 @@ struct PlaquePart {
     std::string texture, text1, text2;
 };
 struct DecoPart {
-    u8 kind = 0;  // 0 wall quad, 1 bridge, 2 column, 3 gravestone
+    u8 kind = 0; // 0 wall quad, 1 bridge, 2 column, 3 gravestone
     bool solid = false;
-    u16 materialId = 0xFFFF;  // 65535: none
+    u16 materialId = 0xFFFF; // 65535: none
     std::string texture, text1, text2;
     i16 imageIndex = 0;
 };
@@ -60,7 +60,7 @@ struct TrapPart {
     std::string strings[10];
 };
 struct TriggerPart {
-    u8 kind = 0;  // 0 move, 2 use, 3 look, 5 open
+    u8 kind = 0; // 0 move, 2 use, 3 look, 5 open
     i16 triggerX = 0, triggerY = 0;
     u32 targetLink = 0;
 };
@@ -82,7 +82,7 @@ struct ObjectRecord {
     u32 linkId = 0;
     std::string textureName;
     i16 tileX = 0, tileY = 0, subX = 0;
-    i16 z = 0;  // height in steps of 7.75 units (not the world z axis)
+    i16 z = 0; // height in steps of 7.75 units (not the world z axis)
     i16 subY = 0, heading = 0, quantity = 1, quality = 0;
     std::string article, name, pluralName, ownerName;
     std::vector<ObjectRecord> children;

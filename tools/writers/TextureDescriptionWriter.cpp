@@ -9,8 +9,10 @@ namespace datagen {
 std::string textureDescriptionText(const TextureDescription& description) {
     static const char* known[] = {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5", "A8R8G8B8", "R8G8B8"};
     bool ok = false;
-    for (const char* k : known) ok = ok || description.format == k;
-    if (!ok) throw std::invalid_argument("unknown texture format " + description.format);
+    for (const char* k : known)
+        ok = ok || description.format == k;
+    if (!ok)
+        throw std::invalid_argument("unknown texture format " + description.format);
     XmlElement root("texture");
     root.child("format").attr("name", description.format);
     root.child("mipmap").attr("numLevels", description.mipLevels);

@@ -12,9 +12,9 @@
 namespace datagen {
 
 struct MaterialEntry {
-    std::string frame0;  // texture of frame 0; further frames are stem + "_k.tga"
+    std::string frame0; // texture of frame 0; further frames are stem + "_k.tga"
     std::string description;
-    i32 flags = 0;       // 16 water and 32 lava on the automap
+    i32 flags = 0; // 16 water and 32 lava on the automap
 };
 
 Bytes encodeMaterials(const std::vector<MaterialEntry>& materials);

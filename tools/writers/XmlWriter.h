@@ -13,7 +13,7 @@
 namespace datagen {
 
 class XmlElement {
-public:
+  public:
     explicit XmlElement(std::string name) : name_(std::move(name)) {}
 
     XmlElement& attr(const std::string& name, const std::string& value);
@@ -30,7 +30,7 @@ public:
 
     std::string text() const;
 
-private:
+  private:
     void write(std::string& out, int depth) const;
 
     std::string name_;
