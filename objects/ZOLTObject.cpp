@@ -1,0 +1,220 @@
+#include "objects/ZOLTObject.h"
+
+#include "core/Log.h"
+#include "core/Matrix.h"
+#include "core/Stream.h"
+#include "core/StringUtils.h"
+#include "graphics/GfxDriver.h"
+#include "graphics/TextureHandle.h"
+#include "world/PickQuery.h"
+#include "world/ViewPoint.h"
+#include "world/World.h"
+#include "world/WorldUnits.h"
+
+ZOLTObject* ZOLTObject::createByType(u8 typeId) {
+    // The object classes register here as they are written; until then every
+    // id gives no object.
+    switch (typeId) {
+    default:
+        return nullptr;
+    }
+}
+
+void ZOLTObject::setPosition(i16 newTileX, i16 newTileY, i16 newSubX, i16 newZ, i16 newSubY) {
+    tileX = newTileX;
+    tileY = newTileY;
+    subX = newSubX;
+    z = newZ;
+    subY = newSubY;
+}
+
+std::string ZOLTObject::describe() {
+    std::string word = World::instance()->qualityName(quality, qualityClass);
+    if (!word.empty())
+        word += " ";
+    std::string text;
+    if (quantity > 1)
+        text = "You see " + intToString(quantity) + " " + word + pluralName;
+    else
+        text = "You see " + article + " " + word + name;
+    if (owned && !ownerName.empty())
+        text += " belonging to " + ownerName;
+    text += ".";
+    return text;
+}
+
+// The message scroll and the trigger events belong to the front end and the
+// trigger class; they join here when those exist.
+void ZOLTObject::look() {}
+
+void ZOLTObject::use() {}
+
+bool ZOLTObject::useWith(ZOLTObject* item) { return false; }
+
+void ZOLTObject::trigger(u32 link, bool force) {
+    for (int i = 0; i < allChildren.count; ++i)
+        allChildren[i]->trigger(link, force);
+}
+
+static int loadDepth = 0;
+
+void ZOLTObject::loadFromStream(InStream& stream) {
+    itemId = static_cast<u32>(stream.readInt());
+    reserved0 = stream.readByte();
+    pickable = stream.readBool();
+    container = stream.readBool();
+    owned = stream.readBool();
+    reserved1 = stream.readShort();
+    qualityClass = stream.readByte();
+    describable = stream.readBool();
+    linkId = static_cast<u32>(stream.readInt());
+    textureName = stream.readString();
+    tileX = static_cast<i16>(stream.readShort());
+    tileY = static_cast<i16>(stream.readShort());
+    subX = static_cast<i16>(stream.readShort());
+    z = static_cast<i16>(stream.readShort());
+    subY = static_cast<i16>(stream.readShort());
+    heading = static_cast<i16>(stream.readShort());
+    quantity = static_cast<i16>(stream.readShort());
+    quality = static_cast<i16>(stream.readShort());
+    article = stream.readString();
+    name = stream.readString();
+    pluralName = stream.readString();
+    ownerName = stream.readString();
+
+    const int childCount = static_cast<i16>(stream.readShort());
+    if (childCount > 0 && loadDepth >= MAX_NESTING) {
+        logLine("ERROR: ZOLTObject::loadFromStream - Objects nested deeper than %i levels", MAX_NESTING);
+        return;
+    }
+    ++loadDepth;
+    for (int i = 0; i < childCount; ++i) {
+        // Past the end every id reads as 0: nothing more can be created.
+        if (stream.isAtEnd())
+            break;
+        const u8 typeId = stream.readByte();
+        ZOLTObject* child = createByType(typeId);
+        if (!child) {
+            logLine("ERROR: ZOLTObject::loadFromStream - Could not create object of type '%i'", typeId);
+            continue;
+        }
+        child->parent = this;
+        child->loadFromStream(stream);
+        addToTypedList(child);
+        allChildren.add(child);
+    }
+    --loadDepth;
+}
+
+bool ZOLTObject::billboardMatrix(Matrix* out) const {
+    Vector3 eye;
+    if (!currentViewPosition(&eye))
+        return false;
+    const Vector3 centre = worldPosition() + Vector3(0.0f, 50.0f, 0.0f);
+    out->makeOrientation(centre, eye);
+    return true;
+}
+
+void ZOLTObject::pick(PickQuery& query) {
+    Matrix m;
+    if (!billboardMatrix(&m))
+        return;
+    Vector3 corners[4];
+    for (int i = 0; i < 4; ++i)
+        corners[i] = m.transformPoint(Vector3(quad[i].x, quad[i].y, quad[i].z));
+    static const u16 indices[6] = {0, 1, 2, 2, 1, 3};
+    if (query.intersectMesh(corners, indices, 2, false)) {
+        query.hitKind = PICK_HIT_OBJECT;
+        query.hitObject = this;
+    }
+}
+
+void ZOLTObject::collide(CollisionPacket& packet) {}
+
+void ZOLTObject::update() {}
+
+void ZOLTObject::render() {
+    GfxDriver* gfx = globalGfxDriver;
+    Matrix m;
+    if (!gfx || !billboardMatrix(&m))
+        return;
+    gfx->resetState();
+    gfx->setWorldMatrix(m);
+    if (billboardTexture)
+        billboardTexture->bind(0);
+    gfx->alphaTest = true;
+    gfx->setAlphaTestMode(ALPHA_TEST_SPRITE);
+    gfx->samplerStages[0].tileU = false;
+    gfx->samplerStages[0].tileV = false;
+    gfx->blending = true;
+    gfx->blendSource = BLEND_SRC_ALPHA;
+    gfx->blendDestination = BLEND_INV_SRC_ALPHA;
+    gfx->dirty = true;
+    gfx->drawTriangleStrip(quad, 4);
+}
+
+void ZOLTObject::hit(int damage) {}
+
+void ZOLTObject::initGraphics(Map* map) {
+    static const float positions[4][2] = {{-50.0f, 50.0f}, {50.0f, 50.0f}, {-50.0f, -50.0f}, {50.0f, -50.0f}};
+    static const float uvs[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    for (int i = 0; i < 4; ++i) {
+        quad[i].x = positions[i][0];
+        quad[i].y = positions[i][1];
+        quad[i].z = 0.0f;
+        quad[i].nx = 0.0f;
+        quad[i].ny = 0.0f;
+        quad[i].nz = -1.0f;
+        quad[i].u = uvs[i][0];
+        quad[i].v = uvs[i][1];
+    }
+    delete billboardTexture;
+    billboardTexture = new TextureHandle(textureName, false);
+    // The inventory icon is a Sprite of the overlay, made here once the
+    // overlay exists.
+    for (int i = 0; i < allChildren.count; ++i)
+        allChildren[i]->initGraphics(map);
+}
+
+void ZOLTObject::releaseGraphics(Map* map) {
+    delete billboardTexture;
+    billboardTexture = nullptr;
+    icon = nullptr;
+    for (int i = 0; i < allChildren.count; ++i)
+        allChildren[i]->releaseGraphics(map);
+}
+
+Vector3 ZOLTObject::worldPosition() const {
+    return Vector3(static_cast<float>(tileX) * TILE_SIZE + static_cast<float>(subX) * FINE_XZ_STEP +
+                       FINE_XZ_STEP / 2.0f,
+                   static_cast<float>(z) * FINE_Y_STEP + FINE_Y_STEP / 2.0f,
+                   static_cast<float>(tileY) * TILE_SIZE + static_cast<float>(subY) * FINE_XZ_STEP +
+                       FINE_XZ_STEP / 2.0f);
+}
+
+void ZOLTObject::addToTypedList(ZOLTObject* child) {
+    if (child->type == OBJECT_TRAP)
+        traps.add(child);
+    else if (child->type == OBJECT_TRIGGER)
+        triggers.add(child);
+    else
+        otherChildren.add(child);
+}
+
+bool ZOLTObject::addChild(ZOLTObject* child, bool force) {
+    if (!force && !container)
+        return false;
+    allChildren.add(child);
+    addToTypedList(child);
+    child->parent = this;
+    return true;
+}
+
+void ZOLTObject::removeChild(ZOLTObject* child) {
+    allChildren.removeValue(child);
+    otherChildren.removeValue(child);
+    if (child->type == OBJECT_TRIGGER)
+        triggers.removeValue(child);
+    else if (child->type == OBJECT_TRAP)
+        traps.removeValue(child);
+}

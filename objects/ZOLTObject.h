@@ -1,0 +1,114 @@
+// Base of everything placed in a level: the object record read from the
+// level file, the tree of children (contents, inventory, a door's lock,
+// attached traps and triggers) and the operations the map, the front end and
+// the conversation machine call. Objects are never deleted.
+#pragma once
+
+#include <string>
+
+#include "core/Array.h"
+#include "core/Types.h"
+#include "core/Vector3.h"
+#include "graphics/VertexFormats.h"
+
+class InStream;
+class Map;
+class Sprite;
+class TextureHandle;
+struct CollisionPacket;
+struct Matrix;
+struct PickQuery;
+
+enum ObjectType {
+    OBJECT_CRITTER = 2,
+    OBJECT_SCENERY = 8,
+    OBJECT_KEY = 10,
+    OBJECT_LOCK = 11,
+    OBJECT_BOOK = 14,
+    OBJECT_DOOR = 15,
+    OBJECT_FURNITURE = 16,
+    OBJECT_PLAQUE = 17,
+    OBJECT_DECORATION = 18,
+    OBJECT_SWITCH = 19,
+    OBJECT_TRAP = 20,
+    OBJECT_TRIGGER = 21,
+    OBJECT_ANIMATED = 22
+};
+
+class ZOLTObject {
+  public:
+    // A new object of the class of the type id, or null for an id without one.
+    static ZOLTObject* createByType(u8 typeId);
+
+    // Children nested deeper than this in a level file are not read: each
+    // level of nesting costs only a few bytes of data but a stack frame.
+    static const int MAX_NESTING = 32;
+
+    // The operations in their fixed slot order.
+    virtual void setPosition(i16 tileX, i16 tileY, i16 subX, i16 z, i16 subY);
+    virtual std::string describe();
+    virtual void look();
+    virtual void use();
+    // True when the object dealt with the held item.
+    virtual bool useWith(ZOLTObject* item);
+    // Passes a link on to every child.
+    virtual void trigger(u32 linkId, bool force);
+    // The base part of the record and the children; classes read their own
+    // part after calling it.
+    virtual void loadFromStream(InStream& stream);
+    // The camera-facing billboard against the query's ray.
+    virtual void pick(PickQuery& query);
+    // Billboards are not solid.
+    virtual void collide(CollisionPacket& packet);
+    virtual void update();
+    virtual void render();
+    virtual void hit(int damage);
+    virtual void initGraphics(Map* map);
+    virtual void releaseGraphics(Map* map);
+
+    // Centre of the object's fine cell, on its height step.
+    Vector3 worldPosition() const;
+    // Refused (false, nothing changed) when this is no container and not forced.
+    bool addChild(ZOLTObject* child, bool force);
+    // The child's parent is left as it was.
+    void removeChild(ZOLTObject* child);
+
+    TextureHandle* billboardTexture = nullptr; // owned while the level is active
+    Sprite* icon = nullptr;
+    i32 type = 0;
+
+    u32 itemId = 0;
+    u8 reserved0 = 0;
+    bool pickable = false;
+    bool container = false;
+    bool owned = false;
+    u16 reserved1 = 0;
+    u8 qualityClass = 0;
+    bool describable = false;
+    u32 linkId = 0;
+    std::string textureName;
+    i16 tileX = 0, tileY = 0;
+    i16 subX = 0, subY = 0;
+    i16 z = 0;
+    i16 heading = 0;
+    i16 quantity = 0;
+    i16 quality = 0;
+    std::string article;
+    std::string name;
+    std::string pluralName;
+    std::string ownerName;
+
+    Array<ZOLTObject*> allChildren;   // every child, in the order added
+    Array<ZOLTObject*> otherChildren; // neither trap nor trigger
+    Array<ZOLTObject*> traps;
+    Array<ZOLTObject*> triggers;
+    ZOLTObject* parent = nullptr;
+    NormalVertex quad[4] = {}; // billboard square in object space, strip order
+
+  protected:
+    ZOLTObject() = default;
+
+  private:
+    void addToTypedList(ZOLTObject* child);
+    bool billboardMatrix(Matrix* out) const;
+};

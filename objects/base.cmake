@@ -1,0 +1,1 @@
+target_sources(zolt_game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ZOLTObject.cpp)

@@ -1,0 +1,232 @@
+#include "world/Map.h"
+
+#include <cstring>
+
+#include "core/Log.h"
+#include "core/Platform.h"
+#include "core/Stream.h"
+#include "graphics/GfxDriver.h"
+#include "graphics/Mesh.h"
+#include "objects/ZOLTObject.h"
+#include "world/World.h"
+
+MaterialBatch::~MaterialBatch() {
+    delete[] vertices;
+    delete[] indices;
+    delete mesh;
+    for (int i = 0; i < extraMeshes.count; ++i)
+        delete extraMeshes[i];
+}
+
+Map::Map() {}
+
+Map::~Map() {
+    releaseBatches();
+    delete[] tiles;
+}
+
+Tile* Map::getTile(int x, int y) {
+    if (!tiles || x < 0 || y < 0 || x >= width || y >= height)
+        return nullptr;
+    return &tiles[width * y + x];
+}
+
+Tile* Map::tileAt(int index) {
+    if (!tiles || index < 0 || index >= width * height)
+        return nullptr;
+    return &tiles[index];
+}
+
+void Map::buildAllGeometry() {
+    const int count = width * height;
+    for (int i = 0; i < count; ++i) {
+        tiles[i].buildFloor();
+        tiles[i].buildCeiling();
+    }
+    for (int i = 0; i < count; ++i)
+        tiles[i].buildWalls();
+    for (int i = 0; i < count; ++i)
+        tiles[i].buildDecorations();
+}
+
+bool Map::load(InStream& stream) {
+    width = stream.readByte();
+    height = stream.readByte();
+    delete[] tiles;
+    tiles = nullptr;
+    const int count = width * height;
+    if (count > 0)
+        tiles = new Tile[count];
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Tile& tile = tiles[width * y + x];
+            tile.setMap(this);
+            tile.read(stream);
+        }
+    }
+    if (tiles)
+        buildAllGeometry();
+
+    const int objectCount = static_cast<i16>(stream.readShort());
+    for (int i = 0; i < objectCount; ++i) {
+        const u8 typeId = stream.readByte();
+        ZOLTObject* object = ZOLTObject::createByType(typeId);
+        if (!object) {
+            logLine("ERROR: Could not create object of type '%i'", typeId);
+            return false;
+        }
+        object->loadFromStream(stream);
+        objects.add(object);
+    }
+    return true;
+}
+
+void Map::releaseBatches() {
+    delete[] batches;
+    batches = nullptr;
+    batchCount = 0;
+}
+
+void Map::calculateBatches() {
+    releaseBatches();
+    World* world = World::instance();
+    const int materialCount = world->materials.count;
+    if (materialCount > 0)
+        batches = new MaterialBatch[materialCount];
+    batchCount = materialCount;
+    for (int i = 0; i < batchCount; ++i)
+        batches[i].material = world->getMaterial(i);
+
+    const int tileCount = tiles ? width * height : 0;
+    // Pieces whose material lies outside the list (truncated tiles carry -1)
+    // have no batch; they stay in the tile for collision and picking.
+    bool warned = false;
+    for (int t = 0; t < tileCount; ++t) {
+        Tile& tile = tiles[t];
+        for (int p = 0; p < tile.pieces.count; ++p) {
+            MeshPiece* piece = tile.pieces[p];
+            if (piece->material < 0 || piece->material >= batchCount) {
+                if (!warned) {
+                    logLine("WARNING: Map::calculateBatches - material %i of tile (%i,%i) is not in the material "
+                            "list; its geometry is not drawn",
+                            piece->material, tile.x, tile.y);
+                    warned = true;
+                }
+                continue;
+            }
+            batches[piece->material].vertexCount += piece->vertexCount;
+            batches[piece->material].indexCount += piece->indexCount;
+        }
+    }
+
+    for (int i = 0; i < batchCount; ++i) {
+        MaterialBatch& batch = batches[i];
+        if (batch.vertexCount > 0 && batch.indexCount > 0) {
+            batch.vertices = new NormalVertex[batch.vertexCount];
+            batch.indices = new u16[batch.indexCount];
+        }
+    }
+
+    // Where each mesh of a batch begins: its first vertex and first index.
+    // A piece never straddles two meshes.
+    Array<int>* splits = batchCount > 0 ? new Array<int>[batchCount] : nullptr;
+    for (int t = 0; t < tileCount; ++t) {
+        Tile& tile = tiles[t];
+        for (int p = 0; p < tile.pieces.count; ++p) {
+            MeshPiece* piece = tile.pieces[p];
+            if (piece->material < 0 || piece->material >= batchCount)
+                continue;
+            MaterialBatch& batch = batches[piece->material];
+            if (!batch.vertices)
+                continue;
+            Array<int>& split = splits[piece->material];
+            if (split.count == 0) {
+                split.add(0);
+                split.add(0);
+            }
+            int meshStart = split[split.count - 2];
+            if (batch.vertexFill - meshStart + piece->vertexCount > MAX_BATCH_VERTICES) {
+                split.add(batch.vertexFill);
+                split.add(batch.indexFill);
+                meshStart = batch.vertexFill;
+            }
+            batch.tileU = piece->tileU;
+            batch.tileV = piece->tileV;
+            if (piece->vertexCount > 0)
+                std::memcpy(batch.vertices + batch.vertexFill, piece->vertices,
+                            piece->vertexCount * sizeof(NormalVertex));
+            const int offset = batch.vertexFill - meshStart;
+            for (int k = 0; k < piece->indexCount; ++k)
+                batch.indices[batch.indexFill++] = static_cast<u16>(piece->indices[k] + offset);
+            batch.vertexFill += piece->vertexCount;
+        }
+    }
+
+    for (int i = 0; i < batchCount; ++i) {
+        MaterialBatch& batch = batches[i];
+        if (!batch.vertices)
+            continue;
+        Array<int>& split = splits[i];
+        for (int s = 0; s + 1 < split.count; s += 2) {
+            const int v0 = split[s];
+            const int i0 = split[s + 1];
+            const int v1 = s + 2 < split.count ? split[s + 2] : batch.vertexFill;
+            const int i1 = s + 2 < split.count ? split[s + 3] : batch.indexFill;
+            Mesh* mesh = globalGfxDriver ? globalGfxDriver->createMesh(false) : nullptr;
+            if (!mesh)
+                continue;
+            mesh->setData(batch.vertices + v0, v1 - v0, batch.indices + i0, i1 - i0);
+            if (!batch.mesh)
+                batch.mesh = mesh;
+            else
+                batch.extraMeshes.add(mesh);
+        }
+        delete[] batch.vertices;
+        delete[] batch.indices;
+        batch.vertices = nullptr;
+        batch.indices = nullptr;
+    }
+    delete[] splits;
+}
+
+void Map::activate() {
+    releaseBatches();
+    double t0 = getTimeSeconds();
+    calculateBatches();
+    logLine("Time calculate batches: %f", getTimeSeconds() - t0);
+    t0 = getTimeSeconds();
+    for (int i = 0; i < objects.count; ++i)
+        objects[i]->initGraphics(this);
+    logLine("Time load obj: %f", getTimeSeconds() - t0);
+}
+
+void Map::deactivate() {
+    releaseBatches();
+    for (int i = 0; i < objects.count; ++i)
+        objects[i]->releaseGraphics(this);
+}
+
+void Map::rebuildArea(u8 x, u8 y, u8 radius) {
+    if (!tiles)
+        return;
+    const int x0 = x - radius < 0 ? 0 : x - radius;
+    const int x1 = x + radius > width - 1 ? width - 1 : x + radius;
+    const int y0 = y - radius < 0 ? 0 : y - radius;
+    const int y1 = y + radius > height - 1 ? height - 1 : y + radius;
+    for (int cx = x0; cx <= x1; ++cx) {
+        for (int cy = y0; cy <= y1; ++cy) {
+            Tile* tile = getTile(cx, cy);
+            tile->clearPieces();
+            tile->buildFloor();
+            tile->buildCeiling();
+        }
+    }
+    for (int cx = x0; cx <= x1; ++cx)
+        for (int cy = y0; cy <= y1; ++cy)
+            getTile(cx, cy)->buildWalls();
+    for (int cx = x0; cx <= x1; ++cx)
+        for (int cy = y0; cy <= y1; ++cy)
+            getTile(cx, cy)->buildDecorations();
+    releaseBatches();
+    calculateBatches();
+}

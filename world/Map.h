@@ -1,0 +1,89 @@
+// One level: a grid of tiles read from its level file, the geometry built
+// from them, the level's top-level game objects, and what the rest of the
+// system does with the current level (drawing, collision, picking, update).
+#pragma once
+
+#include "core/Array.h"
+#include "core/Types.h"
+#include "graphics/VertexFormats.h"
+#include "world/Tile.h"
+
+class AnimatedTexture;
+class InStream;
+class Mesh;
+class ZOLTObject;
+struct CollisionPacket;
+struct PickQuery;
+
+// Every piece of one world material in the active level, uploaded as device
+// meshes. A material needing more vertices than 16-bit indices reach gets
+// further meshes: each mesh holds whole pieces and at most 65,536 vertices.
+struct MaterialBatch {
+    MaterialBatch() = default;
+    ~MaterialBatch();
+    MaterialBatch(const MaterialBatch&) = delete;
+    MaterialBatch& operator=(const MaterialBatch&) = delete;
+
+    i32 vertexFill = 0;
+    i32 indexFill = 0;
+    i32 vertexCount = 0; // totals of the material in the level
+    i32 indexCount = 0;
+    NormalVertex* vertices = nullptr; // only while building
+    u16* indices = nullptr;
+    AnimatedTexture* material = nullptr;
+    Mesh* mesh = nullptr;             // owned; the first mesh
+    Array<Mesh*> extraMeshes;         // owned; the meshes after the first
+    bool tileU = true;
+    bool tileV = true;
+};
+
+class Map {
+  public:
+    static const int MAX_BATCH_VERTICES = 65536;
+
+    Map();
+    ~Map();
+    Map(const Map&) = delete;
+    Map& operator=(const Map&) = delete;
+
+    // Reads one level file: tiles, their geometry, then the objects. False
+    // when an object type without a class stops the object list (the tiles
+    // and the objects read before it stay).
+    bool load(InStream& stream);
+
+    Tile* getTile(int x, int y);
+    Tile* tileAt(int index);
+
+    // Batches and object graphics exist only for the current level.
+    void activate();
+    void deactivate();
+    void calculateBatches();
+    void releaseBatches();
+    // Rebuilds the pieces of the square of tiles within radius of (x, y) and
+    // all batches; tiles outside keep their walls.
+    void rebuildArea(u8 x, u8 y, u8 radius);
+
+    void render();
+    // Feeds the tiles around the ellipsoid and every object to the sweep.
+    void collide(CollisionPacket& packet);
+    // Tests every tile the ray can reach, then every object.
+    void pick(PickQuery& query);
+    void update();
+
+    void addObject(ZOLTObject* object);
+    void removeObject(ZOLTObject* object);
+    ZOLTObject* findDoorAt(int x, int y);
+    void fireLink(u32 linkId);
+
+    u8 width = 0;
+    u8 height = 0;
+    Tile* tiles = nullptr; // width * height, row-major
+    Array<ZOLTObject*> objects;
+    i32 batchCount = 0;
+    MaterialBatch* batches = nullptr;
+    Array<ZOLTObject*> activeTriggers;
+    Array<ZOLTObject*> removals;
+
+  private:
+    void buildAllGeometry();
+};

@@ -1,0 +1,236 @@
+// What the rest of the system does with the current level: drawing,
+// collision, picking, the per-frame update and the object list.
+#include <cmath>
+
+#include "core/Config.h"
+#include "graphics/GfxDriver.h"
+#include "graphics/Mesh.h"
+#include "graphics/TextureHandle.h"
+#include "models/Collision.h"
+#include "objects/ZOLTObject.h"
+#include "world/Map.h"
+#include "world/PickQuery.h"
+#include "world/ViewPoint.h"
+#include "world/World.h"
+#include "world/WorldUnits.h"
+
+#if __has_include("world/Player.h")
+#include "world/Player.h"
+#define ZOLT_HAVE_PLAYER 1
+#endif
+#if __has_include("objects/Trigger.h")
+#include "objects/Trigger.h"
+#define ZOLT_HAVE_TRIGGER 1
+#endif
+#if __has_include("objects/CritterObject.h")
+#include "objects/CritterObject.h"
+#define ZOLT_HAVE_CRITTER 1
+#endif
+
+static const float OBJECT_DRAW_DISTANCE = 8000.0f;
+
+static float distanceBetween(const Vector3& a, const Vector3& b) { return (a - b).length(); }
+
+// Saturating float-to-tile conversion: a position far off the map must not
+// overflow the integer.
+static int tileOf(float v) {
+    const float t = v * (1.0f / 375.0f);
+    if (!(t > -1000000.0f))
+        return -1000000;
+    if (t > 1000000.0f)
+        return 1000000;
+    return static_cast<int>(t);
+}
+
+// A world coordinate in tile units, bounded so a far-off ray stays in range.
+static float clampTile(float v) {
+    const float t = v * (1.0f / 375.0f);
+    if (!(t > -1000.0f))
+        return -1000.0f;
+    return t > 1000.0f ? 1000.0f : t;
+}
+
+void Map::render() {
+    GfxDriver* gfx = globalGfxDriver;
+    if (!tiles || !gfx)
+        return;
+    const bool game = globalConfig && globalConfig->gameMode;
+    gfx->setLighting(game);
+    gfx->setAmbientLight(game ? Color(150.0f, 150.0f, 150.0f, 255.0f) : Color(255.0f, 255.0f, 255.0f, 255.0f));
+    // The fog goes into the default state so every later resetState, in
+    // this frame and the next, keeps it.
+    gfx->defaultState.fogMode = game ? FOG_FIXED_FUNCTION : FOG_OFF;
+    gfx->defaultState.fogBegin = 800.0f;
+    gfx->defaultState.fogEnd = 4000.0f;
+    gfx->defaultState.fogColor = Color(0.0f, 0.0f, 0.0f, 255.0f).toPacked();
+    gfx->defaultState.dirty = true;
+    gfx->resetState();
+
+    gfx->blending = true;
+    gfx->blendDestination = BLEND_INV_SRC_ALPHA;
+    gfx->blendSource = BLEND_SRC_ALPHA;
+    gfx->samplerStages[0].tileU = false;
+    gfx->dirty = true;
+
+    for (int i = 0; i < batchCount; ++i) {
+        MaterialBatch& batch = batches[i];
+        if (batch.vertexCount <= 0 || batch.indexCount <= 0 || !batch.mesh)
+            continue;
+        if (batch.material) {
+            TextureHandle* frame = batch.material->currentFrame();
+            if (frame)
+                frame->bind(0);
+        }
+        gfx->samplerStages[0].tileU = batch.tileU;
+        gfx->samplerStages[0].tileV = batch.tileV;
+        gfx->dirty = true;
+        batch.mesh->draw(true);
+        for (int m = 0; m < batch.extraMeshes.count; ++m)
+            batch.extraMeshes[m]->draw(true);
+    }
+
+    Vector3 eye;
+    if (!currentViewPosition(&eye))
+        return;
+    for (int i = 0; i < objects.count; ++i) {
+        ZOLTObject* object = objects[i];
+        if (distanceBetween(object->worldPosition(), eye) < OBJECT_DRAW_DISTANCE)
+            object->render();
+    }
+}
+
+void Map::collide(CollisionPacket& packet) {
+    packet.transform = Matrix();
+    packet.pointsInWorldSpace = 1;
+    if (tiles) {
+        const int tx = tileOf(packet.worldPosition.x);
+        const int tz = tileOf(packet.worldPosition.z);
+        // The tiles on both sides of the centre's tile: walls belong to the
+        // tile that builds them, and the ellipsoid reaches into the +x and +z
+        // neighbours as far as into the others.
+        const int x0 = tx - 1 < 0 ? 0 : tx - 1;
+        const int x1 = tx + 1 > width - 1 ? width - 1 : tx + 1;
+        const int z0 = tz - 1 < 0 ? 0 : tz - 1;
+        const int z1 = tz + 1 > height - 1 ? height - 1 : tz + 1;
+        for (int x = x0; x <= x1; ++x) {
+            for (int z = z0; z <= z1; ++z) {
+                Tile& tile = tiles[width * z + x];
+                for (int p = 0; p < tile.pieces.count; ++p) {
+                    MeshPiece* piece = tile.pieces[p];
+                    if (piece->indexCount < 3)
+                        continue;
+                    checkTriangles(&packet, piece->vertices, piece->indices,
+                                   static_cast<u16>(piece->indexCount / 3));
+                }
+            }
+        }
+    }
+    for (int i = 0; i < objects.count; ++i)
+        objects[i]->collide(packet);
+}
+
+void Map::pick(PickQuery& query) {
+    if (tiles) {
+        // Every tile the ray's segment can touch: its bounding box in tiles,
+        // widened by one so that walls on tile borders are always included.
+        const float minX = query.start.x < query.end.x ? query.start.x : query.end.x;
+        const float maxX = query.start.x < query.end.x ? query.end.x : query.start.x;
+        const float minZ = query.start.z < query.end.z ? query.start.z : query.end.z;
+        const float maxZ = query.start.z < query.end.z ? query.end.z : query.start.z;
+        int x0 = static_cast<int>(std::floor(clampTile(minX))) - 1;
+        int x1 = static_cast<int>(std::floor(clampTile(maxX))) + 1;
+        int z0 = static_cast<int>(std::floor(clampTile(minZ))) - 1;
+        int z1 = static_cast<int>(std::floor(clampTile(maxZ))) + 1;
+        x0 = x0 < 0 ? 0 : x0;
+        z0 = z0 < 0 ? 0 : z0;
+        x1 = x1 > width - 1 ? width - 1 : x1;
+        z1 = z1 > height - 1 ? height - 1 : z1;
+        for (int x = x0; x <= x1; ++x) {
+            for (int z = z0; z <= z1; ++z) {
+                Tile& tile = tiles[width * z + x];
+                for (int p = 0; p < tile.pieces.count; ++p) {
+                    MeshPiece* piece = tile.pieces[p];
+                    if (piece->indexCount < 3)
+                        continue;
+                    if (!query.intersectMesh(piece->vertices, piece->indices,
+                                             static_cast<u16>(piece->indexCount / 3), false))
+                        continue;
+                    query.hitKind = PICK_HIT_TILE;
+                    query.material = piece->material;
+                    query.surface = piece->kind;
+                    query.tileX = static_cast<i16>(x);
+                    query.tileY = static_cast<i16>(z);
+                    Vector3 local;
+                    WorldUnits::worldToTileLocal(&local, query.hitPoint, x, z);
+                    query.subX = static_cast<i16>(local.x);
+                    query.z = static_cast<i16>(local.y);
+                    query.subY = static_cast<i16>(local.z);
+                }
+            }
+        }
+    }
+    for (int i = 0; i < objects.count; ++i)
+        objects[i]->pick(query);
+}
+
+void Map::update() {
+    if (globalConfig && globalConfig->gameMode) {
+#ifdef ZOLT_HAVE_PLAYER
+        const Vector3 feet = Player::instance()->feet;
+        const int tx = tileOf(feet.x);
+        const int tz = tileOf(feet.z);
+        for (int x = tx - 5; x < tx + 5; ++x)
+            for (int z = tz - 5; z < tz + 5; ++z)
+                if (Tile* tile = getTile(x, z))
+                    tile->seen = true;
+
+        const float reach = 3.0f * FINE_XZ_STEP;
+        for (int i = activeTriggers.count - 1; i >= 0; --i)
+            if (distanceBetween(activeTriggers[i]->worldPosition(), feet) > reach)
+                activeTriggers.removeAt(i);
+        for (int i = 0; i < objects.count; ++i) {
+            ZOLTObject* object = objects[i];
+            if (object->type != OBJECT_TRIGGER)
+                continue;
+            if (distanceBetween(object->worldPosition(), feet) > reach || activeTriggers.countOf(object) > 0)
+                continue;
+#ifdef ZOLT_HAVE_TRIGGER
+            static_cast<Trigger*>(object)->onMove();
+#endif
+            activeTriggers.add(object);
+        }
+#endif
+    }
+
+    removals.count = 0;
+    for (int i = 0; i < objects.count; ++i) {
+        ZOLTObject* object = objects[i];
+        object->update();
+#ifdef ZOLT_HAVE_CRITTER
+        if (object->type == OBJECT_CRITTER && static_cast<CritterObject*>(object)->state == 4) {
+            static_cast<CritterObject*>(object)->dropInventory();
+            removals.add(object);
+        }
+#endif
+    }
+    for (int i = 0; i < removals.count; ++i)
+        removeObject(removals[i]);
+}
+
+void Map::addObject(ZOLTObject* object) { objects.add(object); }
+
+void Map::removeObject(ZOLTObject* object) { objects.removeValue(object); }
+
+ZOLTObject* Map::findDoorAt(int x, int y) {
+    for (int i = 0; i < objects.count; ++i) {
+        ZOLTObject* object = objects[i];
+        if (object->type == OBJECT_DOOR && object->tileX == x && object->tileY == y)
+            return object;
+    }
+    return nullptr;
+}
+
+void Map::fireLink(u32 linkId) {
+    for (int i = 0; i < objects.count; ++i)
+        objects[i]->trigger(linkId, false);
+}

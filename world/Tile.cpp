@@ -1,0 +1,420 @@
+#include "world/Tile.h"
+
+#include <cstring>
+
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "world/Map.h"
+#include "world/WorldUnits.h"
+
+MeshPiece::MeshPiece(int kind) : kind(kind) {}
+
+MeshPiece::~MeshPiece() {
+    if (ownsArrays) {
+        delete[] vertices;
+        delete[] indices;
+    }
+}
+
+void Decoration::read(InStream& stream) {
+    type = stream.readByte();
+    p0 = static_cast<i16>(stream.readShort());
+    p1 = static_cast<i16>(stream.readShort());
+    p2 = static_cast<i16>(stream.readShort());
+    p3 = static_cast<i16>(stream.readShort());
+    p4 = static_cast<i16>(stream.readShort());
+}
+
+MeshPiece* Decoration::buildGeometry(Tile* tile) const {
+    if (type == 0)
+        return DoorFrame::buildGeometry(*this, tile);
+    return nullptr;
+}
+
+static Vector3 positionOf(const NormalVertex& v) { return Vector3(v.x, v.y, v.z); }
+
+static NormalVertex makeVertex(const Vector3& p, const Vector3& n, float u, float v) {
+    NormalVertex out;
+    out.x = p.x;
+    out.y = p.y;
+    out.z = p.z;
+    out.nx = n.x;
+    out.ny = n.y;
+    out.nz = n.z;
+    out.u = u;
+    out.v = v;
+    return out;
+}
+
+MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
+    const int heading = decoration.p1;
+    // Only the four axis headings have a frame line; any other value would
+    // leave the line undefined.
+    if (heading != 0 && heading != 2 && heading != 4 && heading != 6) {
+        logLine("WARNING: Tile=(%i,%i). Door with heading=%i. Can't handle....", tile->x, tile->y, heading);
+        return nullptr;
+    }
+    const Vector3 c0 = positionOf(tile->corners[0]);
+    const Vector3 c1 = positionOf(tile->corners[1]);
+    const Vector3 c2 = positionOf(tile->corners[2]);
+    const Vector3 c3 = positionOf(tile->corners[3]);
+
+    Vector3 p, q;
+    if (heading == 0 || heading == 4) {
+        float t = static_cast<float>(decoration.p4) * 0.14285715f;
+        if (t == 1.0f)
+            t = 1.0f - 0.04f;
+        p = c2 + (c0 - c2) * t;
+        q = c3 + (c1 - c3) * t;
+    } else {
+        float t = static_cast<float>(decoration.p2) * 0.14285715f;
+        if (t == 1.0f)
+            t = 1.0f - 0.04f;
+        p = c0 + (c1 - c0) * t;
+        q = c2 + (c3 - c2) * t;
+    }
+
+    const Vector3 e = q - p;
+    const Vector3 a = p + e * 0.25f;
+    const Vector3 b = p + e * 0.75f;
+    const float openingHeight = TILE_SIZE * 0.85f;
+    const float depth = TILE_SIZE * 0.04f;
+    const Vector3 pTop(p.x, CEILING_HEIGHT, p.z);
+    const Vector3 qTop(q.x, CEILING_HEIGHT, q.z);
+    const Vector3 aTop = a + Vector3(0.0f, openingHeight, 0.0f);
+    const Vector3 bTop = b + Vector3(0.0f, openingHeight, 0.0f);
+
+    Vector3 n = cross(pTop - p, q - p);
+    n.normalize();
+    const Vector3 d = -n * depth;
+
+    const Vector3 front[8] = {pTop, qTop, p, q, aTop, bTop, a, b};
+    const float us[8] = {0.0f, 1.0f, 0.0f, 1.0f, 0.25f, 0.75f, 0.25f, 0.75f};
+
+    MeshPiece* piece = new MeshPiece(MESH_PIECE_DOOR_FRAME);
+    piece->material = tile->wallMaterial;
+    piece->tileU = false;
+    piece->tileV = true;
+    piece->vertexCount = 16;
+    piece->vertices = new NormalVertex[16];
+    for (int i = 0; i < 8; ++i) {
+        piece->vertices[i] = makeVertex(front[i], n, us[i], WorldUnits::wallV(front[i].y));
+        const Vector3 moved = front[i] + d;
+        piece->vertices[i + 8] = makeVertex(moved, -n, us[i], WorldUnits::wallV(moved.y));
+    }
+    static const u16 frameIndices[54] = {
+        2,  0,  4,  2,  4,  6,  0,  5,  4,  0,  1,  5,  7,  5,  3,  3,  5,  1,  // front
+        10, 12, 8,  14, 12, 10, 12, 13, 8,  13, 9,  8,  11, 9,  13, 15, 11, 13, // back
+        4,  12, 14, 4,  14, 6,  13, 5,  7,  13, 7,  15, 12, 4,  5,  12, 5,  13, // opening
+    };
+    piece->indexCount = 54;
+    piece->indices = new u16[54];
+    std::memcpy(piece->indices, frameIndices, sizeof(frameIndices));
+
+    tile->doorAnchor = b + d * 0.5f;
+    return piece;
+}
+
+Tile::Tile() {}
+
+Tile::~Tile() {
+    clearPieces();
+    delete[] floorIndices;
+    delete[] wallVertices;
+    delete[] wallIndices;
+}
+
+void Tile::read(InStream& stream) {
+    x = stream.readByte();
+    y = stream.readByte();
+    type = stream.readByte();
+    floorHeight = stream.readByte();
+    floorMaterial = static_cast<i16>(stream.readShort());
+    wallMaterial = static_cast<i16>(stream.readShort());
+    ceilingMaterial = static_cast<i16>(stream.readShort());
+    seen = stream.readByte() != 0;
+    const int count = stream.readByte();
+    for (int i = 0; i < count; ++i) {
+        Decoration decoration;
+        decoration.read(stream);
+        decorations.add(decoration);
+    }
+}
+
+int Tile::neighbourIndex(int nx, int ny) const {
+    if (!map || nx < 0 || ny < 0 || nx >= map->width || ny >= map->height)
+        return -1;
+    return map->width * ny + nx;
+}
+
+void Tile::computeCornerHeights() {
+    const float lo = static_cast<float>(floorHeight) * FLOOR_HEIGHT_STEP;
+    const float hi = static_cast<float>(floorHeight + 1) * FLOOR_HEIGHT_STEP;
+    float h[4] = {lo, lo, lo, lo};
+    switch (type) {
+    case TILE_SLOPE_PLUS_Y: h[0] = hi; h[1] = hi; break;
+    case TILE_SLOPE_MINUS_Y: h[2] = hi; h[3] = hi; break;
+    case TILE_SLOPE_PLUS_X: h[1] = hi; h[3] = hi; break;
+    case TILE_SLOPE_MINUS_X: h[0] = hi; h[2] = hi; break;
+    default: break;
+    }
+    for (int i = 0; i < 4; ++i)
+        corners[i].y = h[i];
+}
+
+void Tile::buildFloor() {
+    const float x0 = static_cast<float>(x) * TILE_SIZE;
+    const float x1 = static_cast<float>(x + 1) * TILE_SIZE;
+    const float z0 = static_cast<float>(y) * TILE_SIZE;
+    const float z1 = static_cast<float>(y + 1) * TILE_SIZE;
+    const Vector3 up(0.0f, 1.0f, 0.0f);
+    corners[0] = makeVertex(Vector3(x0, 0.0f, z1), up, 0.0f, 1.0f);
+    corners[1] = makeVertex(Vector3(x1, 0.0f, z1), up, 1.0f, 1.0f);
+    corners[2] = makeVertex(Vector3(x0, 0.0f, z0), up, 0.0f, 0.0f);
+    corners[3] = makeVertex(Vector3(x1, 0.0f, z0), up, 1.0f, 0.0f);
+    computeCornerHeights();
+
+    delete[] floorIndices;
+    floorIndices = nullptr;
+    floorIndexCount = 0;
+    if (type == TILE_SOLID)
+        return;
+
+    static const u16 half2[3] = {2, 1, 3};
+    static const u16 half3[3] = {0, 3, 2};
+    static const u16 half4[3] = {0, 1, 3};
+    static const u16 half5[3] = {0, 1, 2};
+    static const u16 whole[6] = {0, 1, 2, 2, 1, 3};
+    const u16* source = whole;
+    int count = 6;
+    switch (type) {
+    case TILE_DIAGONAL_PLUS_X_MINUS_Y: source = half2; count = 3; break;
+    case TILE_DIAGONAL_MINUS_X_MINUS_Y: source = half3; count = 3; break;
+    case TILE_DIAGONAL_PLUS_X_PLUS_Y: source = half4; count = 3; break;
+    case TILE_DIAGONAL_MINUS_X_PLUS_Y: source = half5; count = 3; break;
+    default: break;
+    }
+    floorIndices = new u16[count];
+    std::memcpy(floorIndices, source, count * sizeof(u16));
+    floorIndexCount = count;
+
+    MeshPiece* piece = new MeshPiece(MESH_PIECE_FLOOR);
+    piece->material = floorMaterial;
+    piece->vertices = corners;
+    piece->vertexCount = 4;
+    piece->indices = floorIndices;
+    piece->indexCount = floorIndexCount;
+    piece->tileU = false;
+    piece->tileV = false;
+    piece->ownsArrays = false;
+    pieces.add(piece);
+}
+
+void Tile::buildCeiling() {
+    MeshPiece* piece = new MeshPiece(MESH_PIECE_CEILING);
+    piece->material = ceilingMaterial;
+    piece->vertexCount = 4;
+    piece->vertices = new NormalVertex[4];
+    for (int i = 0; i < 4; ++i) {
+        piece->vertices[i] = corners[i];
+        piece->vertices[i].y = CEILING_HEIGHT;
+        piece->vertices[i].nx = 0.0f;
+        piece->vertices[i].ny = -1.0f;
+        piece->vertices[i].nz = 0.0f;
+    }
+    if (floorIndexCount > 0) {
+        piece->indices = new u16[floorIndexCount];
+        // Reversed winding: the ceiling faces down.
+        for (int t = 0; t + 2 < floorIndexCount; t += 3) {
+            piece->indices[t] = floorIndices[t];
+            piece->indices[t + 1] = floorIndices[t + 2];
+            piece->indices[t + 2] = floorIndices[t + 1];
+        }
+        piece->indexCount = floorIndexCount;
+    }
+    piece->tileU = true;
+    piece->tileV = true;
+    pieces.add(piece);
+}
+
+static const int WALL_WORK_VERTICES = 100;
+static const int WALL_WORK_INDICES = 300;
+
+static Vector3 horizontal(const Vector3& v) {
+    Vector3 h(v.x, 0.0f, v.z);
+    h.normalize();
+    return h;
+}
+
+void Tile::buildWalls() {
+    wallVertices = new NormalVertex[WALL_WORK_VERTICES];
+    wallIndices = new u16[WALL_WORK_INDICES];
+    wallVertexCount = 0;
+    wallIndexCount = 0;
+
+    const Vector3 c0 = positionOf(corners[0]);
+    const Vector3 c1 = positionOf(corners[1]);
+    const Vector3 c2 = positionOf(corners[2]);
+    const Vector3 c3 = positionOf(corners[3]);
+    switch (type) {
+    case TILE_OPEN:
+    case TILE_SLOPE_PLUS_Y:
+    case TILE_SLOPE_MINUS_Y:
+    case TILE_SLOPE_PLUS_X:
+    case TILE_SLOPE_MINUS_X:
+        addWallPlusY();
+        addWallMinusY();
+        addWallPlusX();
+        addWallMinusX();
+        break;
+    case TILE_DIAGONAL_PLUS_X_MINUS_Y:
+        addWallQuad(2, 1, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c3 - c0));
+        addWallPlusX();
+        addWallMinusY();
+        break;
+    case TILE_DIAGONAL_MINUS_X_MINUS_Y:
+        addWallQuad(0, 3, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c2 - c1));
+        addWallMinusX();
+        addWallMinusY();
+        break;
+    case TILE_DIAGONAL_PLUS_X_PLUS_Y:
+        addWallQuad(3, 0, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c1 - c2));
+        addWallPlusX();
+        addWallPlusY();
+        break;
+    case TILE_DIAGONAL_MINUS_X_PLUS_Y:
+        addWallQuad(1, 2, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c0 - c3));
+        addWallMinusX();
+        addWallPlusY();
+        break;
+    default:
+        break;
+    }
+
+    MeshPiece* piece = new MeshPiece(MESH_PIECE_WALLS);
+    piece->material = wallMaterial;
+    piece->tileU = false;
+    piece->tileV = true;
+    if (wallVertexCount > 0) {
+        piece->vertices = new NormalVertex[wallVertexCount];
+        std::memcpy(piece->vertices, wallVertices, wallVertexCount * sizeof(NormalVertex));
+        piece->vertexCount = wallVertexCount;
+    }
+    if (wallIndexCount > 0) {
+        piece->indices = new u16[wallIndexCount];
+        std::memcpy(piece->indices, wallIndices, wallIndexCount * sizeof(u16));
+        piece->indexCount = wallIndexCount;
+    }
+    pieces.add(piece);
+
+    delete[] wallVertices;
+    delete[] wallIndices;
+    wallVertices = nullptr;
+    wallIndices = nullptr;
+    wallVertexCount = 0;
+    wallIndexCount = 0;
+}
+
+void Tile::addSideWall(int nx, int ny, const int closedTypes[2], int cornerA, int cornerB, int topCornerA,
+                       int topCornerB, const Vector3& normal) {
+    const int index = neighbourIndex(nx, ny);
+    if (index < 0)
+        return;
+    Tile* neighbour = map->tileAt(index);
+    if (!neighbour)
+        return;
+    float topA, topB;
+    const int t = neighbour->type;
+    if (t == TILE_SOLID || t == closedTypes[0] || t == closedTypes[1]) {
+        topA = CEILING_HEIGHT;
+        topB = CEILING_HEIGHT;
+    } else {
+        topA = neighbour->corners[topCornerA].y;
+        topB = neighbour->corners[topCornerB].y;
+    }
+    // Lower at both ends: that wall is the neighbour's.
+    if (topA < corners[cornerA].y && topB < corners[cornerB].y)
+        return;
+    addWallQuad(cornerA, cornerB, topA, topB, normal);
+}
+
+void Tile::addWallPlusY() {
+    static const int closed[2] = {TILE_DIAGONAL_PLUS_X_PLUS_Y, TILE_DIAGONAL_MINUS_X_PLUS_Y};
+    addSideWall(x, y + 1, closed, 0, 1, 2, 3, Vector3(0.0f, 0.0f, -1.0f));
+}
+
+void Tile::addWallMinusY() {
+    static const int closed[2] = {TILE_DIAGONAL_PLUS_X_MINUS_Y, TILE_DIAGONAL_MINUS_X_MINUS_Y};
+    addSideWall(x, y - 1, closed, 3, 2, 1, 0, Vector3(0.0f, 0.0f, 1.0f));
+}
+
+void Tile::addWallPlusX() {
+    static const int closed[2] = {TILE_DIAGONAL_PLUS_X_MINUS_Y, TILE_DIAGONAL_PLUS_X_PLUS_Y};
+    addSideWall(x + 1, y, closed, 1, 3, 0, 2, Vector3(-1.0f, 0.0f, 0.0f));
+}
+
+void Tile::addWallMinusX() {
+    static const int closed[2] = {TILE_DIAGONAL_MINUS_X_MINUS_Y, TILE_DIAGONAL_MINUS_X_PLUS_Y};
+    addSideWall(x - 1, y, closed, 2, 0, 3, 1, Vector3(1.0f, 0.0f, 0.0f));
+}
+
+void Tile::addWallQuad(int cornerA, int cornerB, float topA, float topB, Vector3 normal) {
+    const Vector3 a = positionOf(corners[cornerA]);
+    const Vector3 b = positionOf(corners[cornerB]);
+    const Vector3 aTop(a.x, topA, a.z);
+    const Vector3 bTop(b.x, topB, b.z);
+    addWallQuadVertices(makeVertex(aTop, normal, 0.0f, WorldUnits::wallV(aTop.y)),
+                        makeVertex(bTop, normal, 1.0f, WorldUnits::wallV(bTop.y)),
+                        makeVertex(a, normal, 0.0f, WorldUnits::wallV(a.y)),
+                        makeVertex(b, normal, 1.0f, WorldUnits::wallV(b.y)));
+}
+
+void Tile::addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1, const NormalVertex& v2,
+                               const NormalVertex& v3) {
+    if (!wallVertices || wallVertexCount + 4 > WALL_WORK_VERTICES || wallIndexCount + 6 > WALL_WORK_INDICES)
+        return;
+    const int base = wallVertexCount;
+    wallVertices[base] = v0;
+    wallVertices[base + 1] = v1;
+    wallVertices[base + 2] = v2;
+    wallVertices[base + 3] = v3;
+    wallVertexCount += 4;
+    u16* out = wallIndices + wallIndexCount;
+    out[0] = static_cast<u16>(base);
+    out[1] = static_cast<u16>(base + 1);
+    out[2] = static_cast<u16>(base + 2);
+    out[3] = static_cast<u16>(base + 1);
+    out[4] = static_cast<u16>(base + 3);
+    out[5] = static_cast<u16>(base + 2);
+    wallIndexCount += 6;
+}
+
+void Tile::buildDecorations() {
+    for (int i = 0; i < decorations.count; ++i) {
+        MeshPiece* piece = decorations[i].buildGeometry(this);
+        if (piece)
+            pieces.add(piece);
+        else if (decorations[i].type != 0)
+            logLine("WARNING: No geometry for decoration of type %i in tile (%i,%i)", decorations[i].type, x, y);
+    }
+}
+
+void Tile::clearPieces() {
+    for (int i = 0; i < pieces.count; ++i)
+        delete pieces[i];
+    pieces.count = 0;
+}
+
+bool Tile::hasDoorFrame() const {
+    for (int i = 0; i < decorations.count; ++i)
+        if (decorations[i].type == 0)
+            return true;
+    return false;
+}
+
+i16 Tile::doorHeading() const {
+    for (int i = 0; i < decorations.count; ++i)
+        if (decorations[i].type == 0)
+            return decorations[i].p1;
+    return 0;
+}

@@ -1,0 +1,134 @@
+// One cell of a level: its record from the level file and the triangles
+// built from it. Collision and picking read the pieces directly; drawing
+// concatenates them into one batch per world material (Map).
+#pragma once
+
+#include "core/Array.h"
+#include "core/Types.h"
+#include "core/Vector3.h"
+#include "graphics/VertexFormats.h"
+
+class InStream;
+class Map;
+class Tile;
+
+enum TileType {
+    TILE_SOLID = 0,
+    TILE_OPEN = 1,
+    TILE_DIAGONAL_PLUS_X_MINUS_Y = 2,  // open half toward +x, -y
+    TILE_DIAGONAL_MINUS_X_MINUS_Y = 3, // open half toward -x, -y
+    TILE_DIAGONAL_PLUS_X_PLUS_Y = 4,   // open half toward +x, +y
+    TILE_DIAGONAL_MINUS_X_PLUS_Y = 5,  // open half toward -x, +y
+    TILE_SLOPE_PLUS_Y = 6,             // rises one floor step toward +y
+    TILE_SLOPE_MINUS_Y = 7,
+    TILE_SLOPE_PLUS_X = 8,
+    TILE_SLOPE_MINUS_X = 9
+};
+
+// Also what picking reports as the surface hit.
+enum MeshPieceKind {
+    MESH_PIECE_WALLS = 0,
+    MESH_PIECE_FLOOR = 1,
+    MESH_PIECE_CEILING = 2,
+    MESH_PIECE_DOOR_FRAME = 3
+};
+
+// A triangle list of one material. The floor piece points at its tile's own
+// corners and floor indices (ownsArrays false); every other piece owns both.
+struct MeshPiece {
+    explicit MeshPiece(int kind);
+    ~MeshPiece();
+    MeshPiece(const MeshPiece&) = delete;
+    MeshPiece& operator=(const MeshPiece&) = delete;
+
+    int kind;
+    int material = 0;
+    NormalVertex* vertices = nullptr;
+    int vertexCount = 0;
+    u16* indices = nullptr;
+    int indexCount = 0;
+    bool tileU = true; // texture wraps along u when drawn
+    bool tileV = true;
+    bool ownsArrays = true;
+};
+
+// Only type 0, the door frame, has geometry: p1 its heading, p2 and p4 the
+// fine x and y of its line. Nothing reads p0 and p3.
+struct Decoration {
+    i32 type = 0;
+    i16 p0 = 0, p1 = 0, p2 = 0, p3 = 0, p4 = 0;
+
+    void read(InStream& stream);
+    // Null (the caller warns) for every type without geometry.
+    MeshPiece* buildGeometry(Tile* tile) const;
+};
+
+class DoorFrame {
+  public:
+    // A wall across the tile with an opening in its middle half; sets the
+    // tile's door anchor. Null (with a warning) for headings other than 0,
+    // 2, 4 and 6.
+    static MeshPiece* buildGeometry(const Decoration& decoration, Tile* tile);
+};
+
+class Tile {
+  public:
+    Tile();
+    ~Tile();
+    Tile(const Tile&) = delete;
+    Tile& operator=(const Tile&) = delete;
+
+    void setMap(Map* owner) { map = owner; }
+    // One tile record; a short file gives the stream's sentinels (type 0,
+    // materials -1).
+    void read(InStream& stream);
+    // -1 outside the owning map, else its index.
+    int neighbourIndex(int nx, int ny) const;
+
+    // Geometry, in the passes Map::load and Map::rebuildArea run: floor and
+    // ceiling of every tile first (walls read the neighbours' corners), then
+    // walls, then decorations.
+    void computeCornerHeights();
+    void buildFloor();
+    void buildCeiling();
+    void buildWalls();
+    void buildDecorations();
+    void clearPieces();
+
+    void addWallPlusY();
+    void addWallMinusY();
+    void addWallPlusX();
+    void addWallMinusX();
+    void addWallQuad(int cornerA, int cornerB, float topA, float topB, Vector3 normal);
+    void addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1, const NormalVertex& v2,
+                             const NormalVertex& v3);
+
+    bool hasDoorFrame() const;
+    i16 doorHeading() const;
+    bool hasMapMarker() const { return false; }
+
+    u8 x = 0, y = 0; // as stored in the record; geometry and neighbours use these
+    i32 type = TILE_SOLID;
+    u8 floorHeight = 0;
+    i16 floorMaterial = 0;
+    i16 wallMaterial = 0;
+    i16 ceilingMaterial = 0;
+    bool seen = false;
+    Array<Decoration> decorations;
+    Map* map = nullptr;
+    // c0 (x, y+1), c1 (x+1, y+1), c2 (x, y), c3 (x+1, y)
+    NormalVertex corners[4] = {};
+    u16* floorIndices = nullptr; // owned
+    i32 floorIndexCount = 0;
+    // Working arrays of buildWalls, alive only while it runs.
+    NormalVertex* wallVertices = nullptr;
+    int wallVertexCount = 0;
+    u16* wallIndices = nullptr;
+    int wallIndexCount = 0;
+    Vector3 doorAnchor;
+    Array<MeshPiece*> pieces; // owned
+
+  private:
+    void addSideWall(int nx, int ny, const int closedTypes[2], int cornerA, int cornerB, int topCornerA,
+                     int topCornerB, const Vector3& normal);
+};

@@ -1,0 +1,270 @@
+#include "world/World.h"
+
+#include <cmath>
+
+#include "core/Config.h"
+#include "core/FileDatabase.h"
+#include "core/Log.h"
+#include "core/Platform.h"
+#include "core/Stream.h"
+#include "core/StringUtils.h"
+#include "graphics/TextureHandle.h"
+#include "world/Map.h"
+#include "world/WorldUnits.h"
+
+#if __has_include("world/Player.h")
+#include "world/Player.h"
+#define ZOLT_HAVE_PLAYER 1
+#endif
+
+// The player's feet and the move that places him, through one seam so the
+// world builds before the player does.
+static bool playerFeet(Vector3* out) {
+#ifdef ZOLT_HAVE_PLAYER
+    *out = Player::instance()->feet;
+    return true;
+#else
+    return false;
+#endif
+}
+
+static void placePlayer(const Vector3& p) {
+#ifdef ZOLT_HAVE_PLAYER
+    Player::instance()->setPosition(p);
+#else
+    (void)p;
+#endif
+}
+
+AnimatedTexture::AnimatedTexture() : startTime(globalConfig ? globalConfig->time : 0.0f) {}
+
+AnimatedTexture::~AnimatedTexture() {
+    for (int i = 0; i < frames.count; ++i)
+        delete frames[i];
+}
+
+void AnimatedTexture::setFps(int fps) { framePeriod = 1.0f / static_cast<float>(fps); }
+
+void AnimatedTexture::addFrame(TextureHandle* frame) { frames.add(frame); }
+
+TextureHandle* AnimatedTexture::currentFrame() {
+    if (frames.count == 0)
+        return nullptr;
+    if (frames.count == 1)
+        return frames[0];
+    // A material never given a rate has no period to divide by.
+    if (!(framePeriod > 0.0f))
+        return frames[0];
+    const float now = globalConfig ? globalConfig->time : 0.0f;
+    const float k = std::trunc((now - startTime) / framePeriod);
+    if (!(k > 0.0f))
+        return frames[0];
+    if (k >= 2147483648.0f)
+        return frames[0];
+    return frames[static_cast<int>(k) % frames.count];
+}
+
+World* World::instance() {
+    static World* world = new World();
+    return world;
+}
+
+void World::load() {
+    if (!loadMaterials())
+        logLine("WARNING: Could not load material list.");
+    if (!loadLevels())
+        logLine("WARNING: Could not load level list");
+    loadItemQualities();
+}
+
+bool World::loadMaterials() {
+    FileInStream stream("materials.dat");
+    if (!stream.isValid())
+        return false;
+    const int count = stream.readInt();
+    logLine("Loading %i materials", count);
+    for (int i = 0; i < count; ++i) {
+        // A count larger than the file can hold ends with the data.
+        if (stream.isAtEnd()) {
+            logLine("WARNING: materials.dat ends after %i of %i materials", i, count);
+            break;
+        }
+        const std::string file = stream.readString();
+        const std::string description = stream.readString();
+        const int flags = stream.readInt();
+        AnimatedTexture* material = new AnimatedTexture();
+        material->description = description;
+        material->flags = flags;
+        material->setFps(4);
+        material->addFrame(new TextureHandle(file, false));
+        const std::string stem = removeExtension(file);
+        for (int k = 1;; ++k) {
+            const std::string frame = stem + "_" + intToString(k) + ".tga";
+            if (!FileDatabase::instance()->exists(frame))
+                break;
+            material->addFrame(new TextureHandle(frame, false));
+        }
+        materials.add(material);
+    }
+    return true;
+}
+
+bool World::loadLevels() {
+    const double t0 = getTimeSeconds();
+    FileInStream list("levels.dat");
+    if (!list.isValid())
+        return false;
+    const int count = list.readInt();
+    logLine("Loading names of %i levels", count);
+    for (int i = 0; i < count; ++i) {
+        if (list.isAtEnd()) {
+            logLine("WARNING: levels.dat ends after %i of %i level names", i, count);
+            break;
+        }
+        levelFiles.add(list.readString());
+    }
+    for (int i = 0; i < levelFiles.count; ++i) {
+        Map* map = new Map();
+        currentMap = map;
+        FileInStream file(levelFiles[i]);
+        if (!file.isValid()) {
+            logLine("WARNING: Could not read map %s", levelFiles[i].c_str());
+            maps.add(nullptr);
+            delete map;
+            continue;
+        }
+        map->load(file);
+        maps.add(map);
+    }
+    logLine("Time for initialization of all maps: %f", getTimeSeconds() - t0);
+    currentMap = nullptr;
+    return true;
+}
+
+void World::loadItemQualities() {
+    FileInStream stream("itemqualities.dat");
+    if (!stream.isValid())
+        return;
+    for (int i = 0; i < 96; ++i)
+        qualityWords.add(stream.readString());
+}
+
+AnimatedTexture* World::getMaterial(int index) {
+    if (index < 0 || index >= materials.count)
+        return nullptr;
+    return materials[index];
+}
+
+std::string World::qualityName(int quality, int qualityClass) {
+    const int w = quality < 1 ? 0 : quality / 16 + 1;
+    const long index = static_cast<long>(qualityClass) * 6 + w;
+    if (index < 0 || index >= qualityWords.count)
+        return std::string();
+    return qualityWords[static_cast<int>(index)];
+}
+
+void World::setLevel(int n) {
+    if (n < 0 || n >= maps.count) {
+        logLine("WARNING: request for illegal map nr: %i", n);
+        return;
+    }
+    if (currentMap) {
+        currentMap->deactivate();
+        currentMap = nullptr;
+        currentLevel = -1;
+    }
+    currentLevel = n;
+    currentMap = maps[n];
+    if (currentMap)
+        currentMap->activate();
+}
+
+void World::requestTeleport(u16 level, u16 tileX, u16 tileY) {
+    teleportLevel = static_cast<i16>(level);
+    teleportX = tileX;
+    teleportY = tileY;
+    teleportPending = true;
+}
+
+void World::update() {
+    if (currentMap)
+        currentMap->update();
+    performTeleport();
+}
+
+void World::performTeleport() {
+    if (!teleportPending)
+        return;
+    teleportPending = false;
+    if (teleportLevel != 0) {
+        // A destination level that does not exist: the player stays where
+        // he is rather than landing at its coordinates in this level.
+        if (teleportLevel - 1 < 0 || teleportLevel - 1 >= maps.count) {
+            setLevel(teleportLevel - 1);
+            return;
+        }
+        setLevel(teleportLevel - 1);
+    }
+    const int tx = static_cast<i16>(teleportX);
+    const int ty = static_cast<i16>(teleportY);
+    const float x = (static_cast<float>(tx) + 0.5f) * 375.0f;
+    const float z = (static_cast<float>(ty) + 0.5f) * 375.0f;
+    Tile* tile = currentMap ? currentMap->getTile(tx, ty) : nullptr;
+    const float y = tile ? tile->corners[0].y + 50.0f : 0.0f;
+    placePlayer(Vector3(x, y, z));
+}
+
+bool World::dropPlayerOnFloor() {
+    Vector3 feet;
+    if (!currentMap || !playerFeet(&feet))
+        return false;
+    // Floor division: feet just outside the map's low edges are outside.
+    const float fx = std::floor(feet.x * (1.0f / 375.0f));
+    const float fz = std::floor(feet.z * (1.0f / 375.0f));
+    if (!(fx >= 0.0f && fx < 256.0f && fz >= 0.0f && fz < 256.0f))
+        return false;
+    Tile* tile = currentMap->getTile(static_cast<int>(fx), static_cast<int>(fz));
+    if (!tile || tile->type == TILE_SOLID)
+        return false;
+    placePlayer(Vector3(feet.x, tile->corners[0].y + 50.0f, feet.z));
+    return true;
+}
+
+Tile* World::getTile(u8 x, u8 y) { return currentMap ? currentMap->getTile(x, y) : nullptr; }
+
+ZOLTObject* World::findDoorAt(u8 x, u8 y) { return currentMap ? currentMap->findDoorAt(x, y) : nullptr; }
+
+void World::addObject(ZOLTObject* object) {
+    if (currentMap)
+        currentMap->addObject(object);
+}
+
+void World::removeObject(ZOLTObject* object) {
+    if (currentMap)
+        currentMap->removeObject(object);
+}
+
+void World::fireLink(u32 linkId) {
+    if (currentMap)
+        currentMap->fireLink(linkId);
+}
+
+void World::rebuildArea(u8 x, u8 y, u8 radius) {
+    if (currentMap)
+        currentMap->rebuildArea(x, y, radius);
+}
+
+void World::collide(CollisionPacket& packet) {
+    if (currentMap)
+        currentMap->collide(packet);
+}
+
+void World::pick(PickQuery& query) {
+    if (currentMap)
+        currentMap->pick(query);
+}
+
+void World::render() {
+    if (currentMap)
+        currentMap->render();
+}

@@ -1,0 +1,86 @@
+// The whole dungeon: the world materials, every level (all loaded at start),
+// the current level, the item-quality words and a pending teleport. The level
+// operations forward to the current Map and do nothing without one.
+#pragma once
+
+#include <string>
+
+#include "core/Array.h"
+#include "core/Types.h"
+
+class Map;
+class Tile;
+class TextureHandle;
+class ZOLTObject;
+struct CollisionPacket;
+struct PickQuery;
+
+// A world material, or an object's animated picture: frames shown in turn at
+// a fixed period counted from construction.
+class AnimatedTexture {
+  public:
+    AnimatedTexture();
+    ~AnimatedTexture();
+    AnimatedTexture(const AnimatedTexture&) = delete;
+    AnimatedTexture& operator=(const AnimatedTexture&) = delete;
+
+    void setFps(int fps);
+    void addFrame(TextureHandle* frame); // takes ownership
+    // Null without frames; frame 0 when the period is not positive.
+    TextureHandle* currentFrame();
+
+    float startTime;
+    Array<TextureHandle*> frames; // owned
+    float framePeriod = 0.0f;
+    std::string description;
+    i32 flags = 0;
+};
+
+class World {
+  public:
+    static World* instance();
+
+    void load();
+    bool loadMaterials();
+    bool loadLevels();
+    void loadItemQualities();
+
+    // Null outside the material list.
+    AnimatedTexture* getMaterial(int index);
+    // "" outside the word list.
+    std::string qualityName(int quality, int qualityClass);
+
+    void setLevel(int n);
+    // level counted from 1; 0 keeps the current level.
+    void requestTeleport(u16 level, u16 tileX, u16 tileY);
+    void update();
+    // False (player unmoved) over a solid tile or outside the level.
+    bool dropPlayerOnFloor();
+
+    Tile* getTile(u8 x, u8 y);
+    ZOLTObject* findDoorAt(u8 x, u8 y);
+    void addObject(ZOLTObject* object);
+    void removeObject(ZOLTObject* object);
+    void fireLink(u32 linkId);
+    void rebuildArea(u8 x, u8 y, u8 radius);
+    void collide(CollisionPacket& packet);
+    void pick(PickQuery& query);
+    void render();
+
+    Array<AnimatedTexture*> materials; // owned
+    Array<std::string> levelFiles;
+    Array<std::string> qualityWords;
+    i32 currentLevel = -1;
+    Array<Map*> maps; // owned; null for a level file that cannot be read
+    Map* currentMap = nullptr;
+    bool teleportPending = false;
+    i16 teleportLevel = 0;
+    u16 teleportX = 0;
+    u16 teleportY = 0;
+
+  private:
+    World() = default;
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    void performTeleport();
+};
