@@ -46,7 +46,7 @@ public:
     IDirect3DVertexBuffer9* vertexBuffer = nullptr;
     IDirect3DIndexBuffer9* indexBuffer = nullptr;
     IDirect3DDevice9* device;
-    GfxDriver* driver;
+    GfxDriver* driver;  // null once the driver is gone
     int stride = 0;
     u32 vertexFormat = 0;
     bool dynamic;
@@ -76,8 +76,9 @@ public:
     IDirect3DDevice9* device;
     bool dynamic;
     IDirect3DIndexBuffer9* buffer = nullptr;  // capacity indices
+    GfxDriver* driver;                        // null once the driver is gone
 
 private:
     void createBuffer();
-    GfxDriver* driver;
+    DWORD lockFlags() const;
 };

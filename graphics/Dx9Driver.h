@@ -22,6 +22,7 @@ struct RenderTargetRecord {
     int width = 0;
     int height = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
+    GfxTexture* target = nullptr;  // the holder every user keeps
 };
 
 // The two log lines of a failed Direct3D call: the operation with the error's
@@ -96,6 +97,7 @@ public:
     void setViewMatrix(const Matrix& m) override;
     void setViewLookAt(const Vector3& eye, const Vector3& at, const Vector3& up) override;
     void setPerspective(float fovY, float aspect, float zNear, float zFar) override;
+    void setVertexShaderMatrices(const Matrix* matrices, int count) override;
     u32 makeColor(u8 r, u8 g, u8 b, u8 a) override;
     u8 getRed(u32 packed) override;
     u8 getGreen(u32 packed) override;
@@ -142,6 +144,8 @@ public:
     IDirect3DDevice9* device = nullptr;
     D3DCAPS9 caps;
 
+    // The AMBIENT value last sent, so that a restore can send it again.
+    u32 ambientPacked = 0;
     // The cursor image, made once (managed pool: it survives a Reset).
     IDirect3DTexture9* cursorTexture = nullptr;
     bool cursorImageTried = false;

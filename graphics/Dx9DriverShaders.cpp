@@ -1,0 +1,133 @@
+// Vertex and pixel shaders by name, assembled from ".vsh" and ".psh" files on
+// first use and kept (failures as null) for the rest of the run.
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "graphics/Dx9Driver.h"
+#include "graphics/IncludeLoader.h"
+
+HRESULT IncludeLoader::Open(D3DXINCLUDE_TYPE, LPCSTR fileName, LPCVOID, LPCVOID* data, UINT* bytes) {
+    if (!fileName || !data || !bytes)
+        return E_FAIL;
+    FileInStream file(fileName);
+    if (!file.isValid()) {
+        logLine("Failed to assemble shader since file '%s' cannot be opened.", fileName);
+        return E_FAIL;
+    }
+    u8* copy = new u8[file.size ? file.size : 1];
+    for (u32 i = 0; i < file.size; ++i)
+        copy[i] = file.buffer[i];
+    *data = copy;
+    *bytes = file.size;
+    return S_OK;
+}
+
+HRESULT IncludeLoader::Close(LPCVOID data) {
+    delete[] static_cast<const u8*>(data);
+    return S_OK;
+}
+
+ID3DXBuffer* assembleShaderFromFile(const std::string& path) {
+    FileInStream file(path);
+    if (!file.isValid()) {
+        logLine("Failed to assemble shader since file '%s' cannot be opened.", path.c_str());
+        return nullptr;
+    }
+    IncludeLoader includes;
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    HRESULT hr = D3DXAssembleShader(reinterpret_cast<LPCSTR>(file.buffer), file.size, nullptr, &includes, 0, &code,
+                                    &errors);
+    if (SUCCEEDED(hr) && code) {
+        if (errors)
+            errors->Release();
+        return code;
+    }
+    if (errors) {
+        // The text need not end in a NUL.
+        const char* text = static_cast<const char*>(errors->GetBufferPointer());
+        std::string message(text ? text : "", text ? errors->GetBufferSize() : 0);
+        while (!message.empty() && message.back() == '\0')
+            message.pop_back();
+        logLine("Failed to assemble shader from file %s, errors: %s", file.getFullName().c_str(), message.c_str());
+        errors->Release();
+    } else {
+        logLine("Failed to assemble shader from file %s,  no error information", file.getFullName().c_str());
+    }
+    if (code)
+        code->Release();
+    return nullptr;
+}
+
+IDirect3DVertexShader9* Dx9Driver::createVertexShader(const std::string& name) {
+    ID3DXBuffer* code = assembleShaderFromFile(name + ".vsh");
+    if (!code)
+        return nullptr;
+    IDirect3DVertexShader9* shader = nullptr;
+    HRESULT hr = device->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader);
+    code->Release();
+    if (FAILED(hr)) {
+        reportDxError("createVertexShader", hr);
+        return nullptr;
+    }
+    return shader;
+}
+
+IDirect3DPixelShader9* Dx9Driver::createPixelShader(const std::string& name) {
+    ID3DXBuffer* code = assembleShaderFromFile(name + ".psh");
+    if (!code)
+        return nullptr;
+    IDirect3DPixelShader9* shader = nullptr;
+    HRESULT hr = device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader);
+    code->Release();
+    if (FAILED(hr)) {
+        reportDxError("createPixelShader", hr);
+        return nullptr;
+    }
+    return shader;
+}
+
+void Dx9Driver::setVertexShader(const std::string& name) {
+    if (name.empty()) {
+        // The next state send unbinds it.
+        vertexShaderName.clear();
+        return;
+    }
+    IDirect3DVertexShader9* shader = nullptr;
+    if (!vertexShaders.find(name, shader)) {
+        shader = createVertexShader(name);
+        vertexShaders.insert(name, shader);
+    }
+    device->SetVertexShader(shader);
+    vertexShaderName = name;
+}
+
+void Dx9Driver::setPixelShader(const std::string& name) {
+    if (name.empty()) {
+        pixelShaderName.clear();
+        return;
+    }
+    IDirect3DPixelShader9* shader = nullptr;
+    if (!pixelShaders.find(name, shader)) {
+        shader = createPixelShader(name);
+        pixelShaders.insert(name, shader);
+    }
+    device->SetPixelShader(shader);
+    pixelShaderName = name;
+}
+
+void Dx9Driver::setVertexShaderConstant(int reg, const float* v) { device->SetVertexShaderConstantF(reg, v, 1); }
+
+void Dx9Driver::setVertexShaderConstants(int reg, const float* data, int count) {
+    device->SetVertexShaderConstantF(reg, data, count);
+}
+
+void Dx9Driver::setVertexShaderBool(int reg, bool value) {
+    BOOL b = value ? TRUE : FALSE;
+    device->SetVertexShaderConstantB(reg, &b, 1);
+}
+
+void Dx9Driver::setPixelShaderConstant(int reg, const float* v) { device->SetPixelShaderConstantF(reg, v, 1); }
+
+void Dx9Driver::setPixelShaderConstants(int reg, const float* data, int count) {
+    device->SetPixelShaderConstantF(reg, data, count);
+}

@@ -1,0 +1,228 @@
+// Textures by name, system textures, render targets, z-buffers and the
+// temporary default render target.
+#include <d3dx9.h>
+
+#include <cstring>
+
+#include "core/FileDatabase.h"
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "core/StringUtils.h"
+#include "graphics/Dx9Driver.h"
+#include "graphics/GfxTexture.h"
+
+namespace {
+
+const char* const TEMPORARY_DEFAULT_TARGET = "temporaryDefaultRenderTarget";
+
+// A DDS file starts with its 4-byte magic and a 124-byte header.
+const u32 DDS_HEADER_BYTES = 128;
+const u32 DDS_MIP_COUNT_OFFSET = 28;
+
+}  // namespace
+
+GfxTexture* Dx9Driver::getTexture(const std::string& name) {
+    if (name.empty())
+        return nullptr;
+    GfxTexture* entry = nullptr;
+    if (textures.find(name, entry))
+        return entry;
+
+    IDirect3DTexture9* texture = nullptr;
+    if (compressedTexturesEnabled) {
+        std::string cacheName = removeExtension(getFileName(name)) + ".dds";
+        if (FileDatabase::instance()->exists(cacheName)) {
+            FileInStream file(cacheName);
+            // The mip count is read from the header only when there is one.
+            if (file.isValid() && file.size >= DDS_HEADER_BYTES) {
+                UINT levels = file.buffer[DDS_MIP_COUNT_OFFSET];
+                if (levels == 0)
+                    levels = 1;
+                HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+                    device, file.buffer, file.size, D3DX_DEFAULT, D3DX_DEFAULT, levels, 0, D3DFMT_UNKNOWN,
+                    D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+                if (FAILED(hr))
+                    texture = nullptr;
+            }
+        }
+    }
+    if (!texture) {
+        FileInStream file(name);
+        if (file.isValid() && FAILED(D3DXCreateTextureFromFileInMemory(device, file.buffer, file.size, &texture)))
+            texture = nullptr;
+    }
+    if (!texture)
+        logLine("WARNING: Failed to create texture '%s'", name.c_str());
+
+    if (texture) {
+        entry = new GfxTexture();
+        entry->texture = texture;
+        ownedTextures.add(entry);
+    }
+    textures.insert(name, entry);
+    return entry;
+}
+
+TextureSize Dx9Driver::getTextureSize(const std::string& name) {
+    getTexture(name);
+    TextureSize size;
+    GfxTexture* entry = nullptr;
+    if (!textures.find(name, entry) || !entry || !entry->texture)
+        return size;
+    if (entry->texture->GetType() != D3DRTYPE_TEXTURE)
+        return size;
+    D3DSURFACE_DESC desc;
+    if (FAILED(entry->texture->GetLevelDesc(0, &desc)))
+        return size;
+    size.width = static_cast<float>(desc.Width);
+    size.height = static_cast<float>(desc.Height);
+    return size;
+}
+
+GfxTexture* Dx9Driver::createSystemTexture(int w, int h) {
+    IDirect3DTexture9* texture = nullptr;
+    if (w < 1 || h < 1 ||
+        FAILED(device->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &texture, nullptr))) {
+        logLine("ERROR - could not create system texture");
+        return nullptr;
+    }
+    // Owned by the caller, like the texture itself.
+    GfxTexture* entry = new GfxTexture();
+    entry->texture = texture;
+    return entry;
+}
+
+bool Dx9Driver::copyImageToSystemTexture(GfxTexture* target, const u32* pixels, int w, int h) {
+    if (!target || !target->texture)
+        return false;
+    IDirect3DTexture9* texture = target->texture;
+    D3DLOCKED_RECT locked;
+    HRESULT hr = texture->LockRect(0, &locked, nullptr, 0);
+    if (FAILED(hr)) {
+        reportDxError("copyImageToSystemTexture", hr);
+        return false;
+    }
+    // Never write past the texture, whatever size the caller claims.
+    D3DSURFACE_DESC desc;
+    int rows = h, columns = w;
+    if (SUCCEEDED(texture->GetLevelDesc(0, &desc))) {
+        if (rows > static_cast<int>(desc.Height))
+            rows = desc.Height;
+        if (columns > static_cast<int>(desc.Width))
+            columns = desc.Width;
+    } else {
+        rows = 0;
+    }
+    if (pixels && columns > 0) {
+        u8* bits = static_cast<u8*>(locked.pBits);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(bits + static_cast<size_t>(y) * locked.Pitch, pixels + static_cast<size_t>(y) * w,
+                        static_cast<size_t>(columns) * 4);
+    }
+    texture->UnlockRect(0);
+    return true;
+}
+
+bool Dx9Driver::copySystemTexToHWTex(GfxTexture* source, GfxTexture* destination) {
+    if (!source || !destination || !source->texture || !destination->texture)
+        return false;
+    HRESULT hr = device->UpdateTexture(source->texture, destination->texture);
+    if (FAILED(hr)) {
+        reportDxError("copySystemTexToHWTex", hr);
+        return false;
+    }
+    return true;
+}
+
+GfxTexture* Dx9Driver::createRenderTarget(const std::string& name, int w, int h) {
+    return createRenderTarget(name, w, h, D3DFMT_A8R8G8B8);
+}
+
+GfxTexture* Dx9Driver::createRenderTarget(const std::string& name, int w, int h, D3DFORMAT format) {
+    GfxTexture* entry = nullptr;
+    RenderTargetRecord* record = nullptr;
+    if (textures.find(name, entry)) {
+        if (entry) {
+            for (RenderTargetRecord* r : renderTargetRecords)
+                if (r->target == entry)
+                    record = r;
+            // A render target whose re-creation failed is tried again.
+            if (!record || entry->texture)
+                return entry;
+        } else {
+            // A remembered failed image load is no render target.
+            textures.remove(name);
+        }
+    }
+
+    IDirect3DTexture9* texture = nullptr;
+    if (w < 1 || h < 1 ||
+        FAILED(device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture, nullptr))) {
+        logLine("ERROR - could not create rendertarget '%s'", name.c_str());
+        return nullptr;
+    }
+    if (record) {
+        record->target->texture = texture;
+        return record->target;
+    }
+    entry = new GfxTexture();
+    entry->texture = texture;
+    ownedTextures.add(entry);
+    textures.insert(name, entry);
+    record = new RenderTargetRecord();
+    record->name = name;
+    record->width = w;
+    record->height = h;
+    record->format = format;
+    record->target = entry;
+    renderTargetRecords.add(record);
+    return entry;
+}
+
+GfxTexture* Dx9Driver::createZBuffer(const std::string& name, int w, int h) {
+    for (ZBufferRecord* record : zBufferRecords)
+        if (record->name == name)
+            return record->surface;
+    IDirect3DSurface9* surface = nullptr;
+    if (w < 1 || h < 1 ||
+        FAILED(device->CreateDepthStencilSurface(w, h, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &surface,
+                                                 nullptr))) {
+        logLine("ERROR - could not create zBuffer '%s'", name.c_str());
+        return nullptr;
+    }
+    ZBufferRecord* record = new ZBufferRecord();
+    record->name = name;
+    record->width = w;
+    record->height = h;
+    record->surface = new GfxTexture();
+    record->surface->surface = surface;
+    zBufferRecords.add(record);
+    return record->surface;
+}
+
+void Dx9Driver::useTemporaryDefaultRenderTarget(bool use) {
+    if (!use) {
+        defaultRenderTarget = backBuffer;
+    } else {
+        GfxTexture* target = nullptr;
+        if (!textures.find(TEMPORARY_DEFAULT_TARGET, target)) {
+            logLine("Created 'temporaryDefaultRenderTarget'");
+            target = createRenderTarget(TEMPORARY_DEFAULT_TARGET, width, height);
+        }
+        if (target && target->texture) {
+            IDirect3DSurface9* surface = nullptr;
+            if (SUCCEEDED(target->texture->GetSurfaceLevel(0, &surface)) && surface) {
+                // The texture keeps the surface alive; the driver holds no
+                // reference of its own.
+                defaultRenderTarget = surface;
+                surface->Release();
+            } else {
+                logLine("ERROR: Failed to get defaultRenderTarget surface from texture");
+            }
+        }
+    }
+    applyRenderTarget(nullptr, 0);
+    // The device now has the default target at 0.
+    appliedState.renderTargets[0] = nullptr;
+    setRenderTarget("", 0);
+}
