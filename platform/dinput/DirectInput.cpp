@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -59,6 +60,16 @@ bool injectedFailure(ZoltDinputCall call, ZoltDinputDevice device, HRESULT& resu
 }
 
 DWORD stampNow() { return stampClock ? stampClock() : timeGetTime(); }
+
+#ifndef NDEBUG
+// Debug builds name what was never released, as the platform's debug
+// runtime does.
+struct LeakReport {
+    ~LeakReport() {
+        if (liveObjects > 0) std::fprintf(stderr, "DirectInput: %d object(s) not released at exit\n", liveObjects);
+    }
+} leakReport;
+#endif
 
 // Reference counting shared by the interface and its devices; the last
 // Release destroys the object.

@@ -3,7 +3,9 @@
 // overflows, lost devices and re-acquiring.
 #include <gtest/gtest.h>
 
+#include "FakeGfxDriver.h"
 #include "InputTestSupport.h"
+#include "core/Config.h"
 #include "shell/Dx9InputDriver.h"
 #include "shell/KeyBindingTable.h"
 #include "shell/MouseRange.h"
@@ -321,6 +323,41 @@ TEST_F(DriverFixture, MouseMotionButtonsAndWheel) {
     d->getMousePosition(p);
     EXPECT_EQ(800.0, p[0]);
     EXPECT_EQ(600.0, p[1]);
+}
+
+TEST_F(DriverFixture, SystemCursorRangeFollowsTheWindowsCursorUnclamped) {
+    globalConfig = new Config();
+    inputtest::FakeGfxDriver gfx(100, 100);
+    globalGfxDriver = &gfx;
+    MouseRange range;
+    range.maxX = 10;
+    range.maxY = 10;
+    range.validate();
+    range.useSystemCursor = true;
+    auto d = make();
+    d->setMouseRange(&range, 0);
+    POINT cursor;
+    ASSERT_TRUE(GetCursorPos(&cursor));  // the Windows face now follows the pointer
+    zoltDinputInjectMouseMotion(300, 250);
+    EXPECT_TRUE(d->poll(0));
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_GT(cursor.x, 10);
+    double p[3];
+    d->getMousePosition(p);
+    EXPECT_EQ((double)cursor.x, p[0]);
+    EXPECT_EQ((double)cursor.y, p[1]);
+    EXPECT_EQ(0.0, p[2]);
+    EXPECT_EQ(std::vector<std::string>{"setCursorPosition(" + std::to_string(cursor.x) + "," +
+                                       std::to_string(cursor.y) + ")"},
+              gfx.log);
+    // With the hardware cursor off the same range moves by counts, clamped.
+    globalConfig->hardwareCursor = false;
+    zoltDinputInjectMouseMotion(-400, 0);
+    EXPECT_TRUE(d->poll(0));
+    d->getMousePosition(p);
+    EXPECT_EQ(0.0, p[0]);
+    EXPECT_EQ(10.0, p[1]);
+    globalGfxDriver = nullptr;
 }
 
 TEST_F(DriverFixture, NoRangeLeavesThePositionAndAFailedStateAddsNoMotion) {
