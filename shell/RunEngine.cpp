@@ -7,8 +7,10 @@
 #include "core/Platform.h"
 #include "graphics/Dx9Driver.h"
 #include "graphics/GfxDriver.h"
+#include "shell/Camera.h"
 #include "shell/Dx9InputDriver.h"
 #include "shell/InputInterface.h"
+#include "shell/MouseControl.h"
 #include "shell/WinMain.h"
 
 KeyBindingTable* gameKeyBindings = nullptr;
@@ -103,9 +105,11 @@ void runEngine() {
         return;
     }
 
-    // step 7: MouseControl::init, MouseControl::pushMode(0), and
-    // MouseControl::pushMode(1) when Config::cursorMode is set (built with
-    // the mouse modes)
+    // step 7: the view mode first, the cursor on top of it when asked for
+    MouseControl::init();
+    MouseControl::pushMode(MOUSE_MODE_VIEW);
+    if (globalConfig->cursorMode)
+        MouseControl::pushMode(MOUSE_MODE_CURSOR);
 
     // step 8
     globalInputDriver->setBindings(gameKeyBindings, 0);
@@ -121,8 +125,11 @@ void runEngine() {
     // step 11: the start of the game clock, before the application's init
     globalConfig->time = (float)getTimeSeconds();
 
-    // step 12: a Camera with Config::fieldOfView and Config::viewDistance,
-    // Camera::setPosition (0, 0, 0), Camera::apply (built with the camera)
+    // step 12: a start camera at the origin, current until the player's
+    // camera is applied; nothing else points to it
+    Camera* startCamera = new Camera(globalConfig->fieldOfView, static_cast<u32>(globalConfig->viewDistance));
+    startCamera->setPosition(Vector3(0.0f, 0.0f, 0.0f));
+    startCamera->apply();
 
     // step 13: Application::instance, then Application::init (built with the
     // application)
