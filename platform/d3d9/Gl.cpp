@@ -1,0 +1,22 @@
+#include "Gl.h"
+
+#include <SDL.h>
+
+namespace zolt_d3d9 {
+
+GlFunctions gl;
+
+bool loadGlFunctions() {
+    static bool loaded = false;
+    if (loaded) return true;
+    bool complete = true;
+#define ZOLT_GL_LOAD(type, name)                                               \
+    gl.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));             \
+    if (!gl.name) complete = false;
+    ZOLT_GL_FUNCTIONS(ZOLT_GL_LOAD)
+#undef ZOLT_GL_LOAD
+    loaded = complete;
+    return complete;
+}
+
+} // namespace zolt_d3d9
