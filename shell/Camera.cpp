@@ -5,8 +5,8 @@
 Camera* globalCurrentCamera = nullptr;
 
 Camera::Camera(float fovY, u32 farPlane)
-    : up(0.0f, 1.0f, 0.0f), position(0.0f, 0.0f, 0.0f), direction(1.0f, 0.0f, 0.0f), fovY(fovY), aspect(0.75f),
-      nearPlane(10.0f), farPlane((float)farPlane) {
+    : up(0.0f, 1.0f, 0.0f), position(0.0f, 0.0f, 0.0f), direction(1.0f, 0.0f, 0.0f), fovY(fovY),
+      aspect(0.75f), nearPlane(10.0f), farPlane((float)farPlane) {
     // A driver that has no back buffer yet would give 0/0.
     if (globalGfxDriver && globalGfxDriver->width > 0 && globalGfxDriver->height > 0)
         aspect = (float)globalGfxDriver->height / (float)globalGfxDriver->width;
@@ -23,7 +23,9 @@ void Camera::lookAt(const Vector3& eye, const Vector3& target, const Vector3& ne
     updateMatrices();
 }
 
-void Camera::setPosition(const Vector3& p) { lookAt(p, p + direction, up); }
+void Camera::setPosition(const Vector3& p) {
+    lookAt(p, p + direction, up);
+}
 
 void Camera::apply() {
     if (globalGfxDriver) {
@@ -36,7 +38,8 @@ void Camera::apply() {
 void Camera::updateMatrices() {
     Vector3 right = cross(up, direction);
     // Past the vertical the up vector points down; keep the view's handedness.
-    if (up.y < 0.0f) right = -right;
+    if (up.y < 0.0f)
+        right = -right;
     view = Matrix();
     view.m[0][0] = right.x;
     view.m[0][1] = up.x;

@@ -7,7 +7,7 @@
 #include "core/Types.h"
 
 class Camera {
-public:
+  public:
     // At the origin looking along +x with +y up; the aspect is the back
     // buffer's height / width (0.75 before the driver has a size).
     Camera(float fovY, u32 farPlane);
@@ -23,7 +23,7 @@ public:
     Vector3 up;
     Vector3 position;
     Vector3 direction;
-    Matrix view;        // row vectors, translation in the last row
+    Matrix view; // row vectors, translation in the last row
     Matrix projection;
     float fovY;
     float aspect;

@@ -5,7 +5,7 @@
 #include "core/Math.h"
 
 class CameraController {
-public:
+  public:
     virtual ~CameraController();
     virtual void setDirection(const Vector3& d) = 0;
     virtual void getDirection(Vector3& out) = 0;

@@ -13,8 +13,10 @@ constexpr float H = 1.5707963705062866f;
 constexpr float VERTICAL_SINE = 1e-6f;
 
 float clampedAcos(float v) {
-    if (v > 1.0f) v = 1.0f;
-    if (v < -1.0f) v = -1.0f;
+    if (v > 1.0f)
+        v = 1.0f;
+    if (v < -1.0f)
+        v = -1.0f;
     return std::acos(v);
 }
 
@@ -38,7 +40,9 @@ CameraController1stPerson::CameraController1stPerson()
 
 CameraController1stPerson::~CameraController1stPerson() = default;
 
-void CameraController1stPerson::aim() { camera->lookAt(position, position + direction, up); }
+void CameraController1stPerson::aim() {
+    camera->lookAt(position, position + direction, up);
+}
 
 void CameraController1stPerson::setAngles(float yaw, float pitch) {
     const float p = settings().invertMouse ? H - pitch : pitch + H;
@@ -48,7 +52,8 @@ void CameraController1stPerson::setAngles(float yaw, float pitch) {
 }
 
 void CameraController1stPerson::setDirection(const Vector3& d) {
-    if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z) || d.length() <= 1e-5f) return;
+    if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z) || d.length() <= 1e-5f)
+        return;
     Vector3 n = d;
     n.normalize();
     // Rounding puts the acos arguments just past +-1 for many directions
@@ -58,16 +63,21 @@ void CameraController1stPerson::setDirection(const Vector3& d) {
     float yaw = 0.0f;
     if (std::fabs(s) >= VERTICAL_SINE) {
         yaw = clampedAcos(-n.z / s);
-        if (n.x / s < 0.0f) yaw = -yaw;
+        if (n.x / s < 0.0f)
+            yaw = -yaw;
     }
     direction = n;
     up = upFor(yaw, pitch - H);
     aim();
 }
 
-void CameraController1stPerson::getDirection(Vector3& out) { out = direction; }
+void CameraController1stPerson::getDirection(Vector3& out) {
+    out = direction;
+}
 
-void CameraController1stPerson::getLookDirection(Vector3& out) { out = direction; }
+void CameraController1stPerson::getLookDirection(Vector3& out) {
+    out = direction;
+}
 
 void CameraController1stPerson::setPosition(const Vector3& p) {
     position = eyeOffset + p;

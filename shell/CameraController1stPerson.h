@@ -7,7 +7,7 @@
 #include "shell/CameraController.h"
 
 class CameraController1stPerson : public CameraController {
-public:
+  public:
     // Makes its camera from Config::fieldOfView and Config::viewDistance.
     CameraController1stPerson();
     // The camera is left alive: others may still point to it.
@@ -26,6 +26,6 @@ public:
     Vector3 direction;
     Vector3 up;
 
-private:
+  private:
     void aim();
 };

@@ -29,7 +29,8 @@ void logWithErrorText(const char* format, HRESULT hr) {
 }
 
 void releaseDevice(LPDIRECTINPUTDEVICE8A& device, DIDEVICEOBJECTDATA*& buffer) {
-    if (!device) return;
+    if (!device)
+        return;
     delete[] buffer;
     buffer = nullptr;
     device->Unacquire();
@@ -41,8 +42,8 @@ void releaseDevice(LPDIRECTINPUTDEVICE8A& device, DIDEVICEOBJECTDATA*& buffer) {
 
 Dx9InputDriver::Dx9InputDriver(bool& ok, HWND window, HINSTANCE instance) {
     ok = false;
-    if (FAILED(DirectInput8Create(instance, 0x0800, IID_IDirectInput8A, reinterpret_cast<void**>(&directInput),
-                                  nullptr))) {
+    if (FAILED(DirectInput8Create(instance, 0x0800, IID_IDirectInput8A,
+                                  reinterpret_cast<void**>(&directInput), nullptr))) {
         directInput = nullptr;
         logLine("Error: Couldn't create IDIRECTINPUT8 object");
         return;
@@ -68,7 +69,8 @@ Dx9InputDriver::Dx9InputDriver(bool& ok, HWND window, HINSTANCE instance) {
         return;
     }
     HRESULT hr = keyboard->Acquire();
-    if (FAILED(hr)) logWithErrorText("Error: Couldn't aquire keyboard (%s)", hr);
+    if (FAILED(hr))
+        logWithErrorText("Error: Couldn't aquire keyboard (%s)", hr);
 
     if (FAILED(directInput->CreateDevice(GUID_SysMouse, &mouse, nullptr))) {
         mouse = nullptr;
@@ -90,7 +92,8 @@ Dx9InputDriver::Dx9InputDriver(bool& ok, HWND window, HINSTANCE instance) {
         return;
     }
     hr = mouse->Acquire();
-    if (FAILED(hr)) logWithErrorText("Error: Couldn't aquire mouse (%s)", hr);
+    if (FAILED(hr))
+        logWithErrorText("Error: Couldn't aquire mouse (%s)", hr);
 
     ok = true;
 }
@@ -101,23 +104,27 @@ Dx9InputDriver::~Dx9InputDriver() {
     // A device whose creation failed after its buffer was made.
     delete[] keyboardBuffer;
     delete[] mouseBuffer;
-    if (directInput) directInput->Release();
+    if (directInput)
+        directInput->Release();
 }
 
 bool Dx9InputDriver::acquireKeyboard() {
-    if (!keyboard || FAILED(keyboard->Acquire())) return false;
+    if (!keyboard || FAILED(keyboard->Acquire()))
+        return false;
     keyboardNeedsSync = true;
     return true;
 }
 
 bool Dx9InputDriver::acquireMouse() {
-    if (!mouse || FAILED(mouse->Acquire())) return false;
+    if (!mouse || FAILED(mouse->Acquire()))
+        return false;
     mouseNeedsSync = true;
     return true;
 }
 
 bool Dx9InputDriver::unacquireKeyboard() {
-    if (!keyboard) return false;
+    if (!keyboard)
+        return false;
     HRESULT hr = keyboard->Unacquire();
     if (FAILED(hr)) {
         logWithErrorText("Error - could not unaquire keyboard (%s).", hr);
@@ -127,7 +134,8 @@ bool Dx9InputDriver::unacquireKeyboard() {
 }
 
 bool Dx9InputDriver::unacquireMouse() {
-    if (!mouse) return false;
+    if (!mouse)
+        return false;
     HRESULT hr = mouse->Unacquire();
     if (FAILED(hr)) {
         logWithErrorText("Error - could not unaquire mouse (%s).", hr);
@@ -143,18 +151,22 @@ bool Dx9InputDriver::poll(u32 userData) {
 }
 
 bool Dx9InputDriver::pollKeyboard(u32 userData) {
-    if (!keyboard || !keyboardBuffer) return false;
+    if (!keyboard || !keyboardBuffer)
+        return false;
     DWORD count = keyboardBufferSize;
     HRESULT hr = keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), keyboardBuffer, &count, 0);
     if (hr == DI_BUFFEROVERFLOW) {
-        logLine("WARNING: Keyboard buffer overflowed! (size %i, count %i)", (int)keyboardBufferSize, (int)count);
+        logLine("WARNING: Keyboard buffer overflowed! (size %i, count %i)", (int)keyboardBufferSize,
+                (int)count);
         keyboardNeedsSync = true;
     } else if (hr != DI_OK) {
         // Lost or not acquired: whatever happens meanwhile is not recorded.
-        if (FAILED(hr)) keyboardNeedsSync = true;
+        if (FAILED(hr))
+            keyboardNeedsSync = true;
         return false;
     }
-    if (count > keyboardBufferSize) count = keyboardBufferSize;
+    if (count > keyboardBufferSize)
+        count = keyboardBufferSize;
     for (DWORD i = 0; i < count; ++i) {
         const DIDEVICEOBJECTDATA& record = keyboardBuffer[i];
         const u16 code = (u16)(record.dwOfs & 0xFFFF);
@@ -170,7 +182,8 @@ bool Dx9InputDriver::pollKeyboard(u32 userData) {
         BYTE keys[256];
         if (SUCCEEDED(keyboard->GetDeviceState(sizeof(keys), keys))) {
             bool stillDown[KEY_CODE_COUNT];
-            for (u16 c = 0; c < KEY_CODE_COUNT; ++c) stillDown[c] = (keys[c] & 0x80) != 0;
+            for (u16 c = 0; c < KEY_CODE_COUNT; ++c)
+                stillDown[c] = (keys[c] & 0x80) != 0;
             releaseStale(userData, 0, KEY_CODE_COUNT, stillDown, repeatClock());
             keyboardNeedsSync = false;
         }
@@ -180,17 +193,20 @@ bool Dx9InputDriver::pollKeyboard(u32 userData) {
 }
 
 bool Dx9InputDriver::pollMouse(u32 userData) {
-    if (!mouse || !mouseBuffer) return false;
+    if (!mouse || !mouseBuffer)
+        return false;
     DWORD count = mouseBufferSize;
     HRESULT hr = mouse->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), mouseBuffer, &count, 0);
     if (hr == DI_BUFFEROVERFLOW) {
         logLine("WARNING: Mouse buffer overflowed! (size %i, count %i)", (int)mouseBufferSize, (int)count);
         mouseNeedsSync = true;
     } else if (hr != DI_OK) {
-        if (FAILED(hr)) mouseNeedsSync = true;
+        if (FAILED(hr))
+            mouseNeedsSync = true;
         return false;
     }
-    if (count > mouseBufferSize) count = mouseBufferSize;
+    if (count > mouseBufferSize)
+        count = mouseBufferSize;
 
     DIMOUSESTATE mouseState;
     std::memset(&mouseState, 0, sizeof(mouseState));
@@ -202,7 +218,8 @@ bool Dx9InputDriver::pollMouse(u32 userData) {
             GetCursorPos(&cursor);
             const double position[3] = {(double)cursor.x, (double)cursor.y, 0.0};
             setMousePosition(position);
-            if (globalGfxDriver) globalGfxDriver->setCursorPosition(cursor.x, cursor.y);
+            if (globalGfxDriver)
+                globalGfxDriver->setCursorPosition(cursor.x, cursor.y);
         } else if (haveState) {
             const double delta[3] = {(double)mouseState.lX, (double)mouseState.lY, 0.0};
             moveMouse(delta);
@@ -213,7 +230,8 @@ bool Dx9InputDriver::pollMouse(u32 userData) {
         const DIDEVICEOBJECTDATA& record = mouseBuffer[i];
         switch (record.dwOfs) {
         case DIMOFS_X:
-        case DIMOFS_Y: break;
+        case DIMOFS_Y:
+            break;
         case DIMOFS_Z:
             dispatchButton(userData, (LONG)record.dwData > 0 ? MOUSE_WHEEL_UP : MOUSE_WHEEL_DOWN, true,
                            record.dwTimeStamp, false);
@@ -225,12 +243,15 @@ bool Dx9InputDriver::pollMouse(u32 userData) {
             dispatchButton(userData, (u16)(MOUSE_BUTTON_LEFT + (record.dwOfs - DIMOFS_BUTTON0)),
                            (record.dwData & 0x80) != 0, record.dwTimeStamp, false);
             break;
-        default: logLine("WARNING: Invalid mousebutton %i!", (int)record.dwOfs); break;
+        default:
+            logLine("WARNING: Invalid mousebutton %i!", (int)record.dwOfs);
+            break;
         }
     }
     if (mouseNeedsSync && haveState) {
         bool stillDown[4];
-        for (int b = 0; b < 4; ++b) stillDown[b] = (mouseState.rgbButtons[b] & 0x80) != 0;
+        for (int b = 0; b < 4; ++b)
+            stillDown[b] = (mouseState.rgbButtons[b] & 0x80) != 0;
         releaseStale(userData, MOUSE_BUTTON_LEFT, MOUSE_BUTTON_4 + 1, stillDown, repeatClock());
         mouseNeedsSync = false;
     }
@@ -256,9 +277,9 @@ const ErrorText kErrorTexts[] = {
      "The parameters of the effect were successfully updated, but the effect could not be downloaded because "
      "the associated device was not acquired in exclusive mode"},
     {DI_EFFECTRESTARTED, "The effect was stopped, the parameters were updated, and the effect was restarted"},
-    {DI_TRUNCATED,
-     "The parameters of the effect were successfully updated, but some of them were beyond the capabilities of "
-     "the device and were truncated to the nearest supported value"},
+    {DI_TRUNCATED, "The parameters of the effect were successfully updated, but some of them were beyond the "
+                   "capabilities of "
+                   "the device and were truncated to the nearest supported value"},
     {DI_TRUNCATEDANDRESTARTED, "Equal to DI_EFFECTRESTARTED | DI_TRUNCATED"},
     {E_PENDING, "Data is not yet available"},
     {DIERR_UNSUPPORTED, "The function called is not supported at this time"},
@@ -274,9 +295,9 @@ const ErrorText kErrorTexts[] = {
      "The operation cannot be performed unless the device is acquired in DISCL_EXCLUSIVE mode"},
     {DIERR_INCOMPLETEEFFECT, "The effect could not be downloaded because essential information is missing"},
     {DIERR_NOTBUFFERED, "The device is not buffered. Set the DIPROP_BUFFERSIZE property to enable buffering"},
-    {DIERR_EFFECTPLAYING,
-     "The parameters were updated in memory but were not downloaded to the device because the device does not "
-     "support updating an effect while it is still playing"},
+    {DIERR_EFFECTPLAYING, "The parameters were updated in memory but were not downloaded to the device "
+                          "because the device does not "
+                          "support updating an effect while it is still playing"},
     {DIERR_UNPLUGGED, "The operation could not be completed because the device is not plugged in"},
     {DIERR_REPORTFULL, "More information was requested to be sent than can be sent to the device"},
     {DIERR_NOTFOUND, "The requested object does not exist"},
@@ -285,18 +306,20 @@ const ErrorText kErrorTexts[] = {
      "priority level, preventing this call from succeeding / The specified property cannot be changed"},
     {E_HANDLE, "The HWND parameter is not a valid top-level window that belongs to the process"},
     {DIERR_NOTACQUIRED, "The operation cannot be performed unless the device is acquired"},
-    {DIERR_OUTOFMEMORY, "The DirectInput subsystem could not allocate sufficient memory to complete the call"},
+    {DIERR_OUTOFMEMORY,
+     "The DirectInput subsystem could not allocate sufficient memory to complete the call"},
     {DIERR_NOTINITIALIZED, "This object has not been initialized"},
     {DIERR_INPUTLOST, "Access to the input device has been lost. It must be reacquired"},
     {DIERR_INVALIDPARAM,
      "An invalid parameter was passed to the returning function, or the object was not in a state that "
      "permitted the function to be called"},
-    {DIERR_BADDRIVERVER,
-     "The object could not be created due to an incompatible driver version or mismatched or incomplete driver "
-     "components"},
+    {DIERR_BADDRIVERVER, "The object could not be created due to an incompatible driver version or "
+                         "mismatched or incomplete driver "
+                         "components"},
     {DIERR_ACQUIRED, "The operation cannot be performed while the device is acquired"},
     {DIERR_OLDDIRECTINPUTVERSION, "The application requires a newer version of DirectInput"},
-    {DIERR_BETADIRECTINPUTVERSION, "The application was written for an unsupported prerelease version of DirectInput"},
+    {DIERR_BETADIRECTINPUTVERSION,
+     "The application was written for an unsupported prerelease version of DirectInput"},
     {DIERR_ALREADYINITIALIZED, "This object is already initialized"},
 };
 static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) == 36, "OK and the 35 described results");
@@ -312,7 +335,8 @@ char* copyText(const char* text) {
 
 char* dinputErrorText(HRESULT code) {
     for (const ErrorText& e : kErrorTexts)
-        if (e.code == code) return copyText(e.text);
+        if (e.code == code)
+            return copyText(e.text);
     char* text = new char[15];
     std::snprintf(text, 15, "N/A - %08X", (unsigned)code);
     return text;

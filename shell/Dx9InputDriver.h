@@ -7,7 +7,7 @@
 #include "shell/HashTableInputDriver.h"
 
 class Dx9InputDriver : public HashTableInputDriver {
-public:
+  public:
     // ok tells whether every step worked; the object exists either way, and
     // a half-made driver answers its device operations with false.
     Dx9InputDriver(bool& ok, HWND window, HINSTANCE instance);
@@ -26,7 +26,7 @@ public:
     static constexpr DWORD KEYBOARD_BUFFER_SIZE = 15;
     static constexpr DWORD MOUSE_BUFFER_SIZE = 30;
 
-private:
+  private:
     LPDIRECTINPUTDEVICE8A keyboard = nullptr;
     DIDEVICEOBJECTDATA* keyboardBuffer = nullptr;
     DWORD keyboardBufferSize = 0;

@@ -14,7 +14,9 @@
 
 namespace {
 
-u32 systemMilliseconds() { return timeGetTime(); }
+u32 systemMilliseconds() {
+    return timeGetTime();
+}
 
 struct ModifierKey {
     u16 code;
@@ -67,7 +69,9 @@ void HashTableInputDriver::setMouseRange(MouseRange* newRange, u32) {
     clampMousePosition();
 }
 
-MouseRange* HashTableInputDriver::getMouseRange() { return range; }
+MouseRange* HashTableInputDriver::getMouseRange() {
+    return range;
+}
 
 void HashTableInputDriver::setBindings(KeyBindingTable* table, u32 userData) {
     releaseAll(userData);
@@ -75,32 +79,43 @@ void HashTableInputDriver::setBindings(KeyBindingTable* table, u32 userData) {
     bindings = table;
 }
 
-KeyBindingTable* HashTableInputDriver::getBindings() { return bindings; }
+KeyBindingTable* HashTableInputDriver::getBindings() {
+    return bindings;
+}
 
 void HashTableInputDriver::releaseAll(u32 userData) {
     for (u16 code = 0; code < BUTTON_COUNT; ++code) {
-        if (!state[code] || isModifierKey(code) || code == MOUSE_WHEEL_UP || code == MOUSE_WHEEL_DOWN) continue;
+        if (!state[code] || isModifierKey(code) || code == MOUSE_WHEEL_UP || code == MOUSE_WHEEL_DOWN)
+            continue;
         dispatchButton(userData, code, false, 0, false);
     }
     for (const ModifierKey& m : kModifierKeys)
-        if (state[m.code]) dispatchButton(userData, m.code, false, 0, false);
+        if (state[m.code])
+            dispatchButton(userData, m.code, false, 0, false);
     std::memset(pressedSince, 0, sizeof(pressedSince));
 }
 
-void HashTableInputDriver::releaseStale(u32 userData, u16 first, u16 end, const bool* stillDown, u32 timeStamp) {
+void HashTableInputDriver::releaseStale(u32 userData, u16 first, u16 end, const bool* stillDown,
+                                        u32 timeStamp) {
     for (int pass = 0; pass < 2; ++pass) {
         for (u16 code = first; code < end && code < BUTTON_COUNT; ++code) {
-            if (isModifierKey(code) != (pass == 1)) continue;
-            if (code == MOUSE_WHEEL_UP || code == MOUSE_WHEEL_DOWN) continue;
-            if (state[code] && !stillDown[code - first]) dispatchButton(userData, code, false, timeStamp, false);
+            if (isModifierKey(code) != (pass == 1))
+                continue;
+            if (code == MOUSE_WHEEL_UP || code == MOUSE_WHEEL_DOWN)
+                continue;
+            if (state[code] && !stillDown[code - first])
+                dispatchButton(userData, code, false, timeStamp, false);
         }
     }
 }
 
-bool HashTableInputDriver::isDown(u16 code) { return code < BUTTON_COUNT && state[code]; }
+bool HashTableInputDriver::isDown(u16 code) {
+    return code < BUTTON_COUNT && state[code];
+}
 
 bool HashTableInputDriver::wasPressed(u16 code) {
-    if (code >= BUTTON_COUNT) return false;
+    if (code >= BUTTON_COUNT)
+        return false;
     bool pressed = pressedSince[code] != 0;
     pressedSince[code] = 0;
     return pressed;
@@ -121,29 +136,36 @@ void HashTableInputDriver::setMousePosition(const double position[3]) {
 
 Vector3* HashTableInputDriver::getPickRay(Vector3* out, const Matrix* projection) {
     *out = Vector3(0.0f, 0.0f, 1.0f);
-    if (!range || !projection) return out;
+    if (!range || !projection)
+        return out;
     Vector3 size = range->getSize();
     const float w = size.x, h = size.y;
     const float m00 = projection->m[0][0], m11 = projection->m[1][1];
     // The view and movement ranges have no extent: no pixel to aim through.
-    if (w == 0.0f || h == 0.0f || m00 == 0.0f || m11 == 0.0f) return out;
-    Vector3 ray(((2.0f * (float)mouse[0] / w) - 1.0f) / m00, -(((2.0f * (float)mouse[1] / h) - 1.0f) / m11), 1.0f);
-    if (!std::isfinite(ray.x) || !std::isfinite(ray.y)) return out;
+    if (w == 0.0f || h == 0.0f || m00 == 0.0f || m11 == 0.0f)
+        return out;
+    Vector3 ray(((2.0f * (float)mouse[0] / w) - 1.0f) / m00, -(((2.0f * (float)mouse[1] / h) - 1.0f) / m11),
+                1.0f);
+    if (!std::isfinite(ray.x) || !std::isfinite(ray.y))
+        return out;
     ray.normalize();
     *out = ray;
     return out;
 }
 
 void HashTableInputDriver::moveMouse(const double delta[3]) {
-    if (!range) return;
+    if (!range)
+        return;
     const double sensitivity[3] = {range->sensitivityX, range->sensitivityY, range->sensitivityZ};
-    for (int i = 0; i < 3; ++i) mouse[i] = range->absolute ? sensitivity[i] * delta[i] : mouse[i] + sensitivity[i] * delta[i];
+    for (int i = 0; i < 3; ++i)
+        mouse[i] = range->absolute ? sensitivity[i] * delta[i] : mouse[i] + sensitivity[i] * delta[i];
     range->clampPosition(mouse);
 }
 
 bool HashTableInputDriver::isModifierKey(u16 code) {
     for (const ModifierKey& m : kModifierKeys)
-        if (m.code == code) return true;
+        if (m.code == code)
+            return true;
     return false;
 }
 
@@ -169,10 +191,12 @@ void HashTableInputDriver::dispatchButton(u32 userData, u16 code, bool down, u32
     u16 mods = 0;
     if (!isModifierKey(code))
         for (const ModifierKey& m : kModifierKeys)
-            if (state[m.code]) mods = (u16)(mods | m.bit);
+            if (state[m.code])
+                mods = (u16)(mods | m.bit);
     mods = (u16)(mods & (bindings ? bindings->modifierMask : 0));
     const u16 combined = (u16)(code + mods);
-    if (down) modsAtPress[code] = mods;
+    if (down)
+        modsAtPress[code] = mods;
 
     KeyHandler handler = nullptr;
     if (bindings && !bindings->findHandler(down ? combined : (u16)(modsAtPress[code] + code), handler))
@@ -187,26 +211,34 @@ void HashTableInputDriver::dispatchButton(u32 userData, u16 code, bool down, u32
     event.mouseZ = mouse[2];
     event.userData = userData;
     event.ascii = 0;
-    if (bindings && bindings->translateAscii && code < KEY_CODE_COUNT) event.ascii = scanCodeToAscii(combined);
+    if (bindings && bindings->translateAscii && code < KEY_CODE_COUNT)
+        event.ascii = scanCodeToAscii(combined);
 
-    if (handler) handler(&event);
+    if (handler)
+        handler(&event);
     // The table installed now: the handler may have swapped it, or added
     // listeners, which then hear this event too.
     KeyBindingTable* table = bindings;
-    if (!table) return;
-    for (int i = 0; i < table->listeners.count; ++i) table->listeners[i](&event);
+    if (!table)
+        return;
+    for (int i = 0; i < table->listeners.count; ++i)
+        table->listeners[i](&event);
 }
 
 void HashTableInputDriver::processKeyRepeat() {
     KeyBindingTable* table = bindings;
-    if (!table || !table->keyRepeat || table->repeatRate <= 0) return;
+    if (!table || !table->keyRepeat || table->repeatRate <= 0)
+        return;
     const u32 now = repeatClock();
     u32 interval = (u32)(1000.0f / (float)table->repeatRate);
-    if (interval < 1) interval = 1;
+    if (interval < 1)
+        interval = 1;
     for (u16 code = 0; code < KEY_CODE_COUNT; ++code) {
-        if (!state[code]) continue;
+        if (!state[code])
+            continue;
         // A handler may have swapped the table or turned repeat off.
-        if (bindings != table || !table->keyRepeat) return;
+        if (bindings != table || !table->keyRepeat)
+            return;
         const u32 elapsed = now > pressTime[code] ? now - pressTime[code] : 0;
         u32 last = lastRepeat[code];
         int sent = 0;
@@ -216,7 +248,8 @@ void HashTableInputDriver::processKeyRepeat() {
             ++sent;
         };
         if (last == 0) {
-            if (elapsed <= table->repeatDelay) continue;
+            if (elapsed <= table->repeatDelay)
+                continue;
             repeat();
             last = pressTime[code] + table->repeatDelay;
         }

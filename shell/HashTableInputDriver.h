@@ -7,7 +7,7 @@
 #include "shell/InputInterface.h"
 
 class HashTableInputDriver : public InputInterface {
-public:
+  public:
     HashTableInputDriver();
     ~HashTableInputDriver() override;
 
@@ -38,7 +38,7 @@ public:
     // The millisecond clock of key repeat (timeGetTime); tests replace it.
     static u32 (*repeatClock)();
 
-protected:
+  protected:
     // Releases, through the bindings, every code in [first, end) that is
     // down here but not in stillDown (indexed by code - first): other codes
     // first, modifier keys last. Wheel codes are never released.

@@ -10,7 +10,7 @@ class KeyBindingTable;
 class MouseRange;
 
 class InputInterface {
-public:
+  public:
     virtual ~InputInterface();
     virtual void reset() = 0;
     virtual bool acquireKeyboard() = 0;

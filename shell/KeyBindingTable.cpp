@@ -15,8 +15,11 @@ bool KeyBindingTable::addModifier(u16 bit) {
     case MODIFIER_LSHIFT:
     case MODIFIER_RSHIFT:
     case MODIFIER_LALT:
-    case MODIFIER_RALT: break;
-    default: logLine("ERROR: Cannot add unknown modifier %d", bit); return false;
+    case MODIFIER_RALT:
+        break;
+    default:
+        logLine("ERROR: Cannot add unknown modifier %d", bit);
+        return false;
     }
     if (modifierMask & bit) {
         logLine("WARNING: Modifier %d was already enabled.", bit);
@@ -35,11 +38,15 @@ bool KeyBindingTable::bind(u16 combinedCode, KeyHandler handler) {
     return true;
 }
 
-void KeyBindingTable::addListener(KeyHandler listener) { listeners.add(listener); }
+void KeyBindingTable::addListener(KeyHandler listener) {
+    listeners.add(listener);
+}
 
 void KeyBindingTable::clear() {
     modifierMask = 0;
     listeners.clear();
 }
 
-bool KeyBindingTable::findHandler(u16 combinedCode, KeyHandler& out) { return bindings.find(combinedCode, out); }
+bool KeyBindingTable::findHandler(u16 combinedCode, KeyHandler& out) {
+    return bindings.find(combinedCode, out);
+}

@@ -12,7 +12,7 @@
 #include "shell/KeyHandler.h"
 
 class KeyBindingTable {
-public:
+  public:
     // Mask 0, no listeners, no translation, no repeat (500 ms, then 10/s).
     KeyBindingTable();
     KeyBindingTable(const KeyBindingTable&) = delete;
@@ -36,6 +36,6 @@ public:
     Array<KeyHandler> listeners;
     bool translateAscii;
     bool keyRepeat;
-    int repeatRate;    // per second once repeating; 0 or less: no repeat
-    u32 repeatDelay;   // milliseconds from the press to the first repeat
+    int repeatRate;  // per second once repeating; 0 or less: no repeat
+    u32 repeatDelay; // milliseconds from the press to the first repeat
 };

@@ -21,29 +21,39 @@ const Config& settings() {
 }
 
 void handRangeAndPosition(MouseMode& mode, const double position[3]) {
-    if (!globalInputDriver) return;
+    if (!globalInputDriver)
+        return;
     globalInputDriver->setMouseRange(&mode.range, 0);
     globalInputDriver->setMousePosition(position);
 }
 
 void savePosition(MouseMode& mode) {
-    if (globalInputDriver) globalInputDriver->getMousePosition(mode.savedPosition);
+    if (globalInputDriver)
+        globalInputDriver->getMousePosition(mode.savedPosition);
 }
 
 MouseMode* modeOfType(int type) {
     switch (type) {
-    case MOUSE_MODE_VIEW: return ViewMouseMode::instance();
-    case MOUSE_MODE_CURSOR: return CursorMouseMode::instance();
-    case MOUSE_MODE_MOVEMENT: return MovementMouseMode::instance();
-    default: return nullptr;
+    case MOUSE_MODE_VIEW:
+        return ViewMouseMode::instance();
+    case MOUSE_MODE_CURSOR:
+        return CursorMouseMode::instance();
+    case MOUSE_MODE_MOVEMENT:
+        return MovementMouseMode::instance();
+    default:
+        return nullptr;
     }
 }
 
 } // namespace
 
-MouseMode::MouseMode() { savedPosition[0] = savedPosition[1] = savedPosition[2] = 0.0; }
+MouseMode::MouseMode() {
+    savedPosition[0] = savedPosition[1] = savedPosition[2] = 0.0;
+}
 
-float mouseSpeedFactor() { return ((float)settings().mouseSpeed + 4.0f) * 0.4f; }
+float mouseSpeedFactor() {
+    return ((float)settings().mouseSpeed + 4.0f) * 0.4f;
+}
 
 // --- view ------------------------------------------------------------------------
 
@@ -52,7 +62,9 @@ ViewMouseMode* ViewMouseMode::instance() {
     return mode;
 }
 
-MouseModeType ViewMouseMode::getType() { return MOUSE_MODE_VIEW; }
+MouseModeType ViewMouseMode::getType() {
+    return MOUSE_MODE_VIEW;
+}
 
 void ViewMouseMode::calculateMouseMovementConfiguration() {
     logLine("ViewMouseMode::calculateMouseMovementConfiguration()");
@@ -67,9 +79,13 @@ void ViewMouseMode::calculateMouseMovementConfiguration() {
     range.useSystemCursor = false;
 }
 
-void ViewMouseMode::activate() { handRangeAndPosition(*this, savedPosition); }
+void ViewMouseMode::activate() {
+    handRangeAndPosition(*this, savedPosition);
+}
 
-void ViewMouseMode::deactivate() { savePosition(*this); }
+void ViewMouseMode::deactivate() {
+    savePosition(*this);
+}
 
 // --- cursor ----------------------------------------------------------------------
 
@@ -78,7 +94,9 @@ CursorMouseMode* CursorMouseMode::instance() {
     return mode;
 }
 
-MouseModeType CursorMouseMode::getType() { return MOUSE_MODE_CURSOR; }
+MouseModeType CursorMouseMode::getType() {
+    return MOUSE_MODE_CURSOR;
+}
 
 void CursorMouseMode::calculateMouseMovementConfiguration() {
     range.minX = 0.0;
@@ -102,7 +120,8 @@ void CursorMouseMode::activate() {
 
 void CursorMouseMode::deactivate() {
     savePosition(*this);
-    if (globalGfxDriver) globalGfxDriver->showCursor(false);
+    if (globalGfxDriver)
+        globalGfxDriver->showCursor(false);
 }
 
 // --- movement --------------------------------------------------------------------
@@ -112,7 +131,9 @@ MovementMouseMode* MovementMouseMode::instance() {
     return mode;
 }
 
-MouseModeType MovementMouseMode::getType() { return MOUSE_MODE_MOVEMENT; }
+MouseModeType MovementMouseMode::getType() {
+    return MOUSE_MODE_MOVEMENT;
+}
 
 void MovementMouseMode::calculateMouseMovementConfiguration() {
     const float s = mouseSpeedFactor();
@@ -144,7 +165,8 @@ void pushMode(int type) {
         logLine("WARNING: MouseControl::pushMode - unknown mode type %d", type);
         return;
     }
-    if (type == MOUSE_MODE_VIEW) logLine("MouseControl::pushMode - pushing VIEW");
+    if (type == MOUSE_MODE_VIEW)
+        logLine("MouseControl::pushMode - pushing VIEW");
     if (modeStack.count == 0) {
         logLine("empty stack, activating new mode");
         mode->activate();
@@ -174,7 +196,8 @@ void popMode() {
 
 MouseModeType getCurrentModeType() {
     // Only before start-up is the stack empty; the view is the first mode.
-    if (modeStack.count == 0) return MOUSE_MODE_VIEW;
+    if (modeStack.count == 0)
+        return MOUSE_MODE_VIEW;
     return modeStack.back()->getType();
 }
 

@@ -13,7 +13,7 @@ enum MouseModeType { MOUSE_MODE_VIEW = 0, MOUSE_MODE_CURSOR = 1, MOUSE_MODE_MOVE
 namespace MouseControl {
 
 class MouseMode {
-public:
+  public:
     virtual MouseModeType getType() = 0;
     // Fills the range from the settings (and, for the cursor, the back-buffer
     // size at that moment).
@@ -24,14 +24,14 @@ public:
     double savedPosition[3];
     MouseRange range;
 
-protected:
+  protected:
     MouseMode();
     // The instances live to the end of the process.
     ~MouseMode() = default;
 };
 
 class ViewMouseMode : public MouseMode {
-public:
+  public:
     static ViewMouseMode* instance();
     MouseModeType getType() override;
     void calculateMouseMovementConfiguration() override;
@@ -40,7 +40,7 @@ public:
 };
 
 class CursorMouseMode : public MouseMode {
-public:
+  public:
     static CursorMouseMode* instance();
     MouseModeType getType() override;
     void calculateMouseMovementConfiguration() override;
@@ -49,7 +49,7 @@ public:
 };
 
 class MovementMouseMode : public MouseMode {
-public:
+  public:
     static MovementMouseMode* instance();
     MouseModeType getType() override;
     void calculateMouseMovementConfiguration() override;

@@ -17,8 +17,10 @@ void validateAxis(double& lo, double& hi, bool& clamp) {
 }
 
 void clampAxis(double& v, double lo, double hi) {
-    if (v < lo) v = lo;
-    if (v > hi) v = hi;
+    if (v < lo)
+        v = lo;
+    if (v > hi)
+        v = hi;
 }
 
 } // namespace
@@ -52,7 +54,10 @@ void MouseRange::setSensitivity(double x, double y, double z) {
 }
 
 void MouseRange::clampPosition(double position[3]) const {
-    if (clampX) clampAxis(position[0], minX, maxX);
-    if (clampY) clampAxis(position[1], minY, maxY);
-    if (clampZ) clampAxis(position[2], minZ, maxZ);
+    if (clampX)
+        clampAxis(position[0], minX, maxX);
+    if (clampY)
+        clampAxis(position[1], minY, maxY);
+    if (clampZ)
+        clampAxis(position[2], minZ, maxZ);
 }

@@ -5,7 +5,7 @@
 #include "core/Math.h"
 
 class MouseRange {
-public:
+  public:
     // All limits 0 (so nothing is clamped), sensitivities 1, flags off.
     MouseRange();
 
@@ -21,6 +21,6 @@ public:
     double minX, maxX, minY, maxY, minZ, maxZ;
     bool clampX, clampY, clampZ;
     double sensitivityX, sensitivityY, sensitivityZ;
-    bool absolute;         // the position is this poll's scaled motion
-    bool useSystemCursor;  // follow the Windows cursor with the hardware cursor on
+    bool absolute;        // the position is this poll's scaled motion
+    bool useSystemCursor; // follow the Windows cursor with the hardware cursor on
 };

@@ -46,7 +46,8 @@ char scanCodeToAscii(u16 combinedCode) {
     static const CharacterTables tables;
     const unsigned key = combinedCode & 0x3FF;
     // The tables cover key codes only; a larger low part reads nothing.
-    if (key >= KEY_CODE_COUNT) return 0;
+    if (key >= KEY_CODE_COUNT)
+        return 0;
     const bool shift = (combinedCode & (MODIFIER_LSHIFT | MODIFIER_RSHIFT)) != 0;
     return shift ? tables.shifted[key] : tables.plain[key];
 }

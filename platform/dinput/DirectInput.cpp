@@ -16,15 +16,16 @@
 #include <deque>
 #include <vector>
 
-const GUID IID_IDirectInput8A = {0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
+const GUID IID_IDirectInput8A = {
+    0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
 const GUID GUID_SysMouse = {0x6F1D2B60, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const GUID GUID_SysKeyboard = {0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const GUID DIPROP_BUFFERSIZE = {0x00000001, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 0}};
 
-const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_RELAXIS, 256, 0,
-                                     nullptr};
-const DIDATAFORMAT c_dfDIMouse = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_RELAXIS,
-                                  sizeof(DIMOUSESTATE), 0, nullptr};
+const DIDATAFORMAT c_dfDIKeyboard = {
+    sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_RELAXIS, 256, 0, nullptr};
+const DIDATAFORMAT c_dfDIMouse = {
+    sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_RELAXIS, sizeof(DIMOUSESTATE), 0, nullptr};
 
 static_assert(sizeof(DIMOUSESTATE) == 16, "DIMOUSESTATE is 16 bytes");
 
@@ -37,7 +38,7 @@ constexpr LONG kWheelDelta = 120;
 
 struct Fault {
     HRESULT result = DI_OK;
-    int times = 0;  // < 0: every call
+    int times = 0; // < 0: every call
 };
 
 Fault faults[ZOLT_DI_CALL_COUNT][kDeviceKinds];
@@ -51,41 +52,46 @@ bool injectedFailure(ZoltDinputCall call, ZoltDinputDevice device, HRESULT& resu
     ++callCounts[call][device];
     for (ZoltDinputDevice d : {device, ZOLT_DI_ANY}) {
         Fault& f = faults[call][d];
-        if (f.times == 0) continue;
-        if (f.times > 0) --f.times;
+        if (f.times == 0)
+            continue;
+        if (f.times > 0)
+            --f.times;
         result = f.result;
         return true;
     }
     return false;
 }
 
-DWORD stampNow() { return stampClock ? stampClock() : timeGetTime(); }
+DWORD stampNow() {
+    return stampClock ? stampClock() : timeGetTime();
+}
 
 #ifndef NDEBUG
 // Debug builds name what was never released, as the platform's debug
 // runtime does.
 struct LeakReport {
     ~LeakReport() {
-        if (liveObjects > 0) std::fprintf(stderr, "DirectInput: %d object(s) not released at exit\n", liveObjects);
+        if (liveObjects > 0)
+            std::fprintf(stderr, "DirectInput: %d object(s) not released at exit\n", liveObjects);
     }
 } leakReport;
 #endif
 
 // Reference counting shared by the interface and its devices; the last
 // Release destroys the object.
-template <typename Interface>
-class ComObject : public Interface {
-public:
+template <typename Interface> class ComObject : public Interface {
+  public:
     ComObject() { ++liveObjects; }
     virtual ~ComObject() { --liveObjects; }
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
         ULONG left = --refs_;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
 
-private:
+  private:
     ULONG refs_ = 1;
 };
 
@@ -93,7 +99,7 @@ class Device;
 std::vector<Device*> liveDevices;
 
 class Device final : public ComObject<IDirectInputDevice8A> {
-public:
+  public:
     explicit Device(ZoltDinputDevice kind) : kind_(kind) {
         std::memset(keys_, 0, sizeof(keys_));
         std::memset(buttons_, 0, sizeof(buttons_));
@@ -107,36 +113,48 @@ public:
 
     ZoltDinputDevice kind() const { return kind_; }
     void injectRecord(DWORD offset, DWORD data) {
-        if (gathering()) record(offset, data);
+        if (gathering())
+            record(offset, data);
     }
 
     HRESULT QueryInterface(REFIID, void** ppv) override {
-        if (ppv) *ppv = nullptr;
+        if (ppv)
+            *ppv = nullptr;
         return E_NOINTERFACE;
     }
 
     HRESULT SetProperty(REFGUID prop, LPCDIPROPHEADER header) override {
         HRESULT hr;
-        if (injectedFailure(ZOLT_DI_CALL_SET_PROPERTY, kind_, hr)) return hr;
-        if (!header) return DIERR_INVALIDPARAM;
-        if (prop != DIPROP_BUFFERSIZE) return DIERR_UNSUPPORTED;
+        if (injectedFailure(ZOLT_DI_CALL_SET_PROPERTY, kind_, hr))
+            return hr;
+        if (!header)
+            return DIERR_INVALIDPARAM;
+        if (prop != DIPROP_BUFFERSIZE)
+            return DIERR_UNSUPPORTED;
         if (header->dwSize != sizeof(DIPROPDWORD) || header->dwHeaderSize != sizeof(DIPROPHEADER) ||
             header->dwHow != DIPH_DEVICE || header->dwObj != 0)
             return DIERR_INVALIDPARAM;
-        if (acquired_) return DIERR_ACQUIRED;
+        if (acquired_)
+            return DIERR_ACQUIRED;
         DWORD size = reinterpret_cast<const DIPROPDWORD*>(header)->dwData;
-        if (size > kMaxBufferSize) return DIERR_INVALIDPARAM;
+        if (size > kMaxBufferSize)
+            return DIERR_INVALIDPARAM;
         bufferSize_ = size;
-        while (records_.size() > bufferSize_) records_.pop_back();
+        while (records_.size() > bufferSize_)
+            records_.pop_back();
         return DI_OK;
     }
 
     HRESULT Acquire() override {
         HRESULT hr;
-        if (injectedFailure(ZOLT_DI_CALL_ACQUIRE, kind_, hr)) return hr;
-        if (!format_) return DIERR_INVALIDPARAM;
-        if (acquired_) return S_FALSE;
-        if (!windowHasFocus()) return DIERR_OTHERAPPHASPRIO;
+        if (injectedFailure(ZOLT_DI_CALL_ACQUIRE, kind_, hr))
+            return hr;
+        if (!format_)
+            return DIERR_INVALIDPARAM;
+        if (acquired_)
+            return S_FALSE;
+        if (!windowHasFocus())
+            return DIERR_OTHERAPPHASPRIO;
         acquired_ = true;
         lost_ = false;
         flush();
@@ -145,9 +163,11 @@ public:
 
     HRESULT Unacquire() override {
         HRESULT hr;
-        if (injectedFailure(ZOLT_DI_CALL_UNACQUIRE, kind_, hr)) return hr;
+        if (injectedFailure(ZOLT_DI_CALL_UNACQUIRE, kind_, hr))
+            return hr;
         lost_ = false;
-        if (!acquired_) return DI_NOEFFECT;
+        if (!acquired_)
+            return DI_NOEFFECT;
         acquired_ = false;
         flush();
         return DI_OK;
@@ -155,12 +175,15 @@ public:
 
     HRESULT GetDeviceState(DWORD size, LPVOID data) override {
         HRESULT hr;
-        if (injectedFailure(ZOLT_DI_CALL_GET_DEVICE_STATE, kind_, hr)) return hr;
+        if (injectedFailure(ZOLT_DI_CALL_GET_DEVICE_STATE, kind_, hr))
+            return hr;
         // No pump here: the state then matches the records last read, so a
         // reader comparing the two sees no transition twice.
         checkFocus();
-        if (!data || !format_ || size != format_->dwDataSize) return DIERR_INVALIDPARAM;
-        if (!acquired_) return notAcquiredResult();
+        if (!data || !format_ || size != format_->dwDataSize)
+            return DIERR_INVALIDPARAM;
+        if (!acquired_)
+            return notAcquiredResult();
         if (kind_ == ZOLT_DI_KEYBOARD) {
             std::memcpy(data, keys_, sizeof(keys_));
         } else {
@@ -177,17 +200,24 @@ public:
 
     HRESULT GetDeviceData(DWORD recordSize, LPDIDEVICEOBJECTDATA out, LPDWORD inOut, DWORD flags) override {
         HRESULT hr;
-        if (injectedFailure(ZOLT_DI_CALL_GET_DEVICE_DATA, kind_, hr)) return hr;
+        if (injectedFailure(ZOLT_DI_CALL_GET_DEVICE_DATA, kind_, hr))
+            return hr;
         zoltPumpSdlEvents();
         checkFocus();
-        if (!inOut || recordSize != sizeof(DIDEVICEOBJECTDATA)) return DIERR_INVALIDPARAM;
-        if (!format_) return DIERR_INVALIDPARAM;
-        if (bufferSize_ == 0) return DIERR_NOTBUFFERED;
-        if (!acquired_) return notAcquiredResult();
+        if (!inOut || recordSize != sizeof(DIDEVICEOBJECTDATA))
+            return DIERR_INVALIDPARAM;
+        if (!format_)
+            return DIERR_INVALIDPARAM;
+        if (bufferSize_ == 0)
+            return DIERR_NOTBUFFERED;
+        if (!acquired_)
+            return notAcquiredResult();
         size_t n = records_.size();
-        if (*inOut < n) n = *inOut;
+        if (*inOut < n)
+            n = *inOut;
         if (out)
-            for (size_t i = 0; i < n; ++i) out[i] = records_[i];
+            for (size_t i = 0; i < n; ++i)
+                out[i] = records_[i];
         const bool peek = (flags & DIGDD_PEEK) != 0;
         HRESULT result = overflowed_ ? DI_BUFFEROVERFLOW : DI_OK;
         if (!peek) {
@@ -200,33 +230,42 @@ public:
 
     HRESULT SetDataFormat(LPCDIDATAFORMAT format) override {
         HRESULT hr;
-        if (injectedFailure(ZOLT_DI_CALL_SET_DATA_FORMAT, kind_, hr)) return hr;
-        if (acquired_) return DIERR_ACQUIRED;
-        if (!format || format->dwSize != sizeof(DIDATAFORMAT)) return DIERR_INVALIDPARAM;
+        if (injectedFailure(ZOLT_DI_CALL_SET_DATA_FORMAT, kind_, hr))
+            return hr;
+        if (acquired_)
+            return DIERR_ACQUIRED;
+        if (!format || format->dwSize != sizeof(DIDATAFORMAT))
+            return DIERR_INVALIDPARAM;
         const DIDATAFORMAT& wanted = kind_ == ZOLT_DI_KEYBOARD ? c_dfDIKeyboard : c_dfDIMouse;
-        if (format != &wanted && format->dwDataSize != wanted.dwDataSize) return DIERR_INVALIDPARAM;
+        if (format != &wanted && format->dwDataSize != wanted.dwDataSize)
+            return DIERR_INVALIDPARAM;
         format_ = &wanted;
         return DI_OK;
     }
 
     HRESULT SetCooperativeLevel(HWND hwnd, DWORD flags) override {
         HRESULT hr;
-        if (injectedFailure(ZOLT_DI_CALL_SET_COOPERATIVE_LEVEL, kind_, hr)) return hr;
+        if (injectedFailure(ZOLT_DI_CALL_SET_COOPERATIVE_LEVEL, kind_, hr))
+            return hr;
         const bool exclusive = flags & DISCL_EXCLUSIVE, nonExclusive = flags & DISCL_NONEXCLUSIVE;
         const bool foreground = flags & DISCL_FOREGROUND, background = flags & DISCL_BACKGROUND;
-        if (exclusive == nonExclusive || foreground == background) return DIERR_INVALIDPARAM;
-        if (foreground && !hwnd) return DIERR_INVALIDPARAM;
-        if (acquired_) return DIERR_ACQUIRED;
+        if (exclusive == nonExclusive || foreground == background)
+            return DIERR_INVALIDPARAM;
+        if (foreground && !hwnd)
+            return DIERR_INVALIDPARAM;
+        if (acquired_)
+            return DIERR_ACQUIRED;
         window_ = hwnd;
         cooperation_ = flags;
         return DI_OK;
     }
 
-private:
+  private:
     static void hook(const SDL_Event& event, void* user) { static_cast<Device*>(user)->onEvent(event); }
 
     bool windowHasFocus() const {
-        if (!(cooperation_ & DISCL_FOREGROUND)) return true;
+        if (!(cooperation_ & DISCL_FOREGROUND))
+            return true;
         return window_ && window_ == zoltForegroundHwnd();
     }
 
@@ -261,7 +300,8 @@ private:
 
     void record(DWORD offset, DWORD data) {
         if (records_.size() >= bufferSize_) {
-            if (bufferSize_ > 0) overflowed_ = true;
+            if (bufferSize_ > 0)
+                overflowed_ = true;
             return;
         }
         DIDEVICEOBJECTDATA r;
@@ -281,21 +321,27 @@ private:
     }
 
     void onKeyboardEvent(const SDL_Event& e) {
-        if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
+        if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP)
+            return;
         // The platform's keyboard device reports transitions, not auto-repeat.
-        if (e.key.repeat) return;
+        if (e.key.repeat)
+            return;
         unsigned dik = zoltDikFromSdlScancode(e.key.keysym.scancode);
-        if (dik == 0) return;
+        if (dik == 0)
+            return;
         BYTE now = e.type == SDL_KEYDOWN ? 0x80 : 0;
-        if (keys_[dik] == now) return;
+        if (keys_[dik] == now)
+            return;
         keys_[dik] = now;
-        if (gathering()) record(dik, now);
+        if (gathering())
+            record(dik, now);
     }
 
     void onMouseEvent(const SDL_Event& e) {
         switch (e.type) {
         case SDL_MOUSEMOTION: {
-            if (e.motion.which == SDL_TOUCH_MOUSEID || !gathering()) return;
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !gathering())
+                return;
             if (e.motion.xrel) {
                 dx_ += e.motion.xrel;
                 record(DIMOFS_X, (DWORD)(LONG)e.motion.xrel);
@@ -308,35 +354,53 @@ private:
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID) return;
+            if (e.button.which == SDL_TOUCH_MOUSEID)
+                return;
             int index;
             switch (e.button.button) {
-            case SDL_BUTTON_LEFT: index = 0; break;
-            case SDL_BUTTON_RIGHT: index = 1; break;
-            case SDL_BUTTON_MIDDLE: index = 2; break;
-            case SDL_BUTTON_X1: index = 3; break;
-            default: return;  // the standard mouse format has four buttons
+            case SDL_BUTTON_LEFT:
+                index = 0;
+                break;
+            case SDL_BUTTON_RIGHT:
+                index = 1;
+                break;
+            case SDL_BUTTON_MIDDLE:
+                index = 2;
+                break;
+            case SDL_BUTTON_X1:
+                index = 3;
+                break;
+            default:
+                return; // the standard mouse format has four buttons
             }
             BYTE now = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
-            if (buttons_[index] == now) return;
+            if (buttons_[index] == now)
+                return;
             buttons_[index] = now;
-            if (gathering()) record(DIMOFS_BUTTON0 + (DWORD)index, now);
+            if (gathering())
+                record(DIMOFS_BUTTON0 + (DWORD)index, now);
             return;
         }
         case SDL_MOUSEWHEEL: {
-            if (e.wheel.which == SDL_TOUCH_MOUSEID || !gathering()) return;
+            if (e.wheel.which == SDL_TOUCH_MOUSEID || !gathering())
+                return;
             LONG notches = e.wheel.y;
-            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-            if (notches == 0) return;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+                notches = -notches;
+            if (notches == 0)
+                return;
             // Bounded so that the scaled value cannot overflow.
-            if (notches > 1000) notches = 1000;
-            if (notches < -1000) notches = -1000;
+            if (notches > 1000)
+                notches = 1000;
+            if (notches < -1000)
+                notches = -1000;
             LONG delta = notches * kWheelDelta;
             dz_ += delta;
             record(DIMOFS_Z, (DWORD)delta);
             return;
         }
-        default: return;
+        default:
+            return;
         }
     }
 
@@ -355,10 +419,10 @@ private:
 };
 
 class DirectInput final : public ComObject<IDirectInput8A> {
-public:
-
+  public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
+        if (!ppv)
+            return E_POINTER;
         if (riid == IID_IDirectInput8A) {
             AddRef();
             *ppv = static_cast<IDirectInput8A*>(this);
@@ -373,11 +437,16 @@ public:
                                 : guid == GUID_SysMouse  ? ZOLT_DI_MOUSE
                                                          : ZOLT_DI_ANY;
         HRESULT hr;
-        if (out) *out = nullptr;
-        if (injectedFailure(ZOLT_DI_CALL_CREATE_DEVICE, kind, hr)) return hr;
-        if (!out) return DIERR_INVALIDPARAM;
-        if (outer) return DIERR_NOAGGREGATION;
-        if (kind == ZOLT_DI_ANY) return DIERR_DEVICENOTREG;
+        if (out)
+            *out = nullptr;
+        if (injectedFailure(ZOLT_DI_CALL_CREATE_DEVICE, kind, hr))
+            return hr;
+        if (!out)
+            return DIERR_INVALIDPARAM;
+        if (outer)
+            return DIERR_NOAGGREGATION;
+        if (kind == ZOLT_DI_ANY)
+            return DIERR_DEVICENOTREG;
         *out = new Device(kind);
         return DI_OK;
     }
@@ -386,14 +455,21 @@ public:
 } // namespace
 
 HRESULT WINAPI DirectInput8Create(HINSTANCE, DWORD version, REFIID riid, LPVOID* out, LPUNKNOWN outer) {
-    if (out) *out = nullptr;
+    if (out)
+        *out = nullptr;
     HRESULT hr;
-    if (injectedFailure(ZOLT_DI_CALL_CREATE, ZOLT_DI_ANY, hr)) return hr;
-    if (!out) return DIERR_INVALIDPARAM;
-    if (version < DIRECTINPUT_VERSION) return DIERR_OLDDIRECTINPUTVERSION;
-    if (version > DIRECTINPUT_VERSION) return DIERR_BETADIRECTINPUTVERSION;
-    if (riid != IID_IDirectInput8A) return DIERR_NOINTERFACE;
-    if (outer) return DIERR_NOAGGREGATION;
+    if (injectedFailure(ZOLT_DI_CALL_CREATE, ZOLT_DI_ANY, hr))
+        return hr;
+    if (!out)
+        return DIERR_INVALIDPARAM;
+    if (version < DIRECTINPUT_VERSION)
+        return DIERR_OLDDIRECTINPUTVERSION;
+    if (version > DIRECTINPUT_VERSION)
+        return DIERR_BETADIRECTINPUTVERSION;
+    if (riid != IID_IDirectInput8A)
+        return DIERR_NOINTERFACE;
+    if (outer)
+        return DIERR_NOAGGREGATION;
     *out = static_cast<IDirectInput8A*>(new DirectInput());
     return DI_OK;
 }
@@ -401,29 +477,40 @@ HRESULT WINAPI DirectInput8Create(HINSTANCE, DWORD version, REFIID riid, LPVOID*
 // --- test facilities -------------------------------------------------------------
 
 void zoltDinputFailCall(ZoltDinputCall call, ZoltDinputDevice device, HRESULT result, int times) {
-    if ((unsigned)call >= ZOLT_DI_CALL_COUNT || (unsigned)device >= (unsigned)kDeviceKinds) return;
+    if ((unsigned)call >= ZOLT_DI_CALL_COUNT || (unsigned)device >= (unsigned)kDeviceKinds)
+        return;
     faults[call][device].result = result;
     faults[call][device].times = times;
 }
 
 void zoltDinputClearFailures() {
     for (auto& row : faults)
-        for (Fault& f : row) f = Fault();
+        for (Fault& f : row)
+            f = Fault();
 }
 
 int zoltDinputCallCount(ZoltDinputCall call, ZoltDinputDevice device) {
-    if ((unsigned)call >= ZOLT_DI_CALL_COUNT || (unsigned)device >= (unsigned)kDeviceKinds) return 0;
-    if (device != ZOLT_DI_ANY) return callCounts[call][device];
+    if ((unsigned)call >= ZOLT_DI_CALL_COUNT || (unsigned)device >= (unsigned)kDeviceKinds)
+        return 0;
+    if (device != ZOLT_DI_ANY)
+        return callCounts[call][device];
     return callCounts[call][0] + callCounts[call][1] + callCounts[call][2];
 }
 
 void zoltDinputInjectRecord(ZoltDinputDevice device, DWORD offset, DWORD data) {
     for (Device* d : std::vector<Device*>(liveDevices))
-        if (device == ZOLT_DI_ANY || d->kind() == device) d->injectRecord(offset, data);
+        if (device == ZOLT_DI_ANY || d->kind() == device)
+            d->injectRecord(offset, data);
 }
 
-void zoltDinputResetCallCounts() { std::memset(callCounts, 0, sizeof(callCounts)); }
+void zoltDinputResetCallCounts() {
+    std::memset(callCounts, 0, sizeof(callCounts));
+}
 
-int zoltDinputLiveObjects() { return liveObjects; }
+int zoltDinputLiveObjects() {
+    return liveObjects;
+}
 
-void zoltDinputSetClock(DWORD (*clock)()) { stampClock = clock; }
+void zoltDinputSetClock(DWORD (*clock)()) {
+    stampClock = clock;
+}

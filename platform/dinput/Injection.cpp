@@ -37,14 +37,16 @@ void zoltDinputInjectScancode(int sdlScancode, bool down) {
 
 bool zoltDinputInjectKey(unsigned dikCode, bool down) {
     int scancode = zoltDinputScancodeOfDik(dikCode);
-    if (scancode < 0) return false;
+    if (scancode < 0)
+        return false;
     zoltDinputInjectScancode(scancode, down);
     return true;
 }
 
 void zoltDinputInjectMouseButton(int button, bool down) {
     static const Uint8 kButtons[4] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1};
-    if (button < 0 || button > 3) return;
+    if (button < 0 || button > 3)
+        return;
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.timestamp = SDL_GetTicks();

@@ -168,7 +168,8 @@ struct Tables {
         scancodeOfDik.fill(-1);
         for (const Pair& p : kPairs) {
             dikOfScancode[p.scancode] = p.dik;
-            if (scancodeOfDik[p.dik] < 0) scancodeOfDik[p.dik] = (int16_t)p.scancode;
+            if (scancodeOfDik[p.dik] < 0)
+                scancodeOfDik[p.dik] = (int16_t)p.scancode;
         }
     }
 };
@@ -181,11 +182,13 @@ const Tables& tables() {
 } // namespace
 
 unsigned zoltDikFromSdlScancode(int sdlScancode) {
-    if (sdlScancode < 0 || sdlScancode >= SDL_NUM_SCANCODES) return 0;
+    if (sdlScancode < 0 || sdlScancode >= SDL_NUM_SCANCODES)
+        return 0;
     return tables().dikOfScancode[(size_t)sdlScancode];
 }
 
 int zoltDinputScancodeOfDik(unsigned dik) {
-    if (dik == 0 || dik > 255) return -1;
+    if (dik == 0 || dik > 255)
+        return -1;
     return tables().scancodeOfDik[dik];
 }

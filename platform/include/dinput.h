@@ -25,10 +25,10 @@ typedef struct _DIOBJECTDATAFORMAT {
 typedef const DIOBJECTDATAFORMAT* LPCDIOBJECTDATAFORMAT;
 
 typedef struct _DIDATAFORMAT {
-    DWORD dwSize;      // sizeof(DIDATAFORMAT)
-    DWORD dwObjSize;   // sizeof(DIOBJECTDATAFORMAT)
-    DWORD dwFlags;     // DIDF_ABSAXIS or DIDF_RELAXIS
-    DWORD dwDataSize;  // size of the device state GetDeviceState fills
+    DWORD dwSize;     // sizeof(DIDATAFORMAT)
+    DWORD dwObjSize;  // sizeof(DIOBJECTDATAFORMAT)
+    DWORD dwFlags;    // DIDF_ABSAXIS or DIDF_RELAXIS
+    DWORD dwDataSize; // size of the device state GetDeviceState fills
     DWORD dwNumObjs;
     LPDIOBJECTDATAFORMAT rgodf;
 } DIDATAFORMAT, *LPDIDATAFORMAT;

@@ -21,9 +21,12 @@ struct Devices {
     LPDIRECTINPUTDEVICE8A keyboard = nullptr;
     LPDIRECTINPUTDEVICE8A mouse = nullptr;
     ~Devices() {
-        if (keyboard) keyboard->Release();
-        if (mouse) mouse->Release();
-        if (di) di->Release();
+        if (keyboard)
+            keyboard->Release();
+        if (mouse)
+            mouse->Release();
+        if (di)
+            di->Release();
     }
 };
 
@@ -54,11 +57,13 @@ void makeDevices(Devices& d, DWORD keyboardBuffer = 15, DWORD mouseBuffer = 30) 
     ASSERT_EQ(DI_OK, d.mouse->Acquire());
 }
 
-std::vector<DIDEVICEOBJECTDATA> read(LPDIRECTINPUTDEVICE8A device, HRESULT* result = nullptr, DWORD capacity = 64) {
+std::vector<DIDEVICEOBJECTDATA> read(LPDIRECTINPUTDEVICE8A device, HRESULT* result = nullptr,
+                                     DWORD capacity = 64) {
     std::vector<DIDEVICEOBJECTDATA> records(capacity);
     DWORD count = capacity;
     HRESULT hr = device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), records.data(), &count, 0);
-    if (result) *result = hr;
+    if (result)
+        *result = hr;
     records.resize(FAILED(hr) ? 0 : count);
     return records;
 }
@@ -145,24 +150,56 @@ TEST(DinputFace, ScancodesMapToDikCodes) {
         SDL_Scancode scancode;
         unsigned dik;
     } rows[] = {
-        {SDL_SCANCODE_ESCAPE, 1},       {SDL_SCANCODE_1, 2},          {SDL_SCANCODE_0, 11},
-        {SDL_SCANCODE_BACKSPACE, 14},   {SDL_SCANCODE_TAB, 15},       {SDL_SCANCODE_RETURN, 28},
-        {SDL_SCANCODE_LCTRL, 29},       {SDL_SCANCODE_A, 30},         {SDL_SCANCODE_GRAVE, 41},
-        {SDL_SCANCODE_LSHIFT, 42},      {SDL_SCANCODE_BACKSLASH, 43}, {SDL_SCANCODE_NONUSHASH, 43},
-        {SDL_SCANCODE_RSHIFT, 54},      {SDL_SCANCODE_KP_MULTIPLY, 55}, {SDL_SCANCODE_LALT, 56},
-        {SDL_SCANCODE_SPACE, 57},       {SDL_SCANCODE_F1, 59},        {SDL_SCANCODE_F10, 68},
-        {SDL_SCANCODE_KP_7, 71},        {SDL_SCANCODE_KP_PERIOD, 83}, {SDL_SCANCODE_NONUSBACKSLASH, 86},
-        {SDL_SCANCODE_F11, 87},         {SDL_SCANCODE_F12, 88},       {SDL_SCANCODE_INTERNATIONAL1, 115},
-        {SDL_SCANCODE_KP_EQUALS, 141},  {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_RCTRL, 157},
-        {SDL_SCANCODE_KP_COMMA, 179},   {SDL_SCANCODE_KP_DIVIDE, 181}, {SDL_SCANCODE_PRINTSCREEN, 183},
-        {SDL_SCANCODE_RALT, 184},       {SDL_SCANCODE_PAUSE, 197},    {SDL_SCANCODE_HOME, 199},
-        {SDL_SCANCODE_UP, 200},         {SDL_SCANCODE_PAGEUP, 201},   {SDL_SCANCODE_LEFT, 203},
-        {SDL_SCANCODE_RIGHT, 205},      {SDL_SCANCODE_END, 207},      {SDL_SCANCODE_DOWN, 208},
-        {SDL_SCANCODE_PAGEDOWN, 209},   {SDL_SCANCODE_INSERT, 210},   {SDL_SCANCODE_DELETE, 211},
-        {SDL_SCANCODE_LGUI, 219},       {SDL_SCANCODE_APPLICATION, 221}, {SDL_SCANCODE_MEDIASELECT, 237},
-        {SDL_SCANCODE_F16, 0},          {SDL_SCANCODE_UNKNOWN, 0},
+        {SDL_SCANCODE_ESCAPE, 1},
+        {SDL_SCANCODE_1, 2},
+        {SDL_SCANCODE_0, 11},
+        {SDL_SCANCODE_BACKSPACE, 14},
+        {SDL_SCANCODE_TAB, 15},
+        {SDL_SCANCODE_RETURN, 28},
+        {SDL_SCANCODE_LCTRL, 29},
+        {SDL_SCANCODE_A, 30},
+        {SDL_SCANCODE_GRAVE, 41},
+        {SDL_SCANCODE_LSHIFT, 42},
+        {SDL_SCANCODE_BACKSLASH, 43},
+        {SDL_SCANCODE_NONUSHASH, 43},
+        {SDL_SCANCODE_RSHIFT, 54},
+        {SDL_SCANCODE_KP_MULTIPLY, 55},
+        {SDL_SCANCODE_LALT, 56},
+        {SDL_SCANCODE_SPACE, 57},
+        {SDL_SCANCODE_F1, 59},
+        {SDL_SCANCODE_F10, 68},
+        {SDL_SCANCODE_KP_7, 71},
+        {SDL_SCANCODE_KP_PERIOD, 83},
+        {SDL_SCANCODE_NONUSBACKSLASH, 86},
+        {SDL_SCANCODE_F11, 87},
+        {SDL_SCANCODE_F12, 88},
+        {SDL_SCANCODE_INTERNATIONAL1, 115},
+        {SDL_SCANCODE_KP_EQUALS, 141},
+        {SDL_SCANCODE_KP_ENTER, 156},
+        {SDL_SCANCODE_RCTRL, 157},
+        {SDL_SCANCODE_KP_COMMA, 179},
+        {SDL_SCANCODE_KP_DIVIDE, 181},
+        {SDL_SCANCODE_PRINTSCREEN, 183},
+        {SDL_SCANCODE_RALT, 184},
+        {SDL_SCANCODE_PAUSE, 197},
+        {SDL_SCANCODE_HOME, 199},
+        {SDL_SCANCODE_UP, 200},
+        {SDL_SCANCODE_PAGEUP, 201},
+        {SDL_SCANCODE_LEFT, 203},
+        {SDL_SCANCODE_RIGHT, 205},
+        {SDL_SCANCODE_END, 207},
+        {SDL_SCANCODE_DOWN, 208},
+        {SDL_SCANCODE_PAGEDOWN, 209},
+        {SDL_SCANCODE_INSERT, 210},
+        {SDL_SCANCODE_DELETE, 211},
+        {SDL_SCANCODE_LGUI, 219},
+        {SDL_SCANCODE_APPLICATION, 221},
+        {SDL_SCANCODE_MEDIASELECT, 237},
+        {SDL_SCANCODE_F16, 0},
+        {SDL_SCANCODE_UNKNOWN, 0},
     };
-    for (const Row& r : rows) EXPECT_EQ(r.dik, zoltDikFromSdlScancode(r.scancode)) << r.scancode;
+    for (const Row& r : rows)
+        EXPECT_EQ(r.dik, zoltDikFromSdlScancode(r.scancode)) << r.scancode;
     EXPECT_EQ(0u, zoltDikFromSdlScancode(-1));
     EXPECT_EQ(0u, zoltDikFromSdlScancode(SDL_NUM_SCANCODES));
 }
@@ -173,11 +210,14 @@ TEST(DinputFace, EveryProducedDikCodeCanBeInjected) {
     std::vector<unsigned> produced;
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
         unsigned dik = zoltDikFromSdlScancode(sc);
-        if (dik == 0) continue;
+        if (dik == 0)
+            continue;
         EXPECT_LT(dik, 238u) << sc;
         bool seen = false;
-        for (unsigned p : produced) seen |= p == dik;
-        if (!seen) produced.push_back(dik);
+        for (unsigned p : produced)
+            seen |= p == dik;
+        if (!seen)
+            produced.push_back(dik);
     }
     // Every DIK code a PC keyboard has, short of a few NEC and Japanese keys.
     EXPECT_GE(produced.size(), 130u);
@@ -201,7 +241,8 @@ TEST(DinputFace, MouseRecordsAndRelativeState) {
     makeDevices(d);
     zoltDinputInjectMouseMotion(5, -3);
     zoltDinputInjectMouseMotion(0, 7);
-    for (int b = 0; b < 4; ++b) zoltDinputInjectMouseButton(b, true);
+    for (int b = 0; b < 4; ++b)
+        zoltDinputInjectMouseButton(b, true);
     zoltDinputInjectMouseButton(0, false);
     zoltDinputInjectMouseWheel(1);
     zoltDinputInjectMouseWheel(-2);
@@ -209,8 +250,8 @@ TEST(DinputFace, MouseRecordsAndRelativeState) {
         DWORD ofs;
         DWORD data;
     } expected[] = {
-        {DIMOFS_X, 5},          {DIMOFS_Y, (DWORD)-3},  {DIMOFS_Y, 7},          {DIMOFS_BUTTON0, 0x80},
-        {DIMOFS_BUTTON1, 0x80}, {DIMOFS_BUTTON2, 0x80}, {DIMOFS_BUTTON3, 0x80}, {DIMOFS_BUTTON0, 0},
+        {DIMOFS_X, 5},          {DIMOFS_Y, (DWORD)-3},   {DIMOFS_Y, 7},          {DIMOFS_BUTTON0, 0x80},
+        {DIMOFS_BUTTON1, 0x80}, {DIMOFS_BUTTON2, 0x80},  {DIMOFS_BUTTON3, 0x80}, {DIMOFS_BUTTON0, 0},
         {DIMOFS_Z, 120},        {DIMOFS_Z, (DWORD)-240},
     };
     auto records = read(d.mouse);
@@ -239,7 +280,8 @@ TEST(DinputFace, OverflowKeepsOldestAndReportsOnce) {
     Devices d;
     makeDevices(d, 3);
     const unsigned keys[] = {DIK_Q, DIK_W, DIK_E, DIK_R, DIK_T};
-    for (unsigned k : keys) zoltDinputInjectKey(k, true);
+    for (unsigned k : keys)
+        zoltDinputInjectKey(k, true);
     HRESULT hr;
     auto records = read(d.keyboard, &hr);
     EXPECT_EQ(DI_BUFFEROVERFLOW, hr);
@@ -253,7 +295,8 @@ TEST(DinputFace, OverflowKeepsOldestAndReportsOnce) {
 TEST(DinputFace, ReadHonoursCapacityAndPeek) {
     Devices d;
     makeDevices(d);
-    for (unsigned k : {DIK_1, DIK_2, DIK_3}) zoltDinputInjectKey(k, true);
+    for (unsigned k : {DIK_1, DIK_2, DIK_3})
+        zoltDinputInjectKey(k, true);
     DIDEVICEOBJECTDATA r[2];
     DWORD n = 2;
     ASSERT_EQ(DI_OK, d.keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), r, &n, DIGDD_PEEK));
@@ -321,9 +364,10 @@ TEST(DinputFace, SetupCallsCheckTheirArguments) {
     d.keyboard->Unacquire();
     EXPECT_EQ(DIERR_INVALIDPARAM, d.keyboard->SetDataFormat(&c_dfDIMouse));
     EXPECT_EQ(DIERR_INVALIDPARAM, d.keyboard->SetCooperativeLevel(kWindow, DISCL_NONEXCLUSIVE));
+    EXPECT_EQ(DIERR_INVALIDPARAM, d.keyboard->SetCooperativeLevel(
+                                      kWindow, DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
     EXPECT_EQ(DIERR_INVALIDPARAM,
-              d.keyboard->SetCooperativeLevel(kWindow, DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
-    EXPECT_EQ(DIERR_INVALIDPARAM, d.keyboard->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
+              d.keyboard->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
     EXPECT_EQ(DI_OK, setBufferSize(d.keyboard, 0));
     HRESULT hr;
     ASSERT_EQ(DI_OK, d.keyboard->Acquire());

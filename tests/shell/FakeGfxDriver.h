@@ -10,7 +10,7 @@
 namespace inputtest {
 
 class FakeGfxDriver : public GfxDriver {
-public:
+  public:
     FakeGfxDriver(int w, int h) {
         width = w;
         height = h;
@@ -70,7 +70,9 @@ public:
     bool drawIndexedTriangleList(const NormalVertex*, int, const u16*, int) override { return true; }
     void setFillMode(int) override {}
     bool setLighting(bool) override { return false; }
-    u32 makeColor(u8 r, u8 g, u8 b, u8 a) override { return ((u32)a << 24) | ((u32)r << 16) | ((u32)g << 8) | b; }
+    u32 makeColor(u8 r, u8 g, u8 b, u8 a) override {
+        return ((u32)a << 24) | ((u32)r << 16) | ((u32)g << 8) | b;
+    }
     u8 getRed(u32 packed) override { return (u8)(packed >> 16); }
     u8 getGreen(u32 packed) override { return (u8)(packed >> 8); }
     u8 getBlue(u32 packed) override { return (u8)packed; }

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "core/Log.h"
 #include "shell/HashTableInputDriver.h"
 #include "shell/InputEvent.h"
-#include "TestSupport.h"
 
 namespace inputtest {
 
 struct Call {
-    char who;  // which recorder function heard it
+    char who; // which recorder function heard it
     InputEvent event;
 };
 
@@ -22,14 +22,13 @@ inline std::vector<Call>& calls() {
     return list;
 }
 
-template <char Who>
-void record(InputEvent* e) {
+template <char Who> void record(InputEvent* e) {
     calls().push_back({Who, *e});
 }
 
 // Opens the process's log in a scratch folder; text() reads what was written.
 class CapturedLog {
-public:
+  public:
     CapturedLog() : path_(dir_.file("zolt_log.txt")) { globalLog = new Log(path_.c_str()); }
     ~CapturedLog() {
         delete globalLog;
@@ -44,18 +43,20 @@ public:
         std::string all = text(), line;
         for (char c : all) {
             if (c == '\n') {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
                 out.push_back(line);
                 line.clear();
             } else {
                 line += c;
             }
         }
-        if (!out.empty()) out.erase(out.begin());
+        if (!out.empty())
+            out.erase(out.begin());
         return out;
     }
 
-private:
+  private:
     testsupport::TempDir dir_;
     std::string path_;
 };
@@ -63,7 +64,7 @@ private:
 // The device-independent driver alone, its device operations idle, so that
 // tests can drive dispatch and repeat directly.
 class BareDriver : public HashTableInputDriver {
-public:
+  public:
     bool acquireKeyboard() override { return false; }
     bool acquireMouse() override { return false; }
     bool unacquireKeyboard() override { return false; }

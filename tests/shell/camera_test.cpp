@@ -23,7 +23,9 @@ void expectNear(const Vector3& e, const Vector3& a, const std::string& what, flo
     EXPECT_NEAR(e.z, a.z, tol) << what;
 }
 
-bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 struct ConfigFixture : ::testing::Test {
     ConfigFixture() { globalConfig = new Config(); }
@@ -40,7 +42,7 @@ TEST(Camera, AspectFromTheBackBuffer) {
         int w, h;
         float aspect;
     } rows[] = {{1024, 768, 0.75f}, {800, 600, 0.75f}, {1280, 1024, 0.8f}, {0, 0, 0.75f}, {640, 0, 0.75f}};
-    EXPECT_EQ(0.75f, Camera(1.0f, 100).aspect);  // no driver
+    EXPECT_EQ(0.75f, Camera(1.0f, 100).aspect); // no driver
     for (const Row& r : rows) {
         FakeGfxDriver gfx(r.w, r.h);
         globalGfxDriver = &gfx;
@@ -64,7 +66,8 @@ TEST(Camera, StartsAtTheOriginLookingAlongX) {
     // direction.
     const float rows[4][4] = {{0, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0, 1}};
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(rows[i][j], c.view.m[i][j]) << i << "," << j;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(rows[i][j], c.view.m[i][j]) << i << "," << j;
 }
 
 TEST(Camera, ViewMatrixTakesWorldPointsIntoViewSpace) {
@@ -78,9 +81,10 @@ TEST(Camera, ViewMatrixTakesWorldPointsIntoViewSpace) {
         {{100, 50, -20}, {0, 0, 0}},
         {{100, 50, 80}, {0, 0, 100}},
         {{100, 60, -20}, {0, 10, 0}},
-        {{110, 50, -20}, {10, 0, 0}},  // left-handed: +x is to the right looking along +z
+        {{110, 50, -20}, {10, 0, 0}}, // left-handed: +x is to the right looking along +z
     };
-    for (const Row& r : rows) expectNear(r.view, c.view.transformPoint(r.world), r.world.toString());
+    for (const Row& r : rows)
+        expectNear(r.view, c.view.transformPoint(r.world), r.world.toString());
 }
 
 TEST(Camera, UpPastTheVerticalKeepsTheHandedness) {
@@ -106,16 +110,17 @@ TEST(Camera, SetPositionKeepsDirectionAndUp) {
 }
 
 TEST(Camera, FrustumHoldsWhatTheViewSees) {
-    Camera c(H, 1000);  // 90 degrees vertically, aspect 0.75
+    Camera c(H, 1000); // 90 degrees vertically, aspect 0.75
     c.lookAt(Vector3(0, 0, 0), Vector3(0, 0, 1), Vector3(0, 1, 0));
     struct Row {
         Vector3 p;
         bool inside;
     } rows[] = {
-        {{0, 0, 500}, true},    {{0, 0, 5}, false},    {{0, 0, 1001}, false}, {{0, 0, -50}, false},
-        {{0, 90, 100}, true},   {{0, 110, 100}, false}, {{120, 0, 100}, true}, {{140, 0, 100}, false},
+        {{0, 0, 500}, true},  {{0, 0, 5}, false},     {{0, 0, 1001}, false}, {{0, 0, -50}, false},
+        {{0, 90, 100}, true}, {{0, 110, 100}, false}, {{120, 0, 100}, true}, {{140, 0, 100}, false},
     };
-    for (const Row& r : rows) EXPECT_EQ(r.inside, c.frustum.contains(r.p)) << r.p.toString();
+    for (const Row& r : rows)
+        EXPECT_EQ(r.inside, c.frustum.contains(r.p)) << r.p.toString();
 }
 
 TEST(Camera, ApplyHandsItselfToTheDriverAndBecomesCurrent) {
@@ -173,7 +178,8 @@ TEST_F(ConfigFixture, AnglesGiveDirectionAndUp) {
         globalConfig->invertMouse = r.invert;
         CameraController1stPerson cc;
         cc.setAngles(r.yaw, r.pitch);
-        std::string what = std::to_string(r.yaw) + "," + std::to_string(r.pitch) + (r.invert ? " inverted" : "");
+        std::string what =
+            std::to_string(r.yaw) + "," + std::to_string(r.pitch) + (r.invert ? " inverted" : "");
         Vector3 d;
         cc.getDirection(d);
         expectNear(r.direction, d, what);
@@ -204,8 +210,10 @@ TEST_F(ConfigFixture, DirectionsGiveTheirUpVector) {
         // past -1.
         {{0, 0.4f, 1}, d04, {0, d04.z, -d04.y}},
         {{0, -0.4f, 1}, dm04, {0, dm04.z, -dm04.y}},
-        {{0, -0.49f, -0.8717f}, Vector3(0, -0.49f, -0.8717f) * (1.0f / Vector3(0, -0.49f, -0.8717f).length()),
-         {0, 0.8717f / Vector3(0, -0.49f, -0.8717f).length(), -0.49f / Vector3(0, -0.49f, -0.8717f).length()}},
+        {{0, -0.49f, -0.8717f},
+         Vector3(0, -0.49f, -0.8717f) * (1.0f / Vector3(0, -0.49f, -0.8717f).length()),
+         {0, 0.8717f / Vector3(0, -0.49f, -0.8717f).length(),
+          -0.49f / Vector3(0, -0.49f, -0.8717f).length()}},
     };
     for (const Row& r : rows) {
         CameraController1stPerson cc;
@@ -214,7 +222,8 @@ TEST_F(ConfigFixture, DirectionsGiveTheirUpVector) {
         expectNear(r.direction, cc.direction, r.in.toString());
         expectNear(r.up, cc.up, r.in.toString());
         for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) EXPECT_TRUE(std::isfinite(cc.camera->view.m[i][j])) << r.in.toString();
+            for (int j = 0; j < 4; ++j)
+                EXPECT_TRUE(std::isfinite(cc.camera->view.m[i][j])) << r.in.toString();
     }
 }
 

@@ -75,13 +75,14 @@ TEST(ScanCodeToAscii, UsLayoutTables) {
         u16 code;
         char plain, shifted;
     } rows[] = {
-        {2, '1', '!'},   {7, '6', '^'},   {13, '=', '+'},  {14, 0, 0},       {15, '\t', '\t'}, {16, 'q', 'Q'},
-        {26, '[', '{'},  {27, ']', '}'},  {28, '\n', '\n'}, {29, 0, 0},      {30, 'a', 'A'},   {39, ';', ':'},
-        {40, '\'', '"'}, {41, '`', '~'},  {42, 0, 0},      {43, '\\', '|'},  {44, 'z', 'Z'},   {53, '/', '?'},
-        {55, '*', '*'},  {56, 0, 0},      {57, ' ', ' '},  {71, '7', '7'},   {74, '-', '-'},   {78, '+', '+'},
-        {82, '0', '0'},  {83, '.', '.'},  {84, 0, 0},      {86, '<', '>'},   {115, '/', '?'},  {126, '.', '.'},
-        {141, '=', '='}, {145, '@', '@'}, {146, ':', ':'}, {147, '_', '_'},  {156, '\n', '\n'}, {179, ',', ','},
-        {181, '/', '/'}, {200, 0, 0},     {237, 0, 0},
+        {2, '1', '!'},   {7, '6', '^'},   {13, '=', '+'},  {14, 0, 0},       {15, '\t', '\t'},
+        {16, 'q', 'Q'},  {26, '[', '{'},  {27, ']', '}'},  {28, '\n', '\n'}, {29, 0, 0},
+        {30, 'a', 'A'},  {39, ';', ':'},  {40, '\'', '"'}, {41, '`', '~'},   {42, 0, 0},
+        {43, '\\', '|'}, {44, 'z', 'Z'},  {53, '/', '?'},  {55, '*', '*'},   {56, 0, 0},
+        {57, ' ', ' '},  {71, '7', '7'},  {74, '-', '-'},  {78, '+', '+'},   {82, '0', '0'},
+        {83, '.', '.'},  {84, 0, 0},      {86, '<', '>'},  {115, '/', '?'},  {126, '.', '.'},
+        {141, '=', '='}, {145, '@', '@'}, {146, ':', ':'}, {147, '_', '_'},  {156, '\n', '\n'},
+        {179, ',', ','}, {181, '/', '/'}, {200, 0, 0},     {237, 0, 0},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(r.plain, scanCodeToAscii(r.code)) << r.code;
@@ -109,7 +110,8 @@ std::vector<inputtest::Call> run(KeyBindingTable& table, const std::vector<Press
     BareDriver driver;
     driver.setBindings(&table, 0);
     u32 t = 100;
-    for (const Press& p : presses) driver.dispatchButton(7, p.code, p.down, t++, false);
+    for (const Press& p : presses)
+        driver.dispatchButton(7, p.code, p.down, t++, false);
     return calls();
 }
 
@@ -136,7 +138,8 @@ TEST(InputDispatch, CombinedCodeFollowsMaskAndHeldModifiers) {
         table.translateAscii = true;
         table.addListener(&record<'l'>);
         std::vector<Press> presses;
-        for (u16 m : r.held) presses.push_back({m, true});
+        for (u16 m : r.held)
+            presses.push_back({m, true});
         presses.push_back({A, true});
         auto heard = run(table, presses);
         ASSERT_EQ(r.held.size() + 1, heard.size()) << r.name;
@@ -190,13 +193,17 @@ TEST(InputDispatch, ListenersHearEveryEventAfterTheHandler) {
     // A listener that adds another: the newcomer hears the same event.
     t.addListener([](InputEvent* e) {
         record<'2'>(e);
-        if (table->listeners.count == 3) table->addListener(&record<'3'>);
+        if (table->listeners.count == 3)
+            table->addListener(&record<'3'>);
     });
     t.addListener(&record<'1'>);
     auto heard = run(t, {{A, true}, {57, true}});
     std::string order;
-    for (const auto& c : heard) order += c.who;
-    EXPECT_EQ("h1213" "1213", order);
+    for (const auto& c : heard)
+        order += c.who;
+    EXPECT_EQ("h1213"
+              "1213",
+              order);
 }
 
 TEST(InputDispatch, HandlerSwappingTheTableLeavesListenersOfTheNewOne) {
@@ -206,7 +213,8 @@ TEST(InputDispatch, HandlerSwappingTheTableLeavesListenersOfTheNewOne) {
     driver = &d;
     first.bind(A, [](InputEvent* e) {
         record<'h'>(e);
-        if (e->down) driver->setBindings(&second, 0);
+        if (e->down)
+            driver->setBindings(&second, 0);
     });
     first.addListener(&record<'f'>);
     second.addListener(&record<'s'>);
@@ -214,7 +222,8 @@ TEST(InputDispatch, HandlerSwappingTheTableLeavesListenersOfTheNewOne) {
     d.setBindings(&first, 0);
     d.dispatchButton(0, A, true, 1, false);
     std::string order;
-    for (const auto& c : calls()) order += c.who;
+    for (const auto& c : calls())
+        order += c.who;
     // The swap releases A through the first table (its handler and listener),
     // then the press reaches the listeners of the table installed by then.
     EXPECT_EQ("hhfs", order);

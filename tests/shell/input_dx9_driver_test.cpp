@@ -23,7 +23,9 @@ namespace {
 HWND const kWindow = reinterpret_cast<HWND>(0x4000);
 HWND const kOtherWindow = reinterpret_cast<HWND>(0x5000);
 DWORD clockNow = 10000;
-DWORD fakeClock() { return clockNow; }
+DWORD fakeClock() {
+    return clockNow;
+}
 
 struct DriverFixture : ::testing::Test {
     DriverFixture() {
@@ -46,7 +48,8 @@ struct DriverFixture : ::testing::Test {
     std::vector<u16> heardCodes(bool downOnly = false) const {
         std::vector<u16> codes;
         for (const auto& c : calls())
-            if (!downOnly || c.event.down) codes.push_back(c.event.code);
+            if (!downOnly || c.event.down)
+                codes.push_back(c.event.code);
         return codes;
     }
 
@@ -61,24 +64,27 @@ TEST_F(DriverFixture, CreationStopsAtTheFailingStepWithItsLine) {
         ZoltDinputCall call;
         ZoltDinputDevice device;
         const char* line;
-        int keyboardsMade;  // CreateDevice calls that reached the keyboard
+        int keyboardsMade; // CreateDevice calls that reached the keyboard
         int miceAsked;
         bool keyboardMissing, mouseMissing;
     } rows[] = {
         {ZOLT_DI_CALL_CREATE, ZOLT_DI_ANY, "Error: Couldn't create IDIRECTINPUT8 object", 0, 0, true, true},
-        {ZOLT_DI_CALL_CREATE_DEVICE, ZOLT_DI_KEYBOARD, "Error: Couldn't create keyboard device ", 1, 0, true, true},
-        {ZOLT_DI_CALL_SET_DATA_FORMAT, ZOLT_DI_KEYBOARD, "Error: Couldn't set dataformat for keyboard ", 1, 0, false,
+        {ZOLT_DI_CALL_CREATE_DEVICE, ZOLT_DI_KEYBOARD, "Error: Couldn't create keyboard device ", 1, 0, true,
          true},
-        {ZOLT_DI_CALL_SET_COOPERATIVE_LEVEL, ZOLT_DI_KEYBOARD, "Error: Couldn't set cooperative level for keyboard ",
-         1, 0, false, true},
-        {ZOLT_DI_CALL_SET_PROPERTY, ZOLT_DI_KEYBOARD, "Error: Couldn't set buffer size for keyboard", 1, 0, false,
+        {ZOLT_DI_CALL_SET_DATA_FORMAT, ZOLT_DI_KEYBOARD, "Error: Couldn't set dataformat for keyboard ", 1, 0,
+         false, true},
+        {ZOLT_DI_CALL_SET_COOPERATIVE_LEVEL, ZOLT_DI_KEYBOARD,
+         "Error: Couldn't set cooperative level for keyboard ", 1, 0, false, true},
+        {ZOLT_DI_CALL_SET_PROPERTY, ZOLT_DI_KEYBOARD, "Error: Couldn't set buffer size for keyboard", 1, 0,
+         false, true},
+        {ZOLT_DI_CALL_CREATE_DEVICE, ZOLT_DI_MOUSE, "Error: Couldn't create mouse device ", 1, 1, false,
          true},
-        {ZOLT_DI_CALL_CREATE_DEVICE, ZOLT_DI_MOUSE, "Error: Couldn't create mouse device ", 1, 1, false, true},
-        {ZOLT_DI_CALL_SET_DATA_FORMAT, ZOLT_DI_MOUSE, "Error: Couldn't set dataformat for mouse ", 1, 1, false,
+        {ZOLT_DI_CALL_SET_DATA_FORMAT, ZOLT_DI_MOUSE, "Error: Couldn't set dataformat for mouse ", 1, 1,
+         false, false},
+        {ZOLT_DI_CALL_SET_COOPERATIVE_LEVEL, ZOLT_DI_MOUSE,
+         "Error: Couldn't set cooperative level for mouse ", 1, 1, false, false},
+        {ZOLT_DI_CALL_SET_PROPERTY, ZOLT_DI_MOUSE, "Error: Couldn't set buffer size for mouse", 1, 1, false,
          false},
-        {ZOLT_DI_CALL_SET_COOPERATIVE_LEVEL, ZOLT_DI_MOUSE, "Error: Couldn't set cooperative level for mouse ", 1,
-         1, false, false},
-        {ZOLT_DI_CALL_SET_PROPERTY, ZOLT_DI_MOUSE, "Error: Couldn't set buffer size for mouse", 1, 1, false, false},
     };
     for (const Row& r : rows) {
         CapturedLog rowLog;
@@ -89,7 +95,8 @@ TEST_F(DriverFixture, CreationStopsAtTheFailingStepWithItsLine) {
         auto* driver = new Dx9InputDriver(ok, kWindow, nullptr);
         EXPECT_FALSE(ok) << r.line;
         EXPECT_EQ(std::vector<std::string>{r.line}, rowLog.lines()) << r.line;
-        EXPECT_EQ(r.keyboardsMade, zoltDinputCallCount(ZOLT_DI_CALL_CREATE_DEVICE, ZOLT_DI_KEYBOARD)) << r.line;
+        EXPECT_EQ(r.keyboardsMade, zoltDinputCallCount(ZOLT_DI_CALL_CREATE_DEVICE, ZOLT_DI_KEYBOARD))
+            << r.line;
         EXPECT_EQ(r.miceAsked, zoltDinputCallCount(ZOLT_DI_CALL_CREATE_DEVICE, ZOLT_DI_MOUSE)) << r.line;
         // Nothing after the failing step: no acquire of the device it was making.
         EXPECT_EQ(r.miceAsked, zoltDinputCallCount(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_KEYBOARD)) << r.line;
@@ -120,10 +127,12 @@ TEST_F(DriverFixture, AcquireFailuresAreLoggedAndCreationGoesOn) {
     auto d = make(true);
     std::vector<std::string> expected = {
         "Error: Couldn't aquire keyboard (The device already has an event notification associated with it / "
-        "Another application has a higher priority level, preventing this call from succeeding / The specified "
+        "Another application has a higher priority level, preventing this call from succeeding / The "
+        "specified "
         "property cannot be changed)",
         "Error: Couldn't aquire mouse (The device already has an event notification associated with it / "
-        "Another application has a higher priority level, preventing this call from succeeding / The specified "
+        "Another application has a higher priority level, preventing this call from succeeding / The "
+        "specified "
         "property cannot be changed)",
     };
     EXPECT_EQ(expected, log.lines());
@@ -212,14 +221,16 @@ TEST_F(DriverFixture, BothDevicesArePolledEvenWhenOneFails) {
 
 TEST_F(DriverFixture, KeyboardOverflowWarnsAndReleasesWhatIsUpByNow) {
     auto d = make();
-    const unsigned keys[] = {DIK_1, DIK_2, DIK_3, DIK_4, DIK_5, DIK_6, DIK_7, DIK_8, DIK_9, DIK_0,
-                             DIK_Q, DIK_W, DIK_E, DIK_R, DIK_T};
-    for (unsigned k : keys) zoltDinputInjectKey(k, true);
+    const unsigned keys[] = {DIK_1, DIK_2, DIK_3, DIK_4, DIK_5, DIK_6, DIK_7, DIK_8,
+                             DIK_9, DIK_0, DIK_Q, DIK_W, DIK_E, DIK_R, DIK_T};
+    for (unsigned k : keys)
+        zoltDinputInjectKey(k, true);
     // These no longer fit: the release of 1 is lost.
     zoltDinputInjectKey(DIK_1, false);
     zoltDinputInjectKey(DIK_Y, true);
     EXPECT_TRUE(d->poll(0));
-    EXPECT_EQ(std::vector<std::string>{"WARNING: Keyboard buffer overflowed! (size 15, count 15)"}, log.lines());
+    EXPECT_EQ(std::vector<std::string>{"WARNING: Keyboard buffer overflowed! (size 15, count 15)"},
+              log.lines());
     std::vector<u16> codes = heardCodes();
     ASSERT_EQ(16u, codes.size());
     EXPECT_EQ(DIK_T, codes[14]);
@@ -258,11 +269,13 @@ TEST_F(DriverFixture, FocusLossThenReacquireReleasesStaleKeysAndButtons) {
     // W's release goes to the Ctrl+W handler it was pressed under; Ctrl is
     // released last; D is still held and stays down.
     std::string who;
-    for (const auto& c : calls()) who += c.who;
+    for (const auto& c : calls())
+        who += c.who;
     EXPECT_EQ("wlll", who);
     // W goes first, while Ctrl is still held here, so it carries the Ctrl bit.
-    EXPECT_EQ((std::vector<u16>{DIK_W + MODIFIER_LCTRL, DIK_W + MODIFIER_LCTRL, DIK_LCONTROL, MOUSE_BUTTON_RIGHT}),
-              heardCodes());
+    EXPECT_EQ(
+        (std::vector<u16>{DIK_W + MODIFIER_LCTRL, DIK_W + MODIFIER_LCTRL, DIK_LCONTROL, MOUSE_BUTTON_RIGHT}),
+        heardCodes());
     for (const auto& c : calls()) {
         EXPECT_FALSE(c.event.down);
         EXPECT_EQ(12345u, c.event.timeStamp);
@@ -299,7 +312,8 @@ TEST_F(DriverFixture, MouseMotionButtonsAndWheel) {
     d->setMousePosition(start);
     zoltDinputInjectMouseMotion(10, -20);
     zoltDinputInjectMouseMotion(5, 0);
-    for (int b = 0; b < 4; ++b) zoltDinputInjectMouseButton(b, true);
+    for (int b = 0; b < 4; ++b)
+        zoltDinputInjectMouseButton(b, true);
     zoltDinputInjectMouseWheel(1);
     zoltDinputInjectMouseWheel(1);
     zoltDinputInjectMouseWheel(-1);
@@ -309,7 +323,8 @@ TEST_F(DriverFixture, MouseMotionButtonsAndWheel) {
     EXPECT_EQ(130.0, p[0]);
     EXPECT_EQ(80.0, p[1]);
     EXPECT_EQ(0.0, p[2]);
-    EXPECT_EQ((std::vector<u16>{241, 242, 243, 244, MOUSE_WHEEL_UP, MOUSE_WHEEL_UP, MOUSE_WHEEL_DOWN}), heardCodes());
+    EXPECT_EQ((std::vector<u16>{241, 242, 243, 244, MOUSE_WHEEL_UP, MOUSE_WHEEL_UP, MOUSE_WHEEL_DOWN}),
+              heardCodes());
     for (const auto& c : calls()) {
         EXPECT_TRUE(c.event.down);
         // Buttons carry the position after this poll's motion.
@@ -337,7 +352,7 @@ TEST_F(DriverFixture, SystemCursorRangeFollowsTheWindowsCursorUnclamped) {
     auto d = make();
     d->setMouseRange(&range, 0);
     POINT cursor;
-    ASSERT_TRUE(GetCursorPos(&cursor));  // the Windows face now follows the pointer
+    ASSERT_TRUE(GetCursorPos(&cursor)); // the Windows face now follows the pointer
     zoltDinputInjectMouseMotion(300, 250);
     EXPECT_TRUE(d->poll(0));
     ASSERT_TRUE(GetCursorPos(&cursor));
@@ -385,7 +400,8 @@ TEST_F(DriverFixture, NoRangeLeavesThePositionAndAFailedStateAddsNoMotion) {
 TEST_F(DriverFixture, MouseOverflowReleasesALostButtonRelease) {
     auto d = make();
     zoltDinputInjectMouseButton(0, true);
-    for (int i = 0; i < 29; ++i) zoltDinputInjectMouseMotion(1, 0);
+    for (int i = 0; i < 29; ++i)
+        zoltDinputInjectMouseMotion(1, 0);
     zoltDinputInjectMouseButton(0, false);
     EXPECT_TRUE(d->poll(0));
     EXPECT_EQ(std::vector<std::string>{"WARNING: Mouse buffer overflowed! (size 30, count 30)"}, log.lines());
@@ -430,14 +446,38 @@ TEST(DinputErrorText, KnownCodesAndTheFallback) {
         delete[] text;
     }
     const HRESULT described[] = {
-        DI_BUFFEROVERFLOW,     DI_POLLEDDEVICE,      DI_DOWNLOADSKIPPED,    DI_EFFECTRESTARTED,
-        DI_TRUNCATED,          E_PENDING,            DIERR_UNSUPPORTED,     DIERR_NOINTERFACE,
-        DIERR_GENERIC,         DIERR_NOAGGREGATION,  DIERR_DEVICENOTREG,    DIERR_DEVICEFULL,
-        DIERR_MOREDATA,        DIERR_NOTDOWNLOADED,  DIERR_HASEFFECTS,      DIERR_NOTEXCLUSIVEACQUIRED,
-        DIERR_INCOMPLETEEFFECT, DIERR_NOTBUFFERED,   DIERR_EFFECTPLAYING,   DIERR_UNPLUGGED,
-        DIERR_REPORTFULL,      DIERR_NOTFOUND,       DIERR_OTHERAPPHASPRIO, E_HANDLE,
-        DIERR_OUTOFMEMORY,     DIERR_NOTINITIALIZED, DIERR_INVALIDPARAM,    DIERR_BADDRIVERVER,
-        DIERR_ACQUIRED,        DIERR_OLDDIRECTINPUTVERSION, DIERR_BETADIRECTINPUTVERSION, DIERR_ALREADYINITIALIZED,
+        DI_BUFFEROVERFLOW,
+        DI_POLLEDDEVICE,
+        DI_DOWNLOADSKIPPED,
+        DI_EFFECTRESTARTED,
+        DI_TRUNCATED,
+        E_PENDING,
+        DIERR_UNSUPPORTED,
+        DIERR_NOINTERFACE,
+        DIERR_GENERIC,
+        DIERR_NOAGGREGATION,
+        DIERR_DEVICENOTREG,
+        DIERR_DEVICEFULL,
+        DIERR_MOREDATA,
+        DIERR_NOTDOWNLOADED,
+        DIERR_HASEFFECTS,
+        DIERR_NOTEXCLUSIVEACQUIRED,
+        DIERR_INCOMPLETEEFFECT,
+        DIERR_NOTBUFFERED,
+        DIERR_EFFECTPLAYING,
+        DIERR_UNPLUGGED,
+        DIERR_REPORTFULL,
+        DIERR_NOTFOUND,
+        DIERR_OTHERAPPHASPRIO,
+        E_HANDLE,
+        DIERR_OUTOFMEMORY,
+        DIERR_NOTINITIALIZED,
+        DIERR_INVALIDPARAM,
+        DIERR_BADDRIVERVER,
+        DIERR_ACQUIRED,
+        DIERR_OLDDIRECTINPUTVERSION,
+        DIERR_BETADIRECTINPUTVERSION,
+        DIERR_ALREADYINITIALIZED,
     };
     for (HRESULT code : described) {
         char* text = dinputErrorText(code);

@@ -18,7 +18,7 @@ constexpr double PITCH_LIMIT = 1.4207963705062867;
 
 // Logs the driver calls a mode makes, interleaved with the graphics driver's.
 class RecordingDriver : public BareDriver {
-public:
+  public:
     explicit RecordingDriver(std::vector<std::string>& log) : log_(log) {}
     void setMouseRange(MouseRange* r, u32 unused) override {
         log_.push_back(r == &MouseControl::ViewMouseMode::instance()->range       ? "range(view)"
@@ -34,7 +34,7 @@ public:
         BareDriver::setMousePosition(p);
     }
 
-private:
+  private:
     std::vector<std::string>& log_;
 };
 
@@ -114,7 +114,7 @@ TEST(MouseRange, DriverMovesRelativeOrAbsoluteAndClamps) {
     const double delta[3] = {10, -4, 2};
     const double start[3] = {1, 1, 1};
     d.setMousePosition(start);
-    d.moveMouse(delta);  // no range: nothing
+    d.moveMouse(delta); // no range: nothing
     double p[3];
     d.getMousePosition(p);
     EXPECT_EQ(1.0, p[0]);
@@ -153,7 +153,7 @@ TEST(MouseRange, PickRayThroughTheCursor) {
     Matrix::makePerspective(projection, 1.5707963705062866f, 0.75f, 10.0f, 20000.0f);
     Vector3 ray;
     d.getPickRay(&ray, &projection);
-    EXPECT_EQ(Vector3(0, 0, 1), ray);  // no range
+    EXPECT_EQ(Vector3(0, 0, 1), ray); // no range
     MouseRange r;
     r.maxX = 800;
     r.maxY = 600;
@@ -161,9 +161,12 @@ TEST(MouseRange, PickRayThroughTheCursor) {
     d.setMouseRange(&r, 0);
     struct Row {
         double x, y;
-        float ex, ey;  // before normalising
+        float ex, ey; // before normalising
     } rows[] = {
-        {400, 300, 0, 0}, {0, 0, -1 / 0.75f, 1}, {800, 600, 1 / 0.75f, -1}, {600, 150, 0.5f / 0.75f, 0.5f},
+        {400, 300, 0, 0},
+        {0, 0, -1 / 0.75f, 1},
+        {800, 600, 1 / 0.75f, -1},
+        {600, 150, 0.5f / 0.75f, 0.5f},
     };
     for (const Row& row : rows) {
         const double p[3] = {row.x, row.y, 0};
@@ -246,7 +249,9 @@ TEST_F(ModeFixture, PushAndPopCallInOrder) {
         {"pop", {}, {}, MOUSE_MODE_CURSOR},
         {"pop", {"showCursor(0)", "range(view)", "setPos(0,0,0)"}, {}, MOUSE_MODE_VIEW},
         {"pop", {}, {"WARNING: MouseControl - trying to pop last mode"}, MOUSE_MODE_VIEW},
-        {"push0", {}, {"MouseControl::pushMode - pushing VIEW", "MouseControl::pushMode - just pushing, no change"},
+        {"push0",
+         {},
+         {"MouseControl::pushMode - pushing VIEW", "MouseControl::pushMode - just pushing, no change"},
          MOUSE_MODE_VIEW},
         {"push2",
          {"range(movement)", "setPos(0,0,0)"},

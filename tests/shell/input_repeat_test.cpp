@@ -13,7 +13,9 @@ namespace {
 
 constexpr u16 A = 30;
 u32 now = 0;
-u32 fakeClock() { return now; }
+u32 fakeClock() {
+    return now;
+}
 
 struct RepeatFixture : ::testing::Test {
     RepeatFixture() {
@@ -51,11 +53,19 @@ TEST_F(RepeatFixture, FirstAfterTheDelayThenAtTheRate) {
         u32 time;
         int pairs;
     } steps[] = {
-        {1000, 0}, {1499, 0}, {1500, 0}, {1501, 1}, {1600, 0}, {1601, 1},
+        {1000, 0},
+        {1499, 0},
+        {1500, 0},
+        {1501, 1},
+        {1600, 0},
+        {1601, 1},
         // A 350 ms frame: three pairs at once.
-        {1951, 3}, {2000, 0}, {2001, 1},
+        {1951, 3},
+        {2000, 0},
+        {2001, 1},
     };
-    for (const Step& s : steps) EXPECT_EQ(s.pairs, repeatsAt(s.time)) << s.time;
+    for (const Step& s : steps)
+        EXPECT_EQ(s.pairs, repeatsAt(s.time)) << s.time;
     EXPECT_TRUE(driver.isDown(A));
 }
 
@@ -70,7 +80,7 @@ TEST_F(RepeatFixture, ReleaseAndNewPressRestartTheDelay) {
 }
 
 TEST_F(RepeatFixture, RateAndDelayComeFromTheTable) {
-    table.repeatRate = 4;  // 250 ms
+    table.repeatRate = 4; // 250 ms
     table.repeatDelay = 100;
     driver.dispatchButton(0, A, true, 0 + 10, false);
     EXPECT_EQ(0, repeatsAt(110));
@@ -129,7 +139,8 @@ TEST_F(RepeatFixture, RepeatsCarryTheHeldModifiers) {
     // with its bit, through its handler.
     std::vector<u16> codes;
     for (const auto& c : calls())
-        if (c.who == 'a') codes.push_back(c.event.code);
+        if (c.who == 'a')
+            codes.push_back(c.event.code);
     std::vector<u16> expected = {A + MODIFIER_LCTRL, A + MODIFIER_LCTRL};
     EXPECT_EQ(expected, codes);
     EXPECT_EQ(6u, calls().size());

@@ -7,8 +7,8 @@
 #include "dinput.h"
 
 enum ZoltDinputDevice {
-    ZOLT_DI_ANY,       // either device (and DirectInput8Create)
-    ZOLT_DI_KEYBOARD,  // CreateDevice of GUID_SysKeyboard, calls on the keyboard
+    ZOLT_DI_ANY,      // either device (and DirectInput8Create)
+    ZOLT_DI_KEYBOARD, // CreateDevice of GUID_SysKeyboard, calls on the keyboard
     ZOLT_DI_MOUSE
 };
 
@@ -34,7 +34,7 @@ unsigned zoltDikFromSdlScancode(int sdlScancode);
 
 // --- failures ----------------------------------------------------------------
 enum ZoltDinputCall {
-    ZOLT_DI_CALL_CREATE,  // DirectInput8Create
+    ZOLT_DI_CALL_CREATE, // DirectInput8Create
     ZOLT_DI_CALL_CREATE_DEVICE,
     ZOLT_DI_CALL_SET_DATA_FORMAT,
     ZOLT_DI_CALL_SET_COOPERATIVE_LEVEL,
@@ -45,7 +45,6 @@ enum ZoltDinputCall {
     ZOLT_DI_CALL_GET_DEVICE_DATA,
     ZOLT_DI_CALL_COUNT
 };
-
 
 // The next `times` matching calls (all of them when times < 0) return result
 // and do nothing else. A later call for the same pair replaces the earlier.
