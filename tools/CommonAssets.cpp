@@ -95,24 +95,26 @@ std::string stem(const std::string& name) {
 }
 
 std::vector<std::string> qualityWords() {
-    // 16 classes of six words: no quality, then rising from quality 1 to 79
+    // 16 classes of six words. Word 0 stands for quality 0 (and below), which
+    // most things have, so it is empty: no word in the description. Words 1
+    // to 5 rise with the quality (1..15, 16..31, ... 64..79).
     const char* classes[16][6] = {
-        {"broken", "battered", "notched", "serviceable", "keen", "masterwork"}, // weapons
-        {"ruined", "tattered", "worn", "sound", "sturdy", "splendid"},          // armour
-        {"rotten", "mouldy", "stale", "edible", "fresh", "delicious"},          // food
-        {"empty", "murky", "watered", "clear", "fine", "sparkling"},            // drink
-        {"torn", "faded", "stained", "legible", "clean", "illuminated"},        // books and scrolls
-        {"", "", "", "", "", ""},                                               // keys
-        {"cracked", "dull", "cloudy", "bright", "brilliant", "flawless"},       // gems
-        {"bent", "tarnished", "dull", "polished", "gleaming", "radiant"},       // coins and metal
-        {"split", "warped", "rough", "solid", "fine", "carved"},                // wooden things
-        {"shattered", "chipped", "scratched", "whole", "clear", "flawless"},    // glass
-        {"crumbling", "weathered", "rough", "solid", "smooth", "polished"},     // stone
-        {"frayed", "threadbare", "worn", "sound", "soft", "rich"},              // cloth
-        {"spent", "flickering", "weak", "steady", "bright", "blazing"},         // light sources
-        {"dead", "withered", "wilting", "healthy", "lush", "blooming"},         // plants
-        {"inert", "faint", "humming", "glowing", "pulsing", "blazing"},         // magic
-        {"worthless", "shabby", "plain", "decent", "fine", "priceless"},        // anything else
+        {"", "broken", "battered", "serviceable", "keen", "masterwork"}, // weapons
+        {"", "ruined", "worn", "sound", "sturdy", "splendid"},           // armour
+        {"", "rotten", "stale", "edible", "fresh", "delicious"},         // food
+        {"", "murky", "watered", "clear", "fine", "sparkling"},          // drink
+        {"", "torn", "stained", "legible", "clean", "illuminated"},      // books and scrolls
+        {"", "", "", "", "", ""},                                        // keys
+        {"", "cracked", "cloudy", "bright", "brilliant", "flawless"},    // gems
+        {"", "bent", "tarnished", "dull", "polished", "gleaming"},       // coins and metal
+        {"", "split", "warped", "solid", "fine", "carved"},              // wooden things
+        {"", "shattered", "chipped", "whole", "clear", "flawless"},      // glass
+        {"", "crumbling", "weathered", "solid", "smooth", "polished"},   // stone
+        {"", "frayed", "threadbare", "sound", "soft", "rich"},           // cloth
+        {"", "spent", "flickering", "steady", "bright", "blazing"},      // light sources
+        {"", "dead", "withered", "healthy", "lush", "blooming"},         // plants
+        {"", "faint", "humming", "glowing", "pulsing", "blazing"},       // magic
+        {"", "shabby", "plain", "decent", "fine", "priceless"},          // anything else
     };
     std::vector<std::string> words;
     for (auto& c : classes)

@@ -239,7 +239,7 @@ Level upperHalls() {
     k.tile(22, 4, TILE_SLOPE_UP_PX, 0, PASSAGE);
     k.frame(25, 4, 2, 3);
     k.add(makeDoor(placed(25, 4, 3, 3, heightOnFloor(2), 2), "stone door", "stone_wall.tga", 1));
-    k.room(16, 2, 21, 7, 0, PASSAGE);
+    k.room(16, 2, 21, 7, 0, STUDY);
     k.add(makeKey(placed(17, 6, 3, 3, heightOnFloor(0)), 3, "iron key", "key_iron.tga"));
     k.add(makeKey(placed(20, 2, 5, 2, heightOnFloor(0)), 9, "golden key", "key_gold.tga"));
     k.add(makeTrigger(placed(19, 4, 3, 3, heightOnFloor(0)), TRIGGER_MOVE, LINK_DRAUGHT));

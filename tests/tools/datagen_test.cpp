@@ -326,6 +326,14 @@ TEST(DatagenLevels, RefusesContentTheEngineCannotBuild) {
     doorless.add(makeDoor(placed(1, 1, 3, 3, 0), "door", "d.tga", 0));
     EXPECT_THROW(encodeLevel(doorless.level(), 1), std::invalid_argument);
 
+    LevelKit across(3, 3, {0, 0, 0});
+    across.room(1, 1, 1, 1, 0, {0, 0, 0});
+    across.frame(1, 1, 2, 3);
+    across.add(makeDoor(placed(1, 1, 3, 3, 0, 0), "door", "d.tga", 0));
+    EXPECT_THROW(encodeLevel(across.level(), 1), std::invalid_argument);
+    across.level().objects.back().heading = 6;
+    EXPECT_NO_THROW(encodeLevel(across.level(), 1));
+
     LevelKit off(3, 3, {0, 0, 0});
     off.add(makeKey(placed(3, 0, 0, 0, 0), 1, "key", "k.tga"));
     EXPECT_THROW(encodeLevel(off.level(), 1), std::invalid_argument);
@@ -480,4 +488,17 @@ TEST(DatagenModules, StairsLandOnOpenFloorClearOfTheirReturnTriggers) {
                 }
             }
         }
+}
+
+TEST(DatagenModules, NoObjectStandsBelowTheFloorOfItsTile) {
+    for (const std::vector<Level>& levels : {demoLevels(), fullLevels()}) {
+        for (const auto& level : levels) {
+            for (const auto& o : level.objects) {
+                const TileRecord& t = level.at(o.tileX, o.tileY);
+                // positions are centres of 7.75-unit steps; the floor's lowest corner is h * 62.5
+                EXPECT_GE(o.z * 7.75f + 3.875f, t.floorHeight * 62.5f - 3.875f)
+                    << o.name << " at (" << o.tileX << "," << o.tileY << ")";
+            }
+        }
+    }
 }

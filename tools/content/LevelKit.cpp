@@ -40,6 +40,12 @@ void LevelKit::solid(int x, int y) {
     t.decorations.clear();
 }
 
+void LevelKit::markSeen(int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            level_.at(x, y).seen = true;
+}
+
 void LevelKit::frame(int x, int y, i16 heading, i16 fine) {
     level_.at(x, y).decorations.push_back(doorFrame(heading, fine));
 }

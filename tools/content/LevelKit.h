@@ -27,6 +27,8 @@ class LevelKit {
     void setHeight(int x, int y, int h) { level_.at(x, y).floorHeight = static_cast<u8>(h); }
     void setFloor(int x, int y, i16 material) { level_.at(x, y).floorMaterial = material; }
     void solid(int x, int y);
+    // Marks tiles as already seen on the automap.
+    void markSeen(int x0, int y0, int x1, int y1);
     // Door frame across the tile; headings 0/4 put the frame along x at fine y,
     // 2/6 along z at fine x.
     void frame(int x, int y, i16 heading, i16 fine);

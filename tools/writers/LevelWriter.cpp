@@ -70,11 +70,17 @@ static void checkObject(const Level& level, const ObjectRecord& o, bool topLevel
                                     where(level.at(o.tileX, o.tileY)));
     if (topLevel && o.typeId() == 15) {
         const TileRecord& t = level.at(o.tileX, o.tileY);
-        bool framed = false;
+        const DecorationRecord* frame = nullptr;
         for (const auto& d : t.decorations)
-            framed = framed || d.type == 0;
-        if (!framed)
+            if (!frame && d.type == 0)
+                frame = &d;
+        if (!frame)
             throw std::invalid_argument("door '" + o.name + "' without a door frame" + where(t));
+        // the leaf turns a quarter for headings 2 and 6 only; it must lie along its frame
+        bool leafAlongZ = o.heading == 2 || o.heading == 6,
+             frameAlongZ = frame->p[1] == 2 || frame->p[1] == 6;
+        if (leafAlongZ != frameAlongZ)
+            throw std::invalid_argument("door '" + o.name + "' across its frame" + where(t));
     }
     for (const auto& c : o.children)
         checkObject(level, c, false);
