@@ -394,7 +394,7 @@ void Tile::buildDecorations() {
         MeshPiece* piece = decorations[i].buildGeometry(this);
         if (piece)
             pieces.add(piece);
-        else if (decorations[i].type != 0)
+        else
             logLine("WARNING: No geometry for decoration of type %i in tile (%i,%i)", decorations[i].type, x, y);
     }
 }

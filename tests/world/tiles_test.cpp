@@ -1,0 +1,299 @@
+// Tile geometry: corner heights, floors and ceilings per tile type, the wall
+// rule between neighbours, diagonal walls and door frames, vertex by vertex.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "WorldTestSupport.h"
+#include "tests/core/CoreTestSupport.h"
+#include "world/Map.h"
+#include "world/Tile.h"
+
+namespace {
+
+using worldtest::LevelBuilder;
+using worldtest::loadMap;
+using worldtest::pieceOfKind;
+
+struct V {
+    float x, y, z, nx, ny, nz, u, v;
+};
+
+void expectVertices(const MeshPiece* piece, const std::vector<V>& expected, const char* what) {
+    ASSERT_NE(piece, nullptr) << what;
+    ASSERT_EQ(piece->vertexCount, static_cast<int>(expected.size())) << what;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const NormalVertex& a = piece->vertices[i];
+        const V& e = expected[i];
+        EXPECT_EQ(a.x, e.x) << what << " vertex " << i;
+        EXPECT_EQ(a.y, e.y) << what << " vertex " << i;
+        EXPECT_EQ(a.z, e.z) << what << " vertex " << i;
+        EXPECT_EQ(a.nx, e.nx) << what << " vertex " << i;
+        EXPECT_EQ(a.ny, e.ny) << what << " vertex " << i;
+        EXPECT_EQ(a.nz, e.nz) << what << " vertex " << i;
+        EXPECT_EQ(a.u, e.u) << what << " vertex " << i;
+        EXPECT_EQ(a.v, e.v) << what << " vertex " << i;
+    }
+}
+
+void expectIndices(const MeshPiece* piece, const std::vector<int>& expected, const char* what) {
+    ASSERT_NE(piece, nullptr) << what;
+    ASSERT_EQ(piece->indexCount, static_cast<int>(expected.size())) << what;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(piece->indices[i], expected[i]) << what << " index " << i;
+}
+
+float wallV(float y) { return 1.0f - (y / 1125.0f) * 3.0f; }
+
+TEST(TileGeometry, CornerHeightsFloorsAndCeilingsPerType) {
+    struct Case {
+        int type;
+        float c0, c1, c2, c3;
+        std::vector<int> floor; // empty: no floor piece
+    } cases[] = {
+        {0, 125, 125, 125, 125, {}},
+        {1, 125, 125, 125, 125, {0, 1, 2, 2, 1, 3}},
+        {2, 125, 125, 125, 125, {2, 1, 3}},
+        {3, 125, 125, 125, 125, {0, 3, 2}},
+        {4, 125, 125, 125, 125, {0, 1, 3}},
+        {5, 125, 125, 125, 125, {0, 1, 2}},
+        {6, 187.5f, 187.5f, 125, 125, {0, 1, 2, 2, 1, 3}},
+        {7, 125, 125, 187.5f, 187.5f, {0, 1, 2, 2, 1, 3}},
+        {8, 125, 187.5f, 125, 187.5f, {0, 1, 2, 2, 1, 3}},
+        {9, 187.5f, 125, 187.5f, 125, {0, 1, 2, 2, 1, 3}},
+        {10, 125, 125, 125, 125, {0, 1, 2, 2, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        LevelBuilder level(1, 1);
+        level.tile(0, 0) = {c.type, 2, 4, 5, 6};
+        std::unique_ptr<Map> map(loadMap(level.bytes()));
+        Tile* tile = map->getTile(0, 0);
+        ASSERT_NE(tile, nullptr);
+        const float expected[4] = {c.c0, c.c1, c.c2, c.c3};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(tile->corners[k].y, expected[k]) << "type " << c.type << " corner " << k;
+
+        const MeshPiece* floor = pieceOfKind(tile, MESH_PIECE_FLOOR);
+        const MeshPiece* ceiling = pieceOfKind(tile, MESH_PIECE_CEILING);
+        const MeshPiece* walls = pieceOfKind(tile, MESH_PIECE_WALLS);
+        ASSERT_NE(ceiling, nullptr) << "type " << c.type;
+        ASSERT_NE(walls, nullptr) << "type " << c.type;
+        // A lone tile has no neighbours to wall off; half tiles keep their diagonal.
+        EXPECT_EQ(walls->vertexCount, c.type >= 2 && c.type <= 5 ? 4 : 0) << "type " << c.type;
+        EXPECT_EQ(ceiling->material, 6);
+        EXPECT_TRUE(ceiling->tileU && ceiling->tileV);
+        if (c.floor.empty()) {
+            EXPECT_EQ(floor, nullptr);
+            EXPECT_EQ(tile->floorIndexCount, 0);
+            EXPECT_EQ(ceiling->vertexCount, 4);
+            EXPECT_EQ(ceiling->indexCount, 0);
+            EXPECT_EQ(tile->pieces.count, 2);
+            continue;
+        }
+        expectIndices(floor, c.floor, "floor");
+        EXPECT_EQ(floor->vertices, tile->corners) << "the floor uses the tile's own corners";
+        EXPECT_EQ(floor->material, 4);
+        EXPECT_FALSE(floor->tileU || floor->tileV);
+        std::vector<int> reversed;
+        for (size_t t = 0; t < c.floor.size(); t += 3)
+            reversed.insert(reversed.end(), {c.floor[t], c.floor[t + 2], c.floor[t + 1]});
+        expectIndices(ceiling, reversed, "ceiling");
+        expectVertices(ceiling,
+                       {{0, 1125, 375, 0, -1, 0, 0, 1},
+                        {375, 1125, 375, 0, -1, 0, 1, 1},
+                        {0, 1125, 0, 0, -1, 0, 0, 0},
+                        {375, 1125, 0, 0, -1, 0, 1, 0}},
+                       "ceiling");
+    }
+}
+
+TEST(TileGeometry, StoredCoordinatesPlaceTheFloor) {
+    LevelBuilder level(1, 1);
+    level.tile(0, 0).storedX = 7;
+    level.tile(0, 0).storedY = 9;
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    Tile* tile = map->getTile(0, 0);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->x, 7);
+    EXPECT_EQ(tile->y, 9);
+    expectVertices(pieceOfKind(tile, MESH_PIECE_FLOOR),
+                   {{2625, 0, 3750, 0, 1, 0, 0, 1},
+                    {3000, 0, 3750, 0, 1, 0, 1, 1},
+                    {2625, 0, 3375, 0, 1, 0, 0, 0},
+                    {3000, 0, 3375, 0, 1, 0, 1, 0}},
+                   "floor");
+}
+
+TEST(TileGeometry, WallTowardAHigherNeighbourReachesItsFloor) {
+    LevelBuilder level(2, 1);
+    level.tile(0, 0) = {1, 0};
+    level.tile(1, 0) = {1, 2};
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    const float v = wallV(125.0f);
+    const MeshPiece* low = pieceOfKind(map->getTile(0, 0), MESH_PIECE_WALLS);
+    expectVertices(low,
+                   {{375, 125, 375, -1, 0, 0, 0, v},
+                    {375, 125, 0, -1, 0, 0, 1, v},
+                    {375, 0, 375, -1, 0, 0, 0, 1},
+                    {375, 0, 0, -1, 0, 0, 1, 1}},
+                   "+x wall");
+    expectIndices(low, {0, 1, 2, 1, 3, 2}, "+x wall");
+    EXPECT_EQ(low->material, 1);
+    EXPECT_FALSE(low->tileU);
+    EXPECT_TRUE(low->tileV);
+    // The higher tile builds nothing toward the lower one, nor at the map's edge.
+    EXPECT_EQ(pieceOfKind(map->getTile(1, 0), MESH_PIECE_WALLS)->vertexCount, 0);
+}
+
+TEST(TileGeometry, WallTowardASolidTileReachesTheCeiling) {
+    LevelBuilder level(2, 1);
+    level.tile(0, 0) = {1, 1};
+    level.tile(1, 0) = {0, 3};
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    expectVertices(pieceOfKind(map->getTile(0, 0), MESH_PIECE_WALLS),
+                   {{375, 1125, 375, -1, 0, 0, 0, -2},
+                    {375, 1125, 0, -1, 0, 0, 1, -2},
+                    {375, 62.5f, 375, -1, 0, 0, 0, wallV(62.5f)},
+                    {375, 62.5f, 0, -1, 0, 0, 1, wallV(62.5f)}},
+                   "+x wall");
+    EXPECT_EQ(pieceOfKind(map->getTile(1, 0), MESH_PIECE_WALLS)->vertexCount, 0);
+}
+
+TEST(TileGeometry, EqualNeighboursBuildZeroHeightWallsEachAndSlopesOneSidedOnes) {
+    LevelBuilder level(1, 2);
+    level.tile(0, 0) = {1, 0};
+    level.tile(0, 1) = {8, 0}; // rises toward +x
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    // +y wall of (0, 0): zero height at c0, one step at c1.
+    expectVertices(pieceOfKind(map->getTile(0, 0), MESH_PIECE_WALLS),
+                   {{0, 0, 375, 0, 0, -1, 0, 1},
+                    {375, 62.5f, 375, 0, 0, -1, 1, wallV(62.5f)},
+                    {0, 0, 375, 0, 0, -1, 0, 1},
+                    {375, 0, 375, 0, 0, -1, 1, 1}},
+                   "+y wall");
+    // -y wall of the slope: the neighbour is lower only at c1's end.
+    expectVertices(pieceOfKind(map->getTile(0, 1), MESH_PIECE_WALLS),
+                   {{375, 0, 375, 0, 0, 1, 0, 1},
+                    {0, 0, 375, 0, 0, 1, 1, 1},
+                    {375, 62.5f, 375, 0, 0, 1, 0, wallV(62.5f)},
+                    {0, 0, 375, 0, 0, 1, 1, 1}},
+                   "-y wall");
+
+    LevelBuilder flat(2, 1);
+    std::unique_ptr<Map> pair(loadMap(flat.bytes()));
+    for (int x = 0; x < 2; ++x) {
+        const MeshPiece* walls = pieceOfKind(pair->getTile(x, 0), MESH_PIECE_WALLS);
+        ASSERT_EQ(walls->vertexCount, 4) << "tile " << x;
+        EXPECT_EQ(walls->vertices[0].y, walls->vertices[2].y);
+        EXPECT_EQ(walls->vertices[1].y, walls->vertices[3].y);
+    }
+}
+
+TEST(TileGeometry, HalfTilesCloseTheSidesTheirOpenHalfDoesNotTouch) {
+    // Centre type 2 in open surroundings: diagonal, +x and -y only.
+    LevelBuilder level(3, 3);
+    level.tile(1, 1) = {2, 0};
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    const MeshPiece* walls = pieceOfKind(map->getTile(1, 1), MESH_PIECE_WALLS);
+    ASSERT_EQ(walls->vertexCount, 12);
+    const float n = 0.70710677f;
+    std::vector<V> diagonal = {{375, 1125, 375, n, 0, -n, 0, -2},
+                               {750, 1125, 750, n, 0, -n, 1, -2},
+                               {375, 0, 375, n, 0, -n, 0, 1},
+                               {750, 0, 750, n, 0, -n, 1, 1}};
+    for (size_t i = 0; i < diagonal.size(); ++i) {
+        EXPECT_EQ(walls->vertices[i].x, diagonal[i].x) << i;
+        EXPECT_EQ(walls->vertices[i].y, diagonal[i].y) << i;
+        EXPECT_EQ(walls->vertices[i].z, diagonal[i].z) << i;
+        EXPECT_FLOAT_EQ(walls->vertices[i].nx, diagonal[i].nx) << i;
+        EXPECT_FLOAT_EQ(walls->vertices[i].nz, diagonal[i].nz) << i;
+        EXPECT_EQ(walls->vertices[i].u, diagonal[i].u) << i;
+        EXPECT_EQ(walls->vertices[i].v, diagonal[i].v) << i;
+    }
+    EXPECT_EQ(walls->vertices[4].nx, -1.0f) << "then the +x side";
+    EXPECT_EQ(walls->vertices[8].nz, 1.0f) << "then the -y side";
+    expectIndices(walls, {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6, 8, 9, 10, 9, 11, 10}, "walls");
+
+    // The tile below it sees the closed side of a type 2 (+y neighbour of
+    // type 4 or 5 likewise): its +y wall goes up to the ceiling.
+    for (int closed : {4, 5}) {
+        LevelBuilder pair(1, 2);
+        pair.tile(0, 1) = {closed, 0};
+        std::unique_ptr<Map> m(loadMap(pair.bytes()));
+        const MeshPiece* w = pieceOfKind(m->getTile(0, 0), MESH_PIECE_WALLS);
+        ASSERT_EQ(w->vertexCount, 4) << "type " << closed;
+        EXPECT_EQ(w->vertices[0].y, 1125.0f);
+        EXPECT_EQ(w->vertices[1].y, 1125.0f);
+    }
+}
+
+TEST(TileGeometry, DoorFramesAlongXAndZ) {
+    LevelBuilder level(3, 3);
+    level.tile(1, 1).decorations = {{0, 0, 0, 0, 0, 7}};
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    Tile* tile = map->getTile(1, 1);
+    const MeshPiece* frame = pieceOfKind(tile, MESH_PIECE_DOOR_FRAME);
+    ASSERT_NE(frame, nullptr);
+    const float vo = wallV(318.75f);
+    std::vector<V> front = {{375, 1125, 735, 0, 0, -1, 0, -2},     {750, 1125, 735, 0, 0, -1, 1, -2},
+                            {375, 0, 735, 0, 0, -1, 0, 1},         {750, 0, 735, 0, 0, -1, 1, 1},
+                            {468.75f, 318.75f, 735, 0, 0, -1, 0.25f, vo},
+                            {656.25f, 318.75f, 735, 0, 0, -1, 0.75f, vo},
+                            {468.75f, 0, 735, 0, 0, -1, 0.25f, 1}, {656.25f, 0, 735, 0, 0, -1, 0.75f, 1}};
+    std::vector<V> all = front;
+    for (V v : front) {
+        v.z += 15.0f;
+        v.nz = 1.0f;
+        all.push_back(v);
+    }
+    expectVertices(frame, all, "heading 0 frame");
+    expectIndices(frame, {2,  0,  4,  2,  4,  6,  0,  5,  4,  0,  1,  5,  7,  5,  3,  3,  5,  1,
+                          10, 12, 8,  14, 12, 10, 12, 13, 8,  13, 9,  8,  11, 9,  13, 15, 11, 13,
+                          4,  12, 14, 4,  14, 6,  13, 5,  7,  13, 7,  15, 12, 4,  5,  12, 5,  13},
+                  "frame");
+    EXPECT_EQ(frame->material, 1);
+    EXPECT_FALSE(frame->tileU);
+    EXPECT_TRUE(frame->tileV);
+    EXPECT_EQ(tile->doorAnchor, Vector3(656.25f, 0.0f, 742.5f));
+    EXPECT_TRUE(tile->hasDoorFrame());
+    EXPECT_EQ(tile->doorHeading(), 0);
+
+    LevelBuilder side(3, 3);
+    side.tile(1, 1).decorations = {{0, 0, 6, 0, 0, 3}};
+    std::unique_ptr<Map> m2(loadMap(side.bytes()));
+    Tile* t2 = m2->getTile(1, 1);
+    const MeshPiece* f2 = pieceOfKind(t2, MESH_PIECE_DOOR_FRAME);
+    ASSERT_NE(f2, nullptr);
+    EXPECT_EQ(f2->vertices[0].x, 375.0f);
+    EXPECT_EQ(f2->vertices[0].z, 750.0f);
+    EXPECT_EQ(f2->vertices[1].z, 375.0f);
+    EXPECT_EQ(f2->vertices[4].z, 656.25f);
+    EXPECT_EQ(f2->vertices[0].nx, -1.0f);
+    EXPECT_EQ(f2->vertices[8].x, 390.0f);
+    EXPECT_EQ(t2->doorAnchor, Vector3(382.5f, 0.0f, 468.75f));
+    EXPECT_EQ(t2->doorHeading(), 6);
+}
+
+TEST(TileGeometry, UnusableDecorationsWarnAndBuildNothing) {
+    coretest::CapturedLog log;
+    LevelBuilder level(2, 2);
+    level.tile(1, 0).decorations = {{0, 0, 3, 0, 0, 0}, {0, 0, 8, 0, 0, 0}, {0, 0, -2, 0, 0, 0}, {5, 0, 0, 0, 0, 0}};
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    Tile* tile = map->getTile(1, 0);
+    EXPECT_EQ(pieceOfKind(tile, MESH_PIECE_DOOR_FRAME), nullptr);
+    EXPECT_EQ(tile->doorAnchor, Vector3());
+    EXPECT_EQ(tile->doorHeading(), 3);
+    const std::vector<std::string> expected = {
+        "WARNING: Tile=(1,0). Door with heading=3. Can't handle....",
+        "WARNING: No geometry for decoration of type 0 in tile (1,0)",
+        "WARNING: Tile=(1,0). Door with heading=8. Can't handle....",
+        "WARNING: No geometry for decoration of type 0 in tile (1,0)",
+        "WARNING: Tile=(1,0). Door with heading=-2. Can't handle....",
+        "WARNING: No geometry for decoration of type 0 in tile (1,0)",
+        "WARNING: No geometry for decoration of type 5 in tile (1,0)",
+    };
+    EXPECT_EQ(log.lines(), expected);
+}
+
+} // namespace
