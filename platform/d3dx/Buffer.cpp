@@ -15,14 +15,13 @@ namespace zolt::d3dx {
 
 namespace {
 
-
-
 class Buffer final : public ID3DXBuffer {
-public:
+  public:
     explicit Buffer(size_t bytes) : bytes_(bytes) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
-        if (!ppvObject) return E_POINTER;
+        if (!ppvObject)
+            return E_POINTER;
         if (riid == IID_ID3DXBuffer || riid == IID_IUnknown) {
             AddRef();
             *ppvObject = static_cast<ID3DXBuffer*>(this);
@@ -34,7 +33,8 @@ public:
     ULONG AddRef() override { return ++count_; }
     ULONG Release() override {
         const ULONG left = --count_;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
     LPVOID GetBufferPointer() override { return bytes_.empty() ? nullptr : bytes_.data(); }
@@ -42,7 +42,7 @@ public:
 
     std::vector<unsigned char>& bytes() { return bytes_; }
 
-private:
+  private:
     std::vector<unsigned char> bytes_;
     std::atomic<ULONG> count_{1};
 };
@@ -50,10 +50,12 @@ private:
 } // namespace
 
 ID3DXBuffer* makeBuffer(const void* data, size_t bytes) {
-    if (bytes > 0xFFFFFFFFu) return nullptr;
+    if (bytes > 0xFFFFFFFFu)
+        return nullptr;
     try {
         Buffer* b = new Buffer(bytes);
-        if (data && bytes) std::memcpy(b->bytes().data(), data, bytes);
+        if (data && bytes)
+            std::memcpy(b->bytes().data(), data, bytes);
         return b;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -63,7 +65,8 @@ ID3DXBuffer* makeBuffer(const void* data, size_t bytes) {
 } // namespace zolt::d3dx
 
 HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer) {
-    if (!ppBuffer) return D3DERR_INVALIDCALL;
+    if (!ppBuffer)
+        return D3DERR_INVALIDCALL;
     *ppBuffer = zolt::d3dx::makeBuffer(nullptr, NumBytes);
     return *ppBuffer ? S_OK : E_OUTOFMEMORY;
 }

@@ -42,30 +42,37 @@ constexpr RgbLayout RGB_LAYOUTS[] = {
 };
 
 uint32_t formatFromPixelFormat(const uint8_t* pf) {
-    if (readU32(pf) != 32) return FMT_UNKNOWN;
+    if (readU32(pf) != 32)
+        return FMT_UNKNOWN;
     const uint32_t flags = readU32(pf + 4);
     if (flags & DDPF_FOURCC) {
         const uint32_t fourCC = readU32(pf + 8);
-        if (isDxtFormat(fourCC)) return fourCC;
+        if (isDxtFormat(fourCC))
+            return fourCC;
         // Some writers store a plain format number as the FOURCC.
         for (const RgbLayout& l : RGB_LAYOUTS)
-            if (l.format == fourCC) return fourCC;
+            if (l.format == fourCC)
+                return fourCC;
         return FMT_UNKNOWN;
     }
-    if (!(flags & DDPF_RGB)) return FMT_UNKNOWN;
+    if (!(flags & DDPF_RGB))
+        return FMT_UNKNOWN;
     const uint32_t bits = readU32(pf + 12);
     const uint32_t r = readU32(pf + 16), g = readU32(pf + 20), b = readU32(pf + 24);
     const uint32_t a = (flags & DDPF_ALPHAPIXELS) ? readU32(pf + 28) : 0;
     for (const RgbLayout& l : RGB_LAYOUTS)
-        if (l.bits == bits && l.r == r && l.g == g && l.b == b && l.a == a) return l.format;
+        if (l.bits == bits && l.r == r && l.g == g && l.b == b && l.a == a)
+            return l.format;
     return FMT_UNKNOWN;
 }
 
 } // namespace
 
 FileType sniffFileType(const uint8_t* data, size_t size) {
-    if (data && size >= 4 && readU32(data) == DDS_MAGIC) return FileType::DDS;
-    if (data && size >= 2 && data[0] == 'B' && data[1] == 'M') return FileType::BMP;
+    if (data && size >= 4 && readU32(data) == DDS_MAGIC)
+        return FileType::DDS;
+    if (data && size >= 2 && data[0] == 'B' && data[1] == 'M')
+        return FileType::BMP;
     return FileType::TGA;
 }
 
@@ -80,28 +87,35 @@ uint32_t fullMipCount(uint32_t width, uint32_t height) {
 }
 
 uint32_t mipSide(uint32_t side, uint32_t level) {
-    if (level >= 32) return 1;
+    if (level >= 32)
+        return 1;
     const uint32_t s = side >> level;
     return s ? s : 1;
 }
 
 HRESULT parseDds(const uint8_t* data, size_t size, DdsImage& out) {
-    if (!data || size < DDS_HEADER_BYTES || readU32(data) != DDS_MAGIC) return RESULT_INVALIDDATA;
-    if (readU32(data + 4) != 124) return RESULT_INVALIDDATA;
+    if (!data || size < DDS_HEADER_BYTES || readU32(data) != DDS_MAGIC)
+        return RESULT_INVALIDDATA;
+    if (readU32(data + 4) != 124)
+        return RESULT_INVALIDDATA;
     const uint32_t height = readU32(data + 12);
     const uint32_t width = readU32(data + 16);
     const uint32_t mipCount = readU32(data + 28);
     const uint32_t caps2 = readU32(data + 112);
-    if (width == 0 || height == 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) return RESULT_INVALIDDATA;
+    if (width == 0 || height == 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
+        return RESULT_INVALIDDATA;
     // Only plain 2-D textures: cube maps and volumes have no texture here.
-    if (caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME)) return RESULT_INVALIDDATA;
+    if (caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME))
+        return RESULT_INVALIDDATA;
     const uint32_t format = formatFromPixelFormat(data + 76);
-    if (format == FMT_UNKNOWN) return RESULT_INVALIDDATA;
+    if (format == FMT_UNKNOWN)
+        return RESULT_INVALIDDATA;
 
     // Writers disagree on whether a single level sets the count flag, so a
     // count of 0 (or no flag) means one level.
     const uint32_t levelCount = mipCount == 0 ? 1 : mipCount;
-    if (levelCount > fullMipCount(width, height)) return RESULT_INVALIDDATA;
+    if (levelCount > fullMipCount(width, height))
+        return RESULT_INVALIDDATA;
 
     out.format = format;
     out.width = width;
@@ -113,7 +127,8 @@ HRESULT parseDds(const uint8_t* data, size_t size, DdsImage& out) {
         level.width = mipSide(width, i);
         level.height = mipSide(height, i);
         level.size = formatSurfaceBytes(format, level.width, level.height);
-        if (level.size > size - pos) return RESULT_INVALIDDATA;
+        if (level.size > size - pos)
+            return RESULT_INVALIDDATA;
         level.data = data + pos;
         pos += level.size;
         out.levels.push_back(level);
@@ -154,7 +169,8 @@ std::vector<uint8_t> buildDds(uint32_t format, uint32_t width, uint32_t height,
     }
     writeU32(h + 108, DDSCAPS_TEXTURE | (levels.size() > 1 ? DDSCAPS_MIPMAP | DDSCAPS_COMPLEX : 0));
 
-    for (const std::vector<uint8_t>& level : levels) file.insert(file.end(), level.begin(), level.end());
+    for (const std::vector<uint8_t>& level : levels)
+        file.insert(file.end(), level.begin(), level.end());
     return file;
 }
 

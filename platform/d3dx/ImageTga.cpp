@@ -28,10 +28,14 @@ uint32_t rgb15ToArgb(uint32_t v, bool useAlphaBit) {
 // One stored value (a colour-map entry or a pixel) of `bits` bits to a texel.
 uint32_t colourToArgb(const uint8_t* p, uint32_t bits, uint32_t alphaBits) {
     switch (bits) {
-    case 15: return rgb15ToArgb(readU16(p), false);
-    case 16: return rgb15ToArgb(readU16(p), alphaBits == 1);
-    case 24: return makeArgb(255, p[2], p[1], p[0]);
-    default: return makeArgb(p[3], p[2], p[1], p[0]); // 32
+    case 15:
+        return rgb15ToArgb(readU16(p), false);
+    case 16:
+        return rgb15ToArgb(readU16(p), alphaBits == 1);
+    case 24:
+        return makeArgb(255, p[2], p[1], p[0]);
+    default:
+        return makeArgb(p[3], p[2], p[1], p[0]); // 32
     }
 }
 
@@ -40,19 +44,25 @@ bool pixelToArgb(const TgaLayout& t, const uint8_t* p, uint32_t& argb) {
     switch (t.baseType) {
     case 1: {
         const uint32_t index = t.pixelBits == 8 ? p[0] : readU16(p);
-        if (index < t.paletteFirst || index - t.paletteFirst >= t.palette.size()) return false;
+        if (index < t.paletteFirst || index - t.paletteFirst >= t.palette.size())
+            return false;
         argb = t.palette[index - t.paletteFirst];
         return true;
     }
-    case 2: argb = colourToArgb(p, t.pixelBits, t.alphaBits); return true;
-    default: argb = makeArgb(255, p[0], p[0], p[0]); return true;
+    case 2:
+        argb = colourToArgb(p, t.pixelBits, t.alphaBits);
+        return true;
+    default:
+        argb = makeArgb(255, p[0], p[0], p[0]);
+        return true;
     }
 }
 
 } // namespace
 
 HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out) {
-    if (!data || size < TGA_HEADER_BYTES) return RESULT_INVALIDDATA;
+    if (!data || size < TGA_HEADER_BYTES)
+        return RESULT_INVALIDDATA;
     const uint32_t idLength = data[0];
     const uint32_t mapType = data[1];
     const uint32_t imageType = data[2];
@@ -68,33 +78,42 @@ HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out) {
     t.pixelBits = data[16];
     t.alphaBits = descriptor & 0x0Fu;
     const bool rle = (imageType & 8u) != 0;
-    if ((imageType & ~0x0Bu) != 0 || t.baseType < 1 || t.baseType > 3) return RESULT_INVALIDDATA;
-    if (mapType > 1 || (t.baseType == 1 && mapType != 1)) return RESULT_INVALIDDATA;
-    if (width == 0 || height == 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) return RESULT_INVALIDDATA;
+    if ((imageType & ~0x0Bu) != 0 || t.baseType < 1 || t.baseType > 3)
+        return RESULT_INVALIDDATA;
+    if (mapType > 1 || (t.baseType == 1 && mapType != 1))
+        return RESULT_INVALIDDATA;
+    if (width == 0 || height == 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
+        return RESULT_INVALIDDATA;
 
     switch (t.baseType) {
     case 1:
-        if (t.pixelBits != 8 && t.pixelBits != 16) return RESULT_INVALIDDATA;
+        if (t.pixelBits != 8 && t.pixelBits != 16)
+            return RESULT_INVALIDDATA;
         break;
     case 2:
         if (t.pixelBits != 15 && t.pixelBits != 16 && t.pixelBits != 24 && t.pixelBits != 32)
             return RESULT_INVALIDDATA;
         break;
     default:
-        if (t.pixelBits != 8) return RESULT_INVALIDDATA;
+        if (t.pixelBits != 8)
+            return RESULT_INVALIDDATA;
         break;
     }
 
     size_t pos = TGA_HEADER_BYTES + idLength;
-    if (pos > size) return RESULT_INVALIDDATA;
+    if (pos > size)
+        return RESULT_INVALIDDATA;
 
     if (mapType == 1) {
-        if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) return RESULT_INVALIDDATA;
+        if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)
+            return RESULT_INVALIDDATA;
         const size_t entryBytes = (mapBits + 7) / 8;
         const size_t mapBytes = entryBytes * mapLength;
-        if (mapBytes > size - pos) return RESULT_INVALIDDATA;
+        if (mapBytes > size - pos)
+            return RESULT_INVALIDDATA;
         if (t.baseType == 1) {
-            if (mapLength == 0) return RESULT_INVALIDDATA;
+            if (mapLength == 0)
+                return RESULT_INVALIDDATA;
             t.palette.resize(mapLength);
             for (uint32_t i = 0; i < mapLength; ++i)
                 t.palette[i] = colourToArgb(data + pos + i * entryBytes, mapBits, t.alphaBits);
@@ -109,8 +128,10 @@ HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out) {
     // Refuse before allocating when the file cannot hold the pixels it
     // claims: raw data is count pixels, and even the best-packed run-length
     // data needs one packet per 128 pixels.
-    if (!rle && count * pixelBytes > available) return RESULT_INVALIDDATA;
-    if (rle && ((count + TGA_MAX_RUN - 1) / TGA_MAX_RUN) * (1 + pixelBytes) > available) return RESULT_INVALIDDATA;
+    if (!rle && count * pixelBytes > available)
+        return RESULT_INVALIDDATA;
+    if (rle && ((count + TGA_MAX_RUN - 1) / TGA_MAX_RUN) * (1 + pixelBytes) > available)
+        return RESULT_INVALIDDATA;
 
     Image& img = out.image;
     try {
@@ -138,23 +159,30 @@ HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out) {
         size_t run = 1;
         bool repeat = false;
         if (rle) {
-            if (p >= end) return RESULT_INVALIDDATA;
+            if (p >= end)
+                return RESULT_INVALIDDATA;
             const uint32_t packet = *p++;
             run = (packet & 0x7Fu) + 1;
             repeat = (packet & 0x80u) != 0;
-            if (run > count - i) return RESULT_INVALIDDATA;
+            if (run > count - i)
+                return RESULT_INVALIDDATA;
         }
         if (repeat) {
-            if (static_cast<size_t>(end - p) < pixelBytes) return RESULT_INVALIDDATA;
+            if (static_cast<size_t>(end - p) < pixelBytes)
+                return RESULT_INVALIDDATA;
             uint32_t argb = 0;
-            if (!pixelToArgb(t, p, argb)) return RESULT_INVALIDDATA;
+            if (!pixelToArgb(t, p, argb))
+                return RESULT_INVALIDDATA;
             p += pixelBytes;
-            for (size_t k = 0; k < run; ++k) place(i++, argb);
+            for (size_t k = 0; k < run; ++k)
+                place(i++, argb);
         } else {
-            if (static_cast<size_t>(end - p) / pixelBytes < run) return RESULT_INVALIDDATA;
+            if (static_cast<size_t>(end - p) / pixelBytes < run)
+                return RESULT_INVALIDDATA;
             for (size_t k = 0; k < run; ++k) {
                 uint32_t argb = 0;
-                if (!pixelToArgb(t, p, argb)) return RESULT_INVALIDDATA;
+                if (!pixelToArgb(t, p, argb))
+                    return RESULT_INVALIDDATA;
                 p += pixelBytes;
                 place(i++, argb);
             }

@@ -21,7 +21,8 @@
 namespace zolt::d3dx {
 
 bool isDxtFormat(uint32_t format) {
-    return format == FMT_DXT1 || format == FMT_DXT2 || format == FMT_DXT3 || format == FMT_DXT4 || format == FMT_DXT5;
+    return format == FMT_DXT1 || format == FMT_DXT2 || format == FMT_DXT3 || format == FMT_DXT4 ||
+           format == FMT_DXT5;
 }
 
 bool isKnownFormat(uint32_t format) {
@@ -30,8 +31,10 @@ bool isKnownFormat(uint32_t format) {
     case FMT_A8R8G8B8:
     case FMT_X8R8G8B8:
     case FMT_A8B8G8R8:
-    case FMT_X8B8G8R8: return true;
-    default: return isDxtFormat(format);
+    case FMT_X8B8G8R8:
+        return true;
+    default:
+        return isDxtFormat(format);
     }
 }
 
@@ -44,22 +47,31 @@ bool formatHasAlpha(uint32_t format) {
     case FMT_DXT2:
     case FMT_DXT3:
     case FMT_DXT4:
-    case FMT_DXT5: return true;
-    default: return false;
+    case FMT_DXT5:
+        return true;
+    default:
+        return false;
     }
 }
 
-static size_t bytesPerTexel(uint32_t format) { return format == FMT_R8G8B8 ? 3 : 4; }
-static size_t bytesPerBlock(uint32_t format) { return format == FMT_DXT1 ? 8 : 16; }
+static size_t bytesPerTexel(uint32_t format) {
+    return format == FMT_R8G8B8 ? 3 : 4;
+}
+static size_t bytesPerBlock(uint32_t format) {
+    return format == FMT_DXT1 ? 8 : 16;
+}
 
 size_t formatRowBytes(uint32_t format, uint32_t width) {
-    if (!isKnownFormat(format)) return 0;
-    if (isDxtFormat(format)) return bytesPerBlock(format) * std::max<size_t>(1, (static_cast<size_t>(width) + 3) / 4);
+    if (!isKnownFormat(format))
+        return 0;
+    if (isDxtFormat(format))
+        return bytesPerBlock(format) * std::max<size_t>(1, (static_cast<size_t>(width) + 3) / 4);
     return bytesPerTexel(format) * width;
 }
 
 uint32_t formatRowCount(uint32_t format, uint32_t height) {
-    if (isDxtFormat(format)) return std::max<uint32_t>(1, (height + 3) / 4);
+    if (isDxtFormat(format))
+        return std::max<uint32_t>(1, (height + 3) / 4);
     return height;
 }
 
@@ -73,7 +85,9 @@ uint32_t rgb565ToArgb(uint32_t c) {
     return makeArgb(255, expand5((c >> 11) & 31u), expand6((c >> 5) & 63u), expand5(c & 31u));
 }
 
-uint32_t channel(uint32_t c, int shift) { return (c >> shift) & 0xFFu; }
+uint32_t channel(uint32_t c, int shift) {
+    return (c >> shift) & 0xFFu;
+}
 
 // Weighted mix of two opaque colours: (wa * a + wb * b) / (wa + wb) per channel.
 uint32_t mixRgb(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {
@@ -98,7 +112,8 @@ void decodeColourBlock(const uint8_t* b, bool fourColour, uint32_t out[16]) {
         palette[3] = 0; // transparent black
     }
     const uint32_t bits = readU32(b + 4);
-    for (int i = 0; i < 16; ++i) out[i] = palette[(bits >> (2 * i)) & 3u];
+    for (int i = 0; i < 16; ++i)
+        out[i] = palette[(bits >> (2 * i)) & 3u];
 }
 
 void decodeAlphaBlock5(const uint8_t* b, uint8_t out[16]) {
@@ -106,15 +121,19 @@ void decodeAlphaBlock5(const uint8_t* b, uint8_t out[16]) {
     const uint32_t a1 = b[1];
     uint32_t alphas[8] = {a0, a1, 0, 0, 0, 0, 0, 0};
     if (a0 > a1) {
-        for (uint32_t i = 1; i < 7; ++i) alphas[i + 1] = ((7 - i) * a0 + i * a1 + 3) / 7;
+        for (uint32_t i = 1; i < 7; ++i)
+            alphas[i + 1] = ((7 - i) * a0 + i * a1 + 3) / 7;
     } else {
-        for (uint32_t i = 1; i < 5; ++i) alphas[i + 1] = ((5 - i) * a0 + i * a1 + 2) / 5;
+        for (uint32_t i = 1; i < 5; ++i)
+            alphas[i + 1] = ((5 - i) * a0 + i * a1 + 2) / 5;
         alphas[6] = 0;
         alphas[7] = 255;
     }
     uint64_t bits = 0;
-    for (int i = 0; i < 6; ++i) bits |= static_cast<uint64_t>(b[2 + i]) << (8 * i);
-    for (int i = 0; i < 16; ++i) out[i] = static_cast<uint8_t>(alphas[(bits >> (3 * i)) & 7u]);
+    for (int i = 0; i < 6; ++i)
+        bits |= static_cast<uint64_t>(b[2 + i]) << (8 * i);
+    for (int i = 0; i < 16; ++i)
+        out[i] = static_cast<uint8_t>(alphas[(bits >> (3 * i)) & 7u]);
 }
 
 void decodeDxtBlock(uint32_t format, const uint8_t* b, uint32_t out[16]) {
@@ -132,7 +151,8 @@ void decodeDxtBlock(uint32_t format, const uint8_t* b, uint32_t out[16]) {
     } else {
         decodeAlphaBlock5(b, alpha);
     }
-    for (int i = 0; i < 16; ++i) out[i] = (out[i] & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha[i]) << 24);
+    for (int i = 0; i < 16; ++i)
+        out[i] = (out[i] & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha[i]) << 24);
 }
 
 int colourDistance(uint32_t a, uint32_t b) {
@@ -174,7 +194,8 @@ void encodePunchThroughBlock(const uint32_t texels[16], uint8_t* dst) {
     stb_compress_dxt_block(block, rgba, 0, STB_DXT_HIGHQUAL);
     uint32_t e0 = readU16(block);
     uint32_t e1 = readU16(block + 2);
-    if (e0 > e1) std::swap(e0, e1); // c0 <= c1 selects the 3-colour reading
+    if (e0 > e1)
+        std::swap(e0, e1); // c0 <= c1 selects the 3-colour reading
     const uint32_t p0 = rgb565ToArgb(e0);
     const uint32_t p1 = rgb565ToArgb(e1);
     const uint32_t palette[3] = {p0, p1, mixRgb(p0, p1, 1, 1)};
@@ -208,7 +229,8 @@ uint32_t premultiply(uint32_t t) {
 
 void encodeDxtBlock(uint32_t format, uint32_t texels[16], uint8_t* dst) {
     if (format == FMT_DXT2 || format == FMT_DXT4)
-        for (int i = 0; i < 16; ++i) texels[i] = premultiply(texels[i]);
+        for (int i = 0; i < 16; ++i)
+            texels[i] = premultiply(texels[i]);
     if (format == FMT_DXT1) {
         for (int i = 0; i < 16; ++i)
             if ((texels[i] >> 24) < 128) {
@@ -224,7 +246,9 @@ void encodeDxtBlock(uint32_t format, uint32_t texels[16], uint8_t* dst) {
         rgba[4 * i + 3] = static_cast<uint8_t>(texels[i] >> 24);
     }
     switch (format) {
-    case FMT_DXT1: stb_compress_dxt_block(dst, rgba, 0, STB_DXT_HIGHQUAL); break;
+    case FMT_DXT1:
+        stb_compress_dxt_block(dst, rgba, 0, STB_DXT_HIGHQUAL);
+        break;
     case FMT_DXT2:
     case FMT_DXT3:
         for (int i = 0; i < 8; ++i) {
@@ -233,10 +257,13 @@ void encodeDxtBlock(uint32_t format, uint32_t texels[16], uint8_t* dst) {
             const uint32_t hi = (rgba[4 * (2 * i + 1) + 3] * 15u + 127) / 255;
             dst[i] = static_cast<uint8_t>(lo | (hi << 4));
         }
-        for (int i = 0; i < 16; ++i) rgba[4 * i + 3] = 255;
+        for (int i = 0; i < 16; ++i)
+            rgba[4 * i + 3] = 255;
         stb_compress_dxt_block(dst + 8, rgba, 0, STB_DXT_HIGHQUAL);
         break;
-    default: stb_compress_dxt_block(dst, rgba, 1, STB_DXT_HIGHQUAL); break;
+    default:
+        stb_compress_dxt_block(dst, rgba, 1, STB_DXT_HIGHQUAL);
+        break;
     }
 }
 
@@ -258,7 +285,8 @@ void unpackSurface(uint32_t format, uint32_t width, uint32_t height, const uint8
                     for (uint32_t i = 0; i < 4; ++i) {
                         const uint32_t x = bx * 4 + i;
                         const uint32_t y = by * 4 + j;
-                        if (x < width && y < height) out.texels[static_cast<size_t>(y) * width + x] = block[4 * j + i];
+                        if (x < width && y < height)
+                            out.texels[static_cast<size_t>(y) * width + x] = block[4 * j + i];
                     }
             }
         }
@@ -269,12 +297,23 @@ void unpackSurface(uint32_t format, uint32_t width, uint32_t height, const uint8
         uint32_t* d = out.texels.data() + static_cast<size_t>(y) * width;
         for (uint32_t x = 0; x < width; ++x) {
             switch (format) {
-            case FMT_R8G8B8: d[x] = makeArgb(255, s[3 * x + 2], s[3 * x + 1], s[3 * x]); break;
-            case FMT_A8R8G8B8: d[x] = readU32(s + 4 * x); break;
-            case FMT_X8R8G8B8: d[x] = readU32(s + 4 * x) | 0xFF000000u; break;
-            case FMT_A8B8G8R8: d[x] = makeArgb(s[4 * x + 3], s[4 * x], s[4 * x + 1], s[4 * x + 2]); break;
-            case FMT_X8B8G8R8: d[x] = makeArgb(255, s[4 * x], s[4 * x + 1], s[4 * x + 2]); break;
-            default: break;
+            case FMT_R8G8B8:
+                d[x] = makeArgb(255, s[3 * x + 2], s[3 * x + 1], s[3 * x]);
+                break;
+            case FMT_A8R8G8B8:
+                d[x] = readU32(s + 4 * x);
+                break;
+            case FMT_X8R8G8B8:
+                d[x] = readU32(s + 4 * x) | 0xFF000000u;
+                break;
+            case FMT_A8B8G8R8:
+                d[x] = makeArgb(s[4 * x + 3], s[4 * x], s[4 * x + 1], s[4 * x + 2]);
+                break;
+            case FMT_X8B8G8R8:
+                d[x] = makeArgb(255, s[4 * x], s[4 * x + 1], s[4 * x + 2]);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -284,7 +323,8 @@ void packSurface(uint32_t format, const Image& image, uint8_t* dst, size_t pitch
     const uint32_t width = image.width;
     const uint32_t height = image.height;
     if (isDxtFormat(format)) {
-        if (width == 0 || height == 0) return;
+        if (width == 0 || height == 0)
+            return;
         const size_t blockBytes = bytesPerBlock(format);
         for (uint32_t by = 0; by < formatRowCount(format, height); ++by) {
             uint8_t* row = dst + pitch * by;
@@ -313,8 +353,12 @@ void packSurface(uint32_t format, const Image& image, uint8_t* dst, size_t pitch
                 d[3 * x + 1] = static_cast<uint8_t>(t >> 8);
                 d[3 * x + 2] = static_cast<uint8_t>(t >> 16);
                 break;
-            case FMT_A8R8G8B8: writeU32(d + 4 * x, t); break;
-            case FMT_X8R8G8B8: writeU32(d + 4 * x, t | 0xFF000000u); break;
+            case FMT_A8R8G8B8:
+                writeU32(d + 4 * x, t);
+                break;
+            case FMT_X8R8G8B8:
+                writeU32(d + 4 * x, t | 0xFF000000u);
+                break;
             case FMT_A8B8G8R8:
             case FMT_X8B8G8R8:
                 d[4 * x] = static_cast<uint8_t>(t >> 16);
@@ -322,7 +366,8 @@ void packSurface(uint32_t format, const Image& image, uint8_t* dst, size_t pitch
                 d[4 * x + 2] = static_cast<uint8_t>(t);
                 d[4 * x + 3] = format == FMT_A8B8G8R8 ? static_cast<uint8_t>(t >> 24) : 0xFF;
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }

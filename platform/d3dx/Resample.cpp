@@ -68,7 +68,8 @@ Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t fi
     dst.width = width;
     dst.height = height;
     dst.texels.assign(static_cast<size_t>(width) * height, 0);
-    if (width == 0 || height == 0 || src.width == 0 || src.height == 0) return dst;
+    if (width == 0 || height == 0 || src.width == 0 || src.height == 0)
+        return dst;
     filter &= 0xFFu;
 
     if (filter == FILTER_NONE) {
@@ -107,9 +108,11 @@ Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t fi
             float c[4] = {0, 0, 0, 0};
             for (size_t k = 0; k < h.weights.size(); ++k) {
                 const float* p = &row[4 * (h.first + k)];
-                for (int ch = 0; ch < 4; ++ch) c[ch] += h.weights[k] * p[ch];
+                for (int ch = 0; ch < 4; ++ch)
+                    c[ch] += h.weights[k] * p[ch];
             }
-            d[x] = (toChannel(c[0]) << 24) | (toChannel(c[1]) << 16) | (toChannel(c[2]) << 8) | toChannel(c[3]);
+            d[x] =
+                (toChannel(c[0]) << 24) | (toChannel(c[1]) << 16) | (toChannel(c[2]) << 8) | toChannel(c[3]);
         }
     }
     return dst;

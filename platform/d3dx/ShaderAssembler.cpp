@@ -27,18 +27,25 @@ constexpr int MAX_MACRO_DEPTH = 16;
 
 std::string trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return s.substr(b, e - b);
 }
 
 std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isIdentStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool isIdentChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 struct SourceLine {
     std::string file;
@@ -47,18 +54,20 @@ struct SourceLine {
 };
 
 class Diagnostics {
-public:
+  public:
     void error(const std::string& file, int line, const std::string& message) {
         ++count_;
-        if (count_ > MAX_ERRORS) return;
+        if (count_ > MAX_ERRORS)
+            return;
         text_ += file + "(" + std::to_string(line) + "): error: " + message + "\n";
-        if (count_ == MAX_ERRORS) text_ += file + "(" + std::to_string(line) + "): error: too many errors, stopping\n";
+        if (count_ == MAX_ERRORS)
+            text_ += file + "(" + std::to_string(line) + "): error: too many errors, stopping\n";
     }
     int count() const { return count_; }
     bool full() const { return count_ >= MAX_ERRORS; }
     const std::string& text() const { return text_; }
 
-private:
+  private:
     int count_ = 0;
     std::string text_;
 };
@@ -66,7 +75,7 @@ private:
 // --- preprocessor -------------------------------------------------------------
 
 class Preprocessor {
-public:
+  public:
     Preprocessor(ID3DXInclude* include, Diagnostics& diag) : include_(include), diag_(diag) {}
 
     void define(const std::string& name, const std::string& value) { macros_[name] = value; }
@@ -84,7 +93,8 @@ public:
         int lineNo = 0;
         while (pos < length && !diag_.full()) {
             size_t end = pos;
-            while (end < length && text[end] != '\n' && text[end] != '\0') ++end;
+            while (end < length && text[end] != '\n' && text[end] != '\0')
+                ++end;
             std::string raw(text + pos, end - pos);
             const bool atNul = end < length && text[end] == '\0';
             pos = end + 1;
@@ -96,29 +106,35 @@ public:
                 directive(t.substr(1), file, lineNo, parent, depth, active, conditions);
             } else if (active && !t.empty()) {
                 std::string expanded;
-                if (expand(t, expanded, 0, file, lineNo)) lines.push_back({file, lineNo, expanded});
+                if (expand(t, expanded, 0, file, lineNo))
+                    lines.push_back({file, lineNo, expanded});
             }
-            if (atNul) break;
+            if (atNul)
+                break;
         }
-        if (!conditions.empty()) diag_.error(file, lineNo, "missing #endif");
+        if (!conditions.empty())
+            diag_.error(file, lineNo, "missing #endif");
     }
 
     std::vector<SourceLine> lines;
 
-private:
+  private:
     template <typename Conditions>
     void directive(const std::string& body, const std::string& file, int line, const void* parent, int depth,
                    bool active, Conditions& conditions) {
         std::string rest = trim(body);
         size_t n = 0;
-        while (n < rest.size() && isIdentChar(rest[n])) ++n;
+        while (n < rest.size() && isIdentChar(rest[n]))
+            ++n;
         const std::string word = rest.substr(0, n);
         rest = trim(rest.substr(n));
 
         if (word == "ifdef" || word == "ifndef" || word == "if") {
             bool value = false;
-            if (word == "if") value = evaluate(rest, file, line);
-            else value = (macros_.count(identifier(rest)) != 0) == (word == "ifdef");
+            if (word == "if")
+                value = evaluate(rest, file, line);
+            else
+                value = (macros_.count(identifier(rest)) != 0) == (word == "ifdef");
             conditions.push_back({active && value, active, value, false});
             return;
         }
@@ -134,11 +150,14 @@ private:
             return;
         }
         if (word == "endif") {
-            if (conditions.empty()) diag_.error(file, line, "#endif without #if");
-            else conditions.pop_back();
+            if (conditions.empty())
+                diag_.error(file, line, "#endif without #if");
+            else
+                conditions.pop_back();
             return;
         }
-        if (!active) return;
+        if (!active)
+            return;
         if (word == "include") {
             include(rest, file, line, parent, depth);
         } else if (word == "define") {
@@ -167,7 +186,8 @@ private:
     static std::string identifier(const std::string& s) {
         size_t n = 0;
         if (!s.empty() && isIdentStart(s[0]))
-            while (n < s.size() && isIdentChar(s[n])) ++n;
+            while (n < s.size() && isIdentChar(s[n]))
+                ++n;
         return s.substr(0, n);
     }
 
@@ -175,11 +195,13 @@ private:
         std::string e = trim(expr);
         if (e.rfind("defined", 0) == 0) {
             std::string inner = trim(e.substr(7));
-            if (!inner.empty() && inner[0] == '(' && inner.back() == ')') inner = trim(inner.substr(1, inner.size() - 2));
+            if (!inner.empty() && inner[0] == '(' && inner.back() == ')')
+                inner = trim(inner.substr(1, inner.size() - 2));
             return macros_.count(inner) != 0;
         }
         std::string value;
-        if (!expand(e, value, 0, file, line)) return false;
+        if (!expand(e, value, 0, file, line))
+            return false;
         value = trim(value);
         char* endp = nullptr;
         const long v = std::strtol(value.c_str(), &endp, 0);
@@ -204,12 +226,13 @@ private:
         }
         LPCVOID data = nullptr;
         UINT bytes = 0;
-        if (!include_ ||
-            FAILED(include_->Open(arg[0] == '"' ? D3DXINC_LOCAL : D3DXINC_SYSTEM, name.c_str(), parent, &data, &bytes))) {
+        if (!include_ || FAILED(include_->Open(arg[0] == '"' ? D3DXINC_LOCAL : D3DXINC_SYSTEM, name.c_str(),
+                                               parent, &data, &bytes))) {
             diag_.error(file, line, "cannot open include file '" + name + "'");
             return;
         }
-        if (data || bytes == 0) run(static_cast<const char*>(data), data ? bytes : 0, name, data, depth + 1);
+        if (data || bytes == 0)
+            run(static_cast<const char*>(data), data ? bytes : 0, name, data, depth + 1);
         include_->Close(data);
     }
 
@@ -223,7 +246,8 @@ private:
         while (i < in.size()) {
             if (isIdentStart(in[i]) && (i == 0 || !isIdentChar(in[i - 1]))) {
                 size_t j = i;
-                while (j < in.size() && isIdentChar(in[j])) ++j;
+                while (j < in.size() && isIdentChar(in[j]))
+                    ++j;
                 const std::string word = in.substr(i, j - i);
                 auto it = macros_.find(word);
                 if (it != macros_.end() && !expanding_.count(word)) {
@@ -231,7 +255,8 @@ private:
                     std::string sub;
                     const bool ok = expand(it->second, sub, depth + 1, file, line);
                     expanding_.erase(word);
-                    if (!ok) return false;
+                    if (!ok)
+                        return false;
                     out += sub;
                 } else {
                     out += word;
@@ -264,7 +289,8 @@ private:
                 out += ' ';
                 continue;
             }
-            if (raw[i] == ';' || (raw[i] == '/' && i + 1 < raw.size() && raw[i + 1] == '/')) break;
+            if (raw[i] == ';' || (raw[i] == '/' && i + 1 < raw.size() && raw[i + 1] == '/'))
+                break;
             out += raw[i] == '\r' ? ' ' : raw[i];
         }
         return out;
@@ -411,7 +437,8 @@ constexpr OpInfo OPS[] = {
 
 const OpInfo* findOp(const std::string& name) {
     for (const OpInfo& op : OPS)
-        if (name == op.name) return &op;
+        if (name == op.name)
+            return &op;
     return nullptr;
 }
 
@@ -420,42 +447,69 @@ uint32_t registerCount(const Version& v, uint32_t type) {
     const int n = v.n();
     if (!v.pixel) {
         switch (type) {
-        case REG_TEMP: return n >= 21 ? 32 : 12;
-        case REG_INPUT: return 16;
-        case REG_CONST: return 256;
-        case REG_ADDR: return 1;
-        case REG_RASTOUT: return n < 30 ? 3 : 0;
-        case REG_ATTROUT: return n < 30 ? 2 : 0;
-        case REG_OUTPUT: return n < 30 ? 8 : 12;
+        case REG_TEMP:
+            return n >= 21 ? 32 : 12;
+        case REG_INPUT:
+            return 16;
+        case REG_CONST:
+            return 256;
+        case REG_ADDR:
+            return 1;
+        case REG_RASTOUT:
+            return n < 30 ? 3 : 0;
+        case REG_ATTROUT:
+            return n < 30 ? 2 : 0;
+        case REG_OUTPUT:
+            return n < 30 ? 8 : 12;
         case REG_CONSTINT:
-        case REG_CONSTBOOL: return n >= 20 ? 16 : 0;
-        case REG_SAMPLER: return n >= 30 ? 4 : 0;
-        case REG_LOOP: return n >= 20 ? 1 : 0;
-        case REG_LABEL: return n >= 20 ? 2048 : 0;
-        case REG_PREDICATE: return n >= 21 ? 1 : 0;
-        default: return 0;
+        case REG_CONSTBOOL:
+            return n >= 20 ? 16 : 0;
+        case REG_SAMPLER:
+            return n >= 30 ? 4 : 0;
+        case REG_LOOP:
+            return n >= 20 ? 1 : 0;
+        case REG_LABEL:
+            return n >= 20 ? 2048 : 0;
+        case REG_PREDICATE:
+            return n >= 21 ? 1 : 0;
+        default:
+            return 0;
         }
     }
     switch (type) {
-    case REG_TEMP: return n >= 21 ? 32 : n == 20 ? 12 : n == 14 ? 6 : 2;
-    case REG_INPUT: return n >= 30 ? 10 : 2;
-    case REG_CONST: return n >= 30 ? 224 : n >= 20 ? 32 : 8;
-    case REG_ADDR: return n >= 30 ? 0 : n >= 20 ? 8 : n == 14 ? 6 : 4;
+    case REG_TEMP:
+        return n >= 21 ? 32 : n == 20 ? 12 : n == 14 ? 6 : 2;
+    case REG_INPUT:
+        return n >= 30 ? 10 : 2;
+    case REG_CONST:
+        return n >= 30 ? 224 : n >= 20 ? 32 : 8;
+    case REG_ADDR:
+        return n >= 30 ? 0 : n >= 20 ? 8 : n == 14 ? 6 : 4;
     case REG_CONSTINT:
-    case REG_CONSTBOOL: return n >= 21 ? 16 : 0;
-    case REG_COLOROUT: return n >= 20 ? 4 : 0;
-    case REG_DEPTHOUT: return n >= 20 ? 1 : 0;
-    case REG_SAMPLER: return n >= 20 ? 16 : 0;
-    case REG_LOOP: return n >= 30 ? 1 : 0;
-    case REG_MISC: return n >= 30 ? 2 : 0;
-    case REG_LABEL: return n >= 21 ? 2048 : 0;
-    case REG_PREDICATE: return n >= 21 ? 1 : 0;
-    default: return 0;
+    case REG_CONSTBOOL:
+        return n >= 21 ? 16 : 0;
+    case REG_COLOROUT:
+        return n >= 20 ? 4 : 0;
+    case REG_DEPTHOUT:
+        return n >= 20 ? 1 : 0;
+    case REG_SAMPLER:
+        return n >= 20 ? 16 : 0;
+    case REG_LOOP:
+        return n >= 30 ? 1 : 0;
+    case REG_MISC:
+        return n >= 30 ? 2 : 0;
+    case REG_LABEL:
+        return n >= 21 ? 2048 : 0;
+    case REG_PREDICATE:
+        return n >= 21 ? 1 : 0;
+    default:
+        return 0;
     }
 }
 
 bool isOutputType(const Version& v, uint32_t type) {
-    if (v.pixel) return type == REG_COLOROUT || type == REG_DEPTHOUT;
+    if (v.pixel)
+        return type == REG_COLOROUT || type == REG_DEPTHOUT;
     return type == REG_RASTOUT || type == REG_ATTROUT || type == REG_OUTPUT;
 }
 
@@ -468,22 +522,26 @@ struct Register {
 };
 
 class Assembler {
-public:
+  public:
     explicit Assembler(Diagnostics& diag) : diag_(diag) {}
 
     bool version(const std::string& word, const SourceLine& at) {
         const std::string w = lower(word);
         if (w.size() != 6 || (w.compare(0, 2, "vs") != 0 && w.compare(0, 2, "ps") != 0) ||
             (w[2] != '_' && w[2] != '.') || w[4] != w[2] || !std::isdigit(static_cast<unsigned char>(w[3]))) {
-            diag_.error(at.file, at.line, "the shader must begin with a version (vs_1_1 .. vs_3_0, ps_1_1 .. ps_3_0), not '" +
-                                             word + "'");
+            diag_.error(at.file, at.line,
+                        "the shader must begin with a version (vs_1_1 .. vs_3_0, ps_1_1 .. ps_3_0), not '" +
+                            word + "'");
             return false;
         }
         v_.pixel = w[0] == 'p';
         v_.major = w[3] - '0';
-        if (w[5] == 'x') v_.minor = 1;
-        else if (std::isdigit(static_cast<unsigned char>(w[5]))) v_.minor = w[5] - '0';
-        else v_.minor = -1;
+        if (w[5] == 'x')
+            v_.minor = 1;
+        else if (std::isdigit(static_cast<unsigned char>(w[5])))
+            v_.minor = w[5] - '0';
+        else
+            v_.minor = -1;
         const int n = v_.n();
         const bool known = v_.pixel ? (n == 11 || n == 12 || n == 13 || n == 14 || n == 20 || n == 30 ||
                                        (n == 21 && w[5] == 'x'))
@@ -508,12 +566,14 @@ public:
         std::string predicate;
         if (!s.empty() && s[0] == '(') {
             const size_t close = s.find(')');
-            if (close == std::string::npos) return fail("unclosed predicate");
+            if (close == std::string::npos)
+                return fail("unclosed predicate");
             predicate = trim(s.substr(1, close - 1));
             s = trim(s.substr(close + 1));
         }
         size_t n = 0;
-        while (n < s.size() && !std::isspace(static_cast<unsigned char>(s[n]))) ++n;
+        while (n < s.size() && !std::isspace(static_cast<unsigned char>(s[n])))
+            ++n;
         const std::string word = lower(s.substr(0, n));
         std::vector<std::string> operands;
         const std::string rest = trim(s.substr(n));
@@ -535,14 +595,19 @@ public:
             u = next;
         }
 
-        if (coissue && (!v_.pixel || v_.n() >= 20)) return fail("co-issue '+' exists only in ps_1_x");
-        if (!predicate.empty() && v_.n() < 21) return fail("predication needs version 2_x or 3_0");
+        if (coissue && (!v_.pixel || v_.n() >= 20))
+            return fail("co-issue '+' exists only in ps_1_x");
+        if (!predicate.empty() && v_.n() < 21)
+            return fail("predication needs version 2_x or 3_0");
 
-        if (base == "dcl") return declaration(mods, operands);
-        if (base == "def" || base == "defi" || base == "defb") return definition(base, mods, operands);
+        if (base == "dcl")
+            return declaration(mods, operands);
+        if (base == "def" || base == "defi" || base == "defb")
+            return definition(base, mods, operands);
 
         const OpInfo* op = findOp(base);
-        if (!op) return fail("unknown instruction '" + base + "'");
+        if (!op)
+            return fail("unknown instruction '" + base + "'");
         const int vn = v_.n();
         const int lo = v_.pixel ? op->psMin : op->vsMin;
         const int hi = v_.pixel ? op->psMax : op->vsMax;
@@ -556,8 +621,10 @@ public:
             uint32_t code = 0;
             if (!mods.empty())
                 for (uint32_t k = 0; k < 6; ++k)
-                    if (mods[0] == CMP[k]) code = k + 1;
-            if (code == 0) return fail("instruction '" + base + "' needs a comparison (_gt, _eq, _ge, _lt, _ne, _le)");
+                    if (mods[0] == CMP[k])
+                        code = k + 1;
+            if (code == 0)
+                return fail("instruction '" + base + "' needs a comparison (_gt, _eq, _ge, _lt, _ne, _le)");
             control = code;
             firstMod = 1;
         }
@@ -566,39 +633,55 @@ public:
         uint32_t shift = 0;
         for (size_t k = firstMod; k < mods.size(); ++k) {
             const std::string& m = mods[k];
-            if (m == "sat") resultMod |= 1;
-            else if (m == "pp" && vn >= 20) resultMod |= 2;
-            else if (m == "centroid" && vn >= 20) resultMod |= 4;
-            else if (v_.pixel && vn < 20 && (m == "x2" || m == "x4" || m == "x8" || m == "d2" || m == "d4" || m == "d8"))
-                shift = m == "x2" ? 1 : m == "x4" ? 2 : m == "x8" ? 3 : m == "d2" ? 0xF : m == "d4" ? 0xE : 0xD;
-            else return fail("unknown or unavailable modifier '_" + m + "' on '" + base + "'");
+            if (m == "sat")
+                resultMod |= 1;
+            else if (m == "pp" && vn >= 20)
+                resultMod |= 2;
+            else if (m == "centroid" && vn >= 20)
+                resultMod |= 4;
+            else if (v_.pixel && vn < 20 &&
+                     (m == "x2" || m == "x4" || m == "x8" || m == "d2" || m == "d4" || m == "d8"))
+                shift = m == "x2"   ? 1
+                        : m == "x4" ? 2
+                        : m == "x8" ? 3
+                        : m == "d2" ? 0xF
+                        : m == "d4" ? 0xE
+                                    : 0xD;
+            else
+                return fail("unknown or unavailable modifier '_" + m + "' on '" + base + "'");
         }
-        if (resultMod && op->dst == 0) return fail("'" + base + "' has no destination to modify");
+        if (resultMod && op->dst == 0)
+            return fail("'" + base + "' has no destination to modify");
 
         size_t srcCount = op->src;
-        if (op->opcode == OP_SINCOS && vn >= 30) srcCount = 1;
-        if (op->opcode == OP_TEX && op->control == 0 && base == "texld" && vn == 14) srcCount = 1;
+        if (op->opcode == OP_SINCOS && vn >= 30)
+            srcCount = 1;
+        if (op->opcode == OP_TEX && op->control == 0 && base == "texld" && vn == 14)
+            srcCount = 1;
         const size_t want = op->dst + srcCount;
         if (operands.size() != want)
-            return fail("'" + base + "' takes " + std::to_string(want) + " operand" + (want == 1 ? "" : "s") + ", not " +
-                        std::to_string(operands.size()));
+            return fail("'" + base + "' takes " + std::to_string(want) + " operand" + (want == 1 ? "" : "s") +
+                        ", not " + std::to_string(operands.size()));
 
         std::vector<uint32_t> body;
         size_t o = 0;
         if (op->dst) {
-            if (!destination(operands[o++], resultMod, shift, base == "texkill", body)) return;
+            if (!destination(operands[o++], resultMod, shift, base == "texkill", body))
+                return;
         }
         if (!predicate.empty()) {
-            if (!source(predicate, body, true)) return;
+            if (!source(predicate, body, true))
+                return;
         }
         for (; o < operands.size(); ++o)
-            if (!source(operands[o], body, false)) return;
+            if (!source(operands[o], body, false))
+                return;
         emit(op->opcode, control, body, !predicate.empty(), coissue);
     }
 
     std::vector<uint32_t> tokens;
 
-private:
+  private:
     void fail(const std::string& message) { diag_.error(at_->file, at_->line, message); }
 
     std::string versionName() const {
@@ -607,11 +690,15 @@ private:
         return s;
     }
 
-    void emit(uint32_t opcode, uint32_t control, const std::vector<uint32_t>& body, bool predicated, bool coissue) {
+    void emit(uint32_t opcode, uint32_t control, const std::vector<uint32_t>& body, bool predicated,
+              bool coissue) {
         uint32_t token = opcode | (control << 16);
-        if (v_.major >= 2) token |= static_cast<uint32_t>(body.size() & 0xF) << 24;
-        if (predicated) token |= 1u << 28;
-        if (coissue) token |= 1u << 30;
+        if (v_.major >= 2)
+            token |= static_cast<uint32_t>(body.size() & 0xF) << 24;
+        if (predicated)
+            token |= 1u << 28;
+        if (coissue)
+            token |= 1u << 30;
         tokens.push_back(token);
         tokens.insert(tokens.end(), body.begin(), body.end());
     }
@@ -621,30 +708,66 @@ private:
     // Register name and number: r0, c[a0.x + 4], oPos, oD1, s2, ...
     bool parseRegister(const std::string& text, Register& r) {
         size_t i = 0;
-        while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])))
+            ++i;
         const std::string name = lower(text.substr(0, i));
         bool numbered = true;
-        if (name == "r") r.type = REG_TEMP;
-        else if (name == "v") r.type = REG_INPUT;
-        else if (name == "c") r.type = REG_CONST;
-        else if (name == "a" && !v_.pixel) r.type = REG_ADDR;
-        else if (name == "t" && v_.pixel) r.type = REG_ADDR;
-        else if (name == "opos" && !v_.pixel) { r.type = REG_RASTOUT; r.index = 0; numbered = false; }
-        else if (name == "ofog" && !v_.pixel) { r.type = REG_RASTOUT; r.index = 1; numbered = false; }
-        else if (name == "opts" && !v_.pixel) { r.type = REG_RASTOUT; r.index = 2; numbered = false; }
-        else if (name == "od" && !v_.pixel) r.type = REG_ATTROUT;
-        else if (name == "ot" && !v_.pixel && v_.n() < 30) r.type = REG_OUTPUT;
-        else if (name == "o" && !v_.pixel && v_.n() >= 30) r.type = REG_OUTPUT;
-        else if (name == "i") r.type = REG_CONSTINT;
-        else if (name == "oc" && v_.pixel) r.type = REG_COLOROUT;
-        else if (name == "odepth" && v_.pixel) { r.type = REG_DEPTHOUT; r.index = 0; numbered = false; }
-        else if (name == "s") r.type = REG_SAMPLER;
-        else if (name == "b") r.type = REG_CONSTBOOL;
-        else if (name == "al") { r.type = REG_LOOP; r.index = 0; numbered = false; }
-        else if (name == "vpos" && v_.pixel) { r.type = REG_MISC; r.index = 0; numbered = false; }
-        else if (name == "vface" && v_.pixel) { r.type = REG_MISC; r.index = 1; numbered = false; }
-        else if (name == "l") r.type = REG_LABEL;
-        else if (name == "p") r.type = REG_PREDICATE;
+        if (name == "r")
+            r.type = REG_TEMP;
+        else if (name == "v")
+            r.type = REG_INPUT;
+        else if (name == "c")
+            r.type = REG_CONST;
+        else if (name == "a" && !v_.pixel)
+            r.type = REG_ADDR;
+        else if (name == "t" && v_.pixel)
+            r.type = REG_ADDR;
+        else if (name == "opos" && !v_.pixel) {
+            r.type = REG_RASTOUT;
+            r.index = 0;
+            numbered = false;
+        } else if (name == "ofog" && !v_.pixel) {
+            r.type = REG_RASTOUT;
+            r.index = 1;
+            numbered = false;
+        } else if (name == "opts" && !v_.pixel) {
+            r.type = REG_RASTOUT;
+            r.index = 2;
+            numbered = false;
+        } else if (name == "od" && !v_.pixel)
+            r.type = REG_ATTROUT;
+        else if (name == "ot" && !v_.pixel && v_.n() < 30)
+            r.type = REG_OUTPUT;
+        else if (name == "o" && !v_.pixel && v_.n() >= 30)
+            r.type = REG_OUTPUT;
+        else if (name == "i")
+            r.type = REG_CONSTINT;
+        else if (name == "oc" && v_.pixel)
+            r.type = REG_COLOROUT;
+        else if (name == "odepth" && v_.pixel) {
+            r.type = REG_DEPTHOUT;
+            r.index = 0;
+            numbered = false;
+        } else if (name == "s")
+            r.type = REG_SAMPLER;
+        else if (name == "b")
+            r.type = REG_CONSTBOOL;
+        else if (name == "al") {
+            r.type = REG_LOOP;
+            r.index = 0;
+            numbered = false;
+        } else if (name == "vpos" && v_.pixel) {
+            r.type = REG_MISC;
+            r.index = 0;
+            numbered = false;
+        } else if (name == "vface" && v_.pixel) {
+            r.type = REG_MISC;
+            r.index = 1;
+            numbered = false;
+        } else if (name == "l")
+            r.type = REG_LABEL;
+        else if (name == "p")
+            r.type = REG_PREDICATE;
         else {
             fail("unknown register '" + text + "' in " + versionName());
             return false;
@@ -666,7 +789,8 @@ private:
                     fail("bad register index in '" + text + "'");
                     return false;
                 }
-                if (!relativeIndex(text.substr(i + 1, close - i - 1), r, index)) return false;
+                if (!relativeIndex(text.substr(i + 1, close - i - 1), r, index))
+                    return false;
                 haveIndex = true;
                 i = close + 1;
             }
@@ -686,7 +810,8 @@ private:
             return false;
         }
         if (r.index >= count && !r.relative) {
-            fail("register '" + text + "' is out of range for " + versionName() + " (" + std::to_string(count) + ")");
+            fail("register '" + text + "' is out of range for " + versionName() + " (" +
+                 std::to_string(count) + ")");
             return false;
         }
         if (r.relative && r.type != REG_CONST && !(r.type == REG_INPUT && v_.n() >= 30) &&
@@ -706,7 +831,8 @@ private:
         size_t start = 0;
         bool haveAddress = false;
         for (size_t k = 0; k <= inner.size(); ++k) {
-            if (k != inner.size() && inner[k] != '+') continue;
+            if (k != inner.size() && inner[k] != '+')
+                continue;
             const std::string term = lower(trim(inner.substr(start, k - start)));
             start = k + 1;
             if (term.empty()) {
@@ -758,7 +884,8 @@ private:
     }
 
     // `kill`: texkill names the register it tests in the destination slot.
-    bool destination(const std::string& text, uint32_t resultMod, uint32_t shift, bool kill, std::vector<uint32_t>& out) {
+    bool destination(const std::string& text, uint32_t resultMod, uint32_t shift, bool kill,
+                     std::vector<uint32_t>& out) {
         std::string reg = text;
         uint32_t mask = 0xF;
         const size_t dot = text.find('.');
@@ -770,7 +897,8 @@ private:
             }
         }
         Register r;
-        if (!parseRegister(trim(reg), r)) return false;
+        if (!parseRegister(trim(reg), r))
+            return false;
         if (r.relative) {
             fail("indexed destination '" + text + "' is not supported");
             return false;
@@ -790,7 +918,8 @@ private:
     static bool writeMask(const std::string& m, uint32_t& mask) {
         static const char XYZW[] = "xyzw";
         static const char RGBA[] = "rgba";
-        if (m.empty() || m.size() > 4) return false;
+        if (m.empty() || m.size() > 4)
+            return false;
         mask = 0;
         int last = -1;
         for (char c : m) {
@@ -801,7 +930,8 @@ private:
                 p = std::strchr(RGBA, l);
                 k = p ? static_cast<int>(p - RGBA) : -1;
             }
-            if (k < 0 || k <= last || l == '\0') return false;
+            if (k < 0 || k <= last || l == '\0')
+                return false;
             mask |= 1u << k;
             last = k;
         }
@@ -809,16 +939,31 @@ private:
     }
 
     static bool swizzle(const std::string& s, uint32_t& out) {
-        if (s.empty() || s.size() > 4) return false;
+        if (s.empty() || s.size() > 4)
+            return false;
         uint32_t comps[4];
         for (size_t k = 0; k < 4; ++k) {
-            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[std::min(k, s.size() - 1)])));
+            const char c =
+                static_cast<char>(std::tolower(static_cast<unsigned char>(s[std::min(k, s.size() - 1)])));
             switch (c) {
-            case 'x': case 'r': comps[k] = 0; break;
-            case 'y': case 'g': comps[k] = 1; break;
-            case 'z': case 'b': comps[k] = 2; break;
-            case 'w': case 'a': comps[k] = 3; break;
-            default: return false;
+            case 'x':
+            case 'r':
+                comps[k] = 0;
+                break;
+            case 'y':
+            case 'g':
+                comps[k] = 1;
+                break;
+            case 'z':
+            case 'b':
+                comps[k] = 2;
+                break;
+            case 'w':
+            case 'a':
+                comps[k] = 3;
+                break;
+            default:
+                return false;
             }
         }
         out = comps[0] | (comps[1] << 2) | (comps[2] << 4) | (comps[3] << 6);
@@ -855,12 +1000,18 @@ private:
             const std::string m = lower(s.substr(us + 1));
             s = s.substr(0, us);
             const bool ps1 = v_.pixel && v_.n() < 20;
-            if (m == "bias" && ps1) mod = negate ? 3 : 2;
-            else if (m == "bx2" && ps1) mod = negate ? 5 : 4;
-            else if (m == "x2" && ps1) mod = negate ? 8 : 7;
-            else if ((m == "dz" || m == "db") && v_.pixel && v_.n() == 14) mod = 9;
-            else if ((m == "dw" || m == "da") && v_.pixel && v_.n() == 14) mod = 10;
-            else if (m == "abs" && v_.n() >= 21) mod = negate ? 12 : 11;
+            if (m == "bias" && ps1)
+                mod = negate ? 3 : 2;
+            else if (m == "bx2" && ps1)
+                mod = negate ? 5 : 4;
+            else if (m == "x2" && ps1)
+                mod = negate ? 8 : 7;
+            else if ((m == "dz" || m == "db") && v_.pixel && v_.n() == 14)
+                mod = 9;
+            else if ((m == "dw" || m == "da") && v_.pixel && v_.n() == 14)
+                mod = 10;
+            else if (m == "abs" && v_.n() >= 21)
+                mod = negate ? 12 : 11;
             else {
                 fail("unknown or unavailable source modifier '_" + m + "' in '" + input + "'");
                 return false;
@@ -880,10 +1031,12 @@ private:
             }
             mod = 13;
         }
-        if (negate && mod == 0) mod = 1;
+        if (negate && mod == 0)
+            mod = 1;
 
         Register r;
-        if (!parseRegister(s, r)) return false;
+        if (!parseRegister(s, r))
+            return false;
         if (isOutputType(v_, r.type)) {
             fail("output register '" + s + "' cannot be read");
             return false;
@@ -906,11 +1059,13 @@ private:
     }
 
     void declaration(const std::vector<std::string>& mods, const std::vector<std::string>& operands) {
-        if (v_.pixel && v_.n() < 20) return fail("'dcl' is not available in " + versionName());
-        if (operands.size() != 1) return fail("'dcl' takes one register");
-        static const char* const USAGES[] = {"position", "blendweight", "blendindices", "normal", "psize",
-                                             "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
-                                             "color",    "fog",         "depth",        "sample"};
+        if (v_.pixel && v_.n() < 20)
+            return fail("'dcl' is not available in " + versionName());
+        if (operands.size() != 1)
+            return fail("'dcl' takes one register");
+        static const char* const USAGES[] = {
+            "position", "blendweight", "blendindices", "normal", "psize", "texcoord", "tangent",
+            "binormal", "tessfactor",  "positiont",    "color",  "fog",   "depth",    "sample"};
         uint32_t usageToken = 0x80000000u;
         bool sampler = false;
         bool haveUsage = false;
@@ -932,66 +1087,81 @@ private:
             bool found = false;
             for (uint32_t u = 0; u < std::size(USAGES); ++u) {
                 const size_t len = std::strlen(USAGES[u]);
-                if (m.compare(0, len, USAGES[u]) != 0) continue;
+                if (m.compare(0, len, USAGES[u]) != 0)
+                    continue;
                 const std::string digits = m.substr(len);
                 uint32_t index = 0;
                 bool ok = digits.size() <= 2;
                 for (char c : digits) {
-                    if (!std::isdigit(static_cast<unsigned char>(c))) ok = false;
-                    else index = index * 10 + static_cast<uint32_t>(c - '0');
+                    if (!std::isdigit(static_cast<unsigned char>(c)))
+                        ok = false;
+                    else
+                        index = index * 10 + static_cast<uint32_t>(c - '0');
                 }
-                if (!ok || index > 15) continue;
+                if (!ok || index > 15)
+                    continue;
                 usageToken |= u | (index << 16);
                 found = true;
                 haveUsage = true;
                 break;
             }
-            if (!found) return fail("unknown declaration '_" + m + "'");
+            if (!found)
+                return fail("unknown declaration '_" + m + "'");
         }
 
         std::string reg = operands[0];
         uint32_t mask = 0xF;
         const size_t dot = reg.find('.');
         if (dot != std::string::npos) {
-            if (!writeMask(reg.substr(dot + 1), mask)) return fail("bad write mask in '" + reg + "'");
+            if (!writeMask(reg.substr(dot + 1), mask))
+                return fail("bad write mask in '" + reg + "'");
             reg = reg.substr(0, dot);
         }
         Register r;
-        if (!parseRegister(trim(reg), r)) return;
-        if (r.relative) return fail("a declaration cannot be indexed");
+        if (!parseRegister(trim(reg), r))
+            return;
+        if (r.relative)
+            return fail("a declaration cannot be indexed");
         const bool vsInput = !v_.pixel && r.type == REG_INPUT;
         const bool vsOutput = !v_.pixel && v_.n() >= 30 && r.type == REG_OUTPUT;
         const bool psInput = v_.pixel && (r.type == REG_INPUT || r.type == REG_ADDR || r.type == REG_MISC);
-        if (sampler != (r.type == REG_SAMPLER)) return fail("samplers take _2d, _cube or _volume and nothing else does");
+        if (sampler != (r.type == REG_SAMPLER))
+            return fail("samplers take _2d, _cube or _volume and nothing else does");
         if (!sampler) {
-            if (!(vsInput || vsOutput || psInput)) return fail("register '" + reg + "' cannot be declared");
+            if (!(vsInput || vsOutput || psInput))
+                return fail("register '" + reg + "' cannot be declared");
             if ((vsInput || vsOutput || (v_.pixel && v_.n() >= 30 && r.type == REG_INPUT)) && !haveUsage)
                 return fail("declaration of '" + reg + "' needs a usage (_position, _texcoord0, ...)");
-            if (v_.pixel && v_.n() < 30 && haveUsage) return fail("pixel shader inputs before ps_3_0 take no usage");
+            if (v_.pixel && v_.n() < 30 && haveUsage)
+                return fail("pixel shader inputs before ps_3_0 take no usage");
         }
-        std::vector<uint32_t> body = {usageToken, 0x80000000u | (r.index & 0x7FFu) | typeBits(r.type) | (mask << 16) |
-                                                      (resultMod << 20)};
+        std::vector<uint32_t> body = {usageToken, 0x80000000u | (r.index & 0x7FFu) | typeBits(r.type) |
+                                                      (mask << 16) | (resultMod << 20)};
         emit(OP_DCL, 0, body, false, false);
     }
 
     void definition(const std::string& base, const std::vector<std::string>& mods,
                     const std::vector<std::string>& operands) {
-        if (!mods.empty()) return fail("'" + base + "' takes no modifiers");
+        if (!mods.empty())
+            return fail("'" + base + "' takes no modifiers");
         const uint32_t wantType = base == "def" ? REG_CONST : base == "defi" ? REG_CONSTINT : REG_CONSTBOOL;
         const size_t values = base == "defb" ? 1 : 4;
         if (operands.size() != values + 1)
             return fail("'" + base + "' takes a register and " + std::to_string(values) + " value" +
                         (values == 1 ? "" : "s"));
         Register r;
-        if (!parseRegister(operands[0], r)) return;
-        if (r.type != wantType || r.relative) return fail("'" + base + "' cannot define '" + operands[0] + "'");
+        if (!parseRegister(operands[0], r))
+            return;
+        if (r.type != wantType || r.relative)
+            return fail("'" + base + "' cannot define '" + operands[0] + "'");
         std::vector<uint32_t> body = {0x80000000u | (r.index & 0x7FFu) | typeBits(r.type) | (0xFu << 16)};
         for (size_t k = 1; k < operands.size(); ++k) {
             const std::string& t = operands[k];
             char* end = nullptr;
             if (base == "def") {
                 const float f = std::strtof(t.c_str(), &end);
-                if (t.empty() || *end != '\0') return fail("bad number '" + t + "'");
+                if (t.empty() || *end != '\0')
+                    return fail("bad number '" + t + "'");
                 uint32_t bits;
                 std::memcpy(&bits, &f, 4);
                 body.push_back(bits);
@@ -1002,7 +1172,8 @@ private:
                 body.push_back(static_cast<uint32_t>(static_cast<int32_t>(i)));
             } else {
                 const std::string l = lower(t);
-                if (l != "true" && l != "false") return fail("bad boolean '" + t + "'");
+                if (l != "true" && l != "false")
+                    return fail("bad boolean '" + t + "'");
                 body.push_back(l == "true" ? 1u : 0u);
             }
         }
@@ -1016,13 +1187,15 @@ private:
 
 } // namespace
 
-AssemblyResult assembleShader(const char* text, size_t length, const D3DXMACRO* defines, ID3DXInclude* include) {
+AssemblyResult assembleShader(const char* text, size_t length, const D3DXMACRO* defines,
+                              ID3DXInclude* include) {
     AssemblyResult result;
     Diagnostics diag;
     const std::string top = "<source>";
     Preprocessor pre(include, diag);
     if (defines)
-        for (const D3DXMACRO* d = defines; d->Name; ++d) pre.define(d->Name, d->Definition ? d->Definition : "");
+        for (const D3DXMACRO* d = defines; d->Name; ++d)
+            pre.define(d->Name, d->Definition ? d->Definition : "");
     pre.run(text ? text : "", text ? length : 0, top, nullptr, 0);
 
     Assembler as(diag);
@@ -1033,7 +1206,8 @@ AssemblyResult assembleShader(const char* text, size_t length, const D3DXMACRO* 
             const SourceLine& first = pre.lines.front();
             // The version may share its line with nothing else.
             if (as.version(trim(first.text), first))
-                for (size_t i = 1; i < pre.lines.size() && !diag.full(); ++i) as.statement(pre.lines[i]);
+                for (size_t i = 1; i < pre.lines.size() && !diag.full(); ++i)
+                    as.statement(pre.lines[i]);
         }
     }
     if (diag.count() > 0) {
@@ -1048,24 +1222,30 @@ AssemblyResult assembleShader(const char* text, size_t length, const D3DXMACRO* 
 
 } // namespace zolt::d3dx
 
-HRESULT WINAPI D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
-                                  DWORD Flags, LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs) {
+HRESULT WINAPI D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMACRO* pDefines,
+                                  LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXBUFFER* ppShader,
+                                  LPD3DXBUFFER* ppErrorMsgs) {
     (void)Flags;
-    if (ppShader) *ppShader = nullptr;
-    if (ppErrorMsgs) *ppErrorMsgs = nullptr;
-    if (!pSrcData) return D3DERR_INVALIDCALL;
+    if (ppShader)
+        *ppShader = nullptr;
+    if (ppErrorMsgs)
+        *ppErrorMsgs = nullptr;
+    if (!pSrcData)
+        return D3DERR_INVALIDCALL;
     try {
         zolt::d3dx::AssemblyResult r = zolt::d3dx::assembleShader(pSrcData, SrcDataLen, pDefines, pInclude);
         if (!r.ok) {
             if (ppErrorMsgs) {
                 *ppErrorMsgs = zolt::d3dx::makeBuffer(r.errors.c_str(), r.errors.size() + 1);
-                if (!*ppErrorMsgs) return E_OUTOFMEMORY;
+                if (!*ppErrorMsgs)
+                    return E_OUTOFMEMORY;
             }
             return D3DXERR_INVALIDDATA;
         }
         if (ppShader) {
             *ppShader = zolt::d3dx::makeBuffer(r.tokens.data(), r.tokens.size() * sizeof(uint32_t));
-            if (!*ppShader) return E_OUTOFMEMORY;
+            if (!*ppShader)
+                return E_OUTOFMEMORY;
         }
         return S_OK;
     } catch (const std::bad_alloc&) {

@@ -21,6 +21,7 @@ struct AssemblyResult {
 
 // `defines` ends with a { null, null } entry or is null. `include` serves
 // #include lines; without it every #include fails.
-AssemblyResult assembleShader(const char* text, size_t length, const _D3DXMACRO* defines, ID3DXInclude* include);
+AssemblyResult assembleShader(const char* text, size_t length, const _D3DXMACRO* defines,
+                              ID3DXInclude* include);
 
 } // namespace zolt::d3dx

@@ -15,13 +15,15 @@ namespace {
 
 uint32_t nextPowerOfTwo(uint32_t v) {
     uint32_t p = 1;
-    while (p < v && p < 0x80000000u) p <<= 1;
+    while (p < v && p < 0x80000000u)
+        p <<= 1;
     return p;
 }
 
 uint32_t previousPowerOfTwo(uint32_t v) {
     uint32_t p = 1;
-    while (p * 2 <= v && p < 0x80000000u) p <<= 1;
+    while (p * 2 <= v && p < 0x80000000u)
+        p <<= 1;
     return p;
 }
 
@@ -44,17 +46,23 @@ HRESULT readSource(const uint8_t* data, size_t size, Source& src) {
     switch (src.type) {
     case FileType::DDS:
         hr = parseDds(data, size, src.dds);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         src.width = src.dds.width;
         src.height = src.dds.height;
         src.format = src.dds.format;
         src.levels = static_cast<uint32_t>(src.dds.levels.size());
         src.hasAlpha = formatHasAlpha(src.format);
         return S_OK;
-    case FileType::BMP: hr = decodeBmp(data, size, src.decoded); break;
-    case FileType::TGA: hr = decodeTga(data, size, src.decoded); break;
+    case FileType::BMP:
+        hr = decodeBmp(data, size, src.decoded);
+        break;
+    case FileType::TGA:
+        hr = decodeTga(data, size, src.decoded);
+        break;
     }
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     src.width = src.decoded.image.width;
     src.height = src.decoded.image.height;
     src.format = src.decoded.fileFormat;
@@ -64,37 +72,48 @@ HRESULT readSource(const uint8_t* data, size_t size, Source& src) {
 
 D3DXIMAGE_FILEFORMAT fileFormatOf(FileType t) {
     switch (t) {
-    case FileType::DDS: return D3DXIFF_DDS;
-    case FileType::BMP: return D3DXIFF_BMP;
-    default: return D3DXIFF_TGA;
+    case FileType::DDS:
+        return D3DXIFF_DDS;
+    case FileType::BMP:
+        return D3DXIFF_BMP;
+    default:
+        return D3DXIFF_TGA;
     }
 }
 
 // A texture side from the request: D3DX_DEFAULT (or 0) rounds the file's
 // side up to a power of two; the NONPOW2 and FROM_FILE values keep it.
 uint32_t chooseSide(UINT requested, uint32_t fileSide) {
-    if (requested == 0 || requested == D3DX_DEFAULT) return nextPowerOfTwo(fileSide);
-    if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE) return fileSide;
+    if (requested == 0 || requested == D3DX_DEFAULT)
+        return nextPowerOfTwo(fileSide);
+    if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE)
+        return fileSide;
     return requested;
 }
 
 // The closest format this face can fill when a request names one it cannot.
-uint32_t fallbackFormat(bool alpha) { return alpha ? FMT_A8R8G8B8 : FMT_X8R8G8B8; }
+uint32_t fallbackFormat(bool alpha) {
+    return alpha ? FMT_A8R8G8B8 : FMT_X8R8G8B8;
+}
 
 uint32_t chooseFormat(D3DFORMAT requested, const Source& src) {
     if (requested == D3DFMT_UNKNOWN || requested == D3DFMT_FROM_FILE) {
-        if (src.type == FileType::DDS) return src.format;
+        if (src.type == FileType::DDS)
+            return src.format;
         return fallbackFormat(src.hasAlpha);
     }
     const uint32_t f = static_cast<uint32_t>(requested);
-    if (isKnownFormat(f)) return f;
+    if (isKnownFormat(f))
+        return f;
     return fallbackFormat(formatHasAlpha(f) || src.hasAlpha);
 }
 
 void applyColourKey(Image& img, D3DCOLOR key) {
-    if (key == 0) return;
+    if (key == 0)
+        return;
     for (uint32_t& t : img.texels)
-        if (t == key) t = 0;
+        if (t == key)
+            t = 0;
 }
 
 // Fills every level of a lockable texture from the source: DDS levels of the
@@ -108,7 +127,8 @@ HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, 
     for (DWORD i = 0; i < levels; ++i) {
         D3DSURFACE_DESC desc{};
         HRESULT hr = tex->GetLevelDesc(i, &desc);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         const uint32_t format = static_cast<uint32_t>(desc.Format);
         const DdsLevel* fileLevel = nullptr;
         if (src.type == FileType::DDS && i < src.dds.levels.size() && src.dds.levels[i].width == desc.Width &&
@@ -127,7 +147,8 @@ HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, 
                 Image top;
                 if (src.type == FileType::DDS) {
                     const DdsLevel& l = src.dds.levels[0];
-                    unpackSurface(src.format, l.width, l.height, l.data, formatRowBytes(src.format, l.width), top);
+                    unpackSurface(src.format, l.width, l.height, l.data, formatRowBytes(src.format, l.width),
+                                  top);
                 } else {
                     top = src.decoded.image;
                 }
@@ -140,7 +161,8 @@ HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, 
 
         D3DLOCKED_RECT locked{};
         hr = tex->LockRect(i, &locked, nullptr, 0);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         if (!locked.pBits || locked.Pitch <= 0 ||
             static_cast<size_t>(locked.Pitch) < formatRowBytes(format, desc.Width)) {
             tex->UnlockRect(i);
@@ -150,7 +172,8 @@ HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, 
         if (rawCopy) {
             const size_t rowBytes = formatRowBytes(format, desc.Width);
             for (uint32_t r = 0; r < formatRowCount(format, desc.Height); ++r)
-                std::copy_n(fileLevel->data + rowBytes * r, rowBytes, bits + static_cast<size_t>(locked.Pitch) * r);
+                std::copy_n(fileLevel->data + rowBytes * r, rowBytes,
+                            bits + static_cast<size_t>(locked.Pitch) * r);
         } else {
             packSurface(format, current, bits, static_cast<size_t>(locked.Pitch));
         }
@@ -165,14 +188,17 @@ HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, 
 
 } // namespace
 
-HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                                   UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
-                                                   D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
-                                                   D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
-                                                   PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture) {
+HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData,
+                                                   UINT SrcDataSize, UINT Width, UINT Height, UINT MipLevels,
+                                                   DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                                   DWORD MipFilter, D3DCOLOR ColorKey,
+                                                   D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                   IDirect3DTexture9** ppTexture) {
     (void)pPalette;
-    if (ppTexture) *ppTexture = nullptr;
-    if (!pDevice || !pSrcData || SrcDataSize == 0 || !ppTexture) return D3DERR_INVALIDCALL;
+    if (ppTexture)
+        *ppTexture = nullptr;
+    if (!pDevice || !pSrcData || SrcDataSize == 0 || !ppTexture)
+        return D3DERR_INVALIDCALL;
     const uint32_t filter = Filter == D3DX_DEFAULT ? FILTER_TRIANGLE : (Filter & 0xFFu);
     const uint32_t mipFilter = MipFilter == D3DX_DEFAULT ? FILTER_BOX : (MipFilter & 0xFFu);
     if (filter < FILTER_NONE || filter > FILTER_BOX || mipFilter < FILTER_NONE || mipFilter > FILTER_BOX)
@@ -181,7 +207,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
     try {
         Source src;
         HRESULT hr = readSource(static_cast<const uint8_t*>(pSrcData), SrcDataSize, src);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         if (pSrcInfo) {
             pSrcInfo->Width = src.width;
             pSrcInfo->Height = src.height;
@@ -204,11 +231,15 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
             width = nextPowerOfTwo(width);
             height = nextPowerOfTwo(height);
         }
-        if (haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY)) width = height = std::max(width, height);
+        if (haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY))
+            width = height = std::max(width, height);
         const uint32_t maxW = haveCaps && caps.MaxTextureWidth ? caps.MaxTextureWidth : MAX_IMAGE_SIDE;
         const uint32_t maxH = haveCaps && caps.MaxTextureHeight ? caps.MaxTextureHeight : MAX_IMAGE_SIDE;
-        if (width > maxW) width = (haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_POW2)) ? previousPowerOfTwo(maxW) : maxW;
-        if (height > maxH) height = (haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_POW2)) ? previousPowerOfTwo(maxH) : maxH;
+        if (width > maxW)
+            width = (haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_POW2)) ? previousPowerOfTwo(maxW) : maxW;
+        if (height > maxH)
+            height =
+                (haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_POW2)) ? previousPowerOfTwo(maxH) : maxH;
 
         auto levelsFor = [&](uint32_t fmt, uint32_t& w, uint32_t& h) {
             // A block-compressed top level holds whole 4 x 4 blocks.
@@ -218,9 +249,12 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
             }
             const uint32_t full = fullMipCount(w, h);
             uint32_t levels = full;
-            if (MipLevels == D3DX_FROM_FILE) levels = std::min(src.levels, full);
-            else if (MipLevels != 0 && MipLevels != D3DX_DEFAULT) levels = std::min<uint32_t>(MipLevels, full);
-            if (haveCaps && !(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP)) levels = 1;
+            if (MipLevels == D3DX_FROM_FILE)
+                levels = std::min(src.levels, full);
+            else if (MipLevels != 0 && MipLevels != D3DX_DEFAULT)
+                levels = std::min<uint32_t>(MipLevels, full);
+            if (haveCaps && !(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP))
+                levels = 1;
             return levels;
         };
 
@@ -243,15 +277,17 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
                                             nullptr);
             }
         }
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
 
         if (staged) {
             IDirect3DTexture9* stage = nullptr;
-            hr = pDevice->CreateTexture(w, h, levels, 0, static_cast<D3DFORMAT>(format), D3DPOOL_SYSTEMMEM, &stage,
-                                        nullptr);
+            hr = pDevice->CreateTexture(w, h, levels, 0, static_cast<D3DFORMAT>(format), D3DPOOL_SYSTEMMEM,
+                                        &stage, nullptr);
             if (SUCCEEDED(hr)) {
                 hr = fillTexture(stage, src, filter, mipFilter, ColorKey);
-                if (SUCCEEDED(hr)) hr = pDevice->UpdateTexture(stage, tex);
+                if (SUCCEEDED(hr))
+                    hr = pDevice->UpdateTexture(stage, tex);
                 stage->Release();
             }
         } else {
@@ -268,8 +304,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
     }
 }
 
-HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                                 IDirect3DTexture9** ppTexture) {
+HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData,
+                                                 UINT SrcDataSize, IDirect3DTexture9** ppTexture) {
     return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
                                                D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
                                                D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
@@ -278,27 +314,34 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCV
 HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
                                       IDirect3DBaseTexture9* pSrcTexture, const PALETTEENTRY* pSrcPalette) {
     (void)pSrcPalette;
-    if (!pDestFile || !*pDestFile || !pSrcTexture) return D3DERR_INVALIDCALL;
-    if (DestFormat != D3DXIFF_DDS) return E_NOTIMPL;
-    if (pSrcTexture->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
+    if (!pDestFile || !*pDestFile || !pSrcTexture)
+        return D3DERR_INVALIDCALL;
+    if (DestFormat != D3DXIFF_DDS)
+        return E_NOTIMPL;
+    if (pSrcTexture->GetType() != D3DRTYPE_TEXTURE)
+        return D3DERR_INVALIDCALL;
     IDirect3DTexture9* tex = static_cast<IDirect3DTexture9*>(pSrcTexture);
 
     try {
         D3DSURFACE_DESC top{};
         HRESULT hr = tex->GetLevelDesc(0, &top);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         const uint32_t format = static_cast<uint32_t>(top.Format);
-        if (!isKnownFormat(format)) return D3DERR_INVALIDCALL;
+        if (!isKnownFormat(format))
+            return D3DERR_INVALIDCALL;
 
         const DWORD levelCount = tex->GetLevelCount();
         std::vector<std::vector<uint8_t>> levels;
         for (DWORD i = 0; i < levelCount; ++i) {
             D3DSURFACE_DESC desc{};
             hr = tex->GetLevelDesc(i, &desc);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
             D3DLOCKED_RECT locked{};
             hr = tex->LockRect(i, &locked, nullptr, D3DLOCK_READONLY);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
             const size_t rowBytes = formatRowBytes(format, desc.Width);
             const uint32_t rows = formatRowCount(format, desc.Height);
             if (!locked.pBits || locked.Pitch <= 0 || static_cast<size_t>(locked.Pitch) < rowBytes) {
@@ -308,7 +351,8 @@ HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT Des
             std::vector<uint8_t> level(rowBytes * rows);
             const uint8_t* bits = static_cast<const uint8_t*>(locked.pBits);
             for (uint32_t r = 0; r < rows; ++r)
-                std::copy_n(bits + static_cast<size_t>(locked.Pitch) * r, rowBytes, level.data() + rowBytes * r);
+                std::copy_n(bits + static_cast<size_t>(locked.Pitch) * r, rowBytes,
+                            level.data() + rowBytes * r);
             tex->UnlockRect(i);
             levels.push_back(std::move(level));
         }
@@ -319,7 +363,8 @@ HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT Des
         const std::string target = pDestFile;
         const std::string temp = target + ".tmp";
         std::FILE* f = std::fopen(temp.c_str(), "wb");
-        if (!f) return D3DERR_INVALIDCALL;
+        if (!f)
+            return D3DERR_INVALIDCALL;
         const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
         const bool closed = std::fclose(f) == 0;
         if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {

@@ -113,8 +113,8 @@ HRESULT WINAPI D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMA
 // A texture from a TGA, BMP or DDS file in memory, with every default: sizes
 // from the file rounded up to powers of two, the full mip chain, usage 0, the
 // file's format, the managed pool, triangle filter and box-filtered mips.
-HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                                 IDirect3DTexture9** ppTexture);
+HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData,
+                                                 UINT SrcDataSize, IDirect3DTexture9** ppTexture);
 
 // The same with every choice given. Width/Height: 0 or D3DX_DEFAULT round the
 // file's size up to a power of two, D3DX_DEFAULT_NONPOW2 and D3DX_FROM_FILE
@@ -125,11 +125,12 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCV
 // transparent black. pSrcInfo, when not null, receives what the file holds.
 // pPalette is not written (no palettised textures are made).
 // A file that is malformed or of an unsupported kind gives D3DXERR_INVALIDDATA.
-HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                                   UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
-                                                   D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
-                                                   D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
-                                                   PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture);
+HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData,
+                                                   UINT SrcDataSize, UINT Width, UINT Height, UINT MipLevels,
+                                                   DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                                   DWORD MipFilter, D3DCOLOR ColorKey,
+                                                   D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                   IDirect3DTexture9** ppTexture);
 
 // Writes every level of a lockable 2-D texture (A8R8G8B8, X8R8G8B8, R8G8B8 or
 // DXT1..DXT5) as a standard DDS file. Only D3DXIFF_DDS is supported.

@@ -15,11 +15,15 @@ namespace {
 constexpr uint32_t WORK_LIMIT = 64;
 
 void exercise(const Image& img) {
-    if (img.texels.size() != static_cast<size_t>(img.width) * img.height) abort();
-    if (img.width > WORK_LIMIT || img.height > WORK_LIMIT) return;
+    if (img.texels.size() != static_cast<size_t>(img.width) * img.height)
+        abort();
+    if (img.width > WORK_LIMIT || img.height > WORK_LIMIT)
+        return;
     uint32_t w = 1, h = 1;
-    while (w < img.width) w *= 2;
-    while (h < img.height) h *= 2;
+    while (w < img.width)
+        w *= 2;
+    while (h < img.height)
+        h *= 2;
     Image level = resizeImage(img, w, h, FILTER_TRIANGLE);
     for (uint32_t i = 1; i < fullMipCount(w, h); ++i)
         level = resizeImage(level, mipSide(w, i), mipSide(h, i), FILTER_BOX);
@@ -34,9 +38,11 @@ void exercise(const Image& img) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if ZOLT_FUZZ_FORMAT == 2
     DdsImage dds;
-    if (parseDds(data, size, dds) != S_OK) return 0;
+    if (parseDds(data, size, dds) != S_OK)
+        return 0;
     for (const DdsLevel& l : dds.levels) {
-        if (l.size != formatSurfaceBytes(dds.format, l.width, l.height)) abort();
+        if (l.size != formatSurfaceBytes(dds.format, l.width, l.height))
+            abort();
         Image img;
         unpackSurface(dds.format, l.width, l.height, l.data, formatRowBytes(dds.format, l.width), img);
         exercise(img);
@@ -48,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #else
     const HRESULT hr = decodeBmp(data, size, out);
 #endif
-    if (hr == S_OK) exercise(out.image);
+    if (hr == S_OK)
+        exercise(out.image);
 #endif
     return 0;
 }

@@ -10,10 +10,11 @@
 namespace {
 
 class FuzzInclude : public ID3DXInclude {
-public:
+  public:
     FuzzInclude(const char* data, size_t size) : data_(data), size_(size) {}
     HRESULT Open(D3DXINCLUDE_TYPE, LPCSTR name, LPCVOID, LPCVOID* data, UINT* bytes) override {
-        if (!name || std::strcmp(name, "missing") == 0) return E_FAIL;
+        if (!name || std::strcmp(name, "missing") == 0)
+            return E_FAIL;
         ++open_;
         *data = data_;
         *bytes = static_cast<UINT>(size_);
@@ -25,7 +26,7 @@ public:
     }
     int open_ = 0, closed_ = 0;
 
-private:
+  private:
     const char* data_;
     size_t size_;
 };
@@ -42,14 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ID3DXBuffer* errors = nullptr;
     const HRESULT hr =
         D3DXAssembleShader(text, static_cast<UINT>(textLength), nullptr, &include, 0, &code, &errors);
-    if (SUCCEEDED(hr) != (code != nullptr) || SUCCEEDED(hr) == (errors != nullptr)) abort();
-    if (include.open_ != include.closed_) abort();
+    if (SUCCEEDED(hr) != (code != nullptr) || SUCCEEDED(hr) == (errors != nullptr))
+        abort();
+    if (include.open_ != include.closed_)
+        abort();
     if (code) {
         const uint32_t* t = static_cast<const uint32_t*>(code->GetBufferPointer());
         const size_t n = code->GetBufferSize() / 4;
-        if (n < 2 || t[n - 1] != 0x0000FFFF) abort();
+        if (n < 2 || t[n - 1] != 0x0000FFFF)
+            abort();
         code->Release();
     }
-    if (errors) errors->Release();
+    if (errors)
+        errors->Release();
     return 0;
 }

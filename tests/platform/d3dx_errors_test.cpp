@@ -64,13 +64,15 @@ TEST(DxErr, NamesTheCodesTheLayerReturns) {
 TEST(DxErr, SharedDirectInputValuesNameTheirAliases) {
     // DirectInput reuses generic values; the description says which.
     EXPECT_NE(std::strstr(DXGetErrorDescription9A(S_FALSE), "DI_BUFFEROVERFLOW"), nullptr);
-    EXPECT_NE(std::strstr(DXGetErrorDescription9A(static_cast<HRESULT>(0x80070005)), "DIERR_OTHERAPPHASPRIO"), nullptr);
+    EXPECT_NE(std::strstr(DXGetErrorDescription9A(static_cast<HRESULT>(0x80070005)), "DIERR_OTHERAPPHASPRIO"),
+              nullptr);
     EXPECT_NE(std::strstr(DXGetErrorDescription9A(E_INVALIDARG), "DIERR_INVALIDPARAM"), nullptr);
 }
 
 TEST(DxErr, UnknownCodesSaySo) {
     for (uint32_t code : {0x80001234u, 0x88760000u, 0x12345678u}) {
         EXPECT_STREQ(DXGetErrorString9A(static_cast<HRESULT>(code)), "Unknown") << std::hex << code;
-        EXPECT_STREQ(DXGetErrorDescription9A(static_cast<HRESULT>(code)), "Unknown error.") << std::hex << code;
+        EXPECT_STREQ(DXGetErrorDescription9A(static_cast<HRESULT>(code)), "Unknown error.")
+            << std::hex << code;
     }
 }

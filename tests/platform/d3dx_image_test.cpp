@@ -29,10 +29,10 @@ struct TgaSpec {
     uint16_t width, height;
     uint8_t bits;
     uint8_t descriptor;
-    uint8_t mapBits = 0;       // 0: no colour map
+    uint8_t mapBits = 0; // 0: no colour map
     uint16_t mapFirst = 0;
-    Bytes map;                 // colour-map entries
-    Bytes pixels;              // raw or run-length data as stored
+    Bytes map;    // colour-map entries
+    Bytes pixels; // raw or run-length data as stored
 };
 
 Bytes makeTga(const TgaSpec& s) {
@@ -78,8 +78,10 @@ Bytes makeBmp(const BmpSpec& s) {
     put32(header, 2835);
     put32(header, static_cast<uint32_t>(s.palette.size()));
     put32(header, 0);
-    for (uint32_t m : s.masks) put32(header, m);
-    for (uint32_t c : s.palette) put32(header, c);
+    for (uint32_t m : s.masks)
+        put32(header, m);
+    for (uint32_t c : s.palette)
+        put32(header, c);
     Bytes b = {'B', 'M'};
     const uint32_t offset = 14 + static_cast<uint32_t>(header.size());
     put32(b, offset + static_cast<uint32_t>(s.rows.size()));
@@ -90,8 +92,12 @@ Bytes makeBmp(const BmpSpec& s) {
     return b;
 }
 
-HRESULT decodeTgaBytes(const Bytes& b, DecodedImage& out) { return decodeTga(b.data(), b.size(), out); }
-HRESULT decodeBmpBytes(const Bytes& b, DecodedImage& out) { return decodeBmp(b.data(), b.size(), out); }
+HRESULT decodeTgaBytes(const Bytes& b, DecodedImage& out) {
+    return decodeTga(b.data(), b.size(), out);
+}
+HRESULT decodeBmpBytes(const Bytes& b, DecodedImage& out) {
+    return decodeBmp(b.data(), b.size(), out);
+}
 
 void expectTexels(const Image& img, uint32_t w, uint32_t h, const std::vector<uint32_t>& want,
                   const std::string& label) {
@@ -99,18 +105,21 @@ void expectTexels(const Image& img, uint32_t w, uint32_t h, const std::vector<ui
     ASSERT_EQ(img.height, h) << label;
     ASSERT_EQ(img.texels.size(), want.size()) << label;
     for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_EQ(img.texels[i], want[i]) << label << ": texel " << i << " (x " << i % w << ", y " << i / w << ")";
+        EXPECT_EQ(img.texels[i], want[i])
+            << label << ": texel " << i << " (x " << i % w << ", y " << i / w << ")";
 }
 
 // Blue, green, red byte order as TGA and BMP store 24-bit pixels.
 Bytes bgr(std::initializer_list<uint32_t> colours) {
     Bytes b;
-    for (uint32_t c : colours) b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+    for (uint32_t c : colours)
+        b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
     return b;
 }
 Bytes bgra(std::initializer_list<uint32_t> colours) {
     Bytes b;
-    for (uint32_t c : colours) b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
+    for (uint32_t c : colours)
+        b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
     return b;
 }
 Bytes cat(Bytes a, const Bytes& b) {
@@ -118,7 +127,8 @@ Bytes cat(Bytes a, const Bytes& b) {
     return a;
 }
 
-constexpr uint32_t RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, WHITE = 0xFFFFFFFF, BLACK = 0xFF000000;
+constexpr uint32_t RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, WHITE = 0xFFFFFFFF,
+                   BLACK = 0xFF000000;
 
 } // namespace
 
@@ -135,35 +145,82 @@ struct TgaCase {
 TEST(D3dxTga, DecodesEveryTypeDepthAndOrigin) {
     const TgaCase cases[] = {
         // Bottom-up by default: the first stored row is the bottom one.
-        {"true colour 24 bottom-up", {2, 2, 2, 24, 0x00, 0, 0, {}, bgr({RED, GREEN, BLUE, WHITE})},
-         {BLUE, WHITE, RED, GREEN}, FMT_R8G8B8, false},
-        {"true colour 24 top-down", {2, 2, 2, 24, 0x20, 0, 0, {}, bgr({RED, GREEN, BLUE, WHITE})},
-         {RED, GREEN, BLUE, WHITE}, FMT_R8G8B8, false},
-        {"true colour 24 right-to-left", {2, 2, 1, 24, 0x30, 0, 0, {}, bgr({RED, GREEN})},
-         {GREEN, RED}, FMT_R8G8B8, false},
-        {"true colour 32 keeps alpha", {2, 2, 1, 32, 0x28, 0, 0, {}, bgra({0x80112233, 0x00445566})},
-         {0x80112233, 0x00445566}, FMT_A8R8G8B8, true},
+        {"true colour 24 bottom-up",
+         {2, 2, 2, 24, 0x00, 0, 0, {}, bgr({RED, GREEN, BLUE, WHITE})},
+         {BLUE, WHITE, RED, GREEN},
+         FMT_R8G8B8,
+         false},
+        {"true colour 24 top-down",
+         {2, 2, 2, 24, 0x20, 0, 0, {}, bgr({RED, GREEN, BLUE, WHITE})},
+         {RED, GREEN, BLUE, WHITE},
+         FMT_R8G8B8,
+         false},
+        {"true colour 24 right-to-left",
+         {2, 2, 1, 24, 0x30, 0, 0, {}, bgr({RED, GREEN})},
+         {GREEN, RED},
+         FMT_R8G8B8,
+         false},
+        {"true colour 32 keeps alpha",
+         {2, 2, 1, 32, 0x28, 0, 0, {}, bgra({0x80112233, 0x00445566})},
+         {0x80112233, 0x00445566},
+         FMT_A8R8G8B8,
+         true},
         // 0x7C00 red, 0x03E0 green; bit 15 is alpha when the descriptor says one alpha bit.
-        {"true colour 16 with alpha bit", {2, 2, 1, 16, 0x21, 0, 0, {}, {0x00, 0xFC, 0xE0, 0x03}},
-         {0xFFFF0000, 0x0000FF00}, FMT_A1R5G5B5, true},
-        {"true colour 16 without alpha bits", {2, 2, 1, 16, 0x20, 0, 0, {}, {0x00, 0x7C, 0x1F, 0x00}},
-         {0xFFFF0000, 0xFF0000FF}, FMT_X1R5G5B5, false},
+        {"true colour 16 with alpha bit",
+         {2, 2, 1, 16, 0x21, 0, 0, {}, {0x00, 0xFC, 0xE0, 0x03}},
+         {0xFFFF0000, 0x0000FF00},
+         FMT_A1R5G5B5,
+         true},
+        {"true colour 16 without alpha bits",
+         {2, 2, 1, 16, 0x20, 0, 0, {}, {0x00, 0x7C, 0x1F, 0x00}},
+         {0xFFFF0000, 0xFF0000FF},
+         FMT_X1R5G5B5,
+         false},
         {"true colour 15", {2, 1, 1, 15, 0x20, 0, 0, {}, {0x10, 0x42}}, {0xFF848484}, FMT_X1R5G5B5, false},
-        {"grey 8", {3, 3, 1, 8, 0x20, 0, 0, {}, {0x00, 0x80, 0xFF}}, {BLACK, 0xFF808080, WHITE}, FMT_L8, false},
+        {"grey 8",
+         {3, 3, 1, 8, 0x20, 0, 0, {}, {0x00, 0x80, 0xFF}},
+         {BLACK, 0xFF808080, WHITE},
+         FMT_L8,
+         false},
         {"colour-mapped 8, 24-bit map, first entry 2",
-         {1, 2, 2, 8, 0x20, 24, 2, bgr({RED, GREEN, BLUE}), {2, 3, 4, 2}}, {RED, GREEN, BLUE, RED}, FMT_P8, false},
-        {"colour-mapped 8, 32-bit map", {1, 2, 1, 8, 0x20, 32, 0, bgra({0x40FF0000, WHITE}), {1, 0}},
-         {WHITE, 0x40FF0000}, FMT_P8, true},
+         {1, 2, 2, 8, 0x20, 24, 2, bgr({RED, GREEN, BLUE}), {2, 3, 4, 2}},
+         {RED, GREEN, BLUE, RED},
+         FMT_P8,
+         false},
+        {"colour-mapped 8, 32-bit map",
+         {1, 2, 1, 8, 0x20, 32, 0, bgra({0x40FF0000, WHITE}), {1, 0}},
+         {WHITE, 0x40FF0000},
+         FMT_P8,
+         true},
         // A run of 3 then a raw packet of 1, crossing the row boundary.
-        {"run-length 24", {10, 2, 2, 24, 0x20, 0, 0, {}, cat(cat({0x82}, bgr({RED})), cat({0x00}, bgr({BLUE})))},
-         {RED, RED, RED, BLUE}, FMT_R8G8B8, false},
+        {"run-length 24",
+         {10, 2, 2, 24, 0x20, 0, 0, {}, cat(cat({0x82}, bgr({RED})), cat({0x00}, bgr({BLUE})))},
+         {RED, RED, RED, BLUE},
+         FMT_R8G8B8,
+         false},
         {"run-length 32 bottom-up",
-         {10, 2, 2, 32, 0x08, 0, 0, {}, cat(cat({0x01}, bgra({0x11000000, 0x22000000})), cat({0x81}, bgra({WHITE})))},
-         {WHITE, WHITE, 0x11000000, 0x22000000}, FMT_A8R8G8B8, true},
-        {"run-length grey", {11, 4, 1, 8, 0x20, 0, 0, {}, {0x83, 0x40}}, {0xFF404040, 0xFF404040, 0xFF404040, 0xFF404040},
-         FMT_L8, false},
-        {"run-length colour-mapped", {9, 3, 1, 8, 0x20, 24, 0, bgr({GREEN, BLUE}), {0x81, 1, 0x00, 0}},
-         {BLUE, BLUE, GREEN}, FMT_P8, false},
+         {10,
+          2,
+          2,
+          32,
+          0x08,
+          0,
+          0,
+          {},
+          cat(cat({0x01}, bgra({0x11000000, 0x22000000})), cat({0x81}, bgra({WHITE})))},
+         {WHITE, WHITE, 0x11000000, 0x22000000},
+         FMT_A8R8G8B8,
+         true},
+        {"run-length grey",
+         {11, 4, 1, 8, 0x20, 0, 0, {}, {0x83, 0x40}},
+         {0xFF404040, 0xFF404040, 0xFF404040, 0xFF404040},
+         FMT_L8,
+         false},
+        {"run-length colour-mapped",
+         {9, 3, 1, 8, 0x20, 24, 0, bgr({GREEN, BLUE}), {0x81, 1, 0x00, 0}},
+         {BLUE, BLUE, GREEN},
+         FMT_P8,
+         false},
     };
     for (const TgaCase& c : cases) {
         DecodedImage out;
@@ -189,10 +246,16 @@ TEST(D3dxTga, MalformedFilesGiveInvalidData) {
     Bytes truncatedPixels = makeTga(good);
     truncatedPixels.pop_back();
     Bytes bigClaim = makeTga(good);
-    bigClaim[12] = 0xFF; bigClaim[13] = 0x3F; // 16383 x 16383 with 12 bytes of pixels
-    bigClaim[14] = 0xFF; bigClaim[15] = 0x3F;
-    Bytes bigRle = with([](TgaSpec& s) { s.type = 10; s.pixels = {0xFF, 1, 2, 3}; });
-    bigRle[12] = 0xFF; bigRle[13] = 0x3F;
+    bigClaim[12] = 0xFF;
+    bigClaim[13] = 0x3F; // 16383 x 16383 with 12 bytes of pixels
+    bigClaim[14] = 0xFF;
+    bigClaim[15] = 0x3F;
+    Bytes bigRle = with([](TgaSpec& s) {
+        s.type = 10;
+        s.pixels = {0xFF, 1, 2, 3};
+    });
+    bigRle[12] = 0xFF;
+    bigRle[13] = 0x3F;
     Bytes oversize = makeTga(good);
     oversize[13] = 0x41; // 16642 wide
     Bytes idPastEnd = makeTga(good);
@@ -207,18 +270,52 @@ TEST(D3dxTga, MalformedFilesGiveInvalidData) {
         {"compressed type 32", with([](TgaSpec& s) { s.type = 32; })},
         {"24-bit grey", with([](TgaSpec& s) { s.type = 3; })},
         {"bad depth 20", with([](TgaSpec& s) { s.bits = 20; })},
-        {"mapped without map", with([](TgaSpec& s) { s.type = 1; s.bits = 8; s.pixels = {0, 0, 0, 0}; })},
-        {"palette index past map",
-         with([](TgaSpec& s) { s.type = 1; s.bits = 8; s.mapBits = 24; s.map = bgr({RED}); s.pixels = {0, 0, 1, 0}; })},
-        {"palette index below first entry",
-         with([](TgaSpec& s) { s.type = 1; s.bits = 8; s.mapBits = 24; s.mapFirst = 5; s.map = bgr({RED}); s.pixels = {5, 5, 4, 5}; })},
-        {"map longer than file",
-         with([](TgaSpec& s) { s.type = 1; s.bits = 8; s.mapBits = 24; s.map = bgr({RED}); s.pixels = {}; })},
-        {"run past the image", with([](TgaSpec& s) { s.type = 10; s.pixels = cat({0x84}, bgr({RED})); })},
-        {"raw packet past the image", with([](TgaSpec& s) { s.type = 10; s.pixels = cat({0x04}, bgr({RED, RED, RED, RED, RED})); })},
-        {"run-length data ends early", with([](TgaSpec& s) { s.type = 10; s.pixels = cat({0x82}, bgr({RED})); })},
-        {"run-length index past map",
-         with([](TgaSpec& s) { s.type = 9; s.bits = 8; s.mapBits = 24; s.map = bgr({RED}); s.pixels = {0x83, 7}; })},
+        {"mapped without map", with([](TgaSpec& s) {
+             s.type = 1;
+             s.bits = 8;
+             s.pixels = {0, 0, 0, 0};
+         })},
+        {"palette index past map", with([](TgaSpec& s) {
+             s.type = 1;
+             s.bits = 8;
+             s.mapBits = 24;
+             s.map = bgr({RED});
+             s.pixels = {0, 0, 1, 0};
+         })},
+        {"palette index below first entry", with([](TgaSpec& s) {
+             s.type = 1;
+             s.bits = 8;
+             s.mapBits = 24;
+             s.mapFirst = 5;
+             s.map = bgr({RED});
+             s.pixels = {5, 5, 4, 5};
+         })},
+        {"map longer than file", with([](TgaSpec& s) {
+             s.type = 1;
+             s.bits = 8;
+             s.mapBits = 24;
+             s.map = bgr({RED});
+             s.pixels = {};
+         })},
+        {"run past the image", with([](TgaSpec& s) {
+             s.type = 10;
+             s.pixels = cat({0x84}, bgr({RED}));
+         })},
+        {"raw packet past the image", with([](TgaSpec& s) {
+             s.type = 10;
+             s.pixels = cat({0x04}, bgr({RED, RED, RED, RED, RED}));
+         })},
+        {"run-length data ends early", with([](TgaSpec& s) {
+             s.type = 10;
+             s.pixels = cat({0x82}, bgr({RED}));
+         })},
+        {"run-length index past map", with([](TgaSpec& s) {
+             s.type = 9;
+             s.bits = 8;
+             s.mapBits = 24;
+             s.map = bgr({RED});
+             s.pixels = {0x83, 7};
+         })},
         {"huge size, little data", bigClaim},
         {"huge run-length size, little data", bigRle},
         {"side above the limit", oversize},
@@ -243,24 +340,48 @@ TEST(D3dxBmp, DecodesDepthsPaddingAndRowOrder) {
     const Case cases[] = {
         // 3 x 2 at 24 bits: rows of 9 bytes padded to 12; bottom row first.
         {"24-bit bottom-up padded",
-         {3, 2, 24, 0, {}, cat(cat(bgr({RED, GREEN, BLUE}), {0, 0, 0}), cat(bgr({WHITE, BLACK, RED}), {0, 0, 0})), {}},
-         {WHITE, BLACK, RED, RED, GREEN, BLUE}, FMT_R8G8B8, false},
-        {"24-bit top-down", {1, -2, 24, 0, {}, cat(cat(bgr({RED}), {0}), cat(bgr({BLUE}), {0})), {}}, {RED, BLUE},
-         FMT_R8G8B8, false},
-        {"8-bit palette", {2, 1, 8, 0, {0x00FF0000, 0x000000FF}, {1, 0, 0, 0}, {}}, {BLUE, RED}, FMT_P8, false},
-        {"32-bit, reserved byte empty: opaque", {2, 1, 32, 0, {}, bgra({0x00FF0000, 0x0000FF00}), {}}, {RED, GREEN},
-         FMT_X8R8G8B8, false},
-        {"32-bit, reserved byte used: alpha", {2, 1, 32, 0, {}, bgra({0x80FF0000, 0x0000FF00}), {}},
-         {0x80FF0000, 0x0000FF00}, FMT_A8R8G8B8, true},
-        {"32-bit masks, blue-green-red order", {1, 1, 32, 3, {}, bgra({0x00332211}), {0xFF, 0xFF00, 0xFF0000}},
-         {0xFF112233}, FMT_X8R8G8B8, false},
+         {3,
+          2,
+          24,
+          0,
+          {},
+          cat(cat(bgr({RED, GREEN, BLUE}), {0, 0, 0}), cat(bgr({WHITE, BLACK, RED}), {0, 0, 0})),
+          {}},
+         {WHITE, BLACK, RED, RED, GREEN, BLUE},
+         FMT_R8G8B8,
+         false},
+        {"24-bit top-down",
+         {1, -2, 24, 0, {}, cat(cat(bgr({RED}), {0}), cat(bgr({BLUE}), {0})), {}},
+         {RED, BLUE},
+         FMT_R8G8B8,
+         false},
+        {"8-bit palette",
+         {2, 1, 8, 0, {0x00FF0000, 0x000000FF}, {1, 0, 0, 0}, {}},
+         {BLUE, RED},
+         FMT_P8,
+         false},
+        {"32-bit, reserved byte empty: opaque",
+         {2, 1, 32, 0, {}, bgra({0x00FF0000, 0x0000FF00}), {}},
+         {RED, GREEN},
+         FMT_X8R8G8B8,
+         false},
+        {"32-bit, reserved byte used: alpha",
+         {2, 1, 32, 0, {}, bgra({0x80FF0000, 0x0000FF00}), {}},
+         {0x80FF0000, 0x0000FF00},
+         FMT_A8R8G8B8,
+         true},
+        {"32-bit masks, blue-green-red order",
+         {1, 1, 32, 3, {}, bgra({0x00332211}), {0xFF, 0xFF00, 0xFF0000}},
+         {0xFF112233},
+         FMT_X8R8G8B8,
+         false},
         {"16-bit 5-5-5", {2, 1, 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00}, {}}, {RED, BLUE}, FMT_X1R5G5B5, false},
     };
     for (const Case& c : cases) {
         DecodedImage out;
         ASSERT_EQ(decodeBmpBytes(makeBmp(c.spec), out), S_OK) << c.label;
-        expectTexels(out.image, static_cast<uint32_t>(c.spec.width), static_cast<uint32_t>(std::abs(c.spec.height)),
-                     c.want, c.label);
+        expectTexels(out.image, static_cast<uint32_t>(c.spec.width),
+                     static_cast<uint32_t>(std::abs(c.spec.height)), c.want, c.label);
         EXPECT_EQ(out.fileFormat, c.fileFormat) << c.label;
         EXPECT_EQ(out.hasAlpha, c.hasAlpha) << c.label;
     }
@@ -275,9 +396,12 @@ TEST(D3dxBmp, MalformedFilesGiveInvalidData) {
     };
     Bytes truncated = makeBmp({3, 2, 24, 0, {}, Bytes(12 + 8, 0), {}});
     Bytes badOffset = makeBmp(good);
-    badOffset[10] = 0xFF; badOffset[11] = 0xFF;
+    badOffset[10] = 0xFF;
+    badOffset[11] = 0xFF;
     Bytes badHeader = makeBmp(good);
-    badHeader[14] = 0xFF; badHeader[15] = 0xFF; badHeader[16] = 0xFF;
+    badHeader[14] = 0xFF;
+    badHeader[15] = 0xFF;
+    badHeader[16] = 0xFF;
     Bytes twoPlanes = makeBmp(good);
     twoPlanes[26] = 2;
     struct Bad {
@@ -287,7 +411,9 @@ TEST(D3dxBmp, MalformedFilesGiveInvalidData) {
     const Bad cases[] = {
         {"empty", {}},
         {"not BM", with([](BmpSpec&) {})},
-        {"palette index past the colours used", with([](BmpSpec& s) { s.rows = {2, 0, 0, 0}; })},
+        {"palette index past the colours used", with([](BmpSpec& s) {
+             s.rows = {2, 0, 0, 0};
+         })},
         {"more than 256 colours", with([](BmpSpec& s) { s.palette.assign(257, 0); })},
         {"run-length compression", with([](BmpSpec& s) { s.compression = 1; })},
         {"4-bit", with([](BmpSpec& s) { s.bits = 4; })},
@@ -304,7 +430,8 @@ TEST(D3dxBmp, MalformedFilesGiveInvalidData) {
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         Bytes b = cases[i].bytes;
-        if (i == 1) b[0] = 'X';
+        if (i == 1)
+            b[0] = 'X';
         DecodedImage out;
         EXPECT_EQ(decodeBmpBytes(b, out), RESULT_INVALIDDATA) << cases[i].label;
     }
@@ -335,7 +462,8 @@ TEST(D3dxDxt, DecodesHandMadeBlocks) {
     // DXT3: explicit 4-bit alpha 0x0..0xF, then a white colour block.
     uint8_t dxt3[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     unpackSurface(FMT_DXT3, 4, 4, dxt3, 16, img);
-    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(img.texels[i], ((i * 17u) << 24) | 0xFFFFFFu) << "texel " << i;
+    for (uint32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(img.texels[i], ((i * 17u) << 24) | 0xFFFFFFu) << "texel " << i;
 
     // DXT5: a0 = 255 > a1 = 0, eight-step ramp; texel 0 index 0, texel 1 index 1, texel 2 index 2.
     uint8_t dxt5[16] = {255, 0, 0x88, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
@@ -354,7 +482,8 @@ TEST(D3dxDxt, CompressionRoundTripsWithinTolerance) {
     for (uint32_t y = 0; y < 8; ++y)
         for (uint32_t x = 0; x < 8; ++x) {
             const uint32_t k = (x % 4) + 4 * (y % 4);
-            src.texels.push_back(((17u * k) << 24) | ((64 + 4 * k) << 16) | ((32 + 2 * k) << 8) | (128 - 4 * k));
+            src.texels.push_back(((17u * k) << 24) | ((64 + 4 * k) << 16) | ((32 + 2 * k) << 8) |
+                                 (128 - 4 * k));
         }
     struct Case {
         uint32_t format;
@@ -367,7 +496,8 @@ TEST(D3dxDxt, CompressionRoundTripsWithinTolerance) {
         ASSERT_EQ(data.size(), c.format == FMT_DXT1 ? 32u : 64u);
         Image opaque = src;
         if (!c.alphaKept)
-            for (uint32_t& t : opaque.texels) t |= 0xFF000000u;
+            for (uint32_t& t : opaque.texels)
+                t |= 0xFF000000u;
         packSurface(c.format, opaque, data.data(), formatRowBytes(c.format, 8));
         Image back;
         unpackSurface(c.format, 8, 8, data.data(), formatRowBytes(c.format, 8), back);
@@ -376,8 +506,8 @@ TEST(D3dxDxt, CompressionRoundTripsWithinTolerance) {
                 const int want = static_cast<int>((opaque.texels[i] >> s) & 0xFF);
                 const int got = static_cast<int>((back.texels[i] >> s) & 0xFF);
                 const int tol = s == 24 ? c.alphaTolerance : c.colourTolerance;
-                EXPECT_NEAR(got, want, tol) << "format " << std::hex << c.format << std::dec << " texel " << i
-                                            << " shift " << s;
+                EXPECT_NEAR(got, want, tol)
+                    << "format " << std::hex << c.format << std::dec << " texel " << i << " shift " << s;
             }
     }
 }
@@ -403,7 +533,8 @@ TEST(D3dxDxt, Dxt1KeepsOneBitAlphaAndExactPrimaries) {
         uint8_t out[16];
         packSurface(format, solid, out, 16);
         unpackSurface(format, 4, 4, out, 16, back);
-        for (uint32_t t : back.texels) EXPECT_EQ(t, GREEN) << std::hex << format;
+        for (uint32_t t : back.texels)
+            EXPECT_EQ(t, GREEN) << std::hex << format;
     }
 }
 
@@ -448,7 +579,8 @@ TEST(D3dxResample, MipChainSizes) {
         uint32_t w, h, levels;
     };
     const Case cases[] = {{1, 1, 1}, {2, 1, 2}, {256, 256, 9}, {256, 16, 9}, {5, 3, 3}, {640, 400, 10}};
-    for (const Case& c : cases) EXPECT_EQ(fullMipCount(c.w, c.h), c.levels) << c.w << "x" << c.h;
+    for (const Case& c : cases)
+        EXPECT_EQ(fullMipCount(c.w, c.h), c.levels) << c.w << "x" << c.h;
     EXPECT_EQ(mipSide(256, 3), 32u);
     EXPECT_EQ(mipSide(16, 8), 1u);
     EXPECT_EQ(mipSide(5, 1), 2u);
@@ -468,7 +600,8 @@ TEST(D3dxDds, WrittenFileReadsBackLevelByLevel) {
         std::vector<std::vector<uint8_t>> data;
         for (uint32_t i = 0; i < levels; ++i) {
             std::vector<uint8_t> level(formatSurfaceBytes(c.format, mipSide(c.w, i), mipSide(c.h, i)));
-            for (size_t k = 0; k < level.size(); ++k) level[k] = static_cast<uint8_t>(k * 7 + i * 31);
+            for (size_t k = 0; k < level.size(); ++k)
+                level[k] = static_cast<uint8_t>(k * 7 + i * 31);
             data.push_back(level);
         }
         const std::vector<uint8_t> file = buildDds(c.format, c.w, c.h, data);
@@ -491,18 +624,21 @@ TEST(D3dxDds, WrittenFileReadsBackLevelByLevel) {
             ASSERT_EQ(dds.levels[i].size, data[i].size()) << "level " << i;
             EXPECT_EQ(std::memcmp(dds.levels[i].data, data[i].data(), data[i].size()), 0) << "level " << i;
         }
-        EXPECT_EQ(static_cast<size_t>(dds.levels.back().data - file.data()) + dds.levels.back().size, file.size());
+        EXPECT_EQ(static_cast<size_t>(dds.levels.back().data - file.data()) + dds.levels.back().size,
+                  file.size());
     }
 }
 
 TEST(D3dxDds, MalformedFilesGiveInvalidData) {
-    const std::vector<std::vector<uint8_t>> oneLevel = {std::vector<uint8_t>(formatSurfaceBytes(FMT_DXT1, 8, 8))};
+    const std::vector<std::vector<uint8_t>> oneLevel = {
+        std::vector<uint8_t>(formatSurfaceBytes(FMT_DXT1, 8, 8))};
     const std::vector<uint8_t> good = buildDds(FMT_DXT1, 8, 8, oneLevel);
     DdsImage dds;
     ASSERT_EQ(parseDds(good.data(), good.size(), dds), S_OK);
     auto edited = [&](size_t at, uint32_t v) {
         std::vector<uint8_t> b = good;
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
         return b;
     };
     std::vector<uint8_t> cut = good;
@@ -526,7 +662,8 @@ TEST(D3dxDds, MalformedFilesGiveInvalidData) {
         {"volume", edited(112, 0x200000)},
         {"2 levels, data for 1", edited(28, 2)},
     };
-    for (const Bad& c : cases) EXPECT_EQ(parseDds(c.bytes.data(), c.bytes.size(), dds), RESULT_INVALIDDATA) << c.label;
+    for (const Bad& c : cases)
+        EXPECT_EQ(parseDds(c.bytes.data(), c.bytes.size(), dds), RESULT_INVALIDDATA) << c.label;
 }
 
 TEST(D3dxDds, ReadsRgbMaskLayouts) {

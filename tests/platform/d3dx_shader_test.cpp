@@ -17,11 +17,13 @@ struct Assembled {
     std::string errors;
 };
 
-Assembled assemble(const std::string& text, ID3DXInclude* include = nullptr, const D3DXMACRO* defines = nullptr) {
+Assembled assemble(const std::string& text, ID3DXInclude* include = nullptr,
+                   const D3DXMACRO* defines = nullptr) {
     Assembled a;
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
-    a.hr = D3DXAssembleShader(text.data(), static_cast<UINT>(text.size()), defines, include, 0, &code, &errors);
+    a.hr =
+        D3DXAssembleShader(text.data(), static_cast<UINT>(text.size()), defines, include, 0, &code, &errors);
     if (code) {
         a.tokens.resize(code->GetBufferSize() / 4);
         std::memcpy(a.tokens.data(), code->GetBufferPointer(), a.tokens.size() * 4);
@@ -41,13 +43,13 @@ void expectTokens(const Assembled& a, const std::vector<uint32_t>& want, const s
     EXPECT_TRUE(a.errors.empty()) << label;
     ASSERT_EQ(a.tokens.size(), want.size()) << label;
     for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_EQ(a.tokens[i], want[i]) << label << ": token " << i << std::hex << " got 0x" << a.tokens[i]
-                                        << " want 0x" << want[i];
+        EXPECT_EQ(a.tokens[i], want[i])
+            << label << ": token " << i << std::hex << " got 0x" << a.tokens[i] << " want 0x" << want[i];
 }
 
 // Serves named files from a table and records what it was asked.
 class TableInclude : public ID3DXInclude {
-public:
+  public:
     std::map<std::string, std::string> files;
     std::vector<std::string> opened;
     std::vector<D3DXINCLUDE_TYPE> types;
@@ -61,7 +63,8 @@ public:
         types.push_back(type);
         parents.push_back(parent);
         auto it = files.find(name);
-        if (it == files.end()) return E_FAIL;
+        if (it == files.end())
+            return E_FAIL;
         ++openCount;
         char* copy = new char[it->second.size()];
         std::memcpy(copy, it->second.data(), it->second.size());
@@ -86,8 +89,8 @@ TEST(D3dxAssembler, EmitsVertexShaderTokens) {
                           "dcl_position v0\n"
                           "m4x4 oPos, v0, c0 ; transform\n"
                           "mov oD0, c4\n"),
-                 {0xFFFE0101, 0x0000001F, 0x80000000, 0x900F0000, 0x00000014, 0xC00F0000, 0x90E40000, 0xA0E40000,
-                  0x00000001, 0xD00F0000, 0xA0E40004, END},
+                 {0xFFFE0101, 0x0000001F, 0x80000000, 0x900F0000, 0x00000014, 0xC00F0000, 0x90E40000,
+                  0xA0E40000, 0x00000001, 0xD00F0000, 0xA0E40004, END},
                  "vs_1_1");
 }
 
@@ -98,9 +101,9 @@ TEST(D3dxAssembler, EmitsPixelShaderTokensWithLengths) {
                           "texld r0, t0, s0\n"
                           "mul r0, r0, v0\n"
                           "mov oC0, r0\n"),
-                 {0xFFFF0200, 0x0200001F, 0x80000000, 0xB0030000, 0x0200001F, 0x90000000, 0xA00F0800, 0x03000042,
-                  0x800F0000, 0xB0E40000, 0xA0E40800, 0x03000005, 0x800F0000, 0x80E40000, 0x90E40000, 0x02000001,
-                  0x800F0800, 0x80E40000, END},
+                 {0xFFFF0200, 0x0200001F, 0x80000000, 0xB0030000, 0x0200001F, 0x90000000, 0xA00F0800,
+                  0x03000042, 0x800F0000, 0xB0E40000, 0xA0E40800, 0x03000005, 0x800F0000, 0x80E40000,
+                  0x90E40000, 0x02000001, 0x800F0800, 0x80E40000, END},
                  "ps_2_0");
 }
 
@@ -110,9 +113,9 @@ TEST(D3dxAssembler, EncodesModifiersSwizzlesIndexingAndConstants) {
                           "mov r0, -c[a0.x + 3].yzwx\n"
                           "mov_sat r1.xz, r0.x\n"
                           "defb b1, true\n"),
-                 {0xFFFE0200, 0x05000051, 0xA00F000A, 0x3F800000, 0x3F000000, 0x00000000, 0xC0000000, 0x03000001,
-                  0x800F0000, 0xA1392003, 0xB0000000, 0x02000001, 0x80150001, 0x80000000, 0x0200002F, 0xE00F0801,
-                  0x00000001, END},
+                 {0xFFFE0200, 0x05000051, 0xA00F000A, 0x3F800000, 0x3F000000, 0x00000000, 0xC0000000,
+                  0x03000001, 0x800F0000, 0xA1392003, 0xB0000000, 0x02000001, 0x80150001, 0x80000000,
+                  0x0200002F, 0xE00F0801, 0x00000001, END},
                  "vs_2_0");
     // vs_1_1 indexes without an address token.
     expectTokens(assemble("vs_1_1\nmov r0, c[a0.x]\n"), {0xFFFE0101, 0x00000001, 0x800F0000, 0xA0E42000, END},
@@ -122,8 +125,8 @@ TEST(D3dxAssembler, EncodesModifiersSwizzlesIndexingAndConstants) {
                           "tex t0\n"
                           "mul_x2 r0, t0, 1 - v0\n"
                           "+mov r0.a, t0_bx2\n"),
-                 {0xFFFF0101, 0x00000042, 0xB00F0000, 0x00000005, 0x810F0000, 0xB0E40000, 0x96E40000, 0x40000001,
-                  0x80080000, 0xB4E40000, END},
+                 {0xFFFF0101, 0x00000042, 0xB00F0000, 0x00000005, 0x810F0000, 0xB0E40000, 0x96E40000,
+                  0x40000001, 0x80080000, 0xB4E40000, END},
                  "ps_1_1");
     expectTokens(assemble("ps_1_4\ntexld r0, t0\nphase\n"),
                  {0xFFFF0104, 0x00000042, 0x800F0000, 0xB0E40000, 0x0000FFFD, END}, "ps_1_4");
@@ -173,7 +176,9 @@ TEST(D3dxAssembler, ReportsFaultsWithLineNumbers) {
         const Assembled a = assemble(c.source);
         EXPECT_EQ(a.hr, D3DXERR_INVALIDDATA) << c.source;
         EXPECT_TRUE(a.tokens.empty()) << c.source;
-        EXPECT_NE(a.errors.find(c.expect), std::string::npos) << "source:\n" << c.source << "\nerrors:\n" << a.errors;
+        EXPECT_NE(a.errors.find(c.expect), std::string::npos) << "source:\n"
+                                                              << c.source << "\nerrors:\n"
+                                                              << a.errors;
     }
     // Every fault is reported, each on its own line.
     const Assembled many = assemble("vs_1_1\nfoo\nmov r0\nbar r0\n");
@@ -188,8 +193,8 @@ TEST(D3dxAssembler, IncludesComeThroughTheHandler) {
     inc.files["inner.inc"] = "mov r1, v1 // inner";
     const Assembled a = assemble("vs_1_1\n#include \"common.inc\"\nmov oPos, r0\n", &inc);
     expectTokens(a,
-                 {0xFFFE0101, 0x00000001, 0x800F0000, 0x90E40000, 0x00000001, 0x800F0001, 0x90E40001, 0x00000001,
-                  0xC00F0000, 0x80E40000, END},
+                 {0xFFFE0101, 0x00000001, 0x800F0000, 0x90E40000, 0x00000001, 0x800F0001, 0x90E40001,
+                  0x00000001, 0xC00F0000, 0x80E40000, END},
                  "included lines");
     ASSERT_EQ(inc.opened.size(), 2u);
     EXPECT_EQ(inc.opened[0], "common.inc");
@@ -206,7 +211,8 @@ TEST(D3dxAssembler, IncludeFaultsNameTheFileAndLine) {
     inc.files["common.inc"] = "mov r0, v0\n\nmov r0\n#include \"missing.inc\"\n";
     const Assembled a = assemble("vs_1_1\n#include \"common.inc\"\n", &inc);
     EXPECT_EQ(a.hr, D3DXERR_INVALIDDATA);
-    EXPECT_NE(a.errors.find("common.inc(4): error: cannot open include file 'missing.inc'"), std::string::npos)
+    EXPECT_NE(a.errors.find("common.inc(4): error: cannot open include file 'missing.inc'"),
+              std::string::npos)
         << a.errors;
     EXPECT_EQ(inc.opened.back(), "missing.inc") << "the handler was asked";
     EXPECT_EQ(inc.openCount, inc.closeCount);
@@ -250,18 +256,20 @@ TEST(D3dxAssembler, PreprocessorDefinesAndConditions) {
 
 TEST(D3dxAssembler, ResultsWithoutOptionalOutputs) {
     const std::string good = "ps_1_1\nmov r0, v0\n";
-    EXPECT_EQ(D3DXAssembleShader(good.data(), static_cast<UINT>(good.size()), nullptr, nullptr, 0, nullptr, nullptr),
+    EXPECT_EQ(D3DXAssembleShader(good.data(), static_cast<UINT>(good.size()), nullptr, nullptr, 0, nullptr,
+                                 nullptr),
               S_OK);
     const std::string bad = "ps_1_1\nmov r0\n";
     ID3DXBuffer* code = reinterpret_cast<ID3DXBuffer*>(1);
-    EXPECT_EQ(D3DXAssembleShader(bad.data(), static_cast<UINT>(bad.size()), nullptr, nullptr, 0, &code, nullptr),
-              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(
+        D3DXAssembleShader(bad.data(), static_cast<UINT>(bad.size()), nullptr, nullptr, 0, &code, nullptr),
+        D3DXERR_INVALIDDATA);
     EXPECT_EQ(code, nullptr);
     EXPECT_EQ(D3DXAssembleShader(nullptr, 0, nullptr, nullptr, 0, &code, nullptr), D3DERR_INVALIDCALL);
     // The length bounds the text: what follows is not read.
     const std::string padded = "vs_1_1\nmov r0, v0\ngarbage";
-    EXPECT_EQ(D3DXAssembleShader(padded.data(), static_cast<UINT>(padded.size() - 8), nullptr, nullptr, 0, nullptr,
-                                 nullptr),
+    EXPECT_EQ(D3DXAssembleShader(padded.data(), static_cast<UINT>(padded.size() - 8), nullptr, nullptr, 0,
+                                 nullptr, nullptr),
               S_OK);
 }
 
@@ -271,7 +279,8 @@ TEST(D3dxBuffer, CountsReferencesAndAnswersItsInterfaces) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->GetBufferSize(), 16u);
     const auto* p = static_cast<const uint8_t*>(b->GetBufferPointer());
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(p[i], 0) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(p[i], 0) << i;
     void* same = nullptr;
     EXPECT_EQ(b->QueryInterface(IID_ID3DXBuffer, &same), S_OK);
     EXPECT_EQ(same, b);

@@ -31,7 +31,8 @@ Bytes makeTga(uint32_t w, uint32_t h, uint32_t bits, const std::vector<uint32_t>
     b.push_back(bits == 32 ? 0x28 : 0x20);
     for (uint32_t t : texels) {
         b.insert(b.end(), {uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16)});
-        if (bits == 32) b.push_back(uint8_t(t >> 24));
+        if (bits == 32)
+            b.push_back(uint8_t(t >> 24));
     }
     return b;
 }
@@ -60,13 +61,14 @@ Bytes makeBmp24(uint32_t w, uint32_t h) {
     put32(h);
     put16(b, 1);
     put16(b, 24);
-    for (int i = 0; i < 6; ++i) put32(0);
+    for (int i = 0; i < 6; ++i)
+        put32(0);
     b.resize(54 + stride * h, 0x55);
     return b;
 }
 
 class D3dxTexture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         zoltD3d9TestResetSwitches();
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
@@ -78,7 +80,8 @@ protected:
         pp.BackBufferCount = 1;
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.Windowed = TRUE;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_),
+        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                     &device_),
                   D3D_OK);
         baseline_ = zoltD3d9TestLiveObjects();
     }
@@ -86,15 +89,17 @@ protected:
         if (device_) {
             EXPECT_EQ(device_->Release(), 0u);
         }
-        if (d3d_) d3d_->Release();
+        if (d3d_)
+            d3d_->Release();
         zoltD3d9TestResetSwitches();
     }
 
     HRESULT load(const Bytes& file, UINT w, UINT h, UINT mips, D3DFORMAT format, IDirect3DTexture9** tex,
                  DWORD filter = D3DX_DEFAULT, D3DXIMAGE_INFO* info = nullptr, D3DCOLOR key = 0,
                  D3DPOOL pool = D3DPOOL_MANAGED) {
-        return D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), static_cast<UINT>(file.size()), w, h, mips, 0,
-                                                   format, pool, filter, D3DX_DEFAULT, key, info, nullptr, tex);
+        return D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), static_cast<UINT>(file.size()), w, h,
+                                                   mips, 0, format, pool, filter, D3DX_DEFAULT, key, info,
+                                                   nullptr, tex);
     }
 
     // Level `level` as tightly packed bytes.
@@ -108,7 +113,8 @@ protected:
         EXPECT_EQ(tex->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
         Bytes out(row * rows);
         for (uint32_t r = 0; r < rows; ++r)
-            std::memcpy(out.data() + row * r, static_cast<const uint8_t*>(lr.pBits) + size_t(lr.Pitch) * r, row);
+            std::memcpy(out.data() + row * r, static_cast<const uint8_t*>(lr.pBits) + size_t(lr.Pitch) * r,
+                        row);
         tex->UnlockRect(level);
         return out;
     }
@@ -142,28 +148,30 @@ TEST_F(D3dxTexture, SizeMipAndFormatRules) {
     const Bytes bmp = makeBmp24(5, 3);
     const Bytes wide = makeTga(8192, 1, 24, std::vector<uint32_t>(8192, 0xFF102030));
     const Case cases[] = {
-        {"24-bit, defaults: power of two, full chain, X8R8G8B8", tga24, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-         D3DFMT_UNKNOWN, 4, 8, 4, D3DFMT_X8R8G8B8},
+        {"24-bit, defaults: power of two, full chain, X8R8G8B8", tga24, D3DX_DEFAULT, D3DX_DEFAULT,
+         D3DX_DEFAULT, D3DFMT_UNKNOWN, 4, 8, 4, D3DFMT_X8R8G8B8},
         {"0 means default too", tga24, 0, 0, 0, D3DFMT_UNKNOWN, 4, 8, 4, D3DFMT_X8R8G8B8},
         {"32-bit gives A8R8G8B8", tga32, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, 4, 4, 3,
          D3DFMT_A8R8G8B8},
         {"keep the size", bmp, D3DX_DEFAULT_NONPOW2, D3DX_FROM_FILE, D3DX_DEFAULT, D3DFMT_UNKNOWN, 5, 3, 3,
          D3DFMT_X8R8G8B8},
         {"explicit size", bmp, 16, 8, D3DX_DEFAULT, D3DFMT_UNKNOWN, 16, 8, 5, D3DFMT_X8R8G8B8},
-        {"explicit mip count", tga32, D3DX_DEFAULT, D3DX_DEFAULT, 2, D3DFMT_UNKNOWN, 4, 4, 2, D3DFMT_A8R8G8B8},
+        {"explicit mip count", tga32, D3DX_DEFAULT, D3DX_DEFAULT, 2, D3DFMT_UNKNOWN, 4, 4, 2,
+         D3DFMT_A8R8G8B8},
         {"too many mips: the full chain", tga32, D3DX_DEFAULT, D3DX_DEFAULT, 40, D3DFMT_UNKNOWN, 4, 4, 3,
          D3DFMT_A8R8G8B8},
-        {"mips from a file without any", tga32, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_FROM_FILE, D3DFMT_UNKNOWN, 4, 4, 1,
-         D3DFMT_A8R8G8B8},
-        {"DXT5 rounds a 2x2 to whole blocks", tiny, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_DXT5, 4, 4, 3,
-         D3DFMT_DXT5},
-        {"DXT1 from 24 bits", tga24, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_DXT1, 4, 8, 4, D3DFMT_DXT1},
+        {"mips from a file without any", tga32, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_FROM_FILE, D3DFMT_UNKNOWN, 4,
+         4, 1, D3DFMT_A8R8G8B8},
+        {"DXT5 rounds a 2x2 to whole blocks", tiny, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_DXT5, 4,
+         4, 3, D3DFMT_DXT5},
+        {"DXT1 from 24 bits", tga24, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_DXT1, 4, 8, 4,
+         D3DFMT_DXT1},
         {"DXT3", tga32, D3DX_DEFAULT, D3DX_DEFAULT, 1, D3DFMT_DXT3, 4, 4, 1, D3DFMT_DXT3},
         {"R8G8B8 asked for", tga24, D3DX_DEFAULT, D3DX_DEFAULT, 1, D3DFMT_R8G8B8, 4, 8, 1, D3DFMT_R8G8B8},
-        {"a format the loader cannot fill: nearest 32-bit", tga24, D3DX_DEFAULT, D3DX_DEFAULT, 1, D3DFMT_A1R5G5B5,
-         4, 8, 1, D3DFMT_A8R8G8B8},
-        {"wider than the device allows: clamped", wide, D3DX_DEFAULT, D3DX_DEFAULT, 1, D3DFMT_UNKNOWN, 4096, 1, 1,
-         D3DFMT_X8R8G8B8},
+        {"a format the loader cannot fill: nearest 32-bit", tga24, D3DX_DEFAULT, D3DX_DEFAULT, 1,
+         D3DFMT_A1R5G5B5, 4, 8, 1, D3DFMT_A8R8G8B8},
+        {"wider than the device allows: clamped", wide, D3DX_DEFAULT, D3DX_DEFAULT, 1, D3DFMT_UNKNOWN, 4096,
+         1, 1, D3DFMT_X8R8G8B8},
     };
     for (const Case& c : cases) {
         IDirect3DTexture9* tex = nullptr;
@@ -183,7 +191,8 @@ TEST_F(D3dxTexture, SizeMipAndFormatRules) {
 TEST_F(D3dxTexture, DefaultCallTakesEveryDefault) {
     const Bytes file = makeTga(3, 5, 24, pattern(3, 5, false));
     IDirect3DTexture9* tex = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(device_, file.data(), static_cast<UINT>(file.size()), &tex), D3D_OK);
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(device_, file.data(), static_cast<UINT>(file.size()), &tex),
+              D3D_OK);
     D3DSURFACE_DESC desc{};
     ASSERT_EQ(tex->GetLevelDesc(0, &desc), D3D_OK);
     EXPECT_EQ(desc.Width, 4u);
@@ -199,8 +208,9 @@ TEST_F(D3dxTexture, TexelsArriveAndMipsAreBoxFiltered) {
     const Bytes file = makeTga(2, 2, 32, src);
     IDirect3DTexture9* tex = nullptr;
     D3DXIMAGE_INFO info{};
-    ASSERT_EQ(load(file, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, &tex, D3DX_FILTER_NONE, &info),
-              D3D_OK);
+    ASSERT_EQ(
+        load(file, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, &tex, D3DX_FILTER_NONE, &info),
+        D3D_OK);
     EXPECT_EQ(info.Width, 2u);
     EXPECT_EQ(info.Height, 2u);
     EXPECT_EQ(info.MipLevels, 1u);
@@ -214,8 +224,8 @@ TEST_F(D3dxTexture, TexelsArriveAndMipsAreBoxFiltered) {
 
     // The colour key turns texels of exactly that colour transparent black.
     const Bytes keyed = makeTga(2, 1, 24, {0xFFFF0000, 0xFF00FF00});
-    ASSERT_EQ(load(keyed, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_A8R8G8B8, &tex, D3DX_FILTER_NONE,
-                   nullptr, 0xFFFF0000),
+    ASSERT_EQ(load(keyed, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_A8R8G8B8, &tex,
+                   D3DX_FILTER_NONE, nullptr, 0xFFFF0000),
               D3D_OK);
     EXPECT_EQ(levelTexels(tex, 0), (std::vector<uint32_t>{0x00000000, 0xFF00FF00}));
     tex->Release();
@@ -224,7 +234,8 @@ TEST_F(D3dxTexture, TexelsArriveAndMipsAreBoxFiltered) {
 TEST_F(D3dxTexture, SavedDdsReadsBackLevelByLevel) {
     testsupport::TempDir dir;
     const Bytes image = makeTga(16, 8, 32, pattern(16, 8, true));
-    for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8}) {
+    for (D3DFORMAT format :
+         {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8}) {
         SCOPED_TRACE(testing::Message() << "format " << std::hex << format);
         IDirect3DTexture9* first = nullptr;
         ASSERT_EQ(load(image, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, format, &first), D3D_OK);
@@ -238,7 +249,8 @@ TEST_F(D3dxTexture, SavedDdsReadsBackLevelByLevel) {
         EXPECT_EQ(bytes.substr(0, 4), "DDS ");
         EXPECT_EQ(static_cast<uint8_t>(bytes[28]), levels) << "mip count at offset 28";
         zolt::d3dx::DdsImage dds;
-        ASSERT_EQ(zolt::d3dx::parseDds(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), dds), S_OK);
+        ASSERT_EQ(zolt::d3dx::parseDds(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), dds),
+                  S_OK);
         EXPECT_EQ(dds.format, static_cast<uint32_t>(format));
         ASSERT_EQ(dds.levels.size(), levels);
 
@@ -246,9 +258,9 @@ TEST_F(D3dxTexture, SavedDdsReadsBackLevelByLevel) {
         const Bytes file(bytes.begin(), bytes.end());
         IDirect3DTexture9* second = nullptr;
         ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), static_cast<UINT>(file.size()),
-                                                      D3DX_DEFAULT, D3DX_DEFAULT, bytes[28], 0, D3DFMT_UNKNOWN,
-                                                      D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr,
-                                                      nullptr, &second),
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, bytes[28], 0,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                      D3DX_DEFAULT, 0, nullptr, nullptr, &second),
                   D3D_OK);
         ASSERT_EQ(second->GetLevelCount(), levels);
         for (UINT i = 0; i < levels; ++i) {
@@ -260,7 +272,8 @@ TEST_F(D3dxTexture, SavedDdsReadsBackLevelByLevel) {
             EXPECT_EQ(b.Format, format) << "level " << i;
             const Bytes la = levelBytes(first, i);
             EXPECT_EQ(la, levelBytes(second, i)) << "level " << i;
-            EXPECT_EQ(Bytes(dds.levels[i].data, dds.levels[i].data + dds.levels[i].size), la) << "level " << i;
+            EXPECT_EQ(Bytes(dds.levels[i].data, dds.levels[i].data + dds.levels[i].size), la)
+                << "level " << i;
         }
         first->Release();
         second->Release();
@@ -268,8 +281,8 @@ TEST_F(D3dxTexture, SavedDdsReadsBackLevelByLevel) {
 }
 
 TEST_F(D3dxTexture, DdsWithNoMipCountLoadsOneLevel) {
-    std::vector<std::vector<uint8_t>> one = {std::vector<uint8_t>(zolt::d3dx::formatSurfaceBytes(
-        zolt::d3dx::FMT_DXT1, 8, 8), 0x11)};
+    std::vector<std::vector<uint8_t>> one = {
+        std::vector<uint8_t>(zolt::d3dx::formatSurfaceBytes(zolt::d3dx::FMT_DXT1, 8, 8), 0x11)};
     std::vector<uint8_t> file = zolt::d3dx::buildDds(zolt::d3dx::FMT_DXT1, 8, 8, one);
     std::memset(file.data() + 28, 0, 4);
     const UINT levels = file[28] ? file[28] : 1;
@@ -288,7 +301,8 @@ TEST_F(D3dxTexture, DdsWithNoMipCountLoadsOneLevel) {
 TEST_F(D3dxTexture, UnavailableFormatFallsBackTo32Bits) {
     zoltD3d9TestSetFormatAvailable(D3DFMT_DXT5, false);
     IDirect3DTexture9* tex = nullptr;
-    ASSERT_EQ(load(makeTga(4, 4, 32, pattern(4, 4, true)), D3DX_DEFAULT, D3DX_DEFAULT, 1, D3DFMT_DXT5, &tex), D3D_OK);
+    ASSERT_EQ(load(makeTga(4, 4, 32, pattern(4, 4, true)), D3DX_DEFAULT, D3DX_DEFAULT, 1, D3DFMT_DXT5, &tex),
+              D3D_OK);
     D3DSURFACE_DESC desc{};
     tex->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
@@ -298,8 +312,8 @@ TEST_F(D3dxTexture, UnavailableFormatFallsBackTo32Bits) {
 
 TEST_F(D3dxTexture, DefaultPoolIsFilledThroughTheDevice) {
     IDirect3DTexture9* tex = nullptr;
-    ASSERT_EQ(load(makeTga(4, 4, 24, pattern(4, 4, false)), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN,
-                   &tex, D3DX_DEFAULT, nullptr, 0, D3DPOOL_DEFAULT),
+    ASSERT_EQ(load(makeTga(4, 4, 24, pattern(4, 4, false)), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                   D3DFMT_UNKNOWN, &tex, D3DX_DEFAULT, nullptr, 0, D3DPOOL_DEFAULT),
               D3D_OK);
     D3DSURFACE_DESC desc{};
     tex->GetLevelDesc(0, &desc);
@@ -311,7 +325,8 @@ TEST_F(D3dxTexture, DefaultPoolIsFilledThroughTheDevice) {
 TEST_F(D3dxTexture, BadInputFails) {
     IDirect3DTexture9* tex = reinterpret_cast<IDirect3DTexture9*>(1);
     const Bytes junk = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
-    EXPECT_EQ(load(junk, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, &tex), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(load(junk, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, &tex),
+              D3DXERR_INVALIDDATA);
     EXPECT_EQ(tex, nullptr);
     Bytes cut = makeTga(4, 4, 32, pattern(4, 4, true));
     cut.resize(cut.size() - 1);
@@ -335,10 +350,13 @@ TEST_F(D3dxTexture, BadInputFails) {
 TEST_F(D3dxTexture, SaveFailures) {
     testsupport::TempDir dir;
     IDirect3DTexture9* tex = nullptr;
-    ASSERT_EQ(load(makeTga(4, 4, 32, pattern(4, 4, true)), D3DX_DEFAULT, D3DX_DEFAULT, 1, D3DFMT_UNKNOWN, &tex), D3D_OK);
+    ASSERT_EQ(
+        load(makeTga(4, 4, 32, pattern(4, 4, true)), D3DX_DEFAULT, D3DX_DEFAULT, 1, D3DFMT_UNKNOWN, &tex),
+        D3D_OK);
     EXPECT_EQ(D3DXSaveTextureToFileA(dir.file("a.bmp").c_str(), D3DXIFF_BMP, tex, nullptr), E_NOTIMPL);
     EXPECT_EQ(D3DXSaveTextureToFileA(nullptr, D3DXIFF_DDS, tex, nullptr), D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXSaveTextureToFileA(dir.file("a.dds").c_str(), D3DXIFF_DDS, nullptr, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXSaveTextureToFileA(dir.file("a.dds").c_str(), D3DXIFF_DDS, nullptr, nullptr),
+              D3DERR_INVALIDCALL);
     const std::string missing = dir.file("no/such/folder/a.dds");
     EXPECT_TRUE(FAILED(D3DXSaveTextureToFileA(missing.c_str(), D3DXIFF_DDS, tex, nullptr)));
     EXPECT_TRUE(testsupport::readFile(missing).empty());
