@@ -38,6 +38,64 @@ void releaseDevice(LPDIRECTINPUTDEVICE8A& device, DIDEVICEOBJECTDATA*& buffer) {
     device = nullptr;
 }
 
+// One device's creation steps and the line each failure logs.
+struct DeviceSetup {
+    const GUID& guid;
+    const DIDATAFORMAT& format;
+    DWORD bufferSize;
+    const char* createFailed;
+    const char* formatFailed;
+    const char* cooperationFailed;
+    const char* bufferFailed;
+    const char* acquireFailed; // only logged: creation goes on
+};
+
+const DeviceSetup KEYBOARD_SETUP = {GUID_SysKeyboard,
+                                    c_dfDIKeyboard,
+                                    Dx9InputDriver::KEYBOARD_BUFFER_SIZE,
+                                    "Error: Couldn't create keyboard device ",
+                                    "Error: Couldn't set dataformat for keyboard ",
+                                    "Error: Couldn't set cooperative level for keyboard ",
+                                    "Error: Couldn't set buffer size for keyboard",
+                                    "Error: Couldn't aquire keyboard (%s)"};
+const DeviceSetup MOUSE_SETUP = {GUID_SysMouse,
+                                 c_dfDIMouse,
+                                 Dx9InputDriver::MOUSE_BUFFER_SIZE,
+                                 "Error: Couldn't create mouse device ",
+                                 "Error: Couldn't set dataformat for mouse ",
+                                 "Error: Couldn't set cooperative level for mouse ",
+                                 "Error: Couldn't set buffer size for mouse",
+                                 "Error: Couldn't aquire mouse (%s)"};
+
+// False when a step failed that ends the driver's construction; whatever was
+// made stays in the out parameters for the destructor.
+bool setUpDevice(LPDIRECTINPUT8A directInput, const DeviceSetup& setup, HWND window,
+                 LPDIRECTINPUTDEVICE8A& device, DIDEVICEOBJECTDATA*& buffer, DWORD& capacity) {
+    if (FAILED(directInput->CreateDevice(setup.guid, &device, nullptr))) {
+        device = nullptr;
+        logLine("%s", setup.createFailed);
+        return false;
+    }
+    if (FAILED(device->SetDataFormat(&setup.format))) {
+        logLine("%s", setup.formatFailed);
+        return false;
+    }
+    if (FAILED(device->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND))) {
+        logLine("%s", setup.cooperationFailed);
+        return false;
+    }
+    capacity = setup.bufferSize;
+    buffer = new DIDEVICEOBJECTDATA[capacity]();
+    if (!setBufferSize(device, capacity)) {
+        logLine("%s", setup.bufferFailed);
+        return false;
+    }
+    HRESULT hr = device->Acquire();
+    if (FAILED(hr))
+        logWithErrorText(setup.acquireFailed, hr);
+    return true;
+}
+
 } // namespace
 
 Dx9InputDriver::Dx9InputDriver(bool& ok, HWND window, HINSTANCE instance) {
@@ -48,53 +106,10 @@ Dx9InputDriver::Dx9InputDriver(bool& ok, HWND window, HINSTANCE instance) {
         logLine("Error: Couldn't create IDIRECTINPUT8 object");
         return;
     }
-
-    if (FAILED(directInput->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr))) {
-        keyboard = nullptr;
-        logLine("Error: Couldn't create keyboard device ");
+    if (!setUpDevice(directInput, KEYBOARD_SETUP, window, keyboard, keyboardBuffer, keyboardBufferSize))
         return;
-    }
-    if (FAILED(keyboard->SetDataFormat(&c_dfDIKeyboard))) {
-        logLine("Error: Couldn't set dataformat for keyboard ");
+    if (!setUpDevice(directInput, MOUSE_SETUP, window, mouse, mouseBuffer, mouseBufferSize))
         return;
-    }
-    if (FAILED(keyboard->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND))) {
-        logLine("Error: Couldn't set cooperative level for keyboard ");
-        return;
-    }
-    keyboardBufferSize = KEYBOARD_BUFFER_SIZE;
-    keyboardBuffer = new DIDEVICEOBJECTDATA[keyboardBufferSize]();
-    if (!setBufferSize(keyboard, keyboardBufferSize)) {
-        logLine("Error: Couldn't set buffer size for keyboard");
-        return;
-    }
-    HRESULT hr = keyboard->Acquire();
-    if (FAILED(hr))
-        logWithErrorText("Error: Couldn't aquire keyboard (%s)", hr);
-
-    if (FAILED(directInput->CreateDevice(GUID_SysMouse, &mouse, nullptr))) {
-        mouse = nullptr;
-        logLine("Error: Couldn't create mouse device ");
-        return;
-    }
-    if (FAILED(mouse->SetDataFormat(&c_dfDIMouse))) {
-        logLine("Error: Couldn't set dataformat for mouse ");
-        return;
-    }
-    if (FAILED(mouse->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND))) {
-        logLine("Error: Couldn't set cooperative level for mouse ");
-        return;
-    }
-    mouseBufferSize = MOUSE_BUFFER_SIZE;
-    mouseBuffer = new DIDEVICEOBJECTDATA[mouseBufferSize]();
-    if (!setBufferSize(mouse, mouseBufferSize)) {
-        logLine("Error: Couldn't set buffer size for mouse");
-        return;
-    }
-    hr = mouse->Acquire();
-    if (FAILED(hr))
-        logWithErrorText("Error: Couldn't aquire mouse (%s)", hr);
-
     ok = true;
 }
 
