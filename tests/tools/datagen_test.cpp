@@ -377,12 +377,11 @@ TEST(DatagenModules, DemoStartTileIsOpenAndEveryTileTypeOccurs) {
     EXPECT_GE(heights.size(), 4u);
 }
 
-TEST(DatagenModules, DemoHoldsEveryObjectClassAndItsTexturesExist) {
-    testsupport::TempDir dir;
-    writeDemoModule(dir.path());
-    const std::string module = dir.file("uw1module");
+// The object type ids used in the levels; the names of files they refer to
+// that the module folder lacks go to `missing`.
+static std::set<int> objectTypesAndMissingFiles(const std::vector<Level>& levels, const std::string& module,
+                                                std::set<std::string>& missing) {
     std::set<int> types;
-    std::set<std::string> missing;
     auto need = [&](const std::string& name) {
         if (!name.empty() && !std::filesystem::exists(module + "/" + name))
             missing.insert(name);
@@ -410,12 +409,30 @@ TEST(DatagenModules, DemoHoldsEveryObjectClassAndItsTexturesExist) {
         for (const auto& child : o.children)
             visit(child);
     };
-    for (const auto& level : demoLevels())
+    for (const auto& level : levels)
         for (const auto& o : level.objects)
             visit(o);
-    EXPECT_EQ((std::set<int>{2, 8, 10, 11, 14, 15, 16, 17, 18, 19, 20, 21, 22}), types);
+    return types;
+}
+
+TEST(DatagenModules, DemoHoldsEveryObjectClassAndItsTexturesExist) {
+    testsupport::TempDir dir;
+    writeDemoModule(dir.path());
+    std::set<std::string> missing;
+    EXPECT_EQ((std::set<int>{2, 8, 10, 11, 14, 15, 16, 17, 18, 19, 20, 21, 22}),
+              objectTypesAndMissingFiles(demoLevels(), dir.file("uw1module"), missing));
     EXPECT_TRUE(missing.empty()) << *missing.begin();
     EXPECT_TRUE(std::filesystem::exists(dir.file("config.cfg")));
+}
+
+TEST(DatagenModules, FullModuleStartsOnOpenFloorAndFindsItsTextures) {
+    testsupport::TempDir dir;
+    writeFullModule(dir.path());
+    std::vector<Level> levels = fullLevels();
+    EXPECT_NE(TILE_SOLID, levels[0].at(11992 / 375, 845 / 375).type);
+    std::set<std::string> missing;
+    objectTypesAndMissingFiles(levels, dir.path(), missing);
+    EXPECT_TRUE(missing.empty()) << *missing.begin();
 }
 
 TEST(DatagenModules, NoImageSharesItsStemWithANonDescriptionXml) {
