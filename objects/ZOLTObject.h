@@ -42,7 +42,7 @@ class ZOLTObject {
 
     // Children nested deeper than this in a level file are not read: each
     // level of nesting costs only a few bytes of data but a stack frame.
-    static const int MAX_NESTING = 32;
+    static constexpr int MAX_NESTING = 32;
 
     // The operations in their fixed slot order.
     virtual void setPosition(i16 tileX, i16 tileY, i16 subX, i16 z, i16 subY);

@@ -39,7 +39,7 @@ struct MaterialBatch {
 
 class Map {
   public:
-    static const int MAX_BATCH_VERTICES = 65536;
+    static constexpr int MAX_BATCH_VERTICES = 65536;
 
     Map();
     ~Map();
