@@ -1,0 +1,217 @@
+#include "shell/RunEngine.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "LogLines.h"
+#include "TestSupport.h"
+#include "core/Config.h"
+#include "core/Log.h"
+#include "graphics/Dx9Driver.h"
+#include "shell/InputInterface.h"
+#include "shell/WinMain.h"
+#include "zolt_platform/d3d9_testing.h"
+#include "zolt_platform/dinput_testing.h"
+#include "zolt_platform/win_testing.h"
+
+namespace {
+
+// Each test works in a scratch folder of its own: the log goes to the
+// current directory.
+class InScratchFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous_ = cwd;
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
+
+    std::string logText() { return testsupport::readFile(dir_.file("zolt_log.txt")); }
+
+    testsupport::TempDir dir_;
+    std::string previous_;
+};
+
+struct ExitCalled {
+    UINT code;
+};
+void throwOnExit(UINT code) {
+    throw ExitCalled{code};
+}
+
+// What WinMain does before runEngine.
+void makeHiddenMainWindow() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = WndProc;
+    wc.lpszClassName = "D3D Window";
+    RegisterClassA(&wc);
+    globalWindowHandle =
+        CreateWindowExA(0, "D3D Window", "ZOLT - Cavernwright", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                        CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(globalWindowHandle, SW_HIDE);
+}
+
+// "stickySettings" beside the test program: absent, or its modification time.
+std::string stickyStamp() {
+    struct stat st;
+    if (stat((std::string(ZOLT_BINARY_DIR) + "/tests/stickySettings").c_str(), &st) != 0)
+        return "absent";
+    return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+using StartUp = InScratchFolder;
+
+TEST_F(StartUp, FailedGraphicsDriverEndsTheProcessWithCodeOne) {
+    makeHiddenMainWindow();
+    zoltD3d9TestFailCall("Direct3DCreate9", E_FAIL);
+    zoltSetExitHook(throwOnExit);
+    testing::internal::CaptureStderr();
+    try {
+        runEngine();
+        FAIL() << "runEngine returned";
+    } catch (const ExitCalled& e) {
+        EXPECT_EQ(e.code, 1u);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[MessageBox] ERROR: Failed to initialize the graphics driver. Try chosing another screen "
+                   "resolution.\n");
+    ASSERT_EQ(zoltRecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(zoltRecordedMessageBoxes()[0].caption, "ERROR");
+    EXPECT_EQ(zoltRecordedMessageBoxes()[0].type, (UINT)MB_OK);
+
+    // The driver's own line, then start-up's, and nothing after them.
+    std::vector<std::string> lines = logLinesAfterFirst(logText());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "ERROR - Wrong DX version");
+    EXPECT_EQ(lines.back(),
+              "ERROR: Cannot initialize the graphics driver. Try chosing another screen resolution.");
+    // Stored before its initialisation; nothing after it ran.
+    EXPECT_NE(globalGfxDriver, nullptr);
+    EXPECT_EQ(globalInputDriver, nullptr);
+    EXPECT_EQ(globalConfig->frameCount, 0);
+}
+
+TEST_F(StartUp, FailedGraphicsDriverExitCodeOfTheProcess) {
+    EXPECT_EXIT(
+        {
+            zoltD3d9TestFailCall("Direct3DCreate9", E_FAIL);
+            WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+        },
+        ::testing::ExitedWithCode(1), "Failed to initialize the graphics driver");
+}
+
+TEST_F(StartUp, FailedInputDriverReturnsWithoutLoopOrShutdownSteps) {
+    const std::string stickyBefore = stickyStamp();
+    zoltDinputFailCall(ZOLT_DI_CALL_CREATE, ZOLT_DI_ANY, E_FAIL);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WinMain(reinterpret_cast<HINSTANCE>(this), nullptr, nullptr, SW_SHOWDEFAULT), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[MessageBox] Error: Cannot create an inputdriver\n");
+    ASSERT_EQ(zoltRecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(zoltRecordedMessageBoxes()[0].caption, "Error");
+
+    std::vector<std::string> lines = logLinesAfterFirst(logText());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "ERROR: Failed to create input driver");
+    EXPECT_EQ(globalConfig->frameCount, 0);
+    EXPECT_EQ(stickyStamp(), stickyBefore) << "no stickySettings after a failed input driver";
+    // WinMain closed the window and deleted both drivers.
+    EXPECT_FALSE(zoltWindowState(globalWindowHandle).live);
+    EXPECT_EQ(globalInputDriver, nullptr);
+    EXPECT_EQ(globalGfxDriver, nullptr);
+    EXPECT_EQ(zoltDinputLiveObjects(), 0);
+    EXPECT_EQ(globalInstanceHandle, reinterpret_cast<HINSTANCE>(this));
+}
+
+// The loop with a real, windowed graphics driver; the settings are set up
+// by hand so that "stickySettings" lands in the scratch folder.
+class MainLoop : public InScratchFolder {
+  protected:
+    void SetUp() override {
+        InScratchFolder::SetUp();
+        globalLog = new Log("zolt_log.txt");
+        globalConfig = new Config();
+        globalConfig->setDefaults();
+        globalConfig->basePath = dir_.path() + "/";
+        globalConfig->fullscreen = false;
+        globalConfig->screenWidth = 320;
+        globalConfig->screenHeight = 240;
+        makeHiddenMainWindow();
+        createGraphicsDriver();
+        ASSERT_NE(globalGfxDriver, nullptr);
+        zoltD3d9TestCountCalls(true);
+        // The driver showed the window, which made it active.
+        ASSERT_TRUE(globalConfig->running);
+        // Drain what start-up left in the queue, so every pass below is
+        // counted from an empty queue.
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+    }
+    unsigned presents() { return zoltD3d9TestCallCount("Present"); }
+};
+
+TEST_F(MainLoop, RunningPassesUpdateAndDrawOneMessageEach) {
+    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
+    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
+    PostQuitMessage(0);
+    const unsigned before = presents();
+    runMainLoop();
+    // Two passes for the two messages, a third that took WM_QUIT.
+    EXPECT_EQ(globalConfig->frameCount, 3);
+    EXPECT_EQ(presents() - before, 3u);
+    EXPECT_TRUE(globalConfig->quit);
+}
+
+TEST_F(MainLoop, StoppedPassesOnlyPumpMessages) {
+    SendMessageA(globalWindowHandle, WM_ACTIVATE, WA_INACTIVE, 0);
+    ASSERT_FALSE(globalConfig->running);
+    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
+    PostQuitMessage(0);
+    const unsigned before = presents();
+    runMainLoop();
+    EXPECT_EQ(globalConfig->frameCount, 0);
+    EXPECT_EQ(presents() - before, 0u);
+}
+
+TEST_F(MainLoop, FrameThatCannotBeginDrawsNothing) {
+    zoltD3d9TestLoseDevice(1000);
+    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
+    PostQuitMessage(0);
+    const unsigned before = presents();
+    runMainLoop();
+    EXPECT_EQ(globalConfig->frameCount, 2) << "the update side of both passes ran";
+    EXPECT_EQ(presents() - before, 0u);
+}
+
+TEST_F(MainLoop, ClosingWhileStoppedEndsTheLoop) {
+    ShowWindow(globalWindowHandle, SW_MINIMIZE);
+    ASSERT_FALSE(globalConfig->running);
+    zoltInjectWindowEvent(globalWindowHandle, SDL_WINDOWEVENT_CLOSE);
+    runMainLoop();
+    EXPECT_TRUE(globalConfig->quit);
+    EXPECT_EQ(globalConfig->frameCount, 0);
+    EXPECT_FALSE(zoltWindowState(globalWindowHandle).live);
+    const std::vector<std::string> lines = logLinesAfterFirst(logText());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Stopping engine frop running.."), lines.end());
+}
+
+TEST_F(MainLoop, ShowStatusMessageDrawsOneFrameWhenItCanBegin) {
+    const unsigned before = presents();
+    showStatusMessage("Compressing textures");
+    EXPECT_EQ(presents() - before, 1u);
+    zoltD3d9TestLoseDevice(1000);
+    showStatusMessage("Compressing textures");
+    EXPECT_EQ(presents() - before, 1u);
+}
+
+} // namespace
