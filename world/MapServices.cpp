@@ -14,17 +14,14 @@
 #include "world/World.h"
 #include "world/WorldUnits.h"
 
-#if __has_include("world/Player.h")
+#ifdef ZOLT_HAVE_PLAYER
 #include "world/Player.h"
-#define ZOLT_HAVE_PLAYER 1
 #endif
-#if __has_include("objects/Trigger.h")
+#ifdef ZOLT_HAVE_TRIGGER
 #include "objects/Trigger.h"
-#define ZOLT_HAVE_TRIGGER 1
 #endif
-#if __has_include("objects/CritterObject.h")
+#ifdef ZOLT_HAVE_CRITTER
 #include "objects/CritterObject.h"
-#define ZOLT_HAVE_CRITTER 1
 #endif
 
 static const float OBJECT_DRAW_DISTANCE = 8000.0f;

@@ -12,9 +12,8 @@
 #include "world/Map.h"
 #include "world/WorldUnits.h"
 
-#if __has_include("world/Player.h")
+#ifdef ZOLT_HAVE_PLAYER
 #include "world/Player.h"
-#define ZOLT_HAVE_PLAYER 1
 #endif
 
 // The player's feet and the move that places him, through one seam so the
