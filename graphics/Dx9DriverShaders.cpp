@@ -43,10 +43,11 @@ ID3DXBuffer* assembleShaderFromFile(const std::string& path) {
         return code;
     }
     if (errors) {
-        // The text need not end in a NUL.
+        // The text need not end in a NUL; a line end after the last error
+        // would only give the log an empty line.
         const char* text = static_cast<const char*>(errors->GetBufferPointer());
         std::string message(text ? text : "", text ? errors->GetBufferSize() : 0);
-        while (!message.empty() && message.back() == '\0')
+        while (!message.empty() && (message.back() == '\0' || message.back() == '\n' || message.back() == '\r'))
             message.pop_back();
         logLine("Failed to assemble shader from file %s, errors: %s", file.getFullName().c_str(), message.c_str());
         errors->Release();

@@ -1,0 +1,1 @@
+zolt_add_fuzzer(texture_description SOURCES ${CMAKE_CURRENT_LIST_DIR}/texture_description_fuzz.cpp LIBS zolt_graphics)

@@ -1,0 +1,1 @@
+zolt_add_test(gfx_compressed_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/compressed_test.cpp LIBS zolt_graphics)
