@@ -13,6 +13,29 @@ using namespace zolt::d3dx;
 
 namespace {
 
+// A reference released when it goes out of scope, unless handed on: an
+// exception between creation and return must not leak the texture.
+template <typename T> class Held {
+  public:
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        if (p_)
+            p_->Release();
+    }
+    T** out() { return &p_; }
+    T* get() const { return p_; }
+    T* release() {
+        T* p = p_;
+        p_ = nullptr;
+        return p;
+    }
+
+  private:
+    T* p_ = nullptr;
+};
+
 uint32_t nextPowerOfTwo(uint32_t v) {
     uint32_t p = 1;
     while (p < v && p < 0x80000000u)
@@ -263,8 +286,9 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
         // Default-pool textures cannot be locked unless dynamic: fill a
         // system-memory copy and let the device upload it.
         const bool staged = Pool == D3DPOOL_DEFAULT && !(Usage & D3DUSAGE_DYNAMIC);
-        IDirect3DTexture9* tex = nullptr;
-        hr = pDevice->CreateTexture(w, h, levels, Usage, static_cast<D3DFORMAT>(format), Pool, &tex, nullptr);
+        Held<IDirect3DTexture9> tex;
+        hr = pDevice->CreateTexture(w, h, levels, Usage, static_cast<D3DFORMAT>(format), Pool, tex.out(),
+                                    nullptr);
         if (FAILED(hr) && (hr == D3DERR_NOTAVAILABLE || hr == D3DERR_INVALIDCALL)) {
             // The device lacks the format: the nearest one it surely has.
             const uint32_t fallback = fallbackFormat(src.hasAlpha || formatHasAlpha(format));
@@ -273,31 +297,28 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
                 w = width;
                 h = height;
                 levels = levelsFor(format, w, h);
-                hr = pDevice->CreateTexture(w, h, levels, Usage, static_cast<D3DFORMAT>(format), Pool, &tex,
-                                            nullptr);
+                hr = pDevice->CreateTexture(w, h, levels, Usage, static_cast<D3DFORMAT>(format), Pool,
+                                            tex.out(), nullptr);
             }
         }
         if (FAILED(hr))
             return hr;
 
         if (staged) {
-            IDirect3DTexture9* stage = nullptr;
+            Held<IDirect3DTexture9> stage;
             hr = pDevice->CreateTexture(w, h, levels, 0, static_cast<D3DFORMAT>(format), D3DPOOL_SYSTEMMEM,
-                                        &stage, nullptr);
+                                        stage.out(), nullptr);
             if (SUCCEEDED(hr)) {
-                hr = fillTexture(stage, src, filter, mipFilter, ColorKey);
+                hr = fillTexture(stage.get(), src, filter, mipFilter, ColorKey);
                 if (SUCCEEDED(hr))
-                    hr = pDevice->UpdateTexture(stage, tex);
-                stage->Release();
+                    hr = pDevice->UpdateTexture(stage.get(), tex.get());
             }
         } else {
-            hr = fillTexture(tex, src, filter, mipFilter, ColorKey);
+            hr = fillTexture(tex.get(), src, filter, mipFilter, ColorKey);
         }
-        if (FAILED(hr)) {
-            tex->Release();
+        if (FAILED(hr))
             return hr;
-        }
-        *ppTexture = tex;
+        *ppTexture = tex.release();
         return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -338,17 +359,17 @@ HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT Des
             hr = tex->GetLevelDesc(i, &desc);
             if (FAILED(hr))
                 return hr;
+            const size_t rowBytes = formatRowBytes(format, desc.Width);
+            const uint32_t rows = formatRowCount(format, desc.Height);
+            std::vector<uint8_t> level(rowBytes * rows);
             D3DLOCKED_RECT locked{};
             hr = tex->LockRect(i, &locked, nullptr, D3DLOCK_READONLY);
             if (FAILED(hr))
                 return hr;
-            const size_t rowBytes = formatRowBytes(format, desc.Width);
-            const uint32_t rows = formatRowCount(format, desc.Height);
             if (!locked.pBits || locked.Pitch <= 0 || static_cast<size_t>(locked.Pitch) < rowBytes) {
                 tex->UnlockRect(i);
                 return D3DERR_INVALIDCALL;
             }
-            std::vector<uint8_t> level(rowBytes * rows);
             const uint8_t* bits = static_cast<const uint8_t*>(locked.pBits);
             for (uint32_t r = 0; r < rows; ++r)
                 std::copy_n(bits + static_cast<size_t>(locked.Pitch) * r, rowBytes,

@@ -120,11 +120,15 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCV
 // file's size up to a power of two, D3DX_DEFAULT_NONPOW2 and D3DX_FROM_FILE
 // keep it. MipLevels: 0 or D3DX_DEFAULT the full chain, D3DX_FROM_FILE the
 // file's count. Format: D3DFMT_UNKNOWN or D3DFMT_FROM_FILE the file's own
-// (24-bit images give X8R8G8B8, images with alpha A8R8G8B8); a DXTn format
-// compresses. ColorKey: 0 for none, else texels of that opaque colour become
-// transparent black. pSrcInfo, when not null, receives what the file holds.
-// pPalette is not written (no palettised textures are made).
-// A file that is malformed or of an unsupported kind gives D3DXERR_INVALIDDATA.
+// (a DDS keeps its format; TGA and BMP images with alpha give A8R8G8B8, the
+// others, 24-bit ones among them, X8R8G8B8); a DXTn format compresses; a
+// format this loader cannot fill, or one the device lacks, becomes the
+// nearest of A8R8G8B8 / X8R8G8B8. Sizes are then fitted to the device (its
+// largest side; whole 4 x 4 blocks for a DXTn top level). ColorKey: 0 for
+// none, else texels of that opaque colour become transparent black. pSrcInfo,
+// when not null, receives what the file holds. pPalette is not written (no
+// palettised textures are made). A file that is malformed or of an
+// unsupported kind gives D3DXERR_INVALIDDATA; a failed device call, its result.
 HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData,
                                                    UINT SrcDataSize, UINT Width, UINT Height, UINT MipLevels,
                                                    DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
@@ -132,7 +136,9 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
                                                    D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
                                                    IDirect3DTexture9** ppTexture);
 
-// Writes every level of a lockable 2-D texture (A8R8G8B8, X8R8G8B8, R8G8B8 or
-// DXT1..DXT5) as a standard DDS file. Only D3DXIFF_DDS is supported.
+// Writes every level of a lockable 2-D texture (A8R8G8B8, X8R8G8B8, A8B8G8R8,
+// X8B8G8R8, R8G8B8 or DXT1..DXT5) as a standard DDS file. The file appears
+// whole or not at all: a failed save leaves an existing file unchanged. Only
+// D3DXIFF_DDS is supported (E_NOTIMPL for the others).
 HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
                                       IDirect3DBaseTexture9* pSrcTexture, const PALETTEENTRY* pSrcPalette);
