@@ -13,8 +13,6 @@ namespace zolt_d3d9 {
 
 namespace {
 
-SDL_GLContext gCurrentContext = nullptr;
-
 DWORD floatBits(float f) {
     DWORD d;
     std::memcpy(&d, &f, 4);
@@ -134,10 +132,8 @@ HRESULT Device::create(Direct3D* d3d, HWND focus, DWORD flags, D3DPRESENT_PARAME
         if (own) SDL_DestroyWindow(window);
         return D3DERR_NOTAVAILABLE;
     }
-    gCurrentContext = context;
     if (!loadGlFunctions()) {
         SDL_GL_DeleteContext(context);
-        gCurrentContext = nullptr;
         if (own) SDL_DestroyWindow(window);
         return D3DERR_NOTAVAILABLE;
     }
@@ -160,10 +156,9 @@ HRESULT Device::create(Direct3D* d3d, HWND focus, DWORD flags, D3DPRESENT_PARAME
 }
 
 void Device::makeCurrent() {
-    if (gCurrentContext != context_) {
-        SDL_GL_MakeCurrent(window_, context_);
-        gCurrentContext = context_;
-    }
+    // Asked of SDL rather than remembered: other code may make its own
+    // contexts current on this thread.
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
 }
 
 std::string Device::describe() const {
@@ -203,7 +198,6 @@ void Device::finalRelease() {
     releaseGl();
     if (fullscreenWindow_) SDL_SetWindowFullscreen(window_, 0);
     SDL_GL_DeleteContext(context_);
-    if (gCurrentContext == context_) gCurrentContext = nullptr;
     if (ownWindow_) SDL_DestroyWindow(window_);
     delete this;
 }
