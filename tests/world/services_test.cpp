@@ -1,0 +1,200 @@
+// Map services on built levels: ellipsoid sweeps against the tiles around
+// the mover (walls, steps, the corners of +x/+z neighbours), picking along
+// the whole ray, and the per-frame update.
+#include <cmath>
+#include <memory>
+
+#include "WorldObjects.h"
+#include "WorldTestSupport.h"
+#include "core/Config.h"
+#include "models/Collision.h"
+#include "shell/Camera.h"
+#include "tests/core/CoreTestSupport.h"
+#include "world/Map.h"
+#include "world/PickQuery.h"
+
+#ifdef WORLD_TEST_HAVE_PLAYER
+#include "world/Player.h"
+#endif
+
+namespace {
+
+using worldtest::LevelBuilder;
+using worldtest::loadMap;
+using worldtest::RecordingObject;
+
+// One sweep as the player sets it up: the move and centre in world units,
+// then their ellipsoid-space forms and a cleared hit.
+CollisionPacket sweep(Map& map, const Vector3& centre, const Vector3& move) {
+    CollisionPacket p;
+    p.radius = Vector3(77.0f, 110.0f, 77.0f);
+    p.worldPosition = centre;
+    p.worldVelocity = move;
+    p.velocity = Vector3(move.x / p.radius.x, move.y / p.radius.y, move.z / p.radius.z);
+    p.velocityLength = p.velocity.length();
+    p.normalizedVelocity = p.velocity;
+    p.normalizedVelocity.normalize();
+    p.basePoint = Vector3(centre.x / p.radius.x, centre.y / p.radius.y, centre.z / p.radius.z);
+    p.foundCollision = 0;
+    p.nearestDistance = -1.0;
+    // Leftovers of an object's own sweep must not reach the tiles.
+    p.transform.makeTranslation(Vector3(1000.0f, 0.0f, 0.0f));
+    p.pointsInWorldSpace = 0;
+    map.collide(p);
+    return p;
+}
+
+TEST(MapCollision, WalkingIntoAWallStopsAtTheRadius) {
+    LevelBuilder level(3, 3);
+    level.tile(2, 1).type = 0;
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    const CollisionPacket p = sweep(*map, Vector3(600.0f, 200.0f, 560.0f), Vector3(200.0f, 0.0f, 0.0f));
+    ASSERT_EQ(p.foundCollision, 1);
+    EXPECT_NEAR(p.nearestDistance, 73.0 / 77.0, 1e-5);
+    EXPECT_NEAR(p.intersectionPoint.x, 750.0f / 77.0f, 1e-5f);
+    EXPECT_EQ(p.transform, Matrix()) << "the map leaves the packet at rest";
+    EXPECT_EQ(p.pointsInWorldSpace, 1);
+
+    // Moving away from the wall, or along it, hits nothing.
+    EXPECT_EQ(sweep(*map, Vector3(600.0f, 200.0f, 560.0f), Vector3(-100.0f, 0.0f, 0.0f)).foundCollision, 0);
+    EXPECT_EQ(sweep(*map, Vector3(600.0f, 200.0f, 560.0f), Vector3(0.0f, 0.0f, 100.0f)).foundCollision, 0);
+}
+
+TEST(MapCollision, AStepIsHitByTheLowerPartOfTheEllipsoid) {
+    LevelBuilder level(3, 3);
+    level.tile(2, 1).height = 2; // 125 units up
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    const CollisionPacket p = sweep(*map, Vector3(600.0f, 112.0f, 560.0f), Vector3(200.0f, 0.0f, 0.0f));
+    ASSERT_EQ(p.foundCollision, 1);
+    EXPECT_LT(p.nearestDistance, 200.0 / 77.0);
+    EXPECT_LT(p.intersectionPoint.y * 110.0f, 125.0f + 1e-3f) << "on the step's face";
+    // High enough above it, the same move passes.
+    EXPECT_EQ(sweep(*map, Vector3(600.0f, 240.0f, 560.0f), Vector3(200.0f, 0.0f, 0.0f)).foundCollision, 0);
+}
+
+TEST(MapCollision, TheCornerOfADiagonalNeighbourStops) {
+    // (6, 6) solid: its walls belong to (6, 5) and (5, 6), the +x and +z
+    // neighbours of the mover's tile (5, 5).
+    LevelBuilder level(8, 8);
+    level.tile(6, 6).type = 0;
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    const CollisionPacket p = sweep(*map, Vector3(2150.0f, 200.0f, 2150.0f), Vector3(100.0f, 0.0f, 100.0f));
+    ASSERT_EQ(p.foundCollision, 1);
+    const double expected = (std::sqrt(2.0) * 100.0 - 77.0) / 77.0;
+    EXPECT_NEAR(p.nearestDistance, expected, 1e-4);
+}
+
+TEST(MapCollision, TilesFartherThanOneAwayAreNotSwept) {
+    LevelBuilder level(8, 8);
+    level.tile(7, 5).type = 0; // its wall belongs to (6, 5), two tiles from (4, 5)
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    const Vector3 centre(4 * 375.0f + 300.0f, 200.0f, 5 * 375.0f + 180.0f);
+    EXPECT_EQ(sweep(*map, centre, Vector3(900.0f, 0.0f, 0.0f)).foundCollision, 0);
+    const Vector3 next(5 * 375.0f + 300.0f, 200.0f, 5 * 375.0f + 180.0f);
+    EXPECT_EQ(sweep(*map, next, Vector3(900.0f, 0.0f, 0.0f)).foundCollision, 1);
+}
+
+TEST(MapCollision, ObjectsAreSweptAfterTheTilesAtTheMapEdge) {
+    LevelBuilder level(2, 2);
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    std::vector<std::string> journal;
+    RecordingObject a(16, &journal, "a"), b(18, &journal, "b");
+    map->addObject(&a);
+    map->addObject(&b);
+    // Centre outside the map: no tile, but the objects still collide.
+    sweep(*map, Vector3(-5000.0f, 100.0f, -5000.0f), Vector3(10.0f, 0.0f, 0.0f));
+    EXPECT_EQ(journal, (std::vector<std::string>{"a collide", "b collide"}));
+}
+
+PickQuery makeRay(const Vector3& from, const Vector3& to) {
+    PickQuery q;
+    q.start = from;
+    q.end = to;
+    q.update();
+    q.clearHit();
+    return q;
+}
+
+TEST(MapPicking, TheNearestTileSurfaceAlongTheWholeRay) {
+    // A corridor along +x with a wall of material 7 far beyond the camera's
+    // own neighbourhood.
+    LevelBuilder level(24, 3);
+    for (int x = 0; x < 24; ++x)
+        for (int y = 0; y < 3; ++y)
+            level.tile(x, y) = {y == 1 && x < 15 ? 1 : 0, 0, 3, 7, 5};
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    PickQuery q = makeRay(Vector3(400.0f, 500.0f, 560.0f), Vector3(10400.0f, 500.0f, 560.0f));
+    map->pick(q);
+    ASSERT_TRUE(q.hasHit);
+    EXPECT_EQ(q.hitKind, PICK_HIT_TILE);
+    EXPECT_EQ(q.hitObject, nullptr);
+    EXPECT_EQ(q.material, 7);
+    EXPECT_EQ(q.surface, MESH_PIECE_WALLS);
+    EXPECT_EQ(q.tileX, 14);
+    EXPECT_EQ(q.tileY, 1);
+    EXPECT_EQ(q.subX, 8) << "the far edge of tile 14";
+    EXPECT_EQ(q.z, 64) << "500 / 7.75";
+    EXPECT_EQ(q.subY, 3) << "185 / 46.875";
+    EXPECT_NEAR(q.hitDistance, 5625.0f - 400.0f, 1e-2f);
+
+    // Down onto the floor: kind 1 and the floor's material.
+    PickQuery down = makeRay(Vector3(800.0f, 500.0f, 600.0f), Vector3(800.0f, -500.0f, 600.0f));
+    map->pick(down);
+    ASSERT_TRUE(down.hasHit);
+    EXPECT_EQ(down.surface, MESH_PIECE_FLOOR);
+    EXPECT_EQ(down.material, 3);
+    EXPECT_EQ(down.tileX, 2);
+    EXPECT_EQ(down.subX, 1);
+    EXPECT_EQ(down.z, 0);
+    EXPECT_EQ(down.subY, 4);
+
+    // Up at the ceiling.
+    PickQuery up = makeRay(Vector3(800.0f, 500.0f, 600.0f), Vector3(800.0f, 1500.0f, 600.0f));
+    map->pick(up);
+    ASSERT_TRUE(up.hasHit);
+    EXPECT_EQ(up.surface, MESH_PIECE_CEILING);
+    EXPECT_EQ(up.material, 5);
+}
+
+TEST(MapPicking, AMissLeavesTheResetValuesAndObjectsAreAskedAfterTheTiles) {
+    LevelBuilder level(4, 4);
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    std::vector<std::string> journal;
+    RecordingObject a(8, &journal, "a");
+    map->addObject(&a);
+    // Between floor and ceiling, parallel to both and ending inside the map.
+    PickQuery q = makeRay(Vector3(100.0f, 500.0f, 100.0f), Vector3(1000.0f, 500.0f, 900.0f));
+    q.surface = 2;
+    map->pick(q);
+    EXPECT_FALSE(q.hasHit);
+    EXPECT_EQ(q.material, -1);
+    EXPECT_EQ(q.tileX, -1);
+    EXPECT_EQ(q.tileY, -1);
+    EXPECT_EQ(q.subX, -1);
+    EXPECT_EQ(q.z, -1);
+    EXPECT_EQ(q.subY, -1);
+    EXPECT_EQ(q.surface, 2);
+    EXPECT_EQ(journal, std::vector<std::string>{"a pick"});
+}
+
+#ifdef WORLD_TEST_HAVE_PLAYER
+TEST(MapUpdate, GameModeMarksTheTilesAroundThePlayerAsSeen) {
+    Config* config = coretest::makeConfig("/tmp/");
+    LevelBuilder level(20, 20);
+    level.tile(19, 19).seen = true;
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    Player::instance()->feet = Vector3(7 * 375.0f + 10.0f, 0.0f, 8 * 375.0f + 300.0f);
+    config->gameMode = false;
+    map->update();
+    EXPECT_FALSE(map->getTile(7, 8)->seen) << "fly mode marks nothing";
+    config->gameMode = true;
+    map->update();
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y) {
+            const bool inside = x >= 2 && x < 12 && y >= 3 && y < 13;
+            EXPECT_EQ(map->getTile(x, y)->seen, inside || (x == 19 && y == 19)) << x << "," << y;
+        }
+}
+#endif
+
+} // namespace
