@@ -1,0 +1,231 @@
+// The object base: the factory without classes, the base record and its
+// children, descriptions, world positions, the child lists and the
+// camera-facing billboard.
+#include <gtest/gtest.h>
+
+#include "core/Stream.h"
+#include "graphics/TextureHandle.h"
+#include "objects/ZOLTObject.h"
+#include "shell/Camera.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/PickQuery.h"
+#include "world/World.h"
+
+namespace {
+
+using worldtest::Bytes;
+
+class Plain : public ZOLTObject {
+  public:
+    explicit Plain(int t = OBJECT_SCENERY) { type = t; }
+};
+
+class Forwarding : public ZOLTObject {
+  public:
+    explicit Forwarding(int t) { type = t; }
+    void trigger(u32 link, bool force) override {
+        seen.push_back({link, force});
+        ZOLTObject::trigger(link, force);
+    }
+    std::vector<std::pair<u32, bool>> seen;
+};
+
+Bytes baseRecord() {
+    Bytes b;
+    b.i32v(315).u8v(9).u8v(1).u8v(0).u8v(1).i16v(0x1234).u8v(3).u8v(1).i32v(77).str("key_gold.tga");
+    b.i16v(12).i16v(30).i16v(5).i16v(40).i16v(6).i16v(2).i16v(1).i16v(20);
+    b.str("a").str("gold key").str("gold keys").str("Garamon");
+    return b;
+}
+
+TEST(ObjectBase, NoTypeHasAClassYet) {
+    for (int id = 0; id < 256; ++id)
+        EXPECT_EQ(ZOLTObject::createByType(static_cast<u8>(id)), nullptr) << id;
+}
+
+TEST(ObjectBase, ReadsTheBaseRecordInItsOrder) {
+    Bytes b = baseRecord();
+    b.i16v(0).u8v(0xAB);
+    InStream s(b.data.data(), static_cast<u32>(b.data.size()));
+    Plain o;
+    o.loadFromStream(s);
+    EXPECT_EQ(o.itemId, 315u);
+    EXPECT_EQ(o.reserved0, 9);
+    EXPECT_TRUE(o.pickable);
+    EXPECT_FALSE(o.container);
+    EXPECT_TRUE(o.owned);
+    EXPECT_EQ(o.reserved1, 0x1234);
+    EXPECT_EQ(o.qualityClass, 3);
+    EXPECT_TRUE(o.describable);
+    EXPECT_EQ(o.linkId, 77u);
+    EXPECT_EQ(o.textureName, "key_gold.tga");
+    EXPECT_EQ(o.tileX, 12);
+    EXPECT_EQ(o.tileY, 30);
+    EXPECT_EQ(o.subX, 5);
+    EXPECT_EQ(o.z, 40) << "height comes before subY";
+    EXPECT_EQ(o.subY, 6);
+    EXPECT_EQ(o.heading, 2);
+    EXPECT_EQ(o.quantity, 1);
+    EXPECT_EQ(o.quality, 20);
+    EXPECT_EQ(o.article, "a");
+    EXPECT_EQ(o.name, "gold key");
+    EXPECT_EQ(o.pluralName, "gold keys");
+    EXPECT_EQ(o.ownerName, "Garamon");
+    EXPECT_EQ(o.allChildren.count, 0);
+    EXPECT_EQ(s.readByte(), 0xAB) << "the class part follows the child count";
+}
+
+TEST(ObjectBase, TruncatedRecordGivesSentinels) {
+    Bytes b;
+    b.i32v(5).u8v(1);
+    InStream s(b.data.data(), static_cast<u32>(b.data.size()));
+    Plain o;
+    o.loadFromStream(s);
+    EXPECT_EQ(o.itemId, 5u);
+    EXPECT_FALSE(o.pickable);
+    EXPECT_EQ(o.linkId, 0xFFFFFFFFu);
+    EXPECT_EQ(o.textureName, "");
+    EXPECT_EQ(o.tileX, -1);
+    EXPECT_EQ(o.quality, -1);
+    EXPECT_EQ(o.ownerName, "");
+    EXPECT_EQ(o.allChildren.count, 0);
+}
+
+TEST(ObjectBase, ChildrenWithoutAClassAreLoggedAndSkippedByteByByte) {
+    coretest::CapturedLog log;
+    Bytes b = baseRecord();
+    b.i16v(2).u8v(3).u8v(23).u8v(0x5A);
+    InStream s(b.data.data(), static_cast<u32>(b.data.size()));
+    Plain o;
+    o.loadFromStream(s);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "ERROR: ZOLTObject::loadFromStream - Could not create object of type '3'",
+                               "ERROR: ZOLTObject::loadFromStream - Could not create object of type '23'"}));
+    EXPECT_EQ(s.readByte(), 0x5A);
+
+    // A huge child count ends with the data instead of logging for ever.
+    coretest::CapturedLog log2;
+    Bytes c = baseRecord();
+    c.i16v(32767).u8v(3);
+    InStream s2(c.data.data(), static_cast<u32>(c.data.size()));
+    Plain o2;
+    o2.loadFromStream(s2);
+    EXPECT_EQ(log2.lines().size(), 1u);
+}
+
+TEST(ObjectBase, Descriptions) {
+    coretest::makeConfig("/tmp/");
+    World* world = World::instance();
+    for (int i = 0; i < 96; ++i)
+        world->qualityWords.add(i == 18 ? "fine" : "");
+    struct Case {
+        int quantity, quality, qualityClass;
+        bool owned;
+        const char* owner;
+        const char* text;
+    } cases[] = {
+        {1, 0, 0, false, "", "You see a sword."},
+        {0, 0, 0, false, "", "You see a sword."},
+        {-1, 0, 0, false, "", "You see a sword."},
+        {2, 0, 0, false, "", "You see 2 swords."},
+        {1, 0, 3, false, "", "You see a fine sword."},
+        {5, 0, 3, false, "", "You see 5 fine swords."},
+        {1, 0, 0, true, "Tyball", "You see a sword belonging to Tyball."},
+        {1, 0, 0, true, "", "You see a sword."},
+        {1, 0, 0, false, "Tyball", "You see a sword."},
+        {1, 32767, 255, false, "", "You see a sword."},
+    };
+    for (const Case& c : cases) {
+        Plain o;
+        o.article = "a";
+        o.name = "sword";
+        o.pluralName = "swords";
+        o.quantity = static_cast<i16>(c.quantity);
+        o.quality = static_cast<i16>(c.quality);
+        o.qualityClass = static_cast<u8>(c.qualityClass);
+        o.owned = c.owned;
+        o.ownerName = c.owner;
+        EXPECT_EQ(o.describe(), c.text);
+    }
+}
+
+TEST(ObjectBase, WorldPositionIsTheCentreOfTheFineCell) {
+    Plain o;
+    EXPECT_EQ(o.worldPosition(), Vector3(23.4375f, 3.875f, 23.4375f));
+    o.setPosition(2, 3, 7, 10, 1);
+    EXPECT_EQ(o.tileX, 2);
+    EXPECT_EQ(o.tileY, 3);
+    EXPECT_EQ(o.subX, 7);
+    EXPECT_EQ(o.z, 10);
+    EXPECT_EQ(o.subY, 1);
+    EXPECT_EQ(o.worldPosition(), Vector3(750.0f + 328.125f + 23.4375f, 77.5f + 3.875f, 1125.0f + 46.875f + 23.4375f));
+}
+
+TEST(ObjectBase, ChildListsAndLinks) {
+    Forwarding box(OBJECT_FURNITURE), trap(OBJECT_TRAP), trigger(OBJECT_TRIGGER), key(OBJECT_KEY);
+    EXPECT_FALSE(box.addChild(&key, false)) << "not a container";
+    EXPECT_EQ(key.parent, nullptr);
+    box.container = true;
+    ASSERT_TRUE(box.addChild(&trap, false));
+    ASSERT_TRUE(box.addChild(&trigger, false));
+    ASSERT_TRUE(box.addChild(&key, false));
+    EXPECT_EQ(box.allChildren.count, 3);
+    EXPECT_EQ(box.traps.count, 1);
+    EXPECT_EQ(box.triggers.count, 1);
+    EXPECT_EQ(box.otherChildren.count, 1);
+    EXPECT_EQ(key.parent, &box);
+
+    box.trigger(42, true);
+    for (Forwarding* f : {&trap, &trigger, &key})
+        EXPECT_EQ(f->seen, (std::vector<std::pair<u32, bool>>{{42, true}}));
+
+    box.removeChild(&trap);
+    EXPECT_EQ(box.allChildren.count, 2);
+    EXPECT_EQ(box.traps.count, 0);
+    EXPECT_EQ(box.triggers.count, 1);
+    EXPECT_EQ(trap.parent, &box) << "the parent stays";
+    Plain stranger;
+    box.removeChild(&stranger);
+    EXPECT_EQ(box.allChildren.count, 2);
+
+    Plain closed;
+    EXPECT_TRUE(closed.addChild(&stranger, true)) << "forced";
+}
+
+TEST(ObjectBase, BillboardIsPickedFromTheFrontOnly) {
+    coretest::makeConfig("/tmp/");
+    Plain o;
+    o.setPosition(2, 2, 3, 0, 3); // (914.0625, 3.875, 914.0625)
+    o.initGraphics(nullptr);
+    ASSERT_NE(o.billboardTexture, nullptr);
+    Camera camera(1.0f, 20000);
+    const Vector3 centre = o.worldPosition() + Vector3(0.0f, 50.0f, 0.0f);
+    camera.lookAt(centre + Vector3(0.0f, 0.0f, -600.0f), centre, Vector3(0.0f, 1.0f, 0.0f));
+    globalCurrentCamera = &camera;
+    for (const Vector3& offset : {Vector3(-25, 25, 0), Vector3(25, 25, 0), Vector3(-25, -25, 0), Vector3(25, -25, 0)}) {
+        PickQuery q;
+        q.start = camera.position + offset;
+        q.end = centre + offset + Vector3(0.0f, 0.0f, 600.0f);
+        q.update();
+        q.clearHit();
+        o.pick(q);
+        EXPECT_TRUE(q.hasHit) << offset.toString();
+        EXPECT_EQ(q.hitKind, PICK_HIT_OBJECT);
+        EXPECT_EQ(q.hitObject, &o);
+    }
+    // From behind: the square turns toward the camera, so a ray that runs
+    // away from the camera through it meets its back.
+    PickQuery back;
+    back.start = centre + Vector3(0.0f, 0.0f, 600.0f);
+    back.end = centre - Vector3(0.0f, 0.0f, 600.0f);
+    back.update();
+    back.clearHit();
+    o.pick(back);
+    EXPECT_FALSE(back.hasHit);
+    o.releaseGraphics(nullptr);
+    EXPECT_EQ(o.billboardTexture, nullptr);
+    globalCurrentCamera = nullptr;
+}
+
+} // namespace
