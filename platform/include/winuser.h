@@ -19,8 +19,12 @@
 //   flag in the high word of wParam; when it is restored while still the
 //   foreground window it is sent WM_ACTIVATE WA_ACTIVE again, unflagged,
 //   right after its WM_SIZE SIZE_RESTORED.
-// - Keyboard and mouse produce no window messages: the DirectInput face
-//   reads them from SDL directly.
+// - Keyboard and mouse produce no window messages (the DirectInput face
+//   reads them from SDL directly), so neither does WM_SETCURSOR come. SDL
+//   reports no move or size loop either: WM_ENTERSIZEMOVE and
+//   WM_EXITSIZEMOVE come only from SendMessageA, and the user's sizing
+//   arrives as WM_SIZE. A termination request (SDL_QUIT: a signal, or the
+//   last window closed) posts WM_CLOSE to every window.
 // - Frame metric: a window with a caption or a sizing frame has a 4-pixel
 //   border on every side and a 19-pixel caption above its client area (the
 //   platform's classic look), so the client area of an outer W x H window is
