@@ -2,6 +2,8 @@
 // frame fence, pause and the hardware cursor.
 #include <dxerr.h>
 
+#include <zolt_platform/win_testing.h>
+
 #include "GfxTestSupport.h"
 #include "graphics/EffectManager.h"
 
@@ -40,6 +42,13 @@ TEST_F(Device, WindowedInitUsesTheDesktopFormatAndTheSettings) {
     EXPECT_EQ(driver->width, 400);
     EXPECT_EQ(driver->height, 300);
     EXPECT_FALSE(driver->fullscreen);
+    // Moved to the corner, the outer size that of the back buffer, shown.
+    ZoltWindowState shown = zoltWindowState(window);
+    EXPECT_TRUE(shown.visible);
+    EXPECT_EQ(shown.outer.left, 0);
+    EXPECT_EQ(shown.outer.top, 0);
+    EXPECT_EQ(shown.outer.right, 400);
+    EXPECT_EQ(shown.outer.bottom, 300);
     EXPECT_TRUE(driver->active);
     EXPECT_EQ(logLines(), (std::vector<std::string>{"NOT using compressed textures",
                                                     "Creating hardware vertex processing device"}));
@@ -61,6 +70,9 @@ TEST_F(Device, FullScreenAsksForTheDisplaysDefaultRate) {
     EXPECT_EQ(pp.FullScreen_RefreshRateInHz, 0u);
     EXPECT_EQ(pp.PresentationInterval, (UINT)D3DPRESENT_INTERVAL_DEFAULT);
     EXPECT_TRUE(driver->fullscreen);
+    // Full screen leaves the window to the device.
+    ZoltWindowState left = zoltWindowState(window);
+    EXPECT_EQ(left.outer.right - left.outer.left, 800);
 }
 
 TEST_F(Device, ScreenSizeBelowOneKeepsTheDefaults) {

@@ -1,0 +1,1 @@
+zolt_add_test(gfx_texture_description_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/texture_description_test.cpp LIBS zolt_graphics)
