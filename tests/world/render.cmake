@@ -1,0 +1,8 @@
+zolt_add_test(world_render_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_test.cpp LIBS zolt_game zolt_graphics)
+find_path(ZOLT_WORLD_STB_INCLUDE stb/stb_image_write.h PATHS /usr/include)
+find_library(ZOLT_WORLD_STB_LIBRARY NAMES libstb.a stb)
+if(ZOLT_WORLD_STB_INCLUDE AND ZOLT_WORLD_STB_LIBRARY)
+  target_include_directories(world_render_test PRIVATE ${ZOLT_WORLD_STB_INCLUDE})
+  target_link_libraries(world_render_test PRIVATE ${ZOLT_WORLD_STB_LIBRARY})
+  target_compile_definitions(world_render_test PRIVATE WORLD_TEST_HAVE_PNG=1)
+endif()
