@@ -13,11 +13,14 @@ IndexBuffer::~IndexBuffer() = default;
 
 namespace {
 
-Dx9Driver* dx9(GfxDriver* driver) { return dynamic_cast<Dx9Driver*>(driver); }
+Dx9Driver* dx9(GfxDriver* driver) {
+    return dynamic_cast<Dx9Driver*>(driver);
+}
 
-}  // namespace
+} // namespace
 
-DX9Mesh::DX9Mesh(IDirect3DDevice9* device, bool dynamic) : device(device), driver(globalGfxDriver), dynamic(dynamic) {
+DX9Mesh::DX9Mesh(IDirect3DDevice9* device, bool dynamic)
+    : device(device), driver(globalGfxDriver), dynamic(dynamic) {
     if (Dx9Driver* d = dx9(driver))
         d->registerMesh(this);
 }
@@ -32,7 +35,9 @@ DX9Mesh::~DX9Mesh() {
         boundStreamMesh = nullptr;
 }
 
-DWORD DX9Mesh::lockFlags() const { return D3DLOCK_NOSYSLOCK | (dynamic ? D3DLOCK_DISCARD : 0); }
+DWORD DX9Mesh::lockFlags() const {
+    return D3DLOCK_NOSYSLOCK | (dynamic ? D3DLOCK_DISCARD : 0);
+}
 
 void DX9Mesh::storeData(const void* vertexData, int count, int vertexStride, u32 format, const u16* indexData,
                         int indexTotal) {
@@ -118,7 +123,8 @@ void DX9Mesh::rebuildBuffers() {
         return;
     UINT bytes = static_cast<UINT>(vertexCount) * stride;
     DWORD usage = dynamic ? (D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY) : D3DUSAGE_WRITEONLY;
-    HRESULT hr = device->CreateVertexBuffer(bytes, usage, vertexFormat, D3DPOOL_DEFAULT, &vertexBuffer, nullptr);
+    HRESULT hr =
+        device->CreateVertexBuffer(bytes, usage, vertexFormat, D3DPOOL_DEFAULT, &vertexBuffer, nullptr);
     if (FAILED(hr)) {
         vertexBuffer = nullptr;
         reportDxError("CreateVertexBuffer", hr);
@@ -140,8 +146,8 @@ void DX9Mesh::rebuildBuffers() {
             indexBuffer = nullptr;
         }
         UINT indexBytes = static_cast<UINT>(indexCount) * 2;
-        hr = device->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indexBuffer,
-                                       nullptr);
+        hr = device->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
+                                       &indexBuffer, nullptr);
         if (FAILED(hr)) {
             indexBuffer = nullptr;
             reportDxError("CreateIndexBuffer", hr);
@@ -162,13 +168,15 @@ void DX9Mesh::destroyBuffers() {
         ULONG refs = vertexBuffer->Release();
         vertexBuffer = nullptr;
         if (refs > 0)
-            logLine("WARNING: DX9Mesh::destroyBuffers(), VB has refCount %i after release", static_cast<int>(refs));
+            logLine("WARNING: DX9Mesh::destroyBuffers(), VB has refCount %i after release",
+                    static_cast<int>(refs));
     }
     if (indexBuffer) {
         ULONG refs = indexBuffer->Release();
         indexBuffer = nullptr;
         if (refs > 0)
-            logLine("WARNING: DX9Mesh::destroyBuffers(), IB has refCount %i after release", static_cast<int>(refs));
+            logLine("WARNING: DX9Mesh::destroyBuffers(), IB has refCount %i after release",
+                    static_cast<int>(refs));
     }
     // The stream no longer holds this mesh's buffer.
     if (boundStreamMesh == this)
@@ -316,7 +324,9 @@ void IndexBuffer::setCount(int n) {
 }
 
 void IndexBuffer::upload() {}
-u16* IndexBuffer::lock() { return nullptr; }
+u16* IndexBuffer::lock() {
+    return nullptr;
+}
 void IndexBuffer::unlock() {}
 
 DX9IndexBuffer::DX9IndexBuffer(IDirect3DDevice9* device, bool dynamic)
@@ -332,14 +342,16 @@ DX9IndexBuffer::~DX9IndexBuffer() {
         d->unregisterIndexBuffer(this);
 }
 
-DWORD DX9IndexBuffer::lockFlags() const { return D3DLOCK_NOSYSLOCK | (dynamic ? D3DLOCK_DISCARD : 0); }
+DWORD DX9IndexBuffer::lockFlags() const {
+    return D3DLOCK_NOSYSLOCK | (dynamic ? D3DLOCK_DISCARD : 0);
+}
 
 void DX9IndexBuffer::createBuffer() {
     if (!device || capacity < 1)
         return;
     DWORD usage = dynamic ? (D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY) : D3DUSAGE_WRITEONLY;
-    HRESULT hr = device->CreateIndexBuffer(static_cast<UINT>(capacity) * 2, usage, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
-                                           &buffer, nullptr);
+    HRESULT hr = device->CreateIndexBuffer(static_cast<UINT>(capacity) * 2, usage, D3DFMT_INDEX16,
+                                           D3DPOOL_DEFAULT, &buffer, nullptr);
     if (FAILED(hr)) {
         buffer = nullptr;
         reportDxError("CreateIndexBuffer", hr);
@@ -354,7 +366,8 @@ void DX9IndexBuffer::allocateSpace(int wanted) {
         ULONG refs = buffer->Release();
         buffer = nullptr;
         if (refs > 0)
-            logLine("WARNING - DX9IndexBuffer::allocateSpace, refCount is %i after release", static_cast<int>(refs));
+            logLine("WARNING - DX9IndexBuffer::allocateSpace, refCount is %i after release",
+                    static_cast<int>(refs));
     }
     createBuffer();
 }
@@ -405,7 +418,8 @@ void DX9IndexBuffer::destroyBuffers() {
     ULONG refs = buffer->Release();
     buffer = nullptr;
     if (refs > 0)
-        logLine("WARNING: DX9IndexBuffer::destroyBuffers() has refCount %i after release", static_cast<int>(refs));
+        logLine("WARNING: DX9IndexBuffer::destroyBuffers() has refCount %i after release",
+                static_cast<int>(refs));
 }
 
 void DX9IndexBuffer::rebuildBuffers() {

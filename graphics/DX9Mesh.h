@@ -15,7 +15,7 @@ class DX9Mesh;
 extern DX9Mesh* boundStreamMesh;
 
 class DX9Mesh : public Mesh {
-public:
+  public:
     // Registers with globalGfxDriver.
     DX9Mesh(IDirect3DDevice9* device, bool dynamic);
     ~DX9Mesh() override;
@@ -28,7 +28,8 @@ public:
     void setData(const ColoredNormalVertex* vertices, int vertexCount, const u16* indices,
                  int indexCount) override;
     void setData(const LitVertex* vertices, int vertexCount, const u16* indices, int indexCount) override;
-    void setData(const PositionVertex* vertices, int vertexCount, const u16* indices, int indexCount) override;
+    void setData(const PositionVertex* vertices, int vertexCount, const u16* indices,
+                 int indexCount) override;
     void drawWithIndexBuffer(IndexBuffer* indices, int minVertexIndex, int vertexCount) override;
     void draw(bool bind) override;
     void drawRange(int startIndex, int triangleCount) override;
@@ -46,12 +47,12 @@ public:
     IDirect3DVertexBuffer9* vertexBuffer = nullptr;
     IDirect3DIndexBuffer9* indexBuffer = nullptr;
     IDirect3DDevice9* device;
-    GfxDriver* driver;  // null once the driver is gone
+    GfxDriver* driver; // null once the driver is gone
     int stride = 0;
     u32 vertexFormat = 0;
     bool dynamic;
 
-private:
+  private:
     void storeData(const void* vertexData, int count, int vertexStride, u32 format, const u16* indexData,
                    int indices);
     void bindStream();
@@ -59,7 +60,7 @@ private:
 };
 
 class DX9IndexBuffer : public IndexBuffer {
-public:
+  public:
     // Registers with globalGfxDriver.
     DX9IndexBuffer(IDirect3DDevice9* device, bool dynamic);
     ~DX9IndexBuffer() override;
@@ -75,10 +76,10 @@ public:
 
     IDirect3DDevice9* device;
     bool dynamic;
-    IDirect3DIndexBuffer9* buffer = nullptr;  // capacity indices
-    GfxDriver* driver;                        // null once the driver is gone
+    IDirect3DIndexBuffer9* buffer = nullptr; // capacity indices
+    GfxDriver* driver;                       // null once the driver is gone
 
-private:
+  private:
     void createBuffer();
     DWORD lockFlags() const;
 };

@@ -23,7 +23,7 @@ const int DEFAULT_SCREEN_HEIGHT = 768;
 // Keep, zero, replace, incr-sat, decr-sat, invert, incr, decr.
 const DWORD REQUIRED_STENCIL_CAPS = 0xFF;
 
-}  // namespace
+} // namespace
 
 void reportDxError(const char* operation, HRESULT result) {
     logLine("Error::%s - '%s'", operation, DXGetErrorString9A(result));
@@ -65,8 +65,8 @@ bool Dx9Driver::init(HINSTANCE, HWND window) {
     if (config->screenWidth < 1 || config->screenHeight < 1) {
         int keptWidth = config->screenWidth < 1 ? DEFAULT_SCREEN_WIDTH : config->screenWidth;
         int keptHeight = config->screenHeight < 1 ? DEFAULT_SCREEN_HEIGHT : config->screenHeight;
-        logLine("WARNING: Screen size %ix%i from the settings cannot be used, using %ix%i", config->screenWidth,
-                config->screenHeight, keptWidth, keptHeight);
+        logLine("WARNING: Screen size %ix%i from the settings cannot be used, using %ix%i",
+                config->screenWidth, config->screenHeight, keptWidth, keptHeight);
         config->screenWidth = keptWidth;
         config->screenHeight = keptHeight;
     }
@@ -111,8 +111,9 @@ bool Dx9Driver::init(HINSTANCE, HWND window) {
 
     direct3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
     logLine("Creating hardware vertex processing device");
-    HRESULT hr = direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                        D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, &pp, &device);
+    HRESULT hr =
+        direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                               D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, &pp, &device);
     if (FAILED(hr)) {
         device = nullptr;
         reportDxError("CreateDevice", hr);
@@ -199,8 +200,8 @@ void Dx9Driver::restoreAllObjects() {
 
     for (RenderTargetRecord* record : renderTargetRecords) {
         IDirect3DTexture9* texture = nullptr;
-        HRESULT hr = device->CreateTexture(record->width, record->height, 1, D3DUSAGE_RENDERTARGET, record->format,
-                                           D3DPOOL_DEFAULT, &texture, nullptr);
+        HRESULT hr = device->CreateTexture(record->width, record->height, 1, D3DUSAGE_RENDERTARGET,
+                                           record->format, D3DPOOL_DEFAULT, &texture, nullptr);
         if (FAILED(hr)) {
             texture = nullptr;
             logLine("ERROR - could not create rendertarget '%s'", record->name.c_str());
@@ -421,19 +422,43 @@ void Dx9Driver::showCursor(bool show) {
     hardwareCursorShown = show;
 }
 
-void Dx9Driver::setCursorPosition(int x, int y) { device->SetCursorPosition(x, y, D3DCURSOR_IMMEDIATE_UPDATE); }
+void Dx9Driver::setCursorPosition(int x, int y) {
+    device->SetCursorPosition(x, y, D3DCURSOR_IMMEDIATE_UPDATE);
+}
 
-Mesh* Dx9Driver::createMesh(bool dynamic) { return new DX9Mesh(device, dynamic); }
+Mesh* Dx9Driver::createMesh(bool dynamic) {
+    return new DX9Mesh(device, dynamic);
+}
 
-IndexBuffer* Dx9Driver::createIndexBuffer(bool dynamic) { return new DX9IndexBuffer(device, dynamic); }
+IndexBuffer* Dx9Driver::createIndexBuffer(bool dynamic) {
+    return new DX9IndexBuffer(device, dynamic);
+}
 
-void Dx9Driver::registerMesh(DX9Mesh* mesh) { meshes.add(mesh); }
-void Dx9Driver::unregisterMesh(DX9Mesh* mesh) { meshes.removeValue(mesh); }
-void Dx9Driver::registerIndexBuffer(DX9IndexBuffer* buffer) { indexBuffers.add(buffer); }
-void Dx9Driver::unregisterIndexBuffer(DX9IndexBuffer* buffer) { indexBuffers.removeValue(buffer); }
+void Dx9Driver::registerMesh(DX9Mesh* mesh) {
+    meshes.add(mesh);
+}
+void Dx9Driver::unregisterMesh(DX9Mesh* mesh) {
+    meshes.removeValue(mesh);
+}
+void Dx9Driver::registerIndexBuffer(DX9IndexBuffer* buffer) {
+    indexBuffers.add(buffer);
+}
+void Dx9Driver::unregisterIndexBuffer(DX9IndexBuffer* buffer) {
+    indexBuffers.removeValue(buffer);
+}
 
-u32 Dx9Driver::makeColor(u8 r, u8 g, u8 b, u8 a) { return packColorBytes(r, g, b, a); }
-u8 Dx9Driver::getRed(u32 packed) { return packedRed(packed); }
-u8 Dx9Driver::getGreen(u32 packed) { return packedGreen(packed); }
-u8 Dx9Driver::getBlue(u32 packed) { return packedBlue(packed); }
-u8 Dx9Driver::getAlpha(u32 packed) { return packedAlpha(packed); }
+u32 Dx9Driver::makeColor(u8 r, u8 g, u8 b, u8 a) {
+    return packColorBytes(r, g, b, a);
+}
+u8 Dx9Driver::getRed(u32 packed) {
+    return packedRed(packed);
+}
+u8 Dx9Driver::getGreen(u32 packed) {
+    return packedGreen(packed);
+}
+u8 Dx9Driver::getBlue(u32 packed) {
+    return packedBlue(packed);
+}
+u8 Dx9Driver::getAlpha(u32 packed) {
+    return packedAlpha(packed);
+}

@@ -22,7 +22,7 @@ struct RenderTargetRecord {
     int width = 0;
     int height = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
-    GfxTexture* target = nullptr;  // the holder every user keeps
+    GfxTexture* target = nullptr; // the holder every user keeps
 };
 
 // The two log lines of a failed Direct3D call: the operation with the error's
@@ -30,7 +30,7 @@ struct RenderTargetRecord {
 void reportDxError(const char* operation, HRESULT result);
 
 class Dx9Driver : public GfxDriver {
-public:
+  public:
     Dx9Driver();
     // Frees the driver's own tables; releases no Direct3D object.
     ~Dx9Driver() override;
@@ -136,7 +136,7 @@ public:
     D3DPRESENT_PARAMETERS presentParameters;
     Array<DX9Mesh*> meshes;
     Array<DX9IndexBuffer*> indexBuffers;
-    Array<RenderTargetRecord*> renderTargetRecords;  // owned
+    Array<RenderTargetRecord*> renderTargetRecords; // owned
     bool hardwareCursorShown = false;
     int mipFilter = D3DTEXF_LINEAR;
     HashTable<std::string, IDirect3DPixelShader9*> pixelShaders;

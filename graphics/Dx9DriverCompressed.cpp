@@ -22,7 +22,7 @@ void createDirectoryPath(const std::string& folder) {
             createDirectory(folder.substr(0, i));
 }
 
-}  // namespace
+} // namespace
 
 void Dx9Driver::checkCompressedTextures() {
     double start = getTimeSeconds();
@@ -44,8 +44,8 @@ void Dx9Driver::checkCompressedTextures() {
             time_t descriptionTime = 0;
             if (database->exists(description)) {
                 FileInStream file(description);
-                if (readTextureDescription(file.isValid() ? file.buffer : nullptr, file.isValid() ? file.size : 0,
-                                           description, wanted))
+                if (readTextureDescription(file.isValid() ? file.buffer : nullptr,
+                                           file.isValid() ? file.size : 0, description, wanted))
                     descriptionTime = database->getModificationTime(description);
                 described = true;
             }
@@ -56,7 +56,8 @@ void Dx9Driver::checkCompressedTextures() {
             bool stale = !database->exists(cacheName);
             if (!stale) {
                 time_t cacheTime = database->getModificationTime(cacheName);
-                stale = cacheTime < database->getModificationTime(name) || (described && cacheTime < descriptionTime);
+                stale = cacheTime < database->getModificationTime(name) ||
+                        (described && cacheTime < descriptionTime);
             }
             if (stale) {
                 workNames.add(name);
@@ -70,8 +71,8 @@ void Dx9Driver::checkCompressedTextures() {
     for (int i = 0; i < n; ++i) {
         const std::string& name = workNames[i];
         if (gfxStatusMessageHook)
-            gfxStatusMessageHook("Compressing texture " + intToString(i) + " of " + intToString(n) + " (" + name +
-                                 ")");
+            gfxStatusMessageHook("Compressing texture " + intToString(i) + " of " + intToString(n) + " (" +
+                                 name + ")");
         std::string folder = getBasePath(database->getFullName(name)) + "data/compressedTextures/";
         createDirectoryPath(folder);
 
@@ -79,9 +80,9 @@ void Dx9Driver::checkCompressedTextures() {
         if (!image.isValid())
             continue;
         IDirect3DTexture9* texture = nullptr;
-        HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, image.buffer, image.size, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                         workLevels[i], 0, workFormats[i], D3DPOOL_MANAGED,
-                                                         D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+        HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+            device, image.buffer, image.size, D3DX_DEFAULT, D3DX_DEFAULT, workLevels[i], 0, workFormats[i],
+            D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
         if (FAILED(hr) || !texture)
             continue;
         std::string cacheFile = folder + removeExtension(name) + ".dds";

@@ -27,7 +27,8 @@ bool drawUser(Dx9Driver& driver, D3DPRIMITIVETYPE type, int primitives, int tria
 }
 
 template <typename V>
-bool drawUserIndexed(Dx9Driver& driver, const V* vertices, int vertexCount, const u16* indices, int indexCount) {
+bool drawUserIndexed(Dx9Driver& driver, const V* vertices, int vertexCount, const u16* indices,
+                     int indexCount) {
     int primitives = indexCount / 3;
     if (primitives < 1 || vertexCount < 1 || !vertices || !indices)
         return true;
@@ -35,52 +36,81 @@ bool drawUserIndexed(Dx9Driver& driver, const V* vertices, int vertexCount, cons
     driver.triangleCount += primitives;
     driver.vertexCount += vertexCount;
     driver.device->SetFVF(V::FVF);
-    driver.device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertexCount, primitives, indices, D3DFMT_INDEX16,
-                                          vertices, sizeof(V));
+    driver.device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertexCount, primitives, indices,
+                                          D3DFMT_INDEX16, vertices, sizeof(V));
     boundStreamMesh = nullptr;
     driver.drawCallCount += 1;
     return true;
 }
 
-template <typename V>
-bool strip(Dx9Driver& driver, const V* vertices, int count) {
+template <typename V> bool strip(Dx9Driver& driver, const V* vertices, int count) {
     return drawUser(driver, D3DPT_TRIANGLESTRIP, count - 2, count - 2, vertices, count);
 }
 
-template <typename V>
-bool list(Dx9Driver& driver, const V* vertices, int count) {
+template <typename V> bool list(Dx9Driver& driver, const V* vertices, int count) {
     return drawUser(driver, D3DPT_TRIANGLELIST, count / 3, count / 3, vertices, count);
 }
 
-template <typename V>
-bool lines(Dx9Driver& driver, const V* vertices, int count) {
+template <typename V> bool lines(Dx9Driver& driver, const V* vertices, int count) {
     return drawUser(driver, D3DPT_LINELIST, count / 2, 0, vertices, count);
 }
 
-}  // namespace
+} // namespace
 
-bool Dx9Driver::drawTriangleStrip(const ScreenVertex* v, int count) { return strip(*this, v, count); }
-bool Dx9Driver::drawTriangleStrip(const LitVertex* v, int count) { return strip(*this, v, count); }
-bool Dx9Driver::drawTriangleStrip(const PositionVertex* v, int count) { return strip(*this, v, count); }
-bool Dx9Driver::drawTriangleStrip(const ColoredNormalVertex* v, int count) { return strip(*this, v, count); }
-bool Dx9Driver::drawTriangleStrip(const NormalVertex* v, int count) { return strip(*this, v, count); }
+bool Dx9Driver::drawTriangleStrip(const ScreenVertex* v, int count) {
+    return strip(*this, v, count);
+}
+bool Dx9Driver::drawTriangleStrip(const LitVertex* v, int count) {
+    return strip(*this, v, count);
+}
+bool Dx9Driver::drawTriangleStrip(const PositionVertex* v, int count) {
+    return strip(*this, v, count);
+}
+bool Dx9Driver::drawTriangleStrip(const ColoredNormalVertex* v, int count) {
+    return strip(*this, v, count);
+}
+bool Dx9Driver::drawTriangleStrip(const NormalVertex* v, int count) {
+    return strip(*this, v, count);
+}
 
-bool Dx9Driver::drawTriangleList(const ScreenVertex* v, int count) { return list(*this, v, count); }
-bool Dx9Driver::drawTriangleList(const LitVertex* v, int count) { return list(*this, v, count); }
-bool Dx9Driver::drawTriangleList(const PositionVertex* v, int count) { return list(*this, v, count); }
-bool Dx9Driver::drawTriangleList(const ColoredNormalVertex* v, int count) { return list(*this, v, count); }
-bool Dx9Driver::drawTriangleList(const NormalVertex* v, int count) { return list(*this, v, count); }
+bool Dx9Driver::drawTriangleList(const ScreenVertex* v, int count) {
+    return list(*this, v, count);
+}
+bool Dx9Driver::drawTriangleList(const LitVertex* v, int count) {
+    return list(*this, v, count);
+}
+bool Dx9Driver::drawTriangleList(const PositionVertex* v, int count) {
+    return list(*this, v, count);
+}
+bool Dx9Driver::drawTriangleList(const ColoredNormalVertex* v, int count) {
+    return list(*this, v, count);
+}
+bool Dx9Driver::drawTriangleList(const NormalVertex* v, int count) {
+    return list(*this, v, count);
+}
 
-bool Dx9Driver::drawLineList(const ScreenVertex* v, int count) { return lines(*this, v, count); }
-bool Dx9Driver::drawLineList(const LitVertex* v, int count) { return lines(*this, v, count); }
-bool Dx9Driver::drawLineList(const PositionVertex* v, int count) { return lines(*this, v, count); }
-bool Dx9Driver::drawLineList(const ColoredNormalVertex* v, int count) { return lines(*this, v, count); }
-bool Dx9Driver::drawLineList(const NormalVertex* v, int count) { return lines(*this, v, count); }
+bool Dx9Driver::drawLineList(const ScreenVertex* v, int count) {
+    return lines(*this, v, count);
+}
+bool Dx9Driver::drawLineList(const LitVertex* v, int count) {
+    return lines(*this, v, count);
+}
+bool Dx9Driver::drawLineList(const PositionVertex* v, int count) {
+    return lines(*this, v, count);
+}
+bool Dx9Driver::drawLineList(const ColoredNormalVertex* v, int count) {
+    return lines(*this, v, count);
+}
+bool Dx9Driver::drawLineList(const NormalVertex* v, int count) {
+    return lines(*this, v, count);
+}
 
-bool Dx9Driver::drawIndexedTriangleList(const ScreenVertex* v, int vertexCount, const u16* indices, int indexCount) {
+bool Dx9Driver::drawIndexedTriangleList(const ScreenVertex* v, int vertexCount, const u16* indices,
+                                        int indexCount) {
     return drawUserIndexed(*this, v, vertexCount, indices, indexCount);
 }
-bool Dx9Driver::drawIndexedTriangleList(const LitVertex* v, int vertexCount, const u16* indices, int indexCount) {
+bool Dx9Driver::drawIndexedTriangleList(const LitVertex* v, int vertexCount, const u16* indices,
+                                        int indexCount) {
     return drawUserIndexed(*this, v, vertexCount, indices, indexCount);
 }
 bool Dx9Driver::drawIndexedTriangleList(const PositionVertex* v, int vertexCount, const u16* indices,
@@ -91,7 +121,8 @@ bool Dx9Driver::drawIndexedTriangleList(const ColoredNormalVertex* v, int vertex
                                         int indexCount) {
     return drawUserIndexed(*this, v, vertexCount, indices, indexCount);
 }
-bool Dx9Driver::drawIndexedTriangleList(const NormalVertex* v, int vertexCount, const u16* indices, int indexCount) {
+bool Dx9Driver::drawIndexedTriangleList(const NormalVertex* v, int vertexCount, const u16* indices,
+                                        int indexCount) {
     return drawUserIndexed(*this, v, vertexCount, indices, indexCount);
 }
 

@@ -35,8 +35,8 @@ ID3DXBuffer* assembleShaderFromFile(const std::string& path) {
     IncludeLoader includes;
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
-    HRESULT hr = D3DXAssembleShader(reinterpret_cast<LPCSTR>(file.buffer), file.size, nullptr, &includes, 0, &code,
-                                    &errors);
+    HRESULT hr = D3DXAssembleShader(reinterpret_cast<LPCSTR>(file.buffer), file.size, nullptr, &includes, 0,
+                                    &code, &errors);
     if (SUCCEEDED(hr) && code) {
         if (errors)
             errors->Release();
@@ -47,9 +47,11 @@ ID3DXBuffer* assembleShaderFromFile(const std::string& path) {
         // would only give the log an empty line.
         const char* text = static_cast<const char*>(errors->GetBufferPointer());
         std::string message(text ? text : "", text ? errors->GetBufferSize() : 0);
-        while (!message.empty() && (message.back() == '\0' || message.back() == '\n' || message.back() == '\r'))
+        while (!message.empty() &&
+               (message.back() == '\0' || message.back() == '\n' || message.back() == '\r'))
             message.pop_back();
-        logLine("Failed to assemble shader from file %s, errors: %s", file.getFullName().c_str(), message.c_str());
+        logLine("Failed to assemble shader from file %s, errors: %s", file.getFullName().c_str(),
+                message.c_str());
         errors->Release();
     } else {
         logLine("Failed to assemble shader from file %s,  no error information", file.getFullName().c_str());
@@ -116,7 +118,9 @@ void Dx9Driver::setPixelShader(const std::string& name) {
     pixelShaderName = name;
 }
 
-void Dx9Driver::setVertexShaderConstant(int reg, const float* v) { device->SetVertexShaderConstantF(reg, v, 1); }
+void Dx9Driver::setVertexShaderConstant(int reg, const float* v) {
+    device->SetVertexShaderConstantF(reg, v, 1);
+}
 
 void Dx9Driver::setVertexShaderConstants(int reg, const float* data, int count) {
     device->SetVertexShaderConstantF(reg, data, count);
@@ -127,7 +131,9 @@ void Dx9Driver::setVertexShaderBool(int reg, bool value) {
     device->SetVertexShaderConstantB(reg, &b, 1);
 }
 
-void Dx9Driver::setPixelShaderConstant(int reg, const float* v) { device->SetPixelShaderConstantF(reg, v, 1); }
+void Dx9Driver::setPixelShaderConstant(int reg, const float* v) {
+    device->SetPixelShaderConstantF(reg, v, 1);
+}
 
 void Dx9Driver::setPixelShaderConstants(int reg, const float* data, int count) {
     device->SetPixelShaderConstantF(reg, data, count);

@@ -14,9 +14,11 @@ DWORD floatBits(float v) {
     return bits;
 }
 
-DWORD address(bool tile) { return tile ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP; }
+DWORD address(bool tile) {
+    return tile ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
+}
 
-}  // namespace
+} // namespace
 
 void Dx9Driver::applyState() {
     const bool forced = !appliedValid;
@@ -111,7 +113,8 @@ void Dx9Driver::applyState() {
     if (changed(fogMode, applied.fogMode)) {
         if (fogMode == FOG_OFF || fogMode == FOG_VERTEX_SHADER || fogMode == FOG_FIXED_FUNCTION) {
             d->SetRenderState(D3DRS_FOGENABLE, fogMode == FOG_OFF ? FALSE : TRUE);
-            d->SetRenderState(D3DRS_FOGTABLEMODE, fogMode == FOG_FIXED_FUNCTION ? D3DFOG_LINEAR : D3DFOG_NONE);
+            d->SetRenderState(D3DRS_FOGTABLEMODE,
+                              fogMode == FOG_FIXED_FUNCTION ? D3DFOG_LINEAR : D3DFOG_NONE);
             d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
         }
         applied.fogMode = fogMode;

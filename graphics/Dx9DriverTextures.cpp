@@ -19,7 +19,7 @@ const char* const TEMPORARY_DEFAULT_TARGET = "temporaryDefaultRenderTarget";
 const u32 DDS_HEADER_BYTES = 128;
 const u32 DDS_MIP_COUNT_OFFSET = 28;
 
-}  // namespace
+} // namespace
 
 GfxTexture* Dx9Driver::getTexture(const std::string& name) {
     if (name.empty())
@@ -48,7 +48,8 @@ GfxTexture* Dx9Driver::getTexture(const std::string& name) {
     }
     if (!texture) {
         FileInStream file(name);
-        if (file.isValid() && FAILED(D3DXCreateTextureFromFileInMemory(device, file.buffer, file.size, &texture)))
+        if (file.isValid() &&
+            FAILED(D3DXCreateTextureFromFileInMemory(device, file.buffer, file.size, &texture)))
             texture = nullptr;
     }
     if (!texture)
@@ -157,7 +158,8 @@ GfxTexture* Dx9Driver::createRenderTarget(const std::string& name, int w, int h,
 
     IDirect3DTexture9* texture = nullptr;
     if (w < 1 || h < 1 ||
-        FAILED(device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture, nullptr))) {
+        FAILED(device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture,
+                                     nullptr))) {
         logLine("ERROR - could not create rendertarget '%s'", name.c_str());
         return nullptr;
     }

@@ -15,4 +15,6 @@ inline void sendTransform(IDirect3DDevice9* device, D3DTRANSFORMSTATETYPE state,
 }
 
 // Log lines print references as the int their formats expect.
-inline int pointerAsInt(const void* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p)); }
+inline int pointerAsInt(const void* p) {
+    return static_cast<int>(reinterpret_cast<intptr_t>(p));
+}

@@ -4,7 +4,9 @@ Effect::~Effect() = default;
 
 EffectManager::EffectManager() : effects(101) {}
 
-EffectManager::~EffectManager() { destroyAllEffects(); }
+EffectManager::~EffectManager() {
+    destroyAllEffects();
+}
 
 void EffectManager::beginFrame() {}
 void EffectManager::endFrame() {}
@@ -27,7 +29,9 @@ Effect* EffectManager::getEffect(const std::string& name) {
     return effect;
 }
 
-DX9FFEffectManager::DX9FFEffectManager() { name = "DX9 Fixed-Function"; }
+DX9FFEffectManager::DX9FFEffectManager() {
+    name = "DX9 Fixed-Function";
+}
 
 DX9FFEffectManager* DX9FFEffectManager::instance() {
     static DX9FFEffectManager* manager = new DX9FFEffectManager();

@@ -8,12 +8,12 @@
 #include "core/HashTable.h"
 
 class Effect {
-public:
+  public:
     virtual ~Effect();
 };
 
 class EffectManager {
-public:
+  public:
     EffectManager();
     EffectManager(const EffectManager&) = delete;
     EffectManager& operator=(const EffectManager&) = delete;
@@ -28,18 +28,18 @@ public:
     Effect* getEffect(const std::string& name);
 
     std::string name;
-    HashTable<std::string, Effect*> effects;  // owned
+    HashTable<std::string, Effect*> effects; // owned
 };
 
 // Managers for the Direct3D 9 driver.
 class DX9EffectManager : public EffectManager {};
 
 class DX9FFEffectManager : public DX9EffectManager {
-public:
+  public:
     // The one instance, made on the first call and never deleted.
     static DX9FFEffectManager* instance();
     void activate() override;
 
-private:
+  private:
     DX9FFEffectManager();
 };

@@ -9,7 +9,9 @@
 GfxDriver* globalGfxDriver = nullptr;
 void (*gfxStatusMessageHook)(const std::string& text) = nullptr;
 
-GfxDriver::GfxDriver() : failedEffects(101), textures(101) { resetState(); }
+GfxDriver::GfxDriver() : failedEffects(101), textures(101) {
+    resetState();
+}
 
 GfxDriver::~GfxDriver() {
     for (ZBufferRecord* record : zBufferRecords) {
@@ -20,11 +22,21 @@ GfxDriver::~GfxDriver() {
 
 void GfxDriver::showCursor(bool) {}
 void GfxDriver::setCursorPosition(int, int) {}
-GfxTexture* GfxDriver::createSystemTexture(int, int) { return nullptr; }
-bool GfxDriver::copyImageToSystemTexture(GfxTexture*, const u32*, int, int) { return false; }
-bool GfxDriver::copySystemTexToHWTex(GfxTexture*, GfxTexture*) { return false; }
-GfxTexture* GfxDriver::createRenderTarget(const std::string&, int, int) { return nullptr; }
-GfxTexture* GfxDriver::createZBuffer(const std::string&, int, int) { return nullptr; }
+GfxTexture* GfxDriver::createSystemTexture(int, int) {
+    return nullptr;
+}
+bool GfxDriver::copyImageToSystemTexture(GfxTexture*, const u32*, int, int) {
+    return false;
+}
+bool GfxDriver::copySystemTexToHWTex(GfxTexture*, GfxTexture*) {
+    return false;
+}
+GfxTexture* GfxDriver::createRenderTarget(const std::string&, int, int) {
+    return nullptr;
+}
+GfxTexture* GfxDriver::createZBuffer(const std::string&, int, int) {
+    return nullptr;
+}
 void GfxDriver::checkCompressedTextures() {}
 void GfxDriver::issueFrameFence() {}
 void GfxDriver::waitFrameFence() {}
@@ -53,9 +65,13 @@ Effect* GfxDriver::getEffect(const std::string& name) {
     return effect;
 }
 
-Effect* GfxDriver::getCurrentEffect() { return currentEffect; }
+Effect* GfxDriver::getCurrentEffect() {
+    return currentEffect;
+}
 
-void GfxDriver::pause(bool paused) { active = !paused; }
+void GfxDriver::pause(bool paused) {
+    active = !paused;
+}
 
 void GfxDriver::dumpState() {
     logLine("GfxDriver state:");
@@ -98,7 +114,9 @@ void GfxDriver::setWorldMatrix(const Matrix& m) {
     dirty = true;
 }
 
-void GfxDriver::setViewMatrix(const Matrix& m) { viewMatrix = m; }
+void GfxDriver::setViewMatrix(const Matrix& m) {
+    viewMatrix = m;
+}
 
 void GfxDriver::setPerspective(float fovY, float aspect, float zNear, float zFar) {
     float c = std::cos(fovY * 0.5f) / std::sin(fovY * 0.5f);

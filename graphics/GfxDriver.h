@@ -44,13 +44,13 @@ enum ClearWhich {
 
 // Values of GfxDriver::setAlphaTestMode.
 enum AlphaTestMode {
-    ALPHA_TEST_SPRITE = 0,  // on, greater than 138
-    ALPHA_TEST_ANY = 1,     // on, greater than 0
+    ALPHA_TEST_SPRITE = 0, // on, greater than 138
+    ALPHA_TEST_ANY = 1,    // on, greater than 0
     ALPHA_TEST_OFF = 2
 };
 
 class GfxDriver : public GfxDriverState {
-public:
+  public:
     GfxDriver();
     ~GfxDriver() override;
 
@@ -154,20 +154,20 @@ public:
     // False forces the next applyState to send everything.
     bool appliedValid = false;
 
-    Array<EffectManager*> effectManagers;  // not owning
+    Array<EffectManager*> effectManagers; // not owning
     EffectManager* currentEffectManager = nullptr;
-    Effect* currentEffect = nullptr;       // nothing sets it
+    Effect* currentEffect = nullptr; // nothing sets it
     HashTable<std::string, bool> failedEffects;
 
     // Name exactly as asked -> texture; null is a remembered failure.
     HashTable<std::string, GfxTexture*> textures;
-    Array<ZBufferRecord*> zBufferRecords;  // owned
+    Array<ZBufferRecord*> zBufferRecords; // owned
 
     float ambientColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     bool active = false;
     bool fullscreen = false;
     bool compressedTexturesEnabled = false;
-    int width = 0;   // back buffer, pixels
+    int width = 0; // back buffer, pixels
     int height = 0;
     // Per frame, zeroed by beginScene.
     int triangleCount = 0;

@@ -14,9 +14,11 @@ const char* nameIn(const char* const* names, int count, int value) {
 }
 
 // Debug output only: a pointer as the int the log format expects.
-int pointerAsInt(const void* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p)); }
+int pointerAsInt(const void* p) {
+    return static_cast<int>(reinterpret_cast<intptr_t>(p));
+}
 
-}  // namespace
+} // namespace
 
 const char* textureFilterName(int value) {
     static const char* const names[] = {"point", "linear"};
@@ -29,21 +31,31 @@ const char* zBufferTypeName(int value) {
 }
 
 const char* compareFunctionName(int value) {
-    static const char* const names[] = {nullptr, "never", "less", "equal", "less-equal", "greater",
-                                        "not-equal", "greater-equal", "always", "uninitialized"};
+    static const char* const names[] = {nullptr,   "never",     "less",          "equal",  "less-equal",
+                                        "greater", "not-equal", "greater-equal", "always", "uninitialized"};
     return nameIn(names, 10, value);
 }
 
 const char* stencilOpName(int value) {
-    static const char* const names[] = {nullptr, "keep", "zero", "replace", "incr-sat", "decr-sat",
-                                        "invert", "incr", "decr", "uninitialized"};
+    static const char* const names[] = {nullptr,    "keep",   "zero", "replace", "incr-sat",
+                                        "decr-sat", "invert", "incr", "decr",    "uninitialized"};
     return nameIn(names, 10, value);
 }
 
 const char* blendFactorName(int value) {
-    static const char* const names[] = {nullptr, "zero", "one", "src-color", "inv-src-color", "src-alpha",
-                                        "inv-src-alpha", "dest-alpha", "inv-dest-alpha", "dest-color",
-                                        "inv-dest-color", "src-alpha-sat", "both-src-alpha",
+    static const char* const names[] = {nullptr,
+                                        "zero",
+                                        "one",
+                                        "src-color",
+                                        "inv-src-color",
+                                        "src-alpha",
+                                        "inv-src-alpha",
+                                        "dest-alpha",
+                                        "inv-dest-alpha",
+                                        "dest-color",
+                                        "inv-dest-color",
+                                        "src-alpha-sat",
+                                        "both-src-alpha",
                                         "both-inv-src-alpha"};
     return nameIn(names, 14, value);
 }
@@ -58,7 +70,9 @@ const char* fogModeName(int value) {
     return nameIn(names, 3, value);
 }
 
-GfxDriverState::GfxDriverState() { setDefaults(); }
+GfxDriverState::GfxDriverState() {
+    setDefaults();
+}
 
 GfxDriverState::~GfxDriverState() = default;
 
@@ -124,7 +138,8 @@ void GfxDriverState::copyFrom(const GfxDriverState& other) {
 }
 
 void GfxDriverState::dump() {
-    logLine("GfxDriverState:-(size %i)---------------------------------------", static_cast<int>(sizeof(*this)));
+    logLine("GfxDriverState:-(size %i)---------------------------------------",
+            static_cast<int>(sizeof(*this)));
     for (int i = 0; i < SAMPLER_STAGES; ++i) {
         const SamplerStage& s = samplerStages[i];
         logLine("SamplerStage %i: Filter=%s, tile=(%i,%i,%i), texture=%i", i, textureFilterName(s.filter),
@@ -136,16 +151,19 @@ void GfxDriverState::dump() {
             stencilRef);
     logLine("Stencil forward: Func=%s, failOp=%s, passOp=%s, zfailOp=%s", compareFunctionName(stencilFunc),
             stencilOpName(stencilFailOp), stencilOpName(stencilPassOp), stencilOpName(stencilZFailOp));
-    logLine("Stencil backward: Func=%s, failOp=%s, passOp=%s, zfailOp=%s", compareFunctionName(backStencilFunc),
-            stencilOpName(backStencilFailOp), stencilOpName(backStencilPassOp), stencilOpName(backStencilZFailOp));
+    logLine("Stencil backward: Func=%s, failOp=%s, passOp=%s, zfailOp=%s",
+            compareFunctionName(backStencilFunc), stencilOpName(backStencilFailOp),
+            stencilOpName(backStencilPassOp), stencilOpName(backStencilZFailOp));
     logLine("ZBuffer=%i, ZBufferType=%s, function=%s", pointerAsInt(zBuffer), zBufferTypeName(zBufferType),
             compareFunctionName(zFunction));
     logLine("Blending=%i, source=%s, destination=%s", blending ? 1 : 0, blendFactorName(blendSource),
             blendFactorName(blendDestination));
-    logLine("AlphaTest=%i, function=%s, ref=%i", alphaTest ? 1 : 0, compareFunctionName(alphaFunction), alphaRef);
+    logLine("AlphaTest=%i, function=%s, ref=%i", alphaTest ? 1 : 0, compareFunctionName(alphaFunction),
+            alphaRef);
     Color fog;
     fog.fromPacked(fogColor);
-    logLine("Fog=%s, color=%s, begin=%f, end=%f", fogModeName(fogMode), fog.toString().c_str(), fogBegin, fogEnd);
+    logLine("Fog=%s, color=%s, begin=%f, end=%f", fogModeName(fogMode), fog.toString().c_str(), fogBegin,
+            fogEnd);
     logLine("Culling=%s", cullModeName(cullMode));
     logLine("ColorWrite=%i", colorWrite ? 1 : 0);
     logLine("----------------------------------------------------------------");

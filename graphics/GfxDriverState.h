@@ -66,14 +66,14 @@ const char* fogModeName(int value);
 
 struct SamplerStage {
     int filter = FILTER_LINEAR;
-    bool tileU = true;  // true: wrap, false: clamp
+    bool tileU = true; // true: wrap, false: clamp
     bool tileV = true;
     bool tileW = true;
-    GfxTexture* texture = nullptr;  // null: no texture
+    GfxTexture* texture = nullptr; // null: no texture
 };
 
 class GfxDriverState {
-public:
+  public:
     static const int SAMPLER_STAGES = 8;
     static const int RENDER_TARGETS = 4;
 
@@ -95,7 +95,7 @@ public:
     // Null: the device's own depth-stencil surface.
     GfxTexture* zBuffer;
     bool stencilTest;
-    bool twoSidedStencil;  // the backward set applies to counter-clockwise faces
+    bool twoSidedStencil; // the backward set applies to counter-clockwise faces
     int stencilRef;
     int stencilFunc, stencilFailOp, stencilPassOp, stencilZFailOp;
     int backStencilFunc, backStencilFailOp, backStencilPassOp, backStencilZFailOp;
@@ -106,11 +106,11 @@ public:
     int blendSource;
     bool alphaTest;
     int alphaFunction;
-    int alphaRef;  // 0..255
+    int alphaRef; // 0..255
     int cullMode;
     int fogMode;
-    u32 fogColor;    // 0xAARRGGBB
-    float fogBegin;  // distance where linear fog starts
-    float fogEnd;    // distance where linear fog is full
+    u32 fogColor;   // 0xAARRGGBB
+    float fogBegin; // distance where linear fog starts
+    float fogEnd;   // distance where linear fog is full
     bool colorWrite;
 };

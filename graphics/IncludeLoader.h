@@ -7,7 +7,7 @@
 
 // Stateless; one lives on the stack for each assembly.
 class IncludeLoader : public ID3DXInclude {
-public:
+  public:
     HRESULT Open(D3DXINCLUDE_TYPE type, LPCSTR fileName, LPCVOID parentData, LPCVOID* data,
                  UINT* bytes) override;
     HRESULT Close(LPCVOID data) override;

@@ -10,7 +10,7 @@
 class IndexBuffer;
 
 class Mesh {
-public:
+  public:
     Mesh() = default;
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
@@ -21,13 +21,15 @@ public:
     // logged), so readers of the copy never index past the vertices.
     virtual void setData(const Tex4Vertex* vertices, int vertexCount, const u16* indices, int indexCount) = 0;
     virtual void setData(const Tex3Vertex* vertices, int vertexCount, const u16* indices, int indexCount) = 0;
-    virtual void setData(const NormalVertex* vertices, int vertexCount, const u16* indices, int indexCount) = 0;
+    virtual void setData(const NormalVertex* vertices, int vertexCount, const u16* indices,
+                         int indexCount) = 0;
     virtual void setData(const PositionNormalVertex* vertices, int vertexCount, const u16* indices,
                          int indexCount) = 0;
     virtual void setData(const ColoredNormalVertex* vertices, int vertexCount, const u16* indices,
                          int indexCount) = 0;
     virtual void setData(const LitVertex* vertices, int vertexCount, const u16* indices, int indexCount) = 0;
-    virtual void setData(const PositionVertex* vertices, int vertexCount, const u16* indices, int indexCount) = 0;
+    virtual void setData(const PositionVertex* vertices, int vertexCount, const u16* indices,
+                         int indexCount) = 0;
     // The other buffer's indices over this mesh's vertices; vertexCount < 1
     // means all of them.
     virtual void drawWithIndexBuffer(IndexBuffer* indices, int minVertexIndex, int vertexCount) = 0;
@@ -53,7 +55,7 @@ public:
 // A growable 16-bit index buffer for drawing a mesh's vertices with other
 // indices.
 class IndexBuffer {
-public:
+  public:
     IndexBuffer() = default;
     IndexBuffer(const IndexBuffer&) = delete;
     IndexBuffer& operator=(const IndexBuffer&) = delete;
@@ -68,7 +70,7 @@ public:
     virtual u16* lock();
     virtual void unlock();
 
-    u16* indices = nullptr;  // owned
-    int count = 0;           // in use
-    int capacity = 0;        // allocated
+    u16* indices = nullptr; // owned
+    int count = 0;          // in use
+    int capacity = 0;       // allocated
 };

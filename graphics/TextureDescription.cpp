@@ -22,16 +22,19 @@ D3DFORMAT textureFormatFromName(const std::string& name) {
     return D3DFMT_UNKNOWN;
 }
 
-bool readTextureDescription(const u8* data, u32 size, const std::string& description, TextureDescription& out) {
+bool readTextureDescription(const u8* data, u32 size, const std::string& description,
+                            TextureDescription& out) {
     static const u8 empty = 0;
     if (!data)
         size = 0;
     XML::Parser* parser = XML::Parser::instance();
     XML::Document* document = nullptr;
     try {
-        document = parser->parseDocument(data ? data : &empty, static_cast<int>(size), XML::defaultNodeFactory);
+        document =
+            parser->parseDocument(data ? data : &empty, static_cast<int>(size), XML::defaultNodeFactory);
     } catch (const XML::Exception& e) {
-        logLine("WARNING: Failed to parse texture XML file %s - error is %s", description.c_str(), e.message.c_str());
+        logLine("WARNING: Failed to parse texture XML file %s - error is %s", description.c_str(),
+                e.message.c_str());
         out = TextureDescription();
         return false;
     }
@@ -42,8 +45,8 @@ bool readTextureDescription(const u8* data, u32 size, const std::string& descrip
             std::string value = format->getAttributeValue("name");
             out.format = textureFormatFromName(value);
             if (out.format == D3DFMT_UNKNOWN)
-                logLine("WARNING: Texture XML file '%s' contained an unknown format name %s", description.c_str(),
-                        value.c_str());
+                logLine("WARNING: Texture XML file '%s' contained an unknown format name %s",
+                        description.c_str(), value.c_str());
         }
         if (XML::Element* mipmap = root->findChildElement("mipmap")) {
             int levels = stringToInt(mipmap->getAttributeValue("numLevels"));

@@ -16,12 +16,13 @@ D3DFORMAT textureFormatFromName(const std::string& name);
 const int MAX_TEXTURE_MIP_LEVELS = 15;
 
 struct TextureDescription {
-    D3DFORMAT format = (D3DFORMAT)0;  // 0: the image's own format
-    int mipLevels = 0;                // 0: the full chain
+    D3DFORMAT format = (D3DFORMAT)0; // 0: the image's own format
+    int mipLevels = 0;               // 0: the full chain
 };
 
 // Reads a description from the bytes of its file (named description in log
 // lines). The "format" child's "name" and the "mipmap" child's "numLevels";
 // a missing element keeps the value in out. An unknown format name and a
 // file that does not parse are logged; false only for the latter.
-bool readTextureDescription(const u8* data, u32 size, const std::string& description, TextureDescription& out);
+bool readTextureDescription(const u8* data, u32 size, const std::string& description,
+                            TextureDescription& out);

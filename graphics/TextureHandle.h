@@ -8,7 +8,7 @@
 struct GfxTexture;
 
 class TextureHandle {
-public:
+  public:
     TextureHandle(const std::string& name, bool loadNow);
     ~TextureHandle();
     TextureHandle(const TextureHandle&) = delete;

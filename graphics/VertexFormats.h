@@ -8,7 +8,7 @@
 // Pre-transformed: x, y in back-buffer pixels, rhw = 1 / w. Text, screen
 // images and sprites.
 struct ScreenVertex {
-    static constexpr u32 FVF = 0x1C4;  // XYZRHW | DIFFUSE | SPECULAR | TEX1
+    static constexpr u32 FVF = 0x1C4; // XYZRHW | DIFFUSE | SPECULAR | TEX1
     float x, y, z, rhw;
     u32 diffuse;
     u32 specular;
@@ -16,7 +16,7 @@ struct ScreenVertex {
 };
 
 struct LitVertex {
-    static constexpr u32 FVF = 0x1C2;  // XYZ | DIFFUSE | SPECULAR | TEX1
+    static constexpr u32 FVF = 0x1C2; // XYZ | DIFFUSE | SPECULAR | TEX1
     float x, y, z;
     u32 diffuse;
     u32 specular;
@@ -24,12 +24,12 @@ struct LitVertex {
 };
 
 struct PositionVertex {
-    static constexpr u32 FVF = 0x2;  // XYZ
+    static constexpr u32 FVF = 0x2; // XYZ
     float x, y, z;
 };
 
 struct ColoredNormalVertex {
-    static constexpr u32 FVF = 0x152;  // XYZ | NORMAL | DIFFUSE | TEX1
+    static constexpr u32 FVF = 0x152; // XYZ | NORMAL | DIFFUSE | TEX1
     float x, y, z;
     float nx, ny, nz;
     u32 diffuse;
@@ -39,7 +39,7 @@ struct ColoredNormalVertex {
 // Also the vertex of every mesh built outside the driver; collision reads the
 // position from its first 12 bytes.
 struct NormalVertex {
-    static constexpr u32 FVF = 0x112;  // XYZ | NORMAL | TEX1
+    static constexpr u32 FVF = 0x112; // XYZ | NORMAL | TEX1
     float x, y, z;
     float nx, ny, nz;
     float u, v;
@@ -47,13 +47,13 @@ struct NormalVertex {
 
 // Layouts that only meshes take.
 struct PositionNormalVertex {
-    static constexpr u32 FVF = 0x12;  // XYZ | NORMAL
+    static constexpr u32 FVF = 0x12; // XYZ | NORMAL
     float x, y, z;
     float nx, ny, nz;
 };
 
 struct Tex3Vertex {
-    static constexpr u32 FVF = 0x1403D2;  // XYZ | NORMAL | DIFFUSE | SPECULAR | TEX3, sets of 2, 3, 3 floats
+    static constexpr u32 FVF = 0x1403D2; // XYZ | NORMAL | DIFFUSE | SPECULAR | TEX3, sets of 2, 3, 3 floats
     float x, y, z;
     float nx, ny, nz;
     u32 diffuse;
@@ -64,7 +64,8 @@ struct Tex3Vertex {
 };
 
 struct Tex4Vertex {
-    static constexpr u32 FVF = 0x9404D2;  // XYZ | NORMAL | DIFFUSE | SPECULAR | TEX4, sets of 2, 3, 3, 4 floats
+    static constexpr u32 FVF =
+        0x9404D2; // XYZ | NORMAL | DIFFUSE | SPECULAR | TEX4, sets of 2, 3, 3, 4 floats
     float x, y, z;
     float nx, ny, nz;
     u32 diffuse;

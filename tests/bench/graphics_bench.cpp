@@ -42,7 +42,8 @@ Scene& scene() {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "Gfx Bench";
     RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "Gfx Bench", "bench", 0, 0, 0, 640, 400, nullptr, nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowExA(0, "Gfx Bench", "bench", 0, 0, 0, 640, 400, nullptr, nullptr, nullptr, nullptr);
     s.driver = new Dx9Driver();
     globalGfxDriver = s.driver;
     if (!s.driver->init(nullptr, window))
@@ -76,7 +77,7 @@ void setupFor(Dx9Driver& d, int i) {
     d.zBufferType = ZBUFFER_OFF;
     d.blending = true;
     d.dirty = true;
-    if (i % 50 == 0) {  // an occasional real difference
+    if (i % 50 == 0) { // an occasional real difference
         d.samplerStages[0].filter = FILTER_POINT;
         d.dirty = true;
     }
@@ -140,8 +141,10 @@ const ScreenVertex quad[4] = {{10, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
                               {20, 10, 0.5f, 1, 0xFFFFFFFF, 0, 1, 0},
                               {10, 20, 0.5f, 1, 0xFFFFFFFF, 0, 0, 1},
                               {20, 20, 0.5f, 1, 0xFFFFFFFF, 0, 1, 1}};
-const NormalVertex sprite[4] = {{-0.1f, -0.1f, 0.5f, 0, 0, -1, 0, 0}, {0.1f, -0.1f, 0.5f, 0, 0, -1, 1, 0},
-                                {-0.1f, 0.1f, 0.5f, 0, 0, -1, 0, 1}, {0.1f, 0.1f, 0.5f, 0, 0, -1, 1, 1}};
+const NormalVertex sprite[4] = {{-0.1f, -0.1f, 0.5f, 0, 0, -1, 0, 0},
+                                {0.1f, -0.1f, 0.5f, 0, 0, -1, 1, 0},
+                                {-0.1f, 0.1f, 0.5f, 0, 0, -1, 0, 1},
+                                {0.1f, 0.1f, 0.5f, 0, 0, -1, 1, 1}};
 
 void BM_DriverMixedFrame(benchmark::State& state) {
     Scene& s = scene();
@@ -236,6 +239,6 @@ void BM_LayerMixedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerMixedFrame)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

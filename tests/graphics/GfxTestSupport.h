@@ -33,8 +33,8 @@ inline HWND makeTestWindow() {
         RegisterClassA(&wc);
         registered = true;
     }
-    return CreateWindowExA(0, "Gfx Test Window", "gfx test", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                           nullptr, nullptr);
+    return CreateWindowExA(0, "Gfx Test Window", "gfx test", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
+                           nullptr, nullptr, nullptr);
 }
 
 // A 32-bit uncompressed TGA, rows from the top, every texel the given
@@ -47,7 +47,7 @@ inline std::string tgaBytes(int w, int h, const std::vector<u32>& texels) {
     out[14] = static_cast<char>(h & 0xFF);
     out[15] = static_cast<char>(h >> 8);
     out[16] = 32;
-    out[17] = 0x28;  // 8 alpha bits, top-left origin
+    out[17] = 0x28; // 8 alpha bits, top-left origin
     for (int i = 0; i < w * h; ++i) {
         u32 c = texels.size() == 1 ? texels[0] : texels[i];
         out.push_back(static_cast<char>(c & 0xFF));
@@ -93,7 +93,7 @@ inline std::string bmpBytes(int w, int h, u32 colour) {
 // data roots, a window, and the driver itself as globalGfxDriver. The
 // driver is made by start(), after the test has adjusted the settings.
 class DriverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         zoltD3d9TestResetSwitches();
         base = root.path() + "/";
@@ -141,7 +141,8 @@ protected:
     std::vector<std::string> logLines() const {
         std::vector<std::string> out;
         for (const std::string& line : log.lines()) {
-            bool database = line == "Initializing file database" || line.rfind("getting files from path: ", 0) == 0 ||
+            bool database = line == "Initializing file database" ||
+                            line.rfind("getting files from path: ", 0) == 0 ||
                             line.rfind("WARNING: Failed to find directory ", 0) == 0;
             if (!database)
                 out.push_back(line);
@@ -159,4 +160,4 @@ protected:
     RecordingDevice* recorder = nullptr;
 };
 
-}  // namespace gfxtest
+} // namespace gfxtest

@@ -11,7 +11,7 @@
 #include <vector>
 
 class RecordingDevice : public IDirect3DDevice9 {
-public:
+  public:
     explicit RecordingDevice(IDirect3DDevice9* inner) : inner(inner) {}
     virtual ~RecordingDevice() = default;
 
@@ -39,16 +39,12 @@ public:
         std::snprintf(b, sizeof b, "%g", v);
         return b;
     }
-    template <typename T>
-    static std::string arg(T* p) {
-        return arg(static_cast<const void*>(p));
-    }
-    template <typename T>
-    static std::string arg(T v) {
-        return std::to_string(static_cast<long long>(v));
-    }
+    template <typename T> static std::string arg(T* p) { return arg(static_cast<const void*>(p)); }
+    template <typename T> static std::string arg(T v) { return std::to_string(static_cast<long long>(v)); }
 
-    HRESULT QueryInterface(REFIID riid, void** object) override { return inner->QueryInterface(riid, object); }
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        return inner->QueryInterface(riid, object);
+    }
     ULONG AddRef() override { return inner->AddRef(); }
     ULONG Release() override { return inner->Release(); }
 
@@ -84,12 +80,14 @@ public:
     }
     HRESULT SetCursorProperties(UINT XHotSpot, UINT YHotSpot, IDirect3DSurface9* pCursorBitmap) override {
         if (recording)
-            calls.push_back(std::string("SetCursorProperties(") + arg(XHotSpot) + "," + arg(YHotSpot) + "," + arg(static_cast<const void*>(pCursorBitmap)) + ")");
+            calls.push_back(std::string("SetCursorProperties(") + arg(XHotSpot) + "," + arg(YHotSpot) + "," +
+                            arg(static_cast<const void*>(pCursorBitmap)) + ")");
         return inner->SetCursorProperties(XHotSpot, YHotSpot, pCursorBitmap);
     }
     void SetCursorPosition(int X, int Y, DWORD Flags) override {
         if (recording)
-            calls.push_back(std::string("SetCursorPosition(") + arg(X) + "," + arg(Y) + "," + arg(Flags) + ")");
+            calls.push_back(std::string("SetCursorPosition(") + arg(X) + "," + arg(Y) + "," + arg(Flags) +
+                            ")");
         inner->SetCursorPosition(X, Y, Flags);
     }
     BOOL ShowCursor(BOOL bShow) override {
@@ -102,14 +100,18 @@ public:
             calls.push_back(std::string("Reset(") + "" + ")");
         return inner->Reset(pPresentationParameters);
     }
-    HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride, const RGNDATA* pDirtyRegion) override {
+    HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                    const RGNDATA* pDirtyRegion) override {
         if (recording)
-            calls.push_back(std::string("Present(") + arg(static_cast<const void*>(hDestWindowOverride)) + ")");
+            calls.push_back(std::string("Present(") + arg(static_cast<const void*>(hDestWindowOverride)) +
+                            ")");
         return inner->Present(pSourceRect, pDestRect, hDestWindowOverride, pDirtyRegion);
     }
-    HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type, IDirect3DSurface9** ppBackBuffer) override {
+    HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                          IDirect3DSurface9** ppBackBuffer) override {
         if (recording)
-            calls.push_back(std::string("GetBackBuffer(") + arg(iSwapChain) + "," + arg(iBackBuffer) + "," + arg(Type) + ")");
+            calls.push_back(std::string("GetBackBuffer(") + arg(iSwapChain) + "," + arg(iBackBuffer) + "," +
+                            arg(Type) + ")");
         return inner->GetBackBuffer(iSwapChain, iBackBuffer, Type, ppBackBuffer);
     }
     HRESULT SetDialogBoxMode(BOOL bEnableDialogs) override {
@@ -117,49 +119,72 @@ public:
             calls.push_back(std::string("SetDialogBoxMode(") + arg(bEnableDialogs) + ")");
         return inner->SetDialogBoxMode(bEnableDialogs);
     }
-    HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) override {
+    HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                          IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) override {
         if (recording)
-            calls.push_back(std::string("CreateTexture(") + arg(Width) + "," + arg(Height) + "," + arg(Levels) + "," + arg(Usage) + "," + arg(Format) + "," + arg(Pool) + ")");
+            calls.push_back(std::string("CreateTexture(") + arg(Width) + "," + arg(Height) + "," +
+                            arg(Levels) + "," + arg(Usage) + "," + arg(Format) + "," + arg(Pool) + ")");
         return inner->CreateTexture(Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
     }
-    HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool, IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) override {
+    HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+                               IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) override {
         if (recording)
-            calls.push_back(std::string("CreateVertexBuffer(") + arg(Length) + "," + arg(Usage) + "," + arg(FVF) + "," + arg(Pool) + ")");
+            calls.push_back(std::string("CreateVertexBuffer(") + arg(Length) + "," + arg(Usage) + "," +
+                            arg(FVF) + "," + arg(Pool) + ")");
         return inner->CreateVertexBuffer(Length, Usage, FVF, Pool, ppVertexBuffer, pSharedHandle);
     }
-    HRESULT CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) override {
+    HRESULT CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                              IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) override {
         if (recording)
-            calls.push_back(std::string("CreateIndexBuffer(") + arg(Length) + "," + arg(Usage) + "," + arg(Format) + "," + arg(Pool) + ")");
+            calls.push_back(std::string("CreateIndexBuffer(") + arg(Length) + "," + arg(Usage) + "," +
+                            arg(Format) + "," + arg(Pool) + ")");
         return inner->CreateIndexBuffer(Length, Usage, Format, Pool, ppIndexBuffer, pSharedHandle);
     }
-    HRESULT CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality, BOOL Lockable, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override {
+    HRESULT CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
+                               DWORD MultisampleQuality, BOOL Lockable, IDirect3DSurface9** ppSurface,
+                               HANDLE* pSharedHandle) override {
         if (recording)
-            calls.push_back(std::string("CreateRenderTarget(") + arg(Width) + "," + arg(Height) + "," + arg(Format) + "," + arg(MultiSample) + "," + arg(MultisampleQuality) + "," + arg(Lockable) + ")");
-        return inner->CreateRenderTarget(Width, Height, Format, MultiSample, MultisampleQuality, Lockable, ppSurface, pSharedHandle);
+            calls.push_back(std::string("CreateRenderTarget(") + arg(Width) + "," + arg(Height) + "," +
+                            arg(Format) + "," + arg(MultiSample) + "," + arg(MultisampleQuality) + "," +
+                            arg(Lockable) + ")");
+        return inner->CreateRenderTarget(Width, Height, Format, MultiSample, MultisampleQuality, Lockable,
+                                         ppSurface, pSharedHandle);
     }
-    HRESULT CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality, BOOL Discard, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override {
+    HRESULT CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                      D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality, BOOL Discard,
+                                      IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override {
         if (recording)
-            calls.push_back(std::string("CreateDepthStencilSurface(") + arg(Width) + "," + arg(Height) + "," + arg(Format) + "," + arg(MultiSample) + "," + arg(MultisampleQuality) + "," + arg(Discard) + ")");
-        return inner->CreateDepthStencilSurface(Width, Height, Format, MultiSample, MultisampleQuality, Discard, ppSurface, pSharedHandle);
+            calls.push_back(std::string("CreateDepthStencilSurface(") + arg(Width) + "," + arg(Height) + "," +
+                            arg(Format) + "," + arg(MultiSample) + "," + arg(MultisampleQuality) + "," +
+                            arg(Discard) + ")");
+        return inner->CreateDepthStencilSurface(Width, Height, Format, MultiSample, MultisampleQuality,
+                                                Discard, ppSurface, pSharedHandle);
     }
-    HRESULT CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override {
+    HRESULT CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
+                                        IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override {
         if (recording)
-            calls.push_back(std::string("CreateOffscreenPlainSurface(") + arg(Width) + "," + arg(Height) + "," + arg(Format) + "," + arg(Pool) + ")");
+            calls.push_back(std::string("CreateOffscreenPlainSurface(") + arg(Width) + "," + arg(Height) +
+                            "," + arg(Format) + "," + arg(Pool) + ")");
         return inner->CreateOffscreenPlainSurface(Width, Height, Format, Pool, ppSurface, pSharedHandle);
     }
-    HRESULT UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBaseTexture9* pDestinationTexture) override {
+    HRESULT UpdateTexture(IDirect3DBaseTexture9* pSourceTexture,
+                          IDirect3DBaseTexture9* pDestinationTexture) override {
         if (recording)
-            calls.push_back(std::string("UpdateTexture(") + arg(static_cast<const void*>(pSourceTexture)) + "," + arg(static_cast<const void*>(pDestinationTexture)) + ")");
+            calls.push_back(std::string("UpdateTexture(") + arg(static_cast<const void*>(pSourceTexture)) +
+                            "," + arg(static_cast<const void*>(pDestinationTexture)) + ")");
         return inner->UpdateTexture(pSourceTexture, pDestinationTexture);
     }
     HRESULT GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) override {
         if (recording)
-            calls.push_back(std::string("GetRenderTargetData(") + arg(static_cast<const void*>(pRenderTarget)) + "," + arg(static_cast<const void*>(pDestSurface)) + ")");
+            calls.push_back(std::string("GetRenderTargetData(") +
+                            arg(static_cast<const void*>(pRenderTarget)) + "," +
+                            arg(static_cast<const void*>(pDestSurface)) + ")");
         return inner->GetRenderTargetData(pRenderTarget, pDestSurface);
     }
     HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override {
         if (recording)
-            calls.push_back(std::string("SetRenderTarget(") + arg(RenderTargetIndex) + "," + arg(static_cast<const void*>(pRenderTarget)) + ")");
+            calls.push_back(std::string("SetRenderTarget(") + arg(RenderTargetIndex) + "," +
+                            arg(static_cast<const void*>(pRenderTarget)) + ")");
         return inner->SetRenderTarget(RenderTargetIndex, pRenderTarget);
     }
     HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override {
@@ -169,7 +194,8 @@ public:
     }
     HRESULT SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) override {
         if (recording)
-            calls.push_back(std::string("SetDepthStencilSurface(") + arg(static_cast<const void*>(pNewZStencil)) + ")");
+            calls.push_back(std::string("SetDepthStencilSurface(") +
+                            arg(static_cast<const void*>(pNewZStencil)) + ")");
         return inner->SetDepthStencilSurface(pNewZStencil);
     }
     HRESULT GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override {
@@ -187,9 +213,11 @@ public:
             calls.push_back(std::string("EndScene(") + "" + ")");
         return inner->EndScene();
     }
-    HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override {
+    HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
+                  DWORD Stencil) override {
         if (recording)
-            calls.push_back(std::string("Clear(") + arg(Count) + "," + arg(Flags) + "," + arg(Color) + "," + arg(Z) + "," + arg(Stencil) + ")");
+            calls.push_back(std::string("Clear(") + arg(Count) + "," + arg(Flags) + "," + arg(Color) + "," +
+                            arg(Z) + "," + arg(Stencil) + ")");
         return inner->Clear(Count, pRects, Flags, Color, Z, Stencil);
     }
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override {
@@ -259,7 +287,8 @@ public:
     }
     HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
         if (recording)
-            calls.push_back(std::string("SetTexture(") + arg(Stage) + "," + arg(static_cast<const void*>(pTexture)) + ")");
+            calls.push_back(std::string("SetTexture(") + arg(Stage) + "," +
+                            arg(static_cast<const void*>(pTexture)) + ")");
         return inner->SetTexture(Stage, pTexture);
     }
     HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) override {
@@ -269,7 +298,8 @@ public:
     }
     HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override {
         if (recording)
-            calls.push_back(std::string("SetTextureStageState(") + arg(Stage) + "," + arg(Type) + "," + arg(Value) + ")");
+            calls.push_back(std::string("SetTextureStageState(") + arg(Stage) + "," + arg(Type) + "," +
+                            arg(Value) + ")");
         return inner->SetTextureStageState(Stage, Type, Value);
     }
     HRESULT GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) override {
@@ -279,7 +309,8 @@ public:
     }
     HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override {
         if (recording)
-            calls.push_back(std::string("SetSamplerState(") + arg(Sampler) + "," + arg(Type) + "," + arg(Value) + ")");
+            calls.push_back(std::string("SetSamplerState(") + arg(Sampler) + "," + arg(Type) + "," +
+                            arg(Value) + ")");
         return inner->SetSamplerState(Sampler, Type, Value);
     }
     HRESULT SetScissorRect(const RECT* pRect) override {
@@ -294,23 +325,37 @@ public:
     }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override {
         if (recording)
-            calls.push_back(std::string("DrawPrimitive(") + arg(PrimitiveType) + "," + arg(StartVertex) + "," + arg(PrimitiveCount) + ")");
+            calls.push_back(std::string("DrawPrimitive(") + arg(PrimitiveType) + "," + arg(StartVertex) +
+                            "," + arg(PrimitiveCount) + ")");
         return inner->DrawPrimitive(PrimitiveType, StartVertex, PrimitiveCount);
     }
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex, UINT NumVertices, UINT startIndex, UINT primCount) override {
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
+                                 UINT NumVertices, UINT startIndex, UINT primCount) override {
         if (recording)
-            calls.push_back(std::string("DrawIndexedPrimitive(") + arg(PrimitiveType) + "," + arg(BaseVertexIndex) + "," + arg(MinVertexIndex) + "," + arg(NumVertices) + "," + arg(startIndex) + "," + arg(primCount) + ")");
-        return inner->DrawIndexedPrimitive(PrimitiveType, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount);
+            calls.push_back(std::string("DrawIndexedPrimitive(") + arg(PrimitiveType) + "," +
+                            arg(BaseVertexIndex) + "," + arg(MinVertexIndex) + "," + arg(NumVertices) + "," +
+                            arg(startIndex) + "," + arg(primCount) + ")");
+        return inner->DrawIndexedPrimitive(PrimitiveType, BaseVertexIndex, MinVertexIndex, NumVertices,
+                                           startIndex, primCount);
     }
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override {
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
+                            const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override {
         if (recording)
-            calls.push_back(std::string("DrawPrimitiveUP(") + arg(PrimitiveType) + "," + arg(PrimitiveCount) + "," + arg(VertexStreamZeroStride) + ")");
-        return inner->DrawPrimitiveUP(PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride);
+            calls.push_back(std::string("DrawPrimitiveUP(") + arg(PrimitiveType) + "," + arg(PrimitiveCount) +
+                            "," + arg(VertexStreamZeroStride) + ")");
+        return inner->DrawPrimitiveUP(PrimitiveType, PrimitiveCount, pVertexStreamZeroData,
+                                      VertexStreamZeroStride);
     }
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices, UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat, const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override {
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
+                                   UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
+                                   const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override {
         if (recording)
-            calls.push_back(std::string("DrawIndexedPrimitiveUP(") + arg(PrimitiveType) + "," + arg(MinVertexIndex) + "," + arg(NumVertices) + "," + arg(PrimitiveCount) + "," + arg(IndexDataFormat) + "," + arg(VertexStreamZeroStride) + ")");
-        return inner->DrawIndexedPrimitiveUP(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount, pIndexData, IndexDataFormat, pVertexStreamZeroData, VertexStreamZeroStride);
+            calls.push_back(std::string("DrawIndexedPrimitiveUP(") + arg(PrimitiveType) + "," +
+                            arg(MinVertexIndex) + "," + arg(NumVertices) + "," + arg(PrimitiveCount) + "," +
+                            arg(IndexDataFormat) + "," + arg(VertexStreamZeroStride) + ")");
+        return inner->DrawIndexedPrimitiveUP(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount,
+                                             pIndexData, IndexDataFormat, pVertexStreamZeroData,
+                                             VertexStreamZeroStride);
     }
     HRESULT SetFVF(DWORD FVF) override {
         if (recording)
@@ -322,12 +367,16 @@ public:
             calls.push_back(std::string("GetFVF(") + "" + ")");
         return inner->GetFVF(pFVF);
     }
-    HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes, UINT Stride) override {
+    HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
+                            UINT Stride) override {
         if (recording)
-            calls.push_back(std::string("SetStreamSource(") + arg(StreamNumber) + "," + arg(static_cast<const void*>(pStreamData)) + "," + arg(OffsetInBytes) + "," + arg(Stride) + ")");
+            calls.push_back(std::string("SetStreamSource(") + arg(StreamNumber) + "," +
+                            arg(static_cast<const void*>(pStreamData)) + "," + arg(OffsetInBytes) + "," +
+                            arg(Stride) + ")");
         return inner->SetStreamSource(StreamNumber, pStreamData, OffsetInBytes, Stride);
     }
-    HRESULT GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes, UINT* pStride) override {
+    HRESULT GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
+                            UINT* pStride) override {
         if (recording)
             calls.push_back(std::string("GetStreamSource(") + arg(StreamNumber) + ")");
         return inner->GetStreamSource(StreamNumber, ppStreamData, pOffsetInBytes, pStride);
@@ -357,34 +406,42 @@ public:
             calls.push_back(std::string("GetVertexShader(") + "" + ")");
         return inner->GetVertexShader(ppShader);
     }
-    HRESULT SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override {
+    HRESULT SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData,
+                                     UINT Vector4fCount) override {
         if (recording)
-            calls.push_back(std::string("SetVertexShaderConstantF(") + arg(StartRegister) + "," + arg(Vector4fCount) + ")");
+            calls.push_back(std::string("SetVertexShaderConstantF(") + arg(StartRegister) + "," +
+                            arg(Vector4fCount) + ")");
         return inner->SetVertexShaderConstantF(StartRegister, pConstantData, Vector4fCount);
     }
     HRESULT GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) override {
         if (recording)
-            calls.push_back(std::string("GetVertexShaderConstantF(") + arg(StartRegister) + "," + arg(Vector4fCount) + ")");
+            calls.push_back(std::string("GetVertexShaderConstantF(") + arg(StartRegister) + "," +
+                            arg(Vector4fCount) + ")");
         return inner->GetVertexShaderConstantF(StartRegister, pConstantData, Vector4fCount);
     }
-    HRESULT SetVertexShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) override {
+    HRESULT SetVertexShaderConstantI(UINT StartRegister, const int* pConstantData,
+                                     UINT Vector4iCount) override {
         if (recording)
-            calls.push_back(std::string("SetVertexShaderConstantI(") + arg(StartRegister) + "," + arg(Vector4iCount) + ")");
+            calls.push_back(std::string("SetVertexShaderConstantI(") + arg(StartRegister) + "," +
+                            arg(Vector4iCount) + ")");
         return inner->SetVertexShaderConstantI(StartRegister, pConstantData, Vector4iCount);
     }
     HRESULT GetVertexShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) override {
         if (recording)
-            calls.push_back(std::string("GetVertexShaderConstantI(") + arg(StartRegister) + "," + arg(Vector4iCount) + ")");
+            calls.push_back(std::string("GetVertexShaderConstantI(") + arg(StartRegister) + "," +
+                            arg(Vector4iCount) + ")");
         return inner->GetVertexShaderConstantI(StartRegister, pConstantData, Vector4iCount);
     }
     HRESULT SetVertexShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) override {
         if (recording)
-            calls.push_back(std::string("SetVertexShaderConstantB(") + arg(StartRegister) + "," + arg(BoolCount) + ")");
+            calls.push_back(std::string("SetVertexShaderConstantB(") + arg(StartRegister) + "," +
+                            arg(BoolCount) + ")");
         return inner->SetVertexShaderConstantB(StartRegister, pConstantData, BoolCount);
     }
     HRESULT GetVertexShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) override {
         if (recording)
-            calls.push_back(std::string("GetVertexShaderConstantB(") + arg(StartRegister) + "," + arg(BoolCount) + ")");
+            calls.push_back(std::string("GetVertexShaderConstantB(") + arg(StartRegister) + "," +
+                            arg(BoolCount) + ")");
         return inner->GetVertexShaderConstantB(StartRegister, pConstantData, BoolCount);
     }
     HRESULT CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) override {
@@ -402,34 +459,42 @@ public:
             calls.push_back(std::string("GetPixelShader(") + "" + ")");
         return inner->GetPixelShader(ppShader);
     }
-    HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override {
+    HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData,
+                                    UINT Vector4fCount) override {
         if (recording)
-            calls.push_back(std::string("SetPixelShaderConstantF(") + arg(StartRegister) + "," + arg(Vector4fCount) + ")");
+            calls.push_back(std::string("SetPixelShaderConstantF(") + arg(StartRegister) + "," +
+                            arg(Vector4fCount) + ")");
         return inner->SetPixelShaderConstantF(StartRegister, pConstantData, Vector4fCount);
     }
     HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) override {
         if (recording)
-            calls.push_back(std::string("GetPixelShaderConstantF(") + arg(StartRegister) + "," + arg(Vector4fCount) + ")");
+            calls.push_back(std::string("GetPixelShaderConstantF(") + arg(StartRegister) + "," +
+                            arg(Vector4fCount) + ")");
         return inner->GetPixelShaderConstantF(StartRegister, pConstantData, Vector4fCount);
     }
-    HRESULT SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) override {
+    HRESULT SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData,
+                                    UINT Vector4iCount) override {
         if (recording)
-            calls.push_back(std::string("SetPixelShaderConstantI(") + arg(StartRegister) + "," + arg(Vector4iCount) + ")");
+            calls.push_back(std::string("SetPixelShaderConstantI(") + arg(StartRegister) + "," +
+                            arg(Vector4iCount) + ")");
         return inner->SetPixelShaderConstantI(StartRegister, pConstantData, Vector4iCount);
     }
     HRESULT GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) override {
         if (recording)
-            calls.push_back(std::string("GetPixelShaderConstantI(") + arg(StartRegister) + "," + arg(Vector4iCount) + ")");
+            calls.push_back(std::string("GetPixelShaderConstantI(") + arg(StartRegister) + "," +
+                            arg(Vector4iCount) + ")");
         return inner->GetPixelShaderConstantI(StartRegister, pConstantData, Vector4iCount);
     }
     HRESULT SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) override {
         if (recording)
-            calls.push_back(std::string("SetPixelShaderConstantB(") + arg(StartRegister) + "," + arg(BoolCount) + ")");
+            calls.push_back(std::string("SetPixelShaderConstantB(") + arg(StartRegister) + "," +
+                            arg(BoolCount) + ")");
         return inner->SetPixelShaderConstantB(StartRegister, pConstantData, BoolCount);
     }
     HRESULT GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) override {
         if (recording)
-            calls.push_back(std::string("GetPixelShaderConstantB(") + arg(StartRegister) + "," + arg(BoolCount) + ")");
+            calls.push_back(std::string("GetPixelShaderConstantB(") + arg(StartRegister) + "," +
+                            arg(BoolCount) + ")");
         return inner->GetPixelShaderConstantB(StartRegister, pConstantData, BoolCount);
     }
     HRESULT CreateQuery(D3DQUERYTYPE Type, IDirect3DQuery9** ppQuery) override {

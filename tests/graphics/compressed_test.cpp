@@ -15,7 +15,9 @@ namespace {
 using gfxtest::DriverTest;
 
 std::vector<std::string> statusLines;
-void recordStatus(const std::string& text) { statusLines.push_back(text); }
+void recordStatus(const std::string& text) {
+    statusLines.push_back(text);
+}
 
 u32 readU32(const std::string& bytes, size_t at) {
     u32 v = 0;
@@ -30,7 +32,7 @@ void setTime(const std::string& path, time_t when) {
 }
 
 class Cache : public DriverTest {
-protected:
+  protected:
     void SetUp() override {
         DriverTest::SetUp();
         statusLines.clear();
@@ -49,7 +51,9 @@ protected:
         setTime(path, past);
         return path;
     }
-    std::string cacheFile(const std::string& stem) { return base + "data/compressedTextures/" + stem + ".dds"; }
+    std::string cacheFile(const std::string& stem) {
+        return base + "data/compressedTextures/" + stem + ".dds";
+    }
 
     time_t past = 0;
 };
@@ -83,7 +87,7 @@ TEST_F(Cache, MissingCacheIsBuiltWithTheFormatsAskedFor) {
 
     const struct {
         const char* stem;
-        u32 fourCC;  // 0: an uncompressed format
+        u32 fourCC; // 0: an uncompressed format
         u32 levels;
     } expected[] = {{"plain", D3DFMT_DXT5, 4}, {"brick", D3DFMT_DXT1, 4}, {"one", D3DFMT_DXT1, 1},
                     {"lower", 0, 4},           {"broken", 0, 4},          {"bare", 0, 4}};
@@ -102,9 +106,11 @@ TEST_F(Cache, MissingCacheIsBuiltWithTheFormatsAskedFor) {
     for (const std::string& line : logLines()) {
         if (line.rfind("WARNING: Failed to parse texture XML file broken.xml - error is ", 0) == 0)
             ++parseWarnings;
-        if (line.rfind("Checking compressed textures took ", 0) == 0 && line.find(" seconds") != std::string::npos)
+        if (line.rfind("Checking compressed textures took ", 0) == 0 &&
+            line.find(" seconds") != std::string::npos)
             ++timing;
-        EXPECT_EQ(line.find("bare.xml"), std::string::npos) << "a description without the elements is no error";
+        EXPECT_EQ(line.find("bare.xml"), std::string::npos)
+            << "a description without the elements is no error";
     }
     EXPECT_EQ(parseWarnings, 1u);
     EXPECT_EQ(timing, 1u);
@@ -168,7 +174,8 @@ TEST_F(Cache, FirstFailedSaveIsReportedOnce) {
     EXPECT_EQ(statusLines.size(), 2u);
     size_t failures = 0;
     for (const std::string& line : logLines())
-        if (line.rfind("WARNING: Failed to save compressed texture '" + base + "data/compressedTextures/", 0) == 0)
+        if (line.rfind("WARNING: Failed to save compressed texture '" + base + "data/compressedTextures/",
+                       0) == 0)
             ++failures;
     EXPECT_EQ(failures, 1u);
 }
@@ -251,4 +258,4 @@ TEST_F(Cache, RoundTripDrawsTheSamePicture) {
     }
 }
 
-}  // namespace
+} // namespace

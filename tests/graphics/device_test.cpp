@@ -94,12 +94,15 @@ TEST_F(Device, InitFailuresAreLoggedAndReturnFalse) {
     };
     // Each row runs in a fresh driver; the switches are reset in between.
     const std::vector<Row> table = {
-        {"no Direct3D", [] { zoltD3d9TestFailCall("Direct3DCreate9", E_FAIL); }, {"ERROR - Wrong DX version"}},
+        {"no Direct3D",
+         [] { zoltD3d9TestFailCall("Direct3DCreate9", E_FAIL); },
+         {"ERROR - Wrong DX version"}},
         {"no display mode", [] { zoltD3d9TestFailCall("GetAdapterDisplayMode", D3DERR_NOTAVAILABLE); }, {}},
         {"no device",
          [] { zoltD3d9TestFailCall("CreateDevice", D3DERR_NOTAVAILABLE); },
          {"NOT using compressed textures", "Creating hardware vertex processing device",
-          dxErrorLines("CreateDevice", D3DERR_NOTAVAILABLE)[0], dxErrorLines("CreateDevice", D3DERR_NOTAVAILABLE)[1]}},
+          dxErrorLines("CreateDevice", D3DERR_NOTAVAILABLE)[0],
+          dxErrorLines("CreateDevice", D3DERR_NOTAVAILABLE)[1]}},
         {"stencil without decrement",
          [] { zoltD3d9TestSetCapsEditor([](D3DCAPS9* caps) { caps->StencilCaps &= ~D3DSTENCILCAPS_DECR; }); },
          {"NOT using compressed textures", "Creating hardware vertex processing device",
@@ -121,7 +124,9 @@ TEST_F(Device, InitFailuresAreLoggedAndReturnFalse) {
 TEST_F(Device, CompressedTexturesNeedBothFormatsAndTheSetting) {
     const struct {
         bool setting, dxt1, dxt5, expected;
-    } table[] = {{true, true, true, true}, {true, true, false, false}, {true, false, true, false},
+    } table[] = {{true, true, true, true},
+                 {true, true, false, false},
+                 {true, false, true, false},
                  {false, true, true, false}};
     for (const auto& row : table) {
         SCOPED_TRACE(testing::Message() << row.setting << row.dxt1 << row.dxt5);
@@ -135,7 +140,8 @@ TEST_F(Device, CompressedTexturesNeedBothFormatsAndTheSetting) {
         ASSERT_TRUE(d->init(nullptr, window));
         EXPECT_EQ(d->compressedTexturesEnabled, row.expected);
         ASSERT_FALSE(rowLog.lines().empty());
-        EXPECT_EQ(rowLog.lines()[0], row.expected ? "Using compressed textures" : "NOT using compressed textures");
+        EXPECT_EQ(rowLog.lines()[0],
+                  row.expected ? "Using compressed textures" : "NOT using compressed textures");
         delete d;
     }
 }
@@ -169,7 +175,7 @@ TEST_F(Device, FailedSceneCallsAreReported) {
     std::vector<std::string> end = dxErrorLines("EndScene", D3DERR_INVALIDCALL);
     expected.insert(expected.end(), end.begin(), end.end());
     std::vector<std::string> lines = logLines();
-    lines.erase(lines.begin(), lines.begin() + 2);  // the init lines
+    lines.erase(lines.begin(), lines.begin() + 2); // the init lines
     EXPECT_EQ(lines, expected);
 }
 
@@ -183,9 +189,9 @@ TEST_F(Device, FrameFenceModes) {
         unsigned issues[2];
         bool waits[2];
     } table[] = {
-        {0, {1, 2}, {true, true}},    // issue, then wait
-        {1, {1, 2}, {false, false}},  // issue only (the default)
-        {2, {1, 2}, {false, true}},   // wait for the previous frame's fence, then issue
+        {0, {1, 2}, {true, true}},   // issue, then wait
+        {1, {1, 2}, {false, false}}, // issue only (the default)
+        {2, {1, 2}, {false, true}},  // wait for the previous frame's fence, then issue
     };
     ASSERT_TRUE(start());
     for (const auto& row : table) {
@@ -266,4 +272,4 @@ TEST_F(Device, MissingCursorImageKeepsTheDefaultCursor) {
     EXPECT_TRUE(driver->cursorImageTried);
 }
 
-}  // namespace
+} // namespace

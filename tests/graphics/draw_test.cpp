@@ -10,7 +10,7 @@ namespace {
 using gfxtest::DriverTest;
 
 class Draw : public DriverTest {
-protected:
+  protected:
     void SetUp() override {
         DriverTest::SetUp();
         ASSERT_TRUE(start());
@@ -18,8 +18,7 @@ protected:
     }
 };
 
-template <typename V>
-std::vector<V> vertices(int n) {
+template <typename V> std::vector<V> vertices(int n) {
     std::vector<V> v(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         std::memset(&v[i], 0, sizeof(V));
@@ -37,8 +36,7 @@ struct DrawRow {
     int triangles, vertexCount;
 };
 
-template <typename V>
-void addRows(std::vector<DrawRow>& rows, const char* format, int stride) {
+template <typename V> void addRows(std::vector<DrawRow>& rows, const char* format, int stride) {
     static std::vector<V> seven = vertices<V>(7);
     static std::vector<V> four = vertices<V>(4);
     static const u16 indices[] = {0, 1, 2, 2, 1, 3, 3, 1};
@@ -49,8 +47,9 @@ void addRows(std::vector<DrawRow>& rows, const char* format, int stride) {
                     "SetFVF(" + std::to_string(V::FVF) + ")", "DrawPrimitiveUP(4,2," + s + ")", 2, 7});
     rows.push_back({format, [](GfxDriver& d) { return d.drawLineList(seven.data(), 7); },
                     "SetFVF(" + std::to_string(V::FVF) + ")", "DrawPrimitiveUP(2,3," + s + ")", 0, 7});
-    rows.push_back({format, [](GfxDriver& d) { return d.drawIndexedTriangleList(four.data(), 4, indices, 8); },
-                    "SetFVF(" + std::to_string(V::FVF) + ")", "DrawIndexedPrimitiveUP(4,0,4,2,101," + s + ")", 2, 4});
+    rows.push_back(
+        {format, [](GfxDriver& d) { return d.drawIndexedTriangleList(four.data(), 4, indices, 8); },
+         "SetFVF(" + std::to_string(V::FVF) + ")", "DrawIndexedPrimitiveUP(4,0,4,2,101," + s + ")", 2, 4});
 }
 
 TEST_F(Draw, EveryFamilyAndFormatReachesTheDeviceWithItsCounts) {
@@ -164,7 +163,8 @@ TEST_F(Draw, AmbientKeepsScaledColourAndSendsThePackedOne) {
     EXPECT_FLOAT_EQ(driver->ambientColor[0], 150.0f * (1.0f / 255.0f));
     EXPECT_FLOAT_EQ(driver->ambientColor[2], 150.0f * (1.0f / 255.0f));
     EXPECT_EQ(driver->ambientColor[3], 0.0f);
-    EXPECT_EQ(recorder->calls, std::vector<std::string>{"SetRenderState(139," + std::to_string(0xFF969696u) + ")"});
+    EXPECT_EQ(recorder->calls,
+              std::vector<std::string>{"SetRenderState(139," + std::to_string(0xFF969696u) + ")"});
 }
 
 TEST_F(Draw, FillModeKnowsWireframeAndSolid) {
@@ -184,4 +184,4 @@ TEST_F(Draw, ShaderMatricesStartAtRegister95) {
     EXPECT_EQ(recorder->calls, std::vector<std::string>{"SetVertexShaderConstantF(95,8)"});
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,7 @@ namespace {
 using gfxtest::DriverTest;
 
 class LostDevice : public DriverTest {
-protected:
+  protected:
     void SetUp() override {
         DriverTest::SetUp();
         ASSERT_TRUE(start());
@@ -179,12 +179,14 @@ TEST_F(LostDevice, ReleasedTargetsAreNeverSent) {
     // nothing to tell apart.)
     for (const std::string& call : rec->calls) {
         if (call.rfind("SetTexture(", 0) == 0 && before != after) {
-            EXPECT_EQ(call.find(RecordingDevice::arg(static_cast<IDirect3DBaseTexture9*>(before))), std::string::npos)
+            EXPECT_EQ(call.find(RecordingDevice::arg(static_cast<IDirect3DBaseTexture9*>(before))),
+                      std::string::npos)
                 << call;
         }
     }
-    EXPECT_EQ(rec->count("SetTexture(0," + RecordingDevice::arg(static_cast<IDirect3DBaseTexture9*>(after)) + ")"),
-              1);
+    EXPECT_EQ(
+        rec->count("SetTexture(0," + RecordingDevice::arg(static_cast<IDirect3DBaseTexture9*>(after)) + ")"),
+        1);
     EXPECT_EQ(driver->appliedState.samplerStages[0].texture, video);
     EXPECT_EQ(boundStreamMesh, nullptr);
     driver->endScene();
@@ -203,7 +205,8 @@ TEST_F(LostDevice, FailingResetIsReportedOncePerEpisode) {
         driver->endScene();
         driver->present();
     }
-    std::string line = std::string("Error::pd3dDevice->Reset - '") + DXGetErrorString9A(D3DERR_DRIVERINTERNALERROR) + "'";
+    std::string line =
+        std::string("Error::pd3dDevice->Reset - '") + DXGetErrorString9A(D3DERR_DRIVERINTERNALERROR) + "'";
     EXPECT_EQ(logCount(line), 2u);
 }
 
@@ -217,7 +220,7 @@ TEST_F(LostDevice, MeshesKeepTheirCopiesWhileReleased) {
     EXPECT_EQ(mesh->indexBuffer, nullptr);
     EXPECT_EQ(mesh->vertexCount, 3);
     EXPECT_EQ(std::memcmp(mesh->vertices, v, sizeof(v)), 0);
-    mesh->draw(true);  // nothing to draw with, and no crash
+    mesh->draw(true); // nothing to draw with, and no crash
     EXPECT_EQ(mesh->lockVertices(), nullptr);
     driver->restoreAllObjects();
     EXPECT_NE(mesh->vertexBuffer, nullptr);
@@ -225,4 +228,4 @@ TEST_F(LostDevice, MeshesKeepTheirCopiesWhileReleased) {
     delete mesh;
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,7 @@ namespace {
 using gfxtest::DriverTest;
 
 class Meshes : public DriverTest {
-protected:
+  protected:
     void SetUp() override {
         DriverTest::SetUp();
         ASSERT_TRUE(start());
@@ -19,8 +19,7 @@ protected:
     DX9Mesh* make(bool dynamic = false) { return static_cast<DX9Mesh*>(driver->createMesh(dynamic)); }
 };
 
-template <typename V>
-std::vector<V> ramp(int n) {
+template <typename V> std::vector<V> ramp(int n) {
     std::vector<V> v(static_cast<size_t>(n));
     u8* bytes = reinterpret_cast<u8*>(v.data());
     for (size_t i = 0; i < v.size() * sizeof(V); ++i)
@@ -35,15 +34,14 @@ struct LayoutRow {
     std::function<void(Mesh*, const void*, int, const u16*, int)> set;
 };
 
-template <typename V>
-LayoutRow layout(const char* name) {
-    return {name, static_cast<int>(sizeof(V)), V::FVF, [](Mesh* m, const void* v, int n, const u16* i, int ni) {
+template <typename V> LayoutRow layout(const char* name) {
+    return {name, static_cast<int>(sizeof(V)), V::FVF,
+            [](Mesh* m, const void* v, int n, const u16* i, int ni) {
                 m->setData(static_cast<const V*>(v), n, i, ni);
             }};
 }
 
-template <typename V>
-std::vector<u8> bytesOf(int n) {
+template <typename V> std::vector<u8> bytesOf(int n) {
     std::vector<V> v = ramp<V>(n);
     const u8* b = reinterpret_cast<const u8*>(v.data());
     return std::vector<u8>(b, b + n * sizeof(V));
@@ -79,13 +77,14 @@ TEST_F(Meshes, SetDataCopiesEveryLayoutAndBuildsItsBuffers) {
             EXPECT_EQ(mesh->indexCount, 6);
             EXPECT_EQ(std::vector<u8>(mesh->vertices, mesh->vertices + 4 * strides[k]), c.data);
             ASSERT_NE(mesh->indices, nullptr);
-            EXPECT_EQ(std::vector<u16>(mesh->indices, mesh->indices + 6), std::vector<u16>(indices, indices + 6));
+            EXPECT_EQ(std::vector<u16>(mesh->indices, mesh->indices + 6),
+                      std::vector<u16>(indices, indices + 6));
             ASSERT_NE(mesh->vertexBuffer, nullptr);
             ASSERT_NE(mesh->indexBuffer, nullptr);
             std::string usage = std::to_string(dynamic ? 0x208 : 0x8);
             EXPECT_EQ(recorder->calls,
-                      (std::vector<std::string>{"CreateVertexBuffer(" + std::to_string(4 * strides[k]) + "," + usage +
-                                                    "," + std::to_string(fvfs[k]) + ",0)",
+                      (std::vector<std::string>{"CreateVertexBuffer(" + std::to_string(4 * strides[k]) + "," +
+                                                    usage + "," + std::to_string(fvfs[k]) + ",0)",
                                                 "CreateIndexBuffer(12,8,101,0)"}));
             delete mesh;
         }
@@ -114,7 +113,8 @@ TEST_F(Meshes, TrianglesWithIndicesBeyondTheVerticesAreDropped) {
     // Two bad triangles go; the trailing index is in range and stays.
     EXPECT_EQ(mesh->indexCount, 7);
     EXPECT_EQ(std::vector<u16>(mesh->indices, mesh->indices + 7), (std::vector<u16>{0, 1, 2, 3, 2, 1, 2}));
-    EXPECT_EQ(logCount("WARNING - DX9Mesh::setData(), dropped 2 triangles with indices beyond the 4 vertices"), 1u);
+    EXPECT_EQ(
+        logCount("WARNING - DX9Mesh::setData(), dropped 2 triangles with indices beyond the 4 vertices"), 1u);
     delete mesh;
 }
 
@@ -146,11 +146,12 @@ TEST_F(Meshes, DrawSendsTheIndexedTriangleListAndCounts) {
     ASSERT_TRUE(driver->beginScene());
     recorder->clearCalls();
     mesh->draw(true);
-    EXPECT_EQ(recorder->calls, (std::vector<std::string>{
-                                   "SetTransform(256)",
-                                   "SetStreamSource(0," + RecordingDevice::arg(mesh->vertexBuffer) + ",0,32)",
-                                   "SetFVF(274)", "SetIndices(" + RecordingDevice::arg(mesh->indexBuffer) + ")",
-                                   "DrawIndexedPrimitive(4,0,0,4,0,2)"}));
+    EXPECT_EQ(
+        recorder->calls,
+        (std::vector<std::string>{
+            "SetTransform(256)", "SetStreamSource(0," + RecordingDevice::arg(mesh->vertexBuffer) + ",0,32)",
+            "SetFVF(274)", "SetIndices(" + RecordingDevice::arg(mesh->indexBuffer) + ")",
+            "DrawIndexedPrimitive(4,0,0,4,0,2)"}));
     EXPECT_EQ(driver->triangleCount, 2);
     EXPECT_EQ(driver->vertexCount, 4);
     EXPECT_EQ(driver->drawCallCount, 1);
@@ -229,7 +230,7 @@ TEST_F(Meshes, LocksAndUploadsWithoutADeviceBufferFailCleanly) {
     zoltD3d9TestFailCall("CreateVertexBuffer", D3DERR_OUTOFVIDEOMEMORY, 0, 1);
     mesh->setData(v.data(), 3, nullptr, 0);
     EXPECT_EQ(mesh->vertexBuffer, nullptr);
-    EXPECT_EQ(mesh->vertexCount, 3);  // the copy is still there for collision
+    EXPECT_EQ(mesh->vertexCount, 3); // the copy is still there for collision
     EXPECT_EQ(mesh->lockVertices(), nullptr);
     mesh->uploadVertices();
     recorder->clearCalls();
@@ -237,8 +238,8 @@ TEST_F(Meshes, LocksAndUploadsWithoutADeviceBufferFailCleanly) {
     EXPECT_TRUE(recorder->calls.empty());
     std::vector<std::string> lines = logLines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2],
-              std::string("Error::CreateVertexBuffer - '") + DXGetErrorString9A(D3DERR_OUTOFVIDEOMEMORY) + "'");
+    EXPECT_EQ(lines[lines.size() - 2], std::string("Error::CreateVertexBuffer - '") +
+                                           DXGetErrorString9A(D3DERR_OUTOFVIDEOMEMORY) + "'");
 
     IndexBuffer* ib = driver->createIndexBuffer(false);
     EXPECT_EQ(ib->lock(), nullptr);
@@ -263,7 +264,8 @@ TEST_F(Meshes, LockedVerticesCanBeRewritten) {
 TEST_F(Meshes, IndexBufferGrowsByHalfUntilTheCountFits) {
     const struct {
         int start, request, capacity;
-    } table[] = {{0, 10, 10}, {10, 16, 22}, {10, 15, 22}, {10, 10, 10}, {1, 1, 1}, {1, 2, 3}, {2, 2, 2}, {2, 3, 4}};
+    } table[] = {{0, 10, 10}, {10, 16, 22}, {10, 15, 22}, {10, 10, 10},
+                 {1, 1, 1},   {1, 2, 3},    {2, 2, 2},    {2, 3, 4}};
     for (const auto& row : table) {
         SCOPED_TRACE(testing::Message() << row.start << " -> " << row.request);
         IndexBuffer* ib = driver->createIndexBuffer(false);
@@ -304,4 +306,4 @@ TEST_F(Meshes, IndexBufferKeepsItsIndicesAndDrawsWithAMesh) {
     delete mesh;
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,7 @@ namespace {
 using gfxtest::DriverTest;
 
 class Shaders : public DriverTest {
-protected:
+  protected:
     void SetUp() override {
         DriverTest::SetUp();
         addFile("data/shaders/basic.vsh", "vs_1_1\n#include \"common.inc\"\n");
@@ -112,10 +112,10 @@ TEST_F(Shaders, ConstantsGoToTheDeviceRegisters) {
     driver->setVertexShaderBool(3, true);
     driver->setPixelShaderConstant(1, v);
     driver->setPixelShaderConstants(2, v, 2);
-    EXPECT_EQ(recorder->calls, (std::vector<std::string>{
-                                   "SetVertexShaderConstantF(4,1)", "SetVertexShaderConstantF(10,2)",
-                                   "SetVertexShaderConstantB(3,1)", "SetPixelShaderConstantF(1,1)",
-                                   "SetPixelShaderConstantF(2,2)"}));
+    EXPECT_EQ(recorder->calls,
+              (std::vector<std::string>{"SetVertexShaderConstantF(4,1)", "SetVertexShaderConstantF(10,2)",
+                                        "SetVertexShaderConstantB(3,1)", "SetPixelShaderConstantF(1,1)",
+                                        "SetPixelShaderConstantF(2,2)"}));
 }
 
-}  // namespace
+} // namespace

@@ -7,7 +7,7 @@
 namespace {
 
 class StateRecord : public ::testing::Test {
-protected:
+  protected:
     coretest::CapturedLog log;
     Dx9Driver driver;
 };
@@ -103,7 +103,10 @@ TEST_F(StateRecord, AlphaTestModes) {
         bool test;
         int function, ref;
         bool dirty;
-    } table[] = {{0, true, 5, 138, true}, {1, true, 5, 0, true}, {2, false, 4, 12, true}, {3, true, 4, 12, false},
+    } table[] = {{0, true, 5, 138, true},
+                 {1, true, 5, 0, true},
+                 {2, false, 4, 12, true},
+                 {3, true, 4, 12, false},
                  {-1, true, 4, 12, false}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.mode);
@@ -185,8 +188,9 @@ TEST_F(StateRecord, DumpListsTheWantedState) {
     EXPECT_EQ(lines[21], "ZBuffer=0, ZBufferType=on, function=less-equal");
     EXPECT_EQ(lines[22], "Blending=0, source=UNKNOWN, destination=inv-src-alpha");
     EXPECT_EQ(lines[23], "AlphaTest=0, function=never, ref=0");
-    EXPECT_EQ(lines[24], "Fog=fixed-function, color=(0.0000, 128.0000, 255.0000, 255.0000), begin=800.000000, "
-                         "end=4000.000000");
+    EXPECT_EQ(lines[24],
+              "Fog=fixed-function, color=(0.0000, 128.0000, 255.0000, 255.0000), begin=800.000000, "
+              "end=4000.000000");
     EXPECT_EQ(lines[25], "Culling=counter-clock-wise");
     EXPECT_EQ(lines[26], "ColorWrite=1");
     EXPECT_EQ(lines[27], std::string(64, '-'));
@@ -263,7 +267,7 @@ TEST_F(StateRecord, FixedFunctionManagerIsOneInstanceAndLogsEachInstall) {
 
 TEST_F(StateRecord, MissingEffectIsReportedOncePerName) {
     EXPECT_EQ(driver.getEffect("glow"), nullptr);
-    EXPECT_TRUE(log.lines().empty());  // no manager: nothing to ask
+    EXPECT_TRUE(log.lines().empty()); // no manager: nothing to ask
     TestManager m("m");
     CountingEffect* present = new CountingEffect();
     m.effects.insert("present", present);
@@ -272,8 +276,9 @@ TEST_F(StateRecord, MissingEffectIsReportedOncePerName) {
     EXPECT_EQ(driver.getEffect("glow"), nullptr);
     EXPECT_EQ(driver.getEffect("glow"), nullptr);
     EXPECT_EQ(driver.getEffect("blur"), nullptr);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Installed effectmanager 'm'", "WARNING: Failed to get effect 'glow'",
-                                                     "WARNING: Failed to get effect 'blur'"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"Installed effectmanager 'm'", "WARNING: Failed to get effect 'glow'",
+                                        "WARNING: Failed to get effect 'blur'"}));
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,8 @@ TEST(TextureDescription, ElementsAndValues) {
         const char* warning;
     } table[] = {
         {"<t><format name=\"DXT1\"/><mipmap numLevels=\"1\"/></t>", D3DFMT_DXT1, 1, true, nullptr},
-        {"<any><mipmap numLevels=\"3\"/><format name=\"A8R8G8B8\"/></any>", D3DFMT_A8R8G8B8, 3, true, nullptr},
+        {"<any><mipmap numLevels=\"3\"/><format name=\"A8R8G8B8\"/></any>", D3DFMT_A8R8G8B8, 3, true,
+         nullptr},
         {"<t><format name=\"R8G8B8\"/></t>", D3DFMT_R8G8B8, 7, true, nullptr},
         {"<t><mipmap numLevels=\"2\"/></t>", D3DFMT_DXT5, 2, true, nullptr},
         {"<t>text only</t>", D3DFMT_DXT5, 7, true, nullptr},
@@ -25,7 +26,7 @@ TEST(TextureDescription, ElementsAndValues) {
         {"<t><mipmap numLevels=\"x\"/></t>", D3DFMT_DXT5, 0, true, nullptr},
         {"<t><mipmap numLevels=\"-4\"/></t>", D3DFMT_DXT5, 0, true, nullptr},
         {"<t><mipmap numLevels=\"99999999999\"/></t>", D3DFMT_DXT5, MAX_TEXTURE_MIP_LEVELS, true, nullptr},
-        {"<t><b><format name=\"DXT3\"/></b></t>", D3DFMT_DXT5, 7, true, nullptr},  // children only
+        {"<t><b><format name=\"DXT3\"/></b></t>", D3DFMT_DXT5, 7, true, nullptr}, // children only
         {"<t><format name=\"DXT1\"></t>", D3DFMT_UNKNOWN, 0, false, nullptr},
         {"", D3DFMT_UNKNOWN, 0, false, nullptr},
     };
@@ -33,11 +34,11 @@ TEST(TextureDescription, ElementsAndValues) {
         SCOPED_TRACE(row.text);
         coretest::CapturedLog log;
         TextureDescription out;
-        out.format = D3DFMT_DXT5;  // what the caller had before
+        out.format = D3DFMT_DXT5; // what the caller had before
         out.mipLevels = 7;
         std::string text = row.text;
-        EXPECT_EQ(readTextureDescription(reinterpret_cast<const u8*>(text.data()), static_cast<u32>(text.size()),
-                                         "d.xml", out),
+        EXPECT_EQ(readTextureDescription(reinterpret_cast<const u8*>(text.data()),
+                                         static_cast<u32>(text.size()), "d.xml", out),
                   row.parsed);
         EXPECT_EQ(out.format, row.format);
         EXPECT_EQ(out.mipLevels, row.levels);
@@ -48,7 +49,8 @@ TEST(TextureDescription, ElementsAndValues) {
             EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
         } else {
             ASSERT_EQ(lines.size(), 1u);
-            EXPECT_EQ(lines[0].rfind("WARNING: Failed to parse texture XML file d.xml - error is ", 0), 0u) << lines[0];
+            EXPECT_EQ(lines[0].rfind("WARNING: Failed to parse texture XML file d.xml - error is ", 0), 0u)
+                << lines[0];
         }
     }
 }
@@ -57,11 +59,12 @@ TEST(TextureDescription, FormatNamesAreExact) {
     const struct {
         const char* name;
         D3DFORMAT format;
-    } table[] = {{"DXT1", D3DFMT_DXT1}, {"DXT2", D3DFMT_DXT2}, {"DXT3", D3DFMT_DXT3}, {"DXT4", D3DFMT_DXT4},
-                 {"DXT5", D3DFMT_DXT5}, {"A8R8G8B8", D3DFMT_A8R8G8B8}, {"R8G8B8", D3DFMT_R8G8B8},
-                 {"X8R8G8B8", D3DFMT_UNKNOWN}, {"DXT1 ", D3DFMT_UNKNOWN}, {"", D3DFMT_UNKNOWN}};
+    } table[] = {{"DXT1", D3DFMT_DXT1},     {"DXT2", D3DFMT_DXT2},        {"DXT3", D3DFMT_DXT3},
+                 {"DXT4", D3DFMT_DXT4},     {"DXT5", D3DFMT_DXT5},        {"A8R8G8B8", D3DFMT_A8R8G8B8},
+                 {"R8G8B8", D3DFMT_R8G8B8}, {"X8R8G8B8", D3DFMT_UNKNOWN}, {"DXT1 ", D3DFMT_UNKNOWN},
+                 {"", D3DFMT_UNKNOWN}};
     for (const auto& row : table)
         EXPECT_EQ(textureFormatFromName(row.name), row.format) << row.name;
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ u32 texel(IDirect3DTexture9* texture, int x, int y) {
 }
 
 class Textures : public DriverTest {
-protected:
+  protected:
     void SetUp() override {
         DriverTest::SetUp();
         ASSERT_TRUE(start());
@@ -38,7 +38,8 @@ protected:
         IDirect3DTexture9* texture = nullptr;
         EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(driver->device, tga.data(), tga.size(), D3DX_DEFAULT,
                                                       D3DX_DEFAULT, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                      D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                      &texture),
                   D3D_OK);
         std::string path = root.file("made.dds");
         EXPECT_EQ(D3DXSaveTextureToFileA(path.c_str(), D3DXIFF_DDS, texture, nullptr), D3D_OK);
@@ -147,7 +148,7 @@ TEST_F(Textures, HandleResolvesOnFirstBindOnly) {
     EXPECT_EQ(driver->samplerStages[1].texture, later.handle);
     EXPECT_TRUE(driver->dirty);
     GfxTexture* first = later.handle;
-    driver->textures.remove("stone.tga");  // a second lookup would load anew
+    driver->textures.remove("stone.tga"); // a second lookup would load anew
     later.bind(0);
     EXPECT_EQ(later.handle, first);
     EXPECT_EQ(driver->textures.count, 0);
@@ -309,4 +310,4 @@ TEST_F(Textures, TemporaryDefaultRenderTargetIsMadeOnce) {
     EXPECT_TRUE(driver->present());
 }
 
-}  // namespace
+} // namespace
