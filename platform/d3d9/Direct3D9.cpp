@@ -239,6 +239,12 @@ IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion) {
     HRESULT fail;
     if (gHooksActive && hookCall("Direct3DCreate9", &fail)) return nullptr;
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    // A display server may turn a connection away for a moment after many
+    // quick connects (Xvfb does): try a few times before giving up.
+    int tries = 0;
+    while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (++tries == 5) return nullptr;
+        SDL_Delay(20);
+    }
     return new Direct3D();
 }
