@@ -43,6 +43,12 @@ void DX9Mesh::storeData(const void* vertexData, int count, int vertexStride, u32
                         int indexTotal) {
     if (count < 0 || !vertexData)
         count = 0;
+    // A device buffer's length is a 32-bit number; more would wrap into a
+    // buffer too small for the copy.
+    if (static_cast<u64>(count) * vertexStride > 0x7FFFFFFFu) {
+        logLine("WARNING - DX9Mesh::setData(), %i vertices do not fit in a vertex buffer", count);
+        count = 0;
+    }
     if (indexTotal < 0 || !indexData)
         indexTotal = 0;
 

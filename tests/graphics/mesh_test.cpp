@@ -118,6 +118,16 @@ TEST_F(Meshes, TrianglesWithIndicesBeyondTheVerticesAreDropped) {
     delete mesh;
 }
 
+TEST_F(Meshes, VertexCountBeyondABuffersLengthIsRefused) {
+    // Only the count is wrong: nothing may be read past the caller's array.
+    std::vector<Tex4Vertex> v = ramp<Tex4Vertex>(1);
+    DX9Mesh* mesh = make();
+    mesh->setData(v.data(), 30000000, nullptr, 0);
+    EXPECT_EQ(mesh->vertexCount, 0);
+    EXPECT_EQ(logCount("WARNING - DX9Mesh::setData(), 30000000 vertices do not fit in a vertex buffer"), 1u);
+    delete mesh;
+}
+
 TEST_F(Meshes, SecondSetDataReplacesTheFirstWithoutWarnings) {
     std::vector<NormalVertex> a = ramp<NormalVertex>(4);
     std::vector<NormalVertex> b = ramp<NormalVertex>(3);
