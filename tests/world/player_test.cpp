@@ -1,0 +1,598 @@
+// Player movement on levels built in the test: the step schedule, walking,
+// turning, pitch, collide-and-slide against walls, steps, slopes and ledges,
+// gravity and jumps, fly mode, and the camera following the feet.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "PlayerTestSupport.h"
+#include "core/MathUtils.h"
+#include "models/Collision.h"
+#include "objects/ZOLTObject.h"
+#include "shell/Camera.h"
+#include "shell/CameraController1stPerson.h"
+#include "shell/InputInterface.h"
+#include "world/Tile.h"
+#include "world/WorldUnits.h"
+
+namespace {
+
+using playertest::Rig;
+using playertest::room;
+using playertest::tileCentre;
+
+// Feet resting on a floor stand this far above it: the contact push-off of
+// 0.005 in ellipsoid space, times the 110 vertical radius.
+const float STANDING_GAP = 0.55f;
+const float FLOOR_STEP = 62.5f;
+// The wall between tiles 6 and 7 along x and between rows 8 and 9 along z.
+const float WALL_X = 7 * 375.0f;
+const float WALL_Z = 9 * 375.0f;
+// Where a test drops the player from: a little above the floor, so that he
+// lands and stands STANDING_GAP above it.
+const float DROP = 10.0f;
+
+void expectNear(const Vector3& expected, const Vector3& actual, float tolerance) {
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
+
+Vector3 look(Player* p) {
+    Vector3 d;
+    p->lookDirection(&d);
+    return d;
+}
+
+// The frame's step with a chosen frame time, whatever the clock did.
+void stepWithFrameTime(Rig& rig, float dt) {
+    rig.config->time += 1.0f;
+    rig.config->frameTime = dt;
+    rig.player->update();
+}
+
+TEST(PlayerSteps, AtMostOneStepPerFrameAndNoMoreOftenThanThePhysicsRate) {
+    struct Case {
+        const char* name;
+        float dt;
+        int frames;
+        int steps;
+    };
+    const Case cases[] = {
+        {"100 frames a second: every other frame", 0.01f, 60, 30},
+        {"30 frames a second: every frame", 1.0f / 30.0f, 30, 30},
+        {"one slow frame: one step, none caught up", 0.5f, 1, 1},
+        {"four slow frames", 2.0f, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(false);
+        rig.player->lastStepTime = 0.0f;
+        rig.player->velocity = Vector3();
+        rig.place(Vector3(0, 0, 0), Vector3(0, 0, 1));
+        rig.hold(MovementKeys::FORWARD);
+        int steps = 0;
+        for (int i = 0; i < c.frames; ++i) {
+            float before = rig.player->lastStepTime;
+            rig.frame(c.dt);
+            if (rig.player->lastStepTime != before) {
+                ++steps;
+                EXPECT_EQ(rig.config->time, rig.player->lastStepTime) << "set to the time, not advanced";
+            }
+        }
+        EXPECT_EQ(c.steps, steps);
+        // Fly speed is capped at 80 a step however long the frames were.
+        EXPECT_LE(rig.player->feet.z, 80.0f * steps + 0.01f);
+    }
+}
+
+TEST(PlayerWalk, ForwardReachesTheCapAndReleaseSlowsByAccelerationTimesFrameTime) {
+    Rig rig;
+    rig.useLevel(room(20, 20));
+    rig.place(tileCentre(3, 3, DROP), Vector3(0, 0, 1));
+    rig.settle();
+    const float z0 = rig.player->feet.z;
+
+    rig.hold(MovementKeys::FORWARD);
+    // 0.5 x 2800 x 0.01 = 14 a step, capped at 0.01 x 2800 = 28.
+    const float speeds[] = {14, 28, 28, 28};
+    float z = z0;
+    for (float s : speeds) {
+        stepWithFrameTime(rig, 0.01f);
+        expectNear(Vector3(0, 0, s), rig.player->velocity, 1e-4f);
+        z += s;
+        EXPECT_NEAR(z, rig.player->feet.z, 1e-2f);
+    }
+    rig.release(MovementKeys::FORWARD);
+    // Down by 1400 x 0.004 = 5.6 a step, stopping at 0.
+    const float slowing[] = {22.4f, 16.8f, 11.2f, 5.6f, 0.0f, 0.0f};
+    for (float s : slowing) {
+        stepWithFrameTime(rig, 0.004f);
+        expectNear(Vector3(0, 0, s), rig.player->velocity, 1e-3f);
+    }
+    EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-3f);
+
+    // Back walks backwards; the speed factor scales the cap.
+    rig.player->speedFactor = 0.5f;
+    rig.hold(MovementKeys::BACK);
+    stepWithFrameTime(rig, 0.1f);
+    expectNear(Vector3(0, 0, -14), rig.player->velocity, 1e-4f);
+}
+
+TEST(PlayerWalk, LeftAndRightTurnAndPitchTiltsTheLook) {
+    struct Case {
+        const char* name;
+        MovementKeys::Flag key;
+        float turnFactor;
+        Vector3 expected;
+    };
+    const float h = std::sqrt(0.5f);
+    // 2.5 pi x 0.1 s = a quarter of pi, starting toward +z.
+    const Case cases[] = {
+        {"right turns from +z toward +x", MovementKeys::RIGHT, 1.0f, {h, 0, h}},
+        {"left turns from +z toward -x", MovementKeys::LEFT, 1.0f, {-h, 0, h}},
+        {"the turn factor scales the turn", MovementKeys::RIGHT, 2.0f, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.useLevel(room(20, 20));
+        rig.place(tileCentre(10, 10), Vector3(0, 0, 1));
+        rig.player->turnFactor = c.turnFactor;
+        rig.hold(c.key);
+        stepWithFrameTime(rig, 0.1f);
+        expectNear(c.expected, look(rig.player), 1e-5f);
+        // Turning alone does not walk.
+        EXPECT_EQ(0.0f, rig.player->velocity.x);
+        EXPECT_EQ(0.0f, rig.player->velocity.z);
+    }
+
+    {
+        SCOPED_TRACE("turning while walking pushes along the look from before the turn");
+        Rig rig;
+        rig.useLevel(room(20, 20));
+        rig.place(tileCentre(10, 10, DROP), Vector3(0, 0, 1));
+        rig.settle();
+        rig.hold(MovementKeys::FORWARD);
+        rig.hold(MovementKeys::RIGHT);
+        stepWithFrameTime(rig, 0.01f);
+        EXPECT_EQ(0.0f, rig.player->velocity.x);
+        EXPECT_NEAR(14.0f, rig.player->velocity.z, 1e-4f);
+        EXPECT_GT(look(rig.player).x, 0.0f);
+    }
+
+    Rig rig;
+    rig.useLevel(room(20, 20));
+    rig.place(tileCentre(10, 10, DROP), Vector3(0, 0, 1));
+    rig.settle();
+    for (int i = 0; i < 7; ++i)
+        rig.player->changePitchStep(1);
+    stepWithFrameTime(rig, 0.01f);
+    // Five pitch steps lift the look by 1.0 before normalising.
+    expectNear(Vector3(0, h, h), look(rig.player), 1e-5f);
+    // The walk follows the look as it was before the step, vertical part
+    // included: looking up walks slower.
+    rig.hold(MovementKeys::FORWARD);
+    stepWithFrameTime(rig, 0.01f);
+    expectNear(Vector3(0, 0, 14.0f * h), rig.player->velocity, 1e-4f);
+    EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-3f) << "walking looking up does not climb";
+}
+
+TEST(PlayerWalk, StandingStillOnTheFloorNeverMoves) {
+    Rig rig;
+    rig.useLevel(room(10, 10));
+    rig.place(tileCentre(5, 5, 200.0f), Vector3(0, 0, 1));
+    rig.settle();
+    ASSERT_TRUE(rig.player->onGround);
+    const Vector3 rest = rig.player->feet;
+    expectNear(tileCentre(5, 5, STANDING_GAP), rest, 1e-3f);
+    for (int i = 0; i < 100; ++i) {
+        rig.frame();
+        ASSERT_EQ(rest, rig.player->feet) << "step " << i;
+    }
+    // Standing, gravity keeps its fall velocity at the cap.
+    expectNear(Vector3(0, -50, 0), rig.player->fallVelocity, 1e-4f);
+}
+
+// Tiles from column 7 on are solid: a wall at x = 2625 from row 1 to row 8,
+// and the border's wall at z = 3375 meets it in a corner.
+worldtest::LevelBuilder roomWithEastWall() {
+    worldtest::LevelBuilder level = room(10, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 7; x < 10; ++x)
+            level.tile(x, y).type = 0;
+    return level;
+}
+
+TEST(PlayerCollide, WalkingIntoAWallStopsOneRadiusShort) {
+    Rig rig;
+    rig.useLevel(roomWithEastWall());
+    rig.place(tileCentre(5, 5, DROP), Vector3(1, 0, 0));
+    rig.settle();
+    rig.hold(MovementKeys::FORWARD);
+    for (int i = 0; i < 40; ++i) {
+        rig.frame();
+        ASSERT_LE(rig.player->feet.x, WALL_X - 77.0f + 0.01f) << "step " << i;
+    }
+    EXPECT_GT(rig.player->feet.x, WALL_X - 77.0f - 1.0f);
+    EXPECT_EQ(tileCentre(5, 5).z, rig.player->feet.z);
+    EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-3f);
+    EXPECT_TRUE(rig.player->moveHit);
+    EXPECT_TRUE(rig.player->onGround);
+    EXPECT_NE(-1, rig.player->trailHead) << "moves that touch something leave a trail";
+}
+
+TEST(PlayerCollide, WalkingDiagonallySlidesAlongTheWallIntoTheCorner) {
+    Rig rig;
+    rig.useLevel(roomWithEastWall());
+    rig.place(tileCentre(5, 3, DROP), Vector3(1, 0, 1));
+    rig.settle();
+    rig.hold(MovementKeys::FORWARD);
+
+    int sliding = 0;
+    Vector3 previous = rig.player->feet;
+    for (int i = 0; i < 120; ++i) {
+        rig.frame();
+        const Vector3& f = rig.player->feet;
+        ASSERT_LE(f.x, WALL_X - 77.0f + 0.01f) << "step " << i;
+        ASSERT_LE(f.z, WALL_Z - 77.0f + 0.01f) << "step " << i;
+        ASSERT_NEAR(STANDING_GAP, f.y, 1e-3f) << "step " << i;
+        if (f.x > WALL_X - 78.0f && f.z < WALL_Z - 100.0f) {
+            // Against the wall: along it by the velocity's part along it.
+            EXPECT_NEAR(28.0f * std::sqrt(0.5f), f.z - previous.z, 0.5f) << "step " << i;
+            ++sliding;
+        }
+        previous = f;
+    }
+    EXPECT_GT(sliding, 10);
+    // Stuck in the corner, one radius from both walls.
+    EXPECT_NEAR(WALL_X - 77.0f, rig.player->feet.x, 1.0f);
+    EXPECT_NEAR(WALL_Z - 77.0f, rig.player->feet.z, 1.0f);
+    const Vector3 corner = rig.player->feet;
+    rig.frames(10);
+    expectNear(corner, rig.player->feet, 1.0f);
+}
+
+TEST(PlayerCollide, StepsWithinReachAreClimbedAndHigherOnesStop) {
+    struct Case {
+        int height;
+        bool climbs;
+    };
+    const Case cases[] = {{1, true}, {3, false}, {4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step of " << c.height << " floor heights");
+        Rig rig;
+        worldtest::LevelBuilder level = room(12, 10);
+        for (int y = 1; y < 9; ++y)
+            for (int x = 6; x < 11; ++x)
+                level.tile(x, y).height = c.height;
+        rig.useLevel(level);
+        rig.place(tileCentre(4, 5, DROP), Vector3(1, 0, 0));
+        rig.settle();
+        rig.hold(MovementKeys::FORWARD);
+        rig.frames(30);
+        const Vector3& f = rig.player->feet;
+        if (c.climbs) {
+            EXPECT_GT(f.x, 6 * 375.0f + 100.0f);
+            EXPECT_NEAR(c.height * FLOOR_STEP + STANDING_GAP, f.y, 1e-2f);
+        } else {
+            EXPECT_LE(f.x, 6 * 375.0f - 77.0f + 0.01f);
+            EXPECT_GT(f.x, 6 * 375.0f - 77.0f - 1.0f);
+            EXPECT_NEAR(STANDING_GAP, f.y, 1e-2f);
+        }
+        EXPECT_EQ(tileCentre(4, 5).z, f.z);
+    }
+}
+
+TEST(PlayerCollide, WalksUpAndDownASlope) {
+    Rig rig;
+    worldtest::LevelBuilder level = room(12, 10);
+    for (int y = 1; y < 9; ++y) {
+        level.tile(5, y).type = TILE_SLOPE_PLUS_X;
+        for (int x = 6; x < 11; ++x)
+            level.tile(x, y).height = 1;
+    }
+    rig.useLevel(level);
+    rig.place(tileCentre(3, 5, DROP), Vector3(1, 0, 0));
+    rig.settle();
+    rig.hold(MovementKeys::FORWARD);
+    float lastY = rig.player->feet.y;
+    for (int i = 0; i < 60; ++i) {
+        rig.frame();
+        ASSERT_GE(rig.player->feet.y, lastY - 1e-3f) << "up, step " << i;
+        lastY = rig.player->feet.y;
+    }
+    EXPECT_GT(rig.player->feet.x, 7 * 375.0f);
+    EXPECT_NEAR(FLOOR_STEP + STANDING_GAP, rig.player->feet.y, 1e-2f);
+
+    // Standing on the slope itself does not creep down it.
+    rig.releaseAll();
+    rig.place(tileCentre(5, 5, 40.0f), Vector3(-1, 0, 0));
+    rig.player->velocity = Vector3();
+    rig.settle();
+    const Vector3 onSlope = rig.player->feet;
+    EXPECT_GT(onSlope.y, STANDING_GAP + 10.0f);
+    EXPECT_LT(onSlope.y, FLOOR_STEP);
+    rig.frames(60);
+    EXPECT_EQ(onSlope, rig.player->feet);
+
+    rig.hold(MovementKeys::FORWARD);
+    lastY = rig.player->feet.y;
+    for (int i = 0; i < 30; ++i) {
+        rig.frame();
+        ASSERT_LE(rig.player->feet.y, lastY + 1e-3f) << "down, step " << i;
+        lastY = rig.player->feet.y;
+    }
+    EXPECT_LT(rig.player->feet.x, 4 * 375.0f);
+    EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-2f);
+}
+
+TEST(PlayerCollide, OffALedgeFallsAtTheCapAtOnceAndLands) {
+    Rig rig;
+    worldtest::LevelBuilder level = room(12, 10);
+    for (int y = 1; y < 9; ++y)
+        for (int x = 1; x < 6; ++x)
+            level.tile(x, y).height = 4;
+    rig.useLevel(level);
+    rig.place(tileCentre(4, 5, 250.0f + DROP), Vector3(1, 0, 0));
+    rig.settle();
+    ASSERT_NEAR(250.0f + STANDING_GAP, rig.player->feet.y, 1e-3f);
+    expectNear(Vector3(0, -50, 0), rig.player->fallVelocity, 1e-4f);
+
+    rig.hold(MovementKeys::FORWARD);
+    bool left = false;
+    for (int i = 0; i < 50; ++i) {
+        const bool wasOnGround = rig.player->onGround;
+        const float before = rig.player->feet.y;
+        rig.frame();
+        if (!wasOnGround && !rig.player->onGround) {
+            // In free fall every step drops the whole capped fall velocity.
+            EXPECT_NEAR(50.0f, before - rig.player->feet.y, 1e-2f) << "step " << i;
+            left = true;
+        }
+    }
+    EXPECT_TRUE(left);
+    EXPECT_GT(rig.player->feet.x, 7 * 375.0f);
+    EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-2f);
+    EXPECT_TRUE(rig.player->onGround);
+}
+
+TEST(PlayerJump, RisesWithGravityLandsAndOnlyJumpsFromTheGround) {
+    Rig rig;
+    rig.useLevel(room(10, 10));
+    rig.place(tileCentre(5, 5, DROP), Vector3(0, 0, 1));
+    rig.settle();
+    ASSERT_TRUE(rig.player->onGround);
+    const float floorY = rig.player->feet.y;
+    ASSERT_NEAR(STANDING_GAP, floorY, 1e-3f);
+
+    rig.player->jump();
+    EXPECT_EQ(Vector3(0, 45, 0), rig.player->fallVelocity);
+    EXPECT_FALSE(rig.player->onGround);
+    rig.player->fallVelocity = Vector3(0, 44, 0);
+    rig.player->jump();
+    EXPECT_EQ(Vector3(0, 44, 0), rig.player->fallVelocity) << "no jump in the air";
+    rig.player->jumpForward();
+    EXPECT_EQ(Vector3(0, 44, 0), rig.player->fallVelocity) << "no forward jump in the air";
+    rig.player->fallVelocity = Vector3(0, 45, 0);
+
+    // Each step: 45 less 441.9 x frame time, then the rise.
+    const float dt = 1.0f / 30.0f;
+    float vy = 45.0f, y = floorY, peak = floorY;
+    // Two steps: the third would rise by less than 1.0, a move that is dropped.
+    for (int i = 0; i < 2; ++i) {
+        rig.frame(dt);
+        vy -= dt * 441.9f;
+        y += vy;
+        EXPECT_NEAR(vy, rig.player->fallVelocity.y, 1e-3f) << "step " << i;
+        EXPECT_NEAR(y, rig.player->feet.y, 1e-2f) << "step " << i;
+        peak = std::fmax(peak, rig.player->feet.y);
+    }
+    EXPECT_GT(peak, floorY + 40.0f);
+    rig.frames(20, dt);
+    EXPECT_TRUE(rig.player->onGround);
+    EXPECT_NEAR(floorY, rig.player->feet.y, 1e-2f);
+}
+
+TEST(PlayerJump, ForwardJumpCarriesThirtyAlongTheLook) {
+    Rig rig;
+    rig.useLevel(room(20, 10));
+    rig.place(tileCentre(5, 5, DROP), Vector3(1, 0, 0));
+    rig.settle();
+    rig.player->jumpForward();
+    expectNear(Vector3(30, 45, 0), rig.player->fallVelocity, 1e-5f);
+    rig.frame();
+    EXPECT_NEAR(tileCentre(5, 5).x + 30.0f, rig.player->feet.x, 1e-2f);
+    EXPECT_NEAR(30.0f, rig.player->fallVelocity.x, 1e-5f) << "kept until the next jump";
+    rig.frames(20);
+    EXPECT_TRUE(rig.player->onGround);
+    EXPECT_GT(rig.player->feet.x, tileCentre(5, 5).x + 150.0f);
+    // Standing, gravity goes on and the cap shortens the whole vector: the
+    // horizontal part shrinks but stays until the next jump.
+    rig.frames(30);
+    EXPECT_NEAR(50.0f, rig.player->fallVelocity.length(), 1e-3f);
+    EXPECT_GT(rig.player->fallVelocity.x, 0.0f);
+    EXPECT_LT(rig.player->fallVelocity.x, 30.0f);
+    EXPECT_EQ(0.0f, rig.player->fallVelocity.z);
+}
+
+TEST(PlayerFly, FliesInEveryDirectionThroughWallsWithoutGravity) {
+    struct Case {
+        const char* name;
+        std::vector<MovementKeys::Flag> keys;
+        Vector3 lookDir;
+        Vector3 velocity;
+    };
+    const float h = std::sqrt(0.5f);
+    const Case cases[] = {
+        {"forward", {MovementKeys::FORWARD}, {1, 0, 0}, {80, 0, 0}},
+        {"back", {MovementKeys::BACK}, {1, 0, 0}, {-80, 0, 0}},
+        {"strafe right", {MovementKeys::RIGHT}, {0, 0, 1}, {80, 0, 0}},
+        {"strafe left", {MovementKeys::LEFT}, {0, 0, 1}, {-80, 0, 0}},
+        {"strafe right looking along +x", {MovementKeys::RIGHT}, {1, 0, 0}, {0, 0, -80}},
+        {"E rises", {MovementKeys::KEY_E}, {0, 0, 1}, {0, 80, 0}},
+        {"Q sinks", {MovementKeys::KEY_Q}, {0, 0, 1}, {0, -80, 0}},
+        // Only the horizontal part of the look pushes: forward never climbs.
+        {"forward looking up", {MovementKeys::FORWARD}, {0, 1, 1}, {0, 0, 80}},
+        {"forward and E", {MovementKeys::FORWARD, MovementKeys::KEY_E}, {1, 0, 0}, {80 * h, 80 * h, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(false);
+        rig.useLevel(room(10, 10));
+        const Vector3 start = tileCentre(5, 5, 500.0f);
+        rig.place(start, c.lookDir);
+        for (MovementKeys::Flag k : c.keys)
+            rig.hold(k);
+        rig.frames(30);
+        expectNear(c.velocity, rig.player->velocity, 1e-3f);
+        // 30 steps at 80 (after the first, which is already capped) carry the
+        // player through the border walls.
+        expectNear(start + c.velocity * 30.0f, rig.player->feet, 0.05f);
+        expectNear(rig.player->feet + Vector3(0, 190, 0), rig.player->cameraController->position, 1e-3f);
+
+        // Released, every part slows by 0.5 x 8000 x frame time.
+        rig.releaseAll();
+        stepWithFrameTime(rig, 0.005f);
+        Vector3 v = c.velocity;
+        auto slowed = [](float s) { return s > 0 ? std::fmax(0.0f, s - 20.0f) : std::fmin(0.0f, s + 20.0f); };
+        expectNear(Vector3(slowed(v.x), slowed(v.y), slowed(v.z)), rig.player->velocity, 1e-3f);
+    }
+}
+
+// Fly mode can leave the player rising; back in game mode the leftover
+// vertical speed must not carry him into the ceiling or the floor.
+TEST(PlayerFly, BackInGameModeNoVerticalDriftRemains) {
+    for (MovementKeys::Flag key : {MovementKeys::KEY_E, MovementKeys::KEY_Q}) {
+        SCOPED_TRACE(key == MovementKeys::KEY_E ? "rising" : "sinking");
+        Rig rig(false);
+        rig.useLevel(room(10, 10));
+        rig.place(tileCentre(5, 5, 400.0f), Vector3(0, 0, 1));
+        rig.hold(key);
+        rig.frames(3);
+        ASSERT_NE(0.0f, rig.player->velocity.y);
+        rig.setGameMode(true);
+        rig.releaseAll();
+        rig.frames(40);
+        EXPECT_EQ(0.0f, rig.player->velocity.y);
+        EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-2f);
+        rig.hold(MovementKeys::FORWARD);
+        rig.frames(5);
+        EXPECT_NEAR(28.0f, rig.player->velocity.length(), 1e-3f) << "the walking cap is all horizontal";
+        EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-2f);
+    }
+}
+
+TEST(PlayerMove, WithoutCollisionTheVelocityAppliesAndGravityDoesNot) {
+    Rig rig;
+    rig.config->collision = false;
+    rig.useLevel(room(10, 10));
+    rig.place(tileCentre(5, 5, 300.0f), Vector3(1, 0, 0));
+    rig.hold(MovementKeys::FORWARD);
+    rig.frames(40);
+    expectNear(tileCentre(5, 5, 300.0f) + Vector3(28.0f * 40, 0, 0), rig.player->feet, 0.05f);
+}
+
+class MouseAtAngles : public InputInterface {
+  public:
+    void reset() override {}
+    bool acquireKeyboard() override { return true; }
+    bool acquireMouse() override { return true; }
+    bool unacquireKeyboard() override { return true; }
+    bool unacquireMouse() override { return true; }
+    bool poll(u32) override { return true; }
+    void setMouseRange(MouseRange*, u32) override {}
+    MouseRange* getMouseRange() override { return nullptr; }
+    void setBindings(KeyBindingTable*, u32) override {}
+    KeyBindingTable* getBindings() override { return nullptr; }
+    void releaseAll(u32) override {}
+    bool isDown(u16) override { return false; }
+    bool wasPressed(u16) override { return false; }
+    double* getMousePosition(double out[3]) override {
+        out[0] = position[0];
+        out[1] = position[1];
+        out[2] = position[2];
+        return out;
+    }
+    void setMousePosition(const double p[3]) override {
+        for (int i = 0; i < 3; ++i)
+            position[i] = p[i];
+    }
+    Vector3* getPickRay(Vector3* out, const Matrix*) override { return out; }
+    double position[3] = {0, 0, 0};
+};
+
+TEST(PlayerCamera, FollowsTheFeetAtEyeHeight) {
+    Rig rig;
+    rig.useLevel(room(10, 10));
+    rig.place(tileCentre(3, 3, 100.0f), Vector3(0, 0, 1));
+    Camera* camera = rig.player->cameraController->camera;
+    expectNear(tileCentre(3, 3, 290.0f), camera->position, 1e-3f);
+    rig.player->activateCamera();
+    EXPECT_EQ(camera, globalCurrentCamera);
+    rig.hold(MovementKeys::FORWARD);
+    rig.frames(10);
+    expectNear(rig.player->feet + Vector3(0, 190, 0), camera->position, 1e-3f);
+    expectNear(Vector3(0, 0, 1), camera->direction, 1e-5f);
+    EXPECT_GT(rig.player->feet.z, tileCentre(3, 3).z + 200.0f);
+
+    // Another camera in use stays in use.
+    Camera other(1.0f, 1000);
+    other.apply();
+    rig.frames(3);
+    EXPECT_EQ(&other, globalCurrentCamera);
+    globalCurrentCamera = nullptr;
+}
+
+TEST(PlayerCamera, FlyModeLooksWithTheViewMouse) {
+    MouseAtAngles mouse;
+    globalInputDriver = &mouse;
+    Rig rig(false);
+    rig.useLevel(room(10, 10));
+    rig.place(tileCentre(5, 5, 300.0f), Vector3(0, 0, 1));
+    // Yaw a quarter turn from -z toward +x, level pitch.
+    mouse.position[0] = 1.5707963705062866;
+    rig.frame();
+    expectNear(Vector3(1, 0, 0), look(rig.player), 1e-5f);
+    EXPECT_NEAR(3.14159265f / 2, rig.player->lookRotation(), 1e-5f);
+    EXPECT_EQ(HEADING_PLUS_X, rig.player->uwDirection());
+
+    // The mouse steers only in fly mode.
+    rig.setGameMode(true);
+    mouse.position[0] = 0.0;
+    rig.frame();
+    expectNear(Vector3(1, 0, 0), look(rig.player), 1e-5f);
+    globalInputDriver = nullptr;
+}
+
+// A solid object that reports a contact right in front of every sweep: the
+// slide never gets clear, and each pass stops after six sweeps.
+class AlwaysInTheWay : public ZOLTObject {
+  public:
+    void collide(CollisionPacket& packet) override {
+        ++sweeps;
+        packet.foundCollision = 1;
+        packet.nearestDistance = 0.0;
+        packet.intersectionPoint = packet.basePoint + packet.normalizedVelocity;
+    }
+    int sweeps = 0;
+};
+
+TEST(PlayerCollide, ASlideThatKeepsHittingStopsAfterSixSweepsAPass) {
+    Rig rig;
+    rig.useLevel(room(10, 10));
+    AlwaysInTheWay blocker;
+    World::instance()->addObject(&blocker);
+    rig.place(tileCentre(5, 5, 300.0f), Vector3(1, 0, 0));
+    rig.hold(MovementKeys::FORWARD);
+    rig.frame();
+    EXPECT_EQ(12, blocker.sweeps);
+    EXPECT_TRUE(rig.player->moveHit);
+    EXPECT_TRUE(rig.player->onGround);
+    EXPECT_EQ(6, rig.player->slideDepth);
+    expectNear(tileCentre(5, 5, 300.0f), rig.player->feet, 1.0f);
+    World::instance()->removeObject(&blocker);
+}
+
+} // namespace

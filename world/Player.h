@@ -1,0 +1,114 @@
+// The avatar: an upright ellipsoid whose feet stand on the level's floors,
+// with a first-person camera above them, and the record the game keeps about
+// the player (quest flags, game variables, inventory slots, appearance,
+// name). One instance, made on first use and never destroyed.
+#pragma once
+
+#include <string>
+
+#include "core/Types.h"
+#include "core/Vector3.h"
+
+class CameraController1stPerson;
+class ZOLTObject;
+struct CollisionPacket;
+
+struct InventorySlot {
+    u8 accept = 0;                // from the screen description; read by nothing
+    ZOLTObject* object = nullptr; // null when empty
+};
+
+class Player {
+  public:
+    static const int QUEST_FLAG_COUNT = 256;
+    static const int VARIABLE_COUNT = 256;
+    static const int SLOT_COUNT = 14;
+    static const int BACKPACK_FIRST_SLOT = 6; // slots 6 to 13 are the backpack
+    static const int TRAIL_LENGTH = 50;
+    static const int PITCH_STEP_LIMIT = 5;
+    static const int SLIDE_DEPTH_LIMIT = 5;
+
+    static Player* instance();
+
+    // At most one movement step a frame, and no more often than
+    // Config::physicsRate a second; re-applies the camera every frame while
+    // it is the current one.
+    void update();
+    void updateWalk();
+    void updateFly();
+
+    // Only on the ground.
+    void jump();
+    void jumpForward();
+    // Clamped to -5..5.
+    void changePitchStep(int delta);
+
+    // Moves the feet there and the eye with them.
+    void setPosition(const Vector3& p);
+    void lookDirection(Vector3* out);
+    void setLookDirection(const Vector3& d);
+    // Makes the player's camera the current one.
+    void activateCamera();
+    // Ground-plane angle of the look direction: 0 toward -z, pi/2 toward +x.
+    float lookRotation();
+    // The nearest of the eight headings to the look direction.
+    int uwDirection();
+
+    // The move, then gravity, swept against the current level; true when
+    // either touched something.
+    bool collideWithWorld(Vector3 move, Vector3 gravity);
+    // One sweep and the slides after it, in ellipsoid space; writes and
+    // returns out.
+    Vector3* collideAndSlide(Vector3* out, const Vector3& position, const Vector3& velocity, bool* hit);
+    void recordTrail();
+
+    // Indices from data and conversation code are checked: out of range
+    // reads 0 (or null) and writes nothing, with a warning.
+    u8 questFlag(int i);
+    void setQuestFlag(int i, u8 value);
+    u8 variable(int i);
+    void setVariable(int i, u8 value);
+    InventorySlot* inventorySlot(int n);
+    // Into the first empty backpack slot, else into the first container in
+    // the backpack that takes it; false (nothing changed) when neither.
+    bool addToBackpack(ZOLTObject* object);
+    std::string bodyTextureName();
+    std::string headTextureName();
+    std::string name();
+
+    u8 questFlags[QUEST_FLAG_COUNT];
+    u8 variables[VARIABLE_COUNT];
+
+    float lastStepTime = 0.0f;
+    i32 pitchStep = 0;
+    float speed = 2800.0f;
+    float turnRate = 7.853982f; // 2.5 pi; game mode sets 3 pi
+    float speedFactor = 1.0f;
+    float turnFactor = 1.0f;
+
+    Vector3 feet;
+    Vector3 velocity;     // per movement step
+    Vector3 fallVelocity; // gravity and jumps, per movement step
+    Vector3 radii;        // the centre is radii.y above the feet
+
+    CameraController1stPerson* cameraController; // owned
+    CollisionPacket* collisionPacket;            // owned
+
+    i32 slideDepth = 0;
+    bool moveHit = false;
+    bool onGround = false;
+
+    Vector3 trail[TRAIL_LENGTH]; // recent positions; nothing reads them
+    i32 trailHead = -1;
+    i32 trailTail = -1;
+
+    InventorySlot slots[SLOT_COUNT];
+    u8 appearance = 0;
+    std::string playerName;
+
+  private:
+    Player();
+    ~Player() = default;
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+};
