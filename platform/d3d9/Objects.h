@@ -221,46 +221,54 @@ public:
     bool lockReadOnly = false;
 };
 
-class VertexBuffer final : public Resource<IDirect3DVertexBuffer9> {
+// The application's copy of a vertex or index buffer and its OpenGL buffer:
+// locks hand out the copy, and the last Unlock sends what was written.
+class BufferStore {
+public:
+    BufferStore(Device* d, GLenum target, UINT length, DWORD usage);
+    ~BufferStore();
+    HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
+    HRESULT unlock();
+
+    UINT length;
+    std::vector<uint8_t> data;
+    GLuint glBuffer = 0;
+    uint64_t version = 1;  // moves on every change sent
+
+private:
+    void send();
+    Device* owner;
+    GLenum target;
+    GLenum glUsage;
+    unsigned lockCount = 0;
+    UINT dirtyBegin = 0, dirtyEnd = 0;
+};
+
+class VertexBuffer final : public Resource<IDirect3DVertexBuffer9>, public BufferStore {
 public:
     VertexBuffer(Device* d, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
-    ~VertexBuffer() override;
     std::string describe() const override;
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
     HRESULT Unlock() override;
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
-    void upload();
 
-    UINT length;
     DWORD fvf;
-    std::vector<uint8_t> data;
-    GLuint glBuffer = 0;
-    unsigned lockCount = 0;
-    UINT dirtyBegin = 0, dirtyEnd = 0;
 };
 
-class IndexBuffer final : public Resource<IDirect3DIndexBuffer9> {
+class IndexBuffer final : public Resource<IDirect3DIndexBuffer9>, public BufferStore {
 public:
     IndexBuffer(Device* d, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-    ~IndexBuffer() override;
     std::string describe() const override;
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
     HRESULT Unlock() override;
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
-    void upload();
     UINT indexSize() const { return format == D3DFMT_INDEX32 ? 4 : 2; }
     // Smallest and largest of `count` indices from `start`; cached per range.
     void indexRange(UINT start, UINT count, UINT* lo, UINT* hi);
 
-    UINT length;
     D3DFORMAT format;
-    std::vector<uint8_t> data;
-    GLuint glBuffer = 0;
-    unsigned lockCount = 0;
-    UINT dirtyBegin = 0, dirtyEnd = 0;
-    uint64_t version = 1;
     uint64_t cachedVersion = 0;
     UINT cachedStart = 0, cachedCount = 0, cachedMin = 0, cachedMax = 0;
 };

@@ -371,20 +371,68 @@ HRESULT Surface::UnlockRect() {
     return D3D_OK;
 }
 
-// --- VertexBuffer -----------------------------------------------------------------------
-VertexBuffer::VertexBuffer(Device* d, UINT len, DWORD u, DWORD f, D3DPOOL p)
-    : Resource(d, D3DRTYPE_VERTEXBUFFER, p, u), length(len), fvf(f), data(len, 0) {
-    d->makeCurrent();
+// --- buffers -------------------------------------------------------------------------------
+BufferStore::BufferStore(Device* d, GLenum t, UINT len, DWORD usage)
+    : length(len), data(len, 0), owner(d), target(t),
+      glUsage((usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW) {
+    owner->makeCurrent();
     gl.glGenBuffers(1, &glBuffer);
-    d->bindArrayBuffer(glBuffer);
-    gl.glBufferData(GL_ARRAY_BUFFER, len, data.data(), (u & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    if (target == GL_ARRAY_BUFFER)
+        owner->bindArrayBuffer(glBuffer);
+    else
+        owner->bindElementBuffer(glBuffer);
+    gl.glBufferData(target, len, data.data(), glUsage);
 }
 
-VertexBuffer::~VertexBuffer() {
-    device->makeCurrent();
-    device->forgetGlBuffer(glBuffer);
+BufferStore::~BufferStore() {
+    owner->makeCurrent();
+    owner->forgetGlBuffer(glBuffer);
     gl.glDeleteBuffers(1, &glBuffer);
 }
+
+HRESULT BufferStore::lock(UINT offset, UINT size, void** out, DWORD flags) {
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (offset > length) return D3DERR_INVALIDCALL;
+    if (size == 0) size = length - offset;
+    if (size > length - offset) return D3DERR_INVALIDCALL;
+    if (!(flags & D3DLOCK_READONLY)) {
+        if (dirtyEnd <= dirtyBegin) {
+            dirtyBegin = offset;
+            dirtyEnd = offset + size;
+        } else {
+            dirtyBegin = std::min(dirtyBegin, offset);
+            dirtyEnd = std::max(dirtyEnd, offset + size);
+        }
+    }
+    ++lockCount;
+    *out = data.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT BufferStore::unlock() {
+    if (lockCount == 0) return D3DERR_INVALIDCALL;
+    if (--lockCount == 0) send();
+    return D3D_OK;
+}
+
+void BufferStore::send() {
+    if (dirtyEnd <= dirtyBegin) return;
+    ++version;
+    owner->makeCurrent();
+    if (target == GL_ARRAY_BUFFER)
+        owner->bindArrayBuffer(glBuffer);
+    else
+        owner->bindElementBuffer(glBuffer);
+    if (dirtyBegin == 0 && dirtyEnd == length)
+        gl.glBufferData(target, length, data.data(), glUsage);  // whole: lets the driver orphan the old store
+    else
+        gl.glBufferSubData(target, dirtyBegin, dirtyEnd - dirtyBegin, data.data() + dirtyBegin);
+    dirtyBegin = dirtyEnd = 0;
+}
+
+VertexBuffer::VertexBuffer(Device* d, UINT len, DWORD u, DWORD f, D3DPOOL p)
+    : Resource(d, D3DRTYPE_VERTEXBUFFER, p, u), BufferStore(d, GL_ARRAY_BUFFER, len, u), fvf(f) {}
 
 std::string VertexBuffer::describe() const {
     return "IDirect3DVertexBuffer9 " + std::to_string(length) + " bytes " + poolName(pool) + " refs " +
@@ -398,42 +446,12 @@ HRESULT VertexBuffer::QueryInterface(REFIID riid, void** ppv) {
 
 HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** out, DWORD flags) {
     ZD3D_ENTRY("Lock");
-    if (!out) return D3DERR_INVALIDCALL;
-    *out = nullptr;
-    if (offset > length) return D3DERR_INVALIDCALL;
-    if (size == 0) size = length - offset;
-    if (size > length - offset) return D3DERR_INVALIDCALL;
-    if (!(flags & D3DLOCK_READONLY)) {
-        if (dirtyEnd <= dirtyBegin) {
-            dirtyBegin = offset;
-            dirtyEnd = offset + size;
-        } else {
-            dirtyBegin = std::min(dirtyBegin, offset);
-            dirtyEnd = std::max(dirtyEnd, offset + size);
-        }
-    }
-    ++lockCount;
-    *out = data.data() + offset;
-    return D3D_OK;
+    return lock(offset, size, out, flags);
 }
 
 HRESULT VertexBuffer::Unlock() {
     ZD3D_ENTRY("Unlock");
-    if (lockCount == 0) return D3DERR_INVALIDCALL;
-    if (--lockCount == 0) upload();
-    return D3D_OK;
-}
-
-void VertexBuffer::upload() {
-    if (dirtyEnd <= dirtyBegin) return;
-    device->makeCurrent();
-    device->bindArrayBuffer(glBuffer);
-    if (dirtyBegin == 0 && dirtyEnd == length)
-        gl.glBufferData(GL_ARRAY_BUFFER, length, data.data(),
-                        (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    else
-        gl.glBufferSubData(GL_ARRAY_BUFFER, dirtyBegin, dirtyEnd - dirtyBegin, data.data() + dirtyBegin);
-    dirtyBegin = dirtyEnd = 0;
+    return unlock();
 }
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
@@ -447,21 +465,8 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
     return D3D_OK;
 }
 
-// --- IndexBuffer ------------------------------------------------------------------------
 IndexBuffer::IndexBuffer(Device* d, UINT len, DWORD u, D3DFORMAT f, D3DPOOL p)
-    : Resource(d, D3DRTYPE_INDEXBUFFER, p, u), length(len), format(f), data(len, 0) {
-    d->makeCurrent();
-    gl.glGenBuffers(1, &glBuffer);
-    d->bindElementBuffer(glBuffer);
-    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, len, data.data(),
-                    (u & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-}
-
-IndexBuffer::~IndexBuffer() {
-    device->makeCurrent();
-    device->forgetGlBuffer(glBuffer);
-    gl.glDeleteBuffers(1, &glBuffer);
-}
+    : Resource(d, D3DRTYPE_INDEXBUFFER, p, u), BufferStore(d, GL_ELEMENT_ARRAY_BUFFER, len, u), format(f) {}
 
 std::string IndexBuffer::describe() const {
     return "IDirect3DIndexBuffer9 " + std::to_string(length) + " bytes " + formatName(format) + " " +
@@ -475,43 +480,12 @@ HRESULT IndexBuffer::QueryInterface(REFIID riid, void** ppv) {
 
 HRESULT IndexBuffer::Lock(UINT offset, UINT size, void** out, DWORD flags) {
     ZD3D_ENTRY("Lock");
-    if (!out) return D3DERR_INVALIDCALL;
-    *out = nullptr;
-    if (offset > length) return D3DERR_INVALIDCALL;
-    if (size == 0) size = length - offset;
-    if (size > length - offset) return D3DERR_INVALIDCALL;
-    if (!(flags & D3DLOCK_READONLY)) {
-        if (dirtyEnd <= dirtyBegin) {
-            dirtyBegin = offset;
-            dirtyEnd = offset + size;
-        } else {
-            dirtyBegin = std::min(dirtyBegin, offset);
-            dirtyEnd = std::max(dirtyEnd, offset + size);
-        }
-    }
-    ++lockCount;
-    *out = data.data() + offset;
-    return D3D_OK;
+    return lock(offset, size, out, flags);
 }
 
 HRESULT IndexBuffer::Unlock() {
     ZD3D_ENTRY("Unlock");
-    if (lockCount == 0) return D3DERR_INVALIDCALL;
-    if (--lockCount == 0) upload();
-    return D3D_OK;
-}
-
-void IndexBuffer::upload() {
-    if (dirtyEnd <= dirtyBegin) return;
-    ++version;
-    device->makeCurrent();
-    device->bindElementBuffer(glBuffer);
-    if (dirtyBegin == 0 && dirtyEnd == length)
-        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, length, data.data(),
-                        (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    else
-        gl.glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, dirtyBegin, dirtyEnd - dirtyBegin, data.data() + dirtyBegin);
-    dirtyBegin = dirtyEnd = 0;
+    return unlock();
 }
 
 void IndexBuffer::indexRange(UINT start, UINT count, UINT* lo, UINT* hi) {

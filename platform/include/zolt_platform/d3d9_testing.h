@@ -49,9 +49,8 @@ void zoltD3d9TestSetCapsEditor(ZoltD3d9CapsEditor editor);
 // "CreateVertexBuffer", "LockRect", "Lock", ...); "Direct3DCreate9" makes that
 // function return null. Each name holds one rule; a new one replaces it.
 void zoltD3d9TestFailCall(const char* method, HRESULT result, int skip = 0, int times = -1);
-// How many times the named method was called since the switches were reset
-// (failed calls included). Counting runs only while some switch is set or
-// after zoltD3d9TestCountCalls(true).
+// How many times the named method was called (failed calls included) while
+// counting was on; zoltD3d9TestResetSwitches clears the counts.
 void zoltD3d9TestCountCalls(bool on);
 unsigned zoltD3d9TestCallCount(const char* method);
 
