@@ -228,19 +228,19 @@ std::string InStream::getStringSymbol() {
 
 FileStream::FileStream(const std::string& p) : name(toLower(getFileName(p))), path(p) {}
 
-FILE* FileStream::tryOpen(const std::string& candidate, const char* mode, bool& stop) {
-    stop = false;
+FILE* FileStream::tryOpen(const std::string& candidate, const char* mode, bool& nonRegular) {
+    nonRegular = false;
     if (mode[0] == 'r') {
         // Only regular files are read: a directory or a device would give
-        // impossible sizes, a pipe would block.
+        // impossible sizes, a pipe would block. Such a candidate counts as
+        // one that does not open (as a directory never opens on the
+        // platform), so the lookup goes on to the next one.
         std::error_code ec;
         auto status = std::filesystem::status(candidate, ec);
         if (ec || !std::filesystem::exists(status))
             return nullptr;
         if (!std::filesystem::is_regular_file(status)) {
-            stop = true;
-            notRegular = true;
-            path = candidate;
+            nonRegular = true;
             return nullptr;
         }
     }
@@ -252,22 +252,25 @@ FILE* FileStream::tryOpen(const std::string& candidate, const char* mode, bool& 
 
 FILE* FileStream::open(const char* mode, bool search) {
     const std::string given = path;
-    bool stop = false;
-    FILE* f = tryOpen(given, mode, stop);
-    if (f || stop || !search)
+    bool nonRegular = false;
+    FILE* f = tryOpen(given, mode, nonRegular);
+    // Only the path as given counts: an empty name, or one that happens to
+    // match a folder beside the program, is simply not found there.
+    notRegular = nonRegular;
+    if (f || !search)
         return f;
 
     if (globalConfig) {
-        f = tryOpen(globalConfig->basePath + given, mode, stop);
-        if (f || stop)
+        f = tryOpen(globalConfig->basePath + given, mode, nonRegular);
+        if (f)
             return f;
     }
 
     std::string full = FileDatabase::instance()->getFullName(name);
     if (full.empty())
         return nullptr;
-    f = tryOpen(full, mode, stop);
-    if (!f && !stop)
+    f = tryOpen(full, mode, nonRegular);
+    if (!f)
         logLine("WARNING: Opening file '%s' - found in database ('%s') but open failed anyway", name.c_str(),
                 full.c_str());
     return f;
@@ -380,6 +383,9 @@ void OutStream::writeVector3(const Vector3& v) {
 }
 
 void OutStream::writeString(const std::string& s) {
+    // The room is counted in u32; a longer string must not be cut to fit.
+    if (s.size() > UINT32_MAX)
+        throw std::bad_alloc();
     makeRoom((u32)s.size());
     putBytesAt(buffer, cursor, s);
 }

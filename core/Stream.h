@@ -67,8 +67,9 @@ class FileStream {
 
     // The lookup of every input file: the path unchanged, then (search only)
     // Config::basePath + path, then the file database by name. The path that
-    // opens becomes path. Returns the open file or null. A candidate that
-    // exists but is no regular file ends the lookup unopened (notRegular).
+    // opens becomes path. Returns the open file or null. For reading, a
+    // candidate that is no regular file is never opened and the lookup goes
+    // on; notRegular tells whether the path as given was such a one.
     FILE* open(const char* mode, bool search);
 
     std::string name; // lower-case file name without directory
@@ -76,7 +77,7 @@ class FileStream {
     bool notRegular = false;
 
   private:
-    FILE* tryOpen(const std::string& candidate, const char* mode, bool& stop);
+    FILE* tryOpen(const std::string& candidate, const char* mode, bool& nonRegular);
 };
 
 // Reads the whole file when constructed; test isValid before reading.

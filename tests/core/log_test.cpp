@@ -58,10 +58,16 @@ TEST(Log, WriteAndWriteLineFormatAndEndInCrLf) {
 }
 
 TEST(Log, LogLineBeforeTheLogExistsDoesNothing) {
+    testsupport::TempDir dir;
+    Log log(dir.file("zolt_log.txt").c_str());
     globalLog = nullptr;
     logLine("nowhere %s", "to go");
     logNoNewline("nor %d", 2);
-    SUCCEED();
+    // Nothing dropped earlier comes out once the log exists.
+    globalLog = &log;
+    logLine("first");
+    globalLog = nullptr;
+    EXPECT_EQ(testsupport::readFile(dir.file("zolt_log.txt")), FIRST_LINE + "first\r\n");
 }
 
 TEST(Log, PercentInArgumentsIsWrittenVerbatim) {

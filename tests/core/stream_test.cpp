@@ -356,11 +356,71 @@ TEST(FileInStream, NonRegularFilesCannotBeRead) {
     EXPECT_FALSE(d.isValid());
     FileInStream p(dir.file("pipe")); // must not block
     EXPECT_FALSE(p.isValid());
+    // Neither is opened; the lookup goes on (building the database) and,
+    // finding nothing else, reports the file named.
     const std::vector<std::string> expected = {
+        "Initializing file database",
+        "getting files from path: '" + dir.file("uw1module") + "'",
+        "WARNING: Failed to find directory '" + dir.file("uw1module/") + "'",
+        "getting files from path: '" + dir.file("data/") + "'",
+        "WARNING: Failed to find directory '" + dir.file("data/") + "'",
         "ERROR: FileInStream couldn't read contents of file '" + dir.file("adir") + "' into buffer",
         "ERROR: FileInStream couldn't read contents of file '" + dir.file("pipe") + "' into buffer",
     };
     EXPECT_EQ(log.lines(), expected);
+}
+
+// A folder met on the way (beside the program) is no file: the lookup goes on
+// to the database, and a name found nowhere stays silent, the empty one too.
+TEST(FileInStream, FoldersOnTheWayArePassedOver) {
+    coretest::CapturedLog log;
+    testsupport::TempDir base;
+    coretest::makeConfig(base.path() + "/");
+    std::filesystem::create_directories(base.file("levels"));
+    std::filesystem::create_directories(base.file("data/maps"));
+    testsupport::writeFile(base.file("data/maps/Levels"), "from the database");
+    coretest::ScopedCwd cwd(base.path() + "/data");
+
+    struct Case {
+        std::string name;
+        bool valid;
+        std::string fullName;
+    } cases[] = {
+        {"levels", true, base.file("data/maps/Levels")},
+        {"", false, ""},
+        {"missing.dat", false, "missing.dat"},
+        {"maps", false, "maps"}, // named as given: a folder, which is an error
+    };
+    for (const Case& c : cases) {
+        FileInStream s(c.name);
+        EXPECT_EQ(s.isValid(), c.valid) << "'" << c.name << "'";
+        EXPECT_EQ(s.getFullName(), c.fullName) << "'" << c.name << "'";
+        if (c.valid) {
+            EXPECT_EQ(std::string((char*)s.buffer, s.size), "from the database");
+        }
+    }
+    std::vector<std::string> errors;
+    for (const std::string& line : log.lines())
+        if (line.rfind("ERROR", 0) == 0 || line.rfind("WARNING: Opening", 0) == 0)
+            errors.push_back(line);
+    EXPECT_EQ(errors, std::vector<std::string>{"ERROR: FileInStream couldn't read contents of file 'maps' into buffer"});
+}
+
+// Sizes a u32 cannot hold are refused before anything is allocated; the file
+// is sparse, so it costs no disk.
+TEST(FileInStream, ImpossibleSizeCannotBeRead) {
+    coretest::CapturedLog log;
+    testsupport::TempDir dir;
+    coretest::makeConfig(dir.path() + "/");
+    const std::string path = dir.file("huge.dat");
+    testsupport::writeFile(path, "abc");
+    std::filesystem::resize_file(path, 0x100000003ull); // wraps to 3 as a u32
+    FileInStream s(path);
+    EXPECT_FALSE(s.isValid());
+    EXPECT_EQ(s.buffer, nullptr);
+    EXPECT_EQ(s.getSize(), 0u);
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"ERROR: FileInStream couldn't read contents of file '" + path + "' into buffer"});
 }
 
 TEST(FileInStream, FileDeletedAfterTheScanWarns) {
