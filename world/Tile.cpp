@@ -120,8 +120,6 @@ Tile::Tile() {}
 Tile::~Tile() {
     clearPieces();
     delete[] floorIndices;
-    delete[] wallVertices;
-    delete[] wallIndices;
 }
 
 void Tile::read(InStream& stream) {
@@ -247,8 +245,12 @@ static Vector3 horizontal(const Vector3& v) {
 }
 
 void Tile::buildWalls() {
-    wallVertices = new NormalVertex[WALL_WORK_VERTICES];
-    wallIndices = new u16[WALL_WORK_INDICES];
+    // The working arrays live on the stack: every tile of every level passes
+    // through here at start-up.
+    NormalVertex workVertices[WALL_WORK_VERTICES];
+    u16 workIndices[WALL_WORK_INDICES];
+    wallVertices = workVertices;
+    wallIndices = workIndices;
     wallVertexCount = 0;
     wallIndexCount = 0;
 
@@ -307,8 +309,6 @@ void Tile::buildWalls() {
     }
     pieces.add(piece);
 
-    delete[] wallVertices;
-    delete[] wallIndices;
     wallVertices = nullptr;
     wallIndices = nullptr;
     wallVertexCount = 0;

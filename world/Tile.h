@@ -120,7 +120,7 @@ class Tile {
     NormalVertex corners[4] = {};
     u16* floorIndices = nullptr; // owned
     i32 floorIndexCount = 0;
-    // Working arrays of buildWalls, alive only while it runs.
+    // Working arrays of buildWalls (its own stack), set only while it runs.
     NormalVertex* wallVertices = nullptr;
     int wallVertexCount = 0;
     u16* wallIndices = nullptr;

@@ -1,0 +1,211 @@
+// The world on the full-size module: loading every level with its geometry
+// against a baseline that only reads the same files and writes as many
+// vertices; activating one level (its batches on the headless device); one
+// player step's collision against the map; one pick.
+#include <benchmark/benchmark.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/Config.h"
+#include "core/Stream.h"
+#include "graphics/Dx9Driver.h"
+#include "models/Collision.h"
+#include "shell/Camera.h"
+#include "world/Map.h"
+#include "world/PickQuery.h"
+#include "world/World.h"
+
+namespace {
+
+void setUpOnce() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ZOLT_HEADLESS", "1", 1);
+    globalConfig = new Config();
+    globalConfig->setDefaults();
+    globalConfig->basePath = std::string(ZOLT_BINARY_DIR) + "/bench/";
+    globalConfig->dataPath = std::string(ZOLT_BINARY_DIR) + "/fullmodule";
+    globalConfig->fullscreen = false;
+    globalConfig->screenWidth = 640;
+    globalConfig->screenHeight = 400;
+    globalConfig->vsync = false;
+    globalConfig->hardwareCursor = false;
+}
+
+void unloadWorld() {
+    World* w = World::instance();
+    w->setLevel(-2); // refused: nothing current changes
+    if (w->currentMap)
+        w->currentMap->deactivate();
+    for (int i = 0; i < w->materials.count; ++i)
+        delete w->materials[i];
+    for (int i = 0; i < w->maps.count; ++i)
+        delete w->maps[i];
+    w->materials.count = 0;
+    w->maps.count = 0;
+    w->levelFiles.count = 0;
+    w->qualityWords.count = 0;
+    w->currentMap = nullptr;
+    w->currentLevel = -1;
+}
+
+// The loaded world, kept for the benchmarks that need one.
+World* loadedWorld() {
+    setUpOnce();
+    World* w = World::instance();
+    if (w->maps.count == 0)
+        w->load();
+    if (w->maps.count != 9)
+        std::abort();
+    return w;
+}
+
+int totalVertices(World* w) {
+    int n = 0;
+    for (int m = 0; m < w->maps.count; ++m) {
+        Map* map = w->maps[m];
+        for (int t = 0; map && t < map->width * map->height; ++t)
+            for (int p = 0; p < map->tileAt(t)->pieces.count; ++p)
+                n += map->tileAt(t)->pieces[p]->vertexCount;
+    }
+    return n;
+}
+
+void BM_WorldLoad(benchmark::State& state) {
+    setUpOnce();
+    for (auto _ : state) {
+        state.PauseTiming();
+        unloadWorld();
+        state.ResumeTiming();
+        World::instance()->load();
+        benchmark::DoNotOptimize(World::instance()->maps.count);
+    }
+    state.counters["levels"] = World::instance()->maps.count;
+    state.counters["vertices"] = totalVertices(World::instance());
+}
+BENCHMARK(BM_WorldLoad)->Unit(benchmark::kMillisecond);
+
+// The floor under the load: the same files read into memory and the same
+// number of vertices written into a buffer.
+void BM_WorldLoadBaseline(benchmark::State& state) {
+    World* w = loadedWorld();
+    const int vertices = totalVertices(w);
+    std::vector<std::string> files = {"materials.dat", "levels.dat", "itemqualities.dat"};
+    for (int i = 0; i < w->levelFiles.count; ++i)
+        files.push_back(w->levelFiles[i]);
+    for (auto _ : state) {
+        u32 bytes = 0;
+        for (const std::string& f : files) {
+            FileInStream s(f);
+            bytes += s.getSize();
+        }
+        NormalVertex* out = new NormalVertex[vertices];
+        for (int i = 0; i < vertices; ++i)
+            out[i] = {static_cast<float>(i), 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f};
+        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(bytes);
+        delete[] out;
+    }
+    state.counters["vertices"] = vertices;
+}
+BENCHMARK(BM_WorldLoadBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_MapActivate(benchmark::State& state) {
+    World* w = loadedWorld();
+    static Dx9Driver* driver = nullptr;
+    if (!driver) {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "World Bench";
+        RegisterClassA(&wc);
+        HWND window = CreateWindowExA(0, "World Bench", "bench", 0, 0, 0, 640, 400, nullptr, nullptr, nullptr, nullptr);
+        driver = new Dx9Driver();
+        globalGfxDriver = driver;
+        if (!driver->init(nullptr, window))
+            std::abort();
+    }
+    Map* map = w->maps[0];
+    for (auto _ : state) {
+        map->activate();
+        benchmark::DoNotOptimize(map->batchCount);
+        state.PauseTiming();
+        map->deactivate();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MapActivate)->Unit(benchmark::kMillisecond);
+
+// An open tile whose neighbours are all open: a place to stand in.
+Vector3 openSpot(Map* map) {
+    for (int y = 1; y + 1 < map->height; ++y)
+        for (int x = 1; x + 1 < map->width; ++x) {
+            bool open = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    open = open && map->getTile(x + dx, y + dy)->type == 1;
+            if (open)
+                return Vector3(x * 375.0f + 187.5f, map->getTile(x, y)->corners[0].y, y * 375.0f + 187.5f);
+        }
+    std::abort();
+}
+
+// One movement step as the player makes it: a sweep along the move and one
+// along gravity (the slide adds at most a few more), each against the tiles
+// around the ellipsoid and every object of the level.
+void sweepOnce(Map* map, const Vector3& centre, const Vector3& move) {
+    CollisionPacket p;
+    p.radius = Vector3(77.0f, 110.0f, 77.0f);
+    p.worldPosition = centre;
+    p.worldVelocity = move;
+    p.velocity = Vector3(move.x / 77.0f, move.y / 110.0f, move.z / 77.0f);
+    p.velocityLength = p.velocity.length();
+    p.normalizedVelocity = p.velocity;
+    p.normalizedVelocity.normalize();
+    p.basePoint = Vector3(centre.x / 77.0f, centre.y / 110.0f, centre.z / 77.0f);
+    p.foundCollision = 0;
+    p.nearestDistance = -1.0;
+    map->collide(p);
+    benchmark::DoNotOptimize(p.nearestDistance);
+}
+
+void BM_CollisionStep(benchmark::State& state) {
+    World* w = loadedWorld();
+    Map* map = w->maps[0];
+    const Vector3 feet = openSpot(map);
+    const Vector3 centre = feet + Vector3(0.0f, 110.0f, 0.0f);
+    for (auto _ : state) {
+        sweepOnce(map, centre, Vector3(46.0f, 0.0f, 12.0f));
+        sweepOnce(map, centre + Vector3(46.0f, 0.0f, 12.0f), Vector3(0.0f, -5.0f, 0.0f));
+    }
+}
+BENCHMARK(BM_CollisionStep)->Unit(benchmark::kMicrosecond);
+
+void BM_Pick(benchmark::State& state) {
+    World* w = loadedWorld();
+    Map* map = w->maps[0];
+    const Vector3 eye = openSpot(map) + Vector3(0.0f, 190.0f, 0.0f);
+    static Camera camera(1.4835298f, 20000);
+    camera.lookAt(eye, eye + Vector3(1.0f, -0.2f, 0.7f), Vector3(0.0f, 1.0f, 0.0f));
+    globalCurrentCamera = &camera;
+    for (auto _ : state) {
+        PickQuery q;
+        q.start = eye;
+        q.end = eye + Vector3(8192.0f, -1638.0f, 5734.0f);
+        q.update();
+        q.clearHit();
+        map->pick(q);
+        benchmark::DoNotOptimize(q.hasHit);
+    }
+}
+BENCHMARK(BM_Pick)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,140 @@
+// The level reader and the world's list files on arbitrary bytes. The first
+// byte chooses the reader: a level file (then swept, picked, batched and
+// partly rebuilt), "materials.dat", "levels.dat" or "itemqualities.dat".
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/Config.h"
+#include "core/Stream.h"
+#include "models/Collision.h"
+#include "world/Map.h"
+#include "world/PickQuery.h"
+#include "world/World.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+std::string scratch() {
+    static std::string dir;
+    if (dir.empty()) {
+        char name[] = "/tmp/zolt_fuzz_level_XXXXXX";
+        check(mkdtemp(name) != nullptr);
+        dir = std::string(name) + "/";
+        globalConfig = new Config();
+        globalConfig->setDefaults();
+        globalConfig->basePath = dir;
+        globalConfig->dataPath = dir + "uw1module";
+    }
+    return dir;
+}
+
+void writeFile(const std::string& name, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen((scratch() + name).c_str(), "wb");
+    check(f != nullptr);
+    if (size)
+        check(std::fwrite(data, 1, size, f) == size);
+    std::fclose(f);
+}
+
+void resetWorld() {
+    World* w = World::instance();
+    for (int i = 0; i < w->materials.count; ++i)
+        delete w->materials[i];
+    for (int i = 0; i < w->maps.count; ++i)
+        delete w->maps[i];
+    w->materials.count = 0;
+    w->maps.count = 0;
+    w->levelFiles.count = 0;
+    w->qualityWords.count = 0;
+    w->currentMap = nullptr;
+    w->currentLevel = -1;
+}
+
+void exerciseMap(Map& map) {
+    const int tiles = map.width * map.height;
+    for (int i = 0; i < tiles; ++i) {
+        Tile* t = map.tileAt(i);
+        check(t != nullptr);
+        for (int p = 0; p < t->pieces.count; ++p) {
+            MeshPiece* piece = t->pieces[p];
+            check(piece->indexCount % 3 == 0);
+            for (int k = 0; k < piece->indexCount; ++k)
+                check(piece->indices[k] < piece->vertexCount);
+        }
+    }
+    if (tiles == 0)
+        return;
+    Tile* first = map.tileAt(0);
+    CollisionPacket packet;
+    packet.radius = Vector3(77.0f, 110.0f, 77.0f);
+    packet.worldPosition = Vector3(first->x * 375.0f + 200.0f, 200.0f, first->y * 375.0f + 200.0f);
+    packet.velocity = Vector3(3.0f, -1.0f, 2.0f);
+    packet.velocityLength = packet.velocity.length();
+    packet.normalizedVelocity = packet.velocity;
+    packet.normalizedVelocity.normalize();
+    packet.basePoint = Vector3(packet.worldPosition.x / 77.0f, 200.0f / 110.0f, packet.worldPosition.z / 77.0f);
+    map.collide(packet);
+
+    PickQuery q;
+    q.start = packet.worldPosition;
+    q.end = q.start + Vector3(3000.0f, -400.0f, 2000.0f);
+    q.update();
+    q.clearHit();
+    map.pick(q);
+
+    World* w = World::instance();
+    for (int i = 0; i < 4; ++i)
+        w->materials.add(new AnimatedTexture());
+    map.calculateBatches();
+    for (int b = 0; b < map.batchCount; ++b)
+        check(map.batches[b].vertexFill == (map.batches[b].indexCount > 0 ? map.batches[b].vertexCount : 0));
+    map.rebuildArea(first->x, first->y, 1);
+    map.releaseBatches();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    scratch();
+    const uint8_t* body = data + 1;
+    const size_t bodySize = size - 1;
+    switch (data[0] % 4) {
+    case 0: {
+        Map map;
+        InStream stream(body, static_cast<u32>(bodySize));
+        map.load(stream);
+        exerciseMap(map);
+        break;
+    }
+    case 1:
+        writeFile("materials.dat", body, bodySize);
+        World::instance()->loadMaterials();
+        for (int i = 0; i < World::instance()->materials.count; ++i)
+            check(World::instance()->materials[i]->frames.count >= 1);
+        break;
+    case 2:
+        writeFile("levels.dat", body, bodySize);
+        World::instance()->loadLevels();
+        check(World::instance()->maps.count == World::instance()->levelFiles.count);
+        break;
+    default:
+        writeFile("itemqualities.dat", body, bodySize);
+        World::instance()->loadItemQualities();
+        check(World::instance()->qualityWords.count <= 96);
+        World::instance()->qualityName(body[0 % (bodySize ? bodySize : 1)], 3);
+        break;
+    }
+    resetWorld();
+    return 0;
+}
