@@ -501,3 +501,108 @@ TEST_F(D3d9Scene, DirectionalLightShadesByTheNormal) {
     EXPECT_PIXEL(t, 16, 32, WHITE);
     EXPECT_PIXEL(t, 48, 32, {128, 128, 128, 255});
 }
+
+TEST_F(D3d9Scene, PretransformedRhwInterpolatesWithPerspective) {
+    // u runs 0..1 across the quad while rhw falls from 1 to 0.25: the
+    // black/white texel boundary (u = 0.5) lands at 80 % of the width.
+    IDirect3DTexture9* tex = makeTexture(d, 2, 1, [](UINT x, UINT) { return x ? 0xffffffffu : 0xff000000u; });
+    ASSERT_NE(nullptr, tex);
+    d->SetTexture(0, tex);
+    ScreenVertex v[4] = {{0, 0, 0.5f, 1.f, 0xffffffff, 0, 0},
+                         {64, 0, 0.5f, 0.25f, 0xffffffff, 1, 0},
+                         {0, 64, 0.5f, 1.f, 0xffffffff, 0, 1},
+                         {64, 64, 0.5f, 0.25f, 0xffffffff, 1, 1}};
+    ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)));
+    EXPECT_PIXEL(t, 40, 32, BLACK);  // linear in screen space this would be white
+    EXPECT_PIXEL(t, 49, 32, BLACK);
+    EXPECT_PIXEL(t, 54, 32, WHITE);
+    tex->Release();
+}
+
+TEST_F(D3d9Scene, TextureStageOperations) {
+    // Texture (128, 64, 32); diffuse (100, 100, 200) with alpha 128.
+    IDirect3DTexture9* tex = makeTexture(d, 1, 1, [](UINT, UINT) { return 0xff804020u; });
+    ASSERT_NE(nullptr, tex);
+    d->SetTexture(0, tex);
+    struct Case {
+        const char* name;
+        DWORD op, arg1, arg2;
+        Rgba expected;
+    };
+    const D3DCOLOR diffuse = D3DCOLOR_ARGB(128, 100, 100, 200);
+    const Case cases[] = {
+        {"select texture", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, {128, 64, 32, 255}},
+        {"select diffuse", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, {100, 100, 200, 255}},
+        {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, {50, 25, 25, 255}},
+        {"modulate 2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, {100, 50, 50, 255}},
+        {"add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, {228, 164, 232, 255}},
+        {"subtract", D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_DIFFUSE, {28, 0, 0, 255}},
+        {"complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, {127, 191, 223, 255}},
+        {"blend by diffuse alpha", D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, {114, 82, 116, 255}},
+        {"disabled: diffuse only", D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE, {100, 100, 200, 255}},
+    };
+    for (const Case& c : cases) {
+        d->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+        d->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+        d->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+        drawQuad(0, 0, 64, 64, diffuse);
+        SCOPED_TRACE(c.name);
+        EXPECT_PIXEL(t, 32, 32, c.expected, 3);
+    }
+    tex->Release();
+}
+
+TEST_F(D3d9Scene, SecondStageModulatesTheFirst) {
+    IDirect3DTexture9* a = makeTexture(d, 1, 1, [](UINT, UINT) { return 0xff808080u; });
+    IDirect3DTexture9* b = makeTexture(d, 1, 1, [](UINT, UINT) { return 0xffff0000u; });
+    ASSERT_TRUE(a && b);
+    d->SetTexture(0, a);
+    d->SetTexture(1, b);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    drawQuad(0, 0, 64, 64, 0xffffffff);
+    EXPECT_PIXEL(t, 32, 32, {128, 0, 0, 255});
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    drawQuad(0, 0, 64, 64, 0xffffffff);
+    EXPECT_PIXEL(t, 32, 32, {128, 128, 128, 255});
+    d->SetTexture(0, nullptr);
+    d->SetTexture(1, nullptr);
+    a->Release();
+    b->Release();
+}
+
+TEST_F(D3d9Scene, ColorWriteMaskLeavesChannelsAlone) {
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    drawQuad(0, 0, 64, 64, 0xffffffff);
+    EXPECT_PIXEL(t, 32, 32, BLUE);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED);
+    drawQuad(0, 0, 64, 64, 0xffffffff);
+    EXPECT_PIXEL(t, 32, 32, {255, 0, 255, 255});
+    // Clear is not masked.
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 255, 0), 1.f, 0);
+    EXPECT_PIXEL(t, 32, 32, GREEN);
+}
+
+TEST_F(D3d9Scene, FogFromTheVertexSpecularAlpha) {
+    struct FogVertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse, specular;
+    };
+    d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+    d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    d->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(255, 0, 0));
+    auto strip = [&](float x0, float x1, BYTE fog) {
+        D3DCOLOR s = D3DCOLOR_ARGB(fog, 0, 0, 0);
+        FogVertex v[4] = {{x0, 0, 0.5f, 1, 0xffffffff, s}, {x1, 0, 0.5f, 1, 0xffffffff, s},
+                          {x0, 64, 0.5f, 1, 0xffffffff, s}, {x1, 64, 0.5f, 1, 0xffffffff, s}};
+        ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(FogVertex)));
+    };
+    strip(0, 32, 255);  // no fog
+    strip(32, 64, 0);   // all fog
+    EXPECT_PIXEL(t, 16, 32, WHITE);
+    EXPECT_PIXEL(t, 48, 32, RED);
+}
