@@ -28,6 +28,7 @@ class RecordingObject : public ZOLTObject {
     }
     void collide(CollisionPacket& packet) override { note("collide"); }
     void pick(PickQuery& query) override { note("pick"); }
+    void render() override { note("render"); }
     void initGraphics(Map* map) override { note("init"); }
     void releaseGraphics(Map* map) override { note("release"); }
 

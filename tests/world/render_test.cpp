@@ -3,6 +3,7 @@
 // (and none in fly mode). The frames are kept as PNG files in the build folder.
 #include <memory>
 
+#include "WorldObjects.h"
 #include "shell/Camera.h"
 #include "tests/graphics/GfxTestSupport.h"
 #include "world/Map.h"
@@ -119,6 +120,21 @@ TEST_F(WorldRender, FloorWallsAndFogWhereTheyBelong) {
     ASSERT_EQ(fly.size(), 320u * 240u);
     EXPECT_GT(patch(fly, 160, 120), far + 30);
     EXPECT_EQ(driver->defaultState.fogMode, FOG_OFF);
+}
+
+TEST_F(WorldRender, ObjectsAreDrawnOnlyNearerThan8000Units) {
+    std::vector<std::string> journal;
+    worldtest::RecordingObject atLimit(8, &journal, "limit"), inside(8, &journal, "inside");
+    inside.tileX = 1;
+    Map* map = World::instance()->currentMap;
+    map->addObject(&atLimit);
+    map->addObject(&inside);
+    camera->lookAt(Vector3(8023.4375f, 3.875f, 23.4375f), Vector3(0.0f, 3.875f, 23.4375f), Vector3(0.0f, 1.0f, 0.0f));
+    camera->apply();
+    World::instance()->render();
+    EXPECT_EQ(journal, std::vector<std::string>{"inside render"});
+    map->removeObject(&atLimit);
+    map->removeObject(&inside);
 }
 
 TEST_F(WorldRender, FogIsWrittenIntoTheDefaultState) {
