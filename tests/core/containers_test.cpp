@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/Array.h"
@@ -142,6 +143,10 @@ TEST(HashTable, StringBucketsTakeCharactersAsSigned) {
     HashTable<u16, int> codes;
     EXPECT_EQ(codes.bucketOf(u16(0xFFFF)), 65535u % 101);
 }
+
+// Nodes are owned one by one: a copy would free them twice.
+static_assert(!std::is_copy_constructible_v<HashTable<std::string, std::string>>);
+static_assert(!std::is_copy_assignable_v<HashTable<std::string, std::string>>);
 
 TEST(HashTable, InsertNeverReplaces) {
     HashTable<std::string, std::string> t;
