@@ -80,6 +80,8 @@ bool captureThunk(HWND window, const char* path, void*) {
     if (!chosen && Device::liveDevices().size() == 1) chosen = Device::liveDevices().front();
     return chosen && chosen->capturePng(path);
 }
+
+void windowEventThunk(const SDL_Event& e, void* user) { static_cast<Device*>(user)->onWindowEvent(e); }
 } // namespace
 
 Device::Device(Direct3D* d3d, HWND focus, DWORD flags, HWND presentWindow, SDL_Window* window, bool ownWindow,
@@ -99,9 +101,11 @@ Device::Device(Direct3D* d3d, HWND focus, DWORD flags, HWND presentWindow, SDL_W
     vsConstB_.assign(CONST_B, FALSE);
     psConstB_.assign(CONST_B, FALSE);
     liveDevices().push_back(this);
+    zoltAddSdlEventHook(windowEventThunk, this);
 }
 
 Device::~Device() {
+    zoltRemoveSdlEventHook(windowEventThunk, this);
     auto& v = liveDevices();
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     if (v.empty()) zoltSetCaptureFunction(nullptr, nullptr);
@@ -337,13 +341,35 @@ void Device::loseForTest(unsigned lostAnswers) {
     inScene_ = false;
 }
 
+void Device::onWindowEvent(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT || pp.Windowed || e.window.windowID != SDL_GetWindowID(window_)) return;
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (coop_ == Coop::Ok) {
+            coop_ = Coop::Lost;
+            inScene_ = false;
+        }
+        if (coop_ == Coop::Lost) lostUntilFocus_ = true;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED:
+        if (lostUntilFocus_) {
+            lostUntilFocus_ = false;
+            if (coop_ == Coop::Lost && lostAnswers_ == 0) coop_ = Coop::NotReset;
+        }
+        break;
+    default: break;
+    }
+}
+
 HRESULT Device::TestCooperativeLevel() {
     ZD3D_ENTRY("TestCooperativeLevel");
     switch (coop_) {
     case Coop::Ok: return D3D_OK;
     case Coop::Lost:
         if (lostAnswers_ > 0) --lostAnswers_;
-        if (lostAnswers_ == 0) coop_ = Coop::NotReset;
+        if (lostAnswers_ == 0 && !lostUntilFocus_) coop_ = Coop::NotReset;
         return D3DERR_DEVICELOST;
     case Coop::NotReset: return D3DERR_DEVICENOTRESET;
     }

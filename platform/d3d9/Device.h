@@ -169,6 +169,9 @@ public:
     }
     bool isLost() const { return coop_ != Coop::Ok; }
     void loseForTest(unsigned lostAnswers);
+    // A full-screen device is lost while its window is in the background, as
+    // on the platform; it can be reset once the window is back.
+    void onWindowEvent(const SDL_Event& e);
     bool capturePng(const char* path);
     HWND presentWindow() const { return presentHwnd_; }
     // OpenGL helpers for the resources; they keep the state cache right.
@@ -234,6 +237,7 @@ private:
     std::unordered_map<const void*, ResourceCore*> resources_;
     Coop coop_ = Coop::Ok;
     unsigned lostAnswers_ = 0;
+    bool lostUntilFocus_ = false;
     bool inScene_ = false;
     bool dialogBoxMode_ = false;
     BOOL cursorShown_ = FALSE;

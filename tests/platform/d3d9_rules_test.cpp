@@ -6,6 +6,7 @@
 
 #include "zolt_platform/sdl_bridge.h"
 
+#include <SDL.h>
 #include <stb/stb_image.h>
 
 #include <cstring>
@@ -455,6 +456,7 @@ TEST(D3d9Rules, AdapterSwitchesLimitCapsFormatsAndModes) {
     EXPECT_EQ(D3DERR_INVALIDCALL, device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &tex, nullptr));
     device->Release();
     d3d->Release();
+    zoltD3d9TestResetSwitches();
 }
 
 TEST(D3d9Rules, EventQueryAnswersBusyThenDone) {
@@ -474,6 +476,7 @@ TEST(D3d9Rules, EventQueryAnswersBusyThenDone) {
     EXPECT_EQ(3, busy);
     EXPECT_EQ(1, done);
     EXPECT_EQ(0u, q->Release());
+    zoltD3d9TestResetSwitches();
 }
 
 TEST(D3d9Rules, LiveObjectsAreListed) {
@@ -593,4 +596,50 @@ TEST(D3d9Rules, ObjectsFromElsewhereAreRefused) {
     tex->Release();
     // A texture that is gone is no longer known.
     EXPECT_EQ(D3DERR_INVALIDCALL, a.device->SetTexture(0, tex));
+}
+
+TEST(D3d9Rules, FullScreenDeviceIsLostWhileItsWindowIsInTheBackground) {
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(nullptr, d3d);
+    SDL_Window* window = SDL_CreateWindow("test", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(nullptr, window);
+    HWND hwnd = reinterpret_cast<HWND>(uintptr_t(0x4321));
+    zoltRegisterSdlWindow(hwnd, window);
+    D3DPRESENT_PARAMETERS pp = windowedParameters(640, 480);
+    pp.Windowed = FALSE;
+    pp.hDeviceWindow = hwnd;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
+    auto windowEvent = [&](Uint8 what) {
+        SDL_Event e = {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(window);
+        e.window.event = what;
+        zoltDispatchSdlEvent(e);
+    };
+    EXPECT_EQ(D3D_OK, device->TestCooperativeLevel());
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_EQ(D3DERR_DEVICELOST, device->Present(nullptr, nullptr, nullptr, nullptr));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(D3DERR_DEVICELOST, device->TestCooperativeLevel());
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_EQ(D3DERR_DEVICENOTRESET, device->TestCooperativeLevel());
+    EXPECT_EQ(D3D_OK, device->Reset(&pp));
+    EXPECT_EQ(D3D_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
+    device->Release();
+    zoltUnregisterSdlWindow(hwnd);
+    SDL_DestroyWindow(window);
+    d3d->Release();
+}
+
+TEST(D3d9Rules, WindowedDeviceIgnoresFocusChanges) {
+    TestDevice t;
+    ASSERT_TRUE(t.ok());
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    for (Uint32 id = 0; id < 8; ++id) {
+        e.window.windowID = id;
+        zoltDispatchSdlEvent(e);
+    }
+    EXPECT_EQ(D3D_OK, t.device->TestCooperativeLevel());
 }
