@@ -341,11 +341,10 @@ Element* Parser::parseElement(bool isRoot, int depth) {
         if (made)
             attributes.handedOver();
         std::unique_ptr<Element> element(made);
-        if (isRoot && !dynamic_cast<ContainerElement*>(element.get()))
-            error("Internal parser error (cast root to container)");
 
         // A factory may make something other than a container; its children
-        // are still read (and dropped) so the document stays in step.
+        // are still read (and dropped) so the document stays in step. A root
+        // that is no container is refused once the whole element is read.
         std::unique_ptr<ContainerElement> scratch;
         ContainerElement* container = dynamic_cast<ContainerElement*>(element.get());
         if (!container) {

@@ -242,14 +242,31 @@ struct DropCommentsFactory : XML::NodeFactory {
     XML::Node* createComment(const std::string&) override { return nullptr; }
 };
 
+struct NoRootFactory : CountingFactory {
+    XML::Element* createRootElement(const std::string&, const Array<XML::Attribute*>&) override {
+        return nullptr;
+    }
+};
+
 TEST(XMLParser, FactoryDecidesNodes) {
     EmptyRootFactory factory;
     try {
         parseText("<a k=\"v\"></a>", &factory);
         FAIL() << "no exception";
     } catch (const XML::Exception& e) {
-        EXPECT_EQ(e.message, "Internal parser error (cast root to container) at line 1, column 10");
+        // Raised once the root element has been read to its end tag.
+        EXPECT_EQ(e.message, "Internal parser error (cast root to container) at line 1, column 14");
     }
+    // No root at all: its children are read and freed, then the same error.
+    NoRootFactory noRoot;
+    liveObjects = 0;
+    try {
+        parseText("<a k=\"v\"><b/>t</a>", &noRoot);
+        FAIL() << "no exception";
+    } catch (const XML::Exception& e) {
+        EXPECT_EQ(e.message, "Internal parser error (cast root to container) at line 1, column 19");
+    }
+    EXPECT_EQ(liveObjects, 0);
 }
 
 TEST(XMLContainer, NullChildIsRefusedWithWarning) {
