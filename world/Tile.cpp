@@ -9,11 +9,24 @@
 
 MeshPiece::MeshPiece(int kind) : kind(kind) {}
 
-MeshPiece::~MeshPiece() {
-    if (ownsArrays) {
-        delete[] vertices;
-        delete[] indices;
-    }
+MeshPiece::~MeshPiece() { delete[] storage; }
+
+void MeshPiece::allocate(int newVertexCount, int newIndexCount) {
+    delete[] storage;
+    storage = nullptr;
+    vertices = nullptr;
+    indices = nullptr;
+    vertexCount = newVertexCount > 0 ? newVertexCount : 0;
+    indexCount = newIndexCount > 0 ? newIndexCount : 0;
+    const int indexSlots = (indexCount * static_cast<int>(sizeof(u16)) + static_cast<int>(sizeof(NormalVertex)) - 1) /
+                           static_cast<int>(sizeof(NormalVertex));
+    if (vertexCount + indexSlots == 0)
+        return;
+    storage = new NormalVertex[vertexCount + indexSlots];
+    if (vertexCount > 0)
+        vertices = storage;
+    if (indexCount > 0)
+        indices = reinterpret_cast<u16*>(storage + vertexCount);
 }
 
 void Decoration::read(InStream& stream) {
@@ -95,8 +108,7 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
     piece->material = tile->wallMaterial;
     piece->tileU = false;
     piece->tileV = true;
-    piece->vertexCount = 16;
-    piece->vertices = new NormalVertex[16];
+    piece->allocate(16, 54);
     for (int i = 0; i < 8; ++i) {
         piece->vertices[i] = makeVertex(front[i], n, us[i], WorldUnits::wallV(front[i].y));
         const Vector3 moved = front[i] + d;
@@ -107,8 +119,6 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
         10, 12, 8,  14, 12, 10, 12, 13, 8,  13, 9,  8,  11, 9,  13, 15, 11, 13, // back
         4,  12, 14, 4,  14, 6,  13, 5,  7,  13, 7,  15, 12, 4,  5,  12, 5,  13, // opening
     };
-    piece->indexCount = 54;
-    piece->indices = new u16[54];
     std::memcpy(piece->indices, frameIndices, sizeof(frameIndices));
 
     tile->doorAnchor = b + d * 0.5f;
@@ -117,10 +127,7 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
 
 Tile::Tile() {}
 
-Tile::~Tile() {
-    clearPieces();
-    delete[] floorIndices;
-}
+Tile::~Tile() { clearPieces(); }
 
 void Tile::read(InStream& stream) {
     x = stream.readByte();
@@ -172,7 +179,7 @@ void Tile::buildFloor() {
     corners[3] = makeVertex(Vector3(x1, 0.0f, z0), up, 1.0f, 0.0f);
     computeCornerHeights();
 
-    delete[] floorIndices;
+    // A rebuild replaces the previous list.
     floorIndices = nullptr;
     floorIndexCount = 0;
     if (type == TILE_SOLID)
@@ -192,7 +199,7 @@ void Tile::buildFloor() {
     case TILE_DIAGONAL_MINUS_X_PLUS_Y: source = half5; count = 3; break;
     default: break;
     }
-    floorIndices = new u16[count];
+    floorIndices = floorIndexStorage;
     std::memcpy(floorIndices, source, count * sizeof(u16));
     floorIndexCount = count;
 
@@ -204,15 +211,13 @@ void Tile::buildFloor() {
     piece->indexCount = floorIndexCount;
     piece->tileU = false;
     piece->tileV = false;
-    piece->ownsArrays = false;
     pieces.add(piece);
 }
 
 void Tile::buildCeiling() {
     MeshPiece* piece = new MeshPiece(MESH_PIECE_CEILING);
     piece->material = ceilingMaterial;
-    piece->vertexCount = 4;
-    piece->vertices = new NormalVertex[4];
+    piece->allocate(4, floorIndexCount);
     for (int i = 0; i < 4; ++i) {
         piece->vertices[i] = corners[i];
         piece->vertices[i].y = CEILING_HEIGHT;
@@ -220,15 +225,11 @@ void Tile::buildCeiling() {
         piece->vertices[i].ny = -1.0f;
         piece->vertices[i].nz = 0.0f;
     }
-    if (floorIndexCount > 0) {
-        piece->indices = new u16[floorIndexCount];
-        // Reversed winding: the ceiling faces down.
-        for (int t = 0; t + 2 < floorIndexCount; t += 3) {
-            piece->indices[t] = floorIndices[t];
-            piece->indices[t + 1] = floorIndices[t + 2];
-            piece->indices[t + 2] = floorIndices[t + 1];
-        }
-        piece->indexCount = floorIndexCount;
+    // Reversed winding: the ceiling faces down.
+    for (int t = 0; t + 2 < floorIndexCount; t += 3) {
+        piece->indices[t] = floorIndices[t];
+        piece->indices[t + 1] = floorIndices[t + 2];
+        piece->indices[t + 2] = floorIndices[t + 1];
     }
     piece->tileU = true;
     piece->tileV = true;
@@ -297,16 +298,11 @@ void Tile::buildWalls() {
     piece->material = wallMaterial;
     piece->tileU = false;
     piece->tileV = true;
-    if (wallVertexCount > 0) {
-        piece->vertices = new NormalVertex[wallVertexCount];
+    piece->allocate(wallVertexCount, wallIndexCount);
+    if (wallVertexCount > 0)
         std::memcpy(piece->vertices, wallVertices, wallVertexCount * sizeof(NormalVertex));
-        piece->vertexCount = wallVertexCount;
-    }
-    if (wallIndexCount > 0) {
-        piece->indices = new u16[wallIndexCount];
+    if (wallIndexCount > 0)
         std::memcpy(piece->indices, wallIndices, wallIndexCount * sizeof(u16));
-        piece->indexCount = wallIndexCount;
-    }
     pieces.add(piece);
 
     wallVertices = nullptr;

@@ -34,12 +34,16 @@ enum MeshPieceKind {
 };
 
 // A triangle list of one material. The floor piece points at its tile's own
-// corners and floor indices (ownsArrays false); every other piece owns both.
+// corners and floor indices; every other piece owns both arrays, which share
+// one block (levels are built at start-up, tile by tile).
 struct MeshPiece {
     explicit MeshPiece(int kind);
     ~MeshPiece();
     MeshPiece(const MeshPiece&) = delete;
     MeshPiece& operator=(const MeshPiece&) = delete;
+
+    // Owned arrays for the given counts (none for 0).
+    void allocate(int vertexCount, int indexCount);
 
     int kind;
     int material = 0;
@@ -49,7 +53,9 @@ struct MeshPiece {
     int indexCount = 0;
     bool tileU = true; // texture wraps along u when drawn
     bool tileV = true;
-    bool ownsArrays = true;
+
+  private:
+    NormalVertex* storage = nullptr; // the owned block, null for the floor piece
 };
 
 // Only type 0, the door frame, has geometry: p1 its heading, p2 and p4 the
@@ -118,8 +124,9 @@ class Tile {
     Map* map = nullptr;
     // c0 (x, y+1), c1 (x+1, y+1), c2 (x, y), c3 (x+1, y)
     NormalVertex corners[4] = {};
-    u16* floorIndices = nullptr; // owned
+    u16* floorIndices = nullptr; // into floorIndexStorage; null for a solid tile
     i32 floorIndexCount = 0;
+    u16 floorIndexStorage[6] = {};
     // Working arrays of buildWalls (its own stack), set only while it runs.
     NormalVertex* wallVertices = nullptr;
     int wallVertexCount = 0;
