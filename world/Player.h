@@ -20,13 +20,13 @@ struct InventorySlot {
 
 class Player {
   public:
-    static const int QUEST_FLAG_COUNT = 256;
-    static const int VARIABLE_COUNT = 256;
-    static const int SLOT_COUNT = 14;
-    static const int BACKPACK_FIRST_SLOT = 6; // slots 6 to 13 are the backpack
-    static const int TRAIL_LENGTH = 50;
-    static const int PITCH_STEP_LIMIT = 5;
-    static const int SLIDE_DEPTH_LIMIT = 5;
+    static constexpr int QUEST_FLAG_COUNT = 256;
+    static constexpr int VARIABLE_COUNT = 256;
+    static constexpr int SLOT_COUNT = 14;
+    static constexpr int BACKPACK_FIRST_SLOT = 6; // slots 6 to 13 are the backpack
+    static constexpr int TRAIL_LENGTH = 50;
+    static constexpr int PITCH_STEP_LIMIT = 5;
+    static constexpr int SLIDE_DEPTH_LIMIT = 5;
 
     static Player* instance();
 

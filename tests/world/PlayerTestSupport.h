@@ -29,9 +29,11 @@ class Rig {
         config = coretest::makeConfig(dir.path() + "/");
         config->physicsRate = 60.0f;
         config->time = 100.0f;
-        setGameMode(gameMode);
+        config->gameMode = gameMode;
+        config->collision = gameMode;
         player = Player::instance();
         resetPlayer();
+        player->speed = gameMode ? 2800.0f : 8000.0f;
         movementKeys.clearAll();
     }
 
@@ -48,14 +50,21 @@ class Rig {
         player->slideDepth = 0;
         player->trailHead = -1;
         player->trailTail = -1;
+        player->turnRate = 7.853982f;
     }
 
-    // As the application switches modes.
+    // As the application switches modes (game mode also turns faster than
+    // the player's construction value).
     void setGameMode(bool game) {
         config->gameMode = game;
         config->collision = game;
-        if (Player* p = Player::instance())
-            p->speed = game ? 2800.0f : 8000.0f;
+        Player* p = Player::instance();
+        p->speed = game ? 2800.0f : 8000.0f;
+        if (game) {
+            p->turnRate = 9.424778f;
+            p->speedFactor = 1.0f;
+            p->turnFactor = 1.0f;
+        }
     }
 
     // Makes the level the world's current one.
