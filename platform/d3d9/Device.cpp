@@ -527,7 +527,10 @@ HRESULT Device::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMA
     ZD3D_ENTRY("CreateTexture");
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
-    if (shared || w == 0 || h == 0 || w > 8192 || h > 8192) return D3DERR_INVALIDCALL;
+    D3DCAPS9 caps;
+    Direct3D::fillCaps(&caps);
+    if (shared || w == 0 || h == 0 || w > caps.MaxTextureWidth || h > caps.MaxTextureHeight)
+        return D3DERR_INVALIDCALL;
     const FormatInfo* f = findFormat(format);
     if (!f || f->depth || !formatAvailable(format)) return D3DERR_INVALIDCALL;
     if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;

@@ -66,5 +66,7 @@ struct GlFunctions {
 extern GlFunctions gl;
 // False when some entry point is missing (the context is too old).
 bool loadGlFunctions();
+// Whether the driver takes DXTn blocks as they are (known after the first context).
+extern bool gGlHasS3tc;
 
 } // namespace zolt_d3d9

@@ -98,7 +98,9 @@ const std::vector<D3DDISPLAYMODE>& fullscreenModes() {
 bool formatAvailable(D3DFORMAT format) {
     auto it = switches().formats.find(DWORD(format));
     if (it != switches().formats.end()) return it->second;
-    return findFormat(format) != nullptr;
+    const FormatInfo* f = findFormat(format);
+    if (f && f->blockBytes && !gGlHasS3tc) return false;
+    return f != nullptr;
 }
 
 void editCaps(D3DCAPS9* caps) {

@@ -417,7 +417,10 @@ TEST(D3d9Rules, FailCallSwitchFailsTheChosenCall) {
 }
 
 TEST(D3d9Rules, AdapterSwitchesLimitCapsFormatsAndModes) {
-    zoltD3d9TestSetCapsEditor([](D3DCAPS9* caps) { caps->StencilCaps = 0x7f; });
+    zoltD3d9TestSetCapsEditor([](D3DCAPS9* caps) {
+        caps->StencilCaps = 0x7f;
+        caps->MaxTextureWidth = caps->MaxTextureHeight = 256;
+    });
     zoltD3d9TestSetFormatAvailable(D3DFMT_DXT5, false);
     D3DDISPLAYMODE mode = {800, 600, 75, D3DFMT_R5G6B5};
     zoltD3d9TestSetDisplayMode(mode);
@@ -454,6 +457,9 @@ TEST(D3d9Rules, AdapterSwitchesLimitCapsFormatsAndModes) {
     EXPECT_EQ(0x7fu, caps.StencilCaps);
     IDirect3DTexture9* tex = nullptr;
     EXPECT_EQ(D3DERR_INVALIDCALL, device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &tex, nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL, device->CreateTexture(512, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, nullptr));
+    ASSERT_EQ(D3D_OK, device->CreateTexture(256, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, nullptr));
+    tex->Release();
     device->Release();
     d3d->Release();
     zoltD3d9TestResetSwitches();
