@@ -494,6 +494,31 @@ TEST(PlayerMove, WithoutCollisionTheVelocityAppliesAndGravityDoesNot) {
     expectNear(tileCentre(5, 5, 300.0f) + Vector3(28.0f * 40, 0, 0), rig.player->feet, 0.05f);
 }
 
+// Where the level puts the player: a teleport lands him 50 above the
+// destination tile's floor, as does dropping him onto the floor below, and
+// gravity then stands him on it.
+TEST(PlayerStart, TeleportAndDropPlaceTheFeetAboveTheLevelsFloor) {
+    Rig rig;
+    worldtest::LevelBuilder level = room(10, 10);
+    level.tile(3, 6).height = 3;
+    rig.useLevel(level);
+    World* world = World::instance();
+    rig.place(tileCentre(5, 5, 600.0f), Vector3(0, 0, 1));
+
+    world->requestTeleport(0, 3, 6);
+    world->update();
+    EXPECT_EQ(tileCentre(3, 6, 3 * FLOOR_STEP + 50.0f), rig.player->feet);
+    expectNear(rig.player->feet + Vector3(0, 190, 0), rig.player->cameraController->position, 1e-3f);
+    rig.settle();
+    expectNear(tileCentre(3, 6, 3 * FLOOR_STEP + STANDING_GAP), rig.player->feet, 1e-2f);
+
+    rig.place(Vector3(2000.0f, 900.0f, 1500.0f), Vector3(0, 0, 1));
+    ASSERT_TRUE(world->dropPlayerOnFloor());
+    EXPECT_EQ(Vector3(2000.0f, 50.0f, 1500.0f), rig.player->feet);
+    rig.settle();
+    expectNear(Vector3(2000.0f, STANDING_GAP, 1500.0f), rig.player->feet, 1e-2f);
+}
+
 class MouseAtAngles : public InputInterface {
   public:
     void reset() override {}
