@@ -639,14 +639,20 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* src, IDirect3DBaseTexture9*
     Texture* d = static_cast<Texture*>(static_cast<IDirect3DTexture9*>(dst));
     if (s->pool != D3DPOOL_SYSTEMMEM || d->pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     if (&s->format != &d->format || s->width != d->width || s->height != d->height) return D3DERR_INVALIDCALL;
-    if (s->levels_.size() < d->levels_.size() || d->isRenderTarget()) return D3DERR_INVALIDCALL;
-    for (size_t i = 0; i < d->levels_.size(); ++i) {
+    if (s->levels_.size() < d->levels_.size()) return D3DERR_INVALIDCALL;
+    for (size_t i = 0; i < d->levels_.size(); ++i)
         if (s->levels_[i].locked || d->levels_[i].locked) return D3DERR_INVALIDCALL;
+    makeCurrent();
+    if (d->isRenderTarget()) {
+        // A render target keeps no copy of its own: straight to OpenGL.
+        for (size_t i = 0; i < d->levels_.size(); ++i) d->uploadLevel(UINT(i), s->levels_[i]);
+        return D3D_OK;
+    }
+    for (size_t i = 0; i < d->levels_.size(); ++i) {
         d->levels_[i].data = s->levels_[i].data;
         d->levels_[i].dirty = true;
     }
     d->anyDirty = true;
-    makeCurrent();
     d->uploadDirty();
     return D3D_OK;
 }

@@ -163,6 +163,8 @@ public:
 
     bool createGl();     // false when OpenGL refused the storage
     void uploadDirty();  // before the texture is sampled
+    // Sends `from` (a level of the same shape) as level `level`.
+    void uploadLevel(UINT level, const Level& from);
     Surface* levelSurface(UINT level);
     bool isRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
     bool hasCpuCopy() const { return !isRenderTarget(); }

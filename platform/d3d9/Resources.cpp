@@ -157,26 +157,29 @@ bool Texture::createGl() {
     return glGetError() == GL_NO_ERROR;
 }
 
+void Texture::uploadLevel(UINT i, const Level& l) {
+    device->bindUploadTexture(glTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (format.blockBytes) {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        gl.glCompressedTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(l.width), GLsizei(l.height),
+                                     format.glInternal, GLsizei(l.data.size()), l.data.data());
+    } else {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(l.layout.rowPixels));
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(l.width), GLsizei(l.height), format.glFormat,
+                        format.glType, l.data.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+}
+
 void Texture::uploadDirty() {
     if (!anyDirty || !glTexture) return;
     anyDirty = false;
-    device->bindUploadTexture(glTexture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (size_t i = 0; i < levels_.size(); ++i) {
-        Level& l = levels_[i];
-        if (!l.dirty) continue;
-        l.dirty = false;
-        if (format.blockBytes) {
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            gl.glCompressedTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(l.width), GLsizei(l.height),
-                                         format.glInternal, GLsizei(l.data.size()), l.data.data());
-        } else {
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(l.layout.rowPixels));
-            glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(l.width), GLsizei(l.height), format.glFormat,
-                            format.glType, l.data.data());
-        }
+        if (!levels_[i].dirty) continue;
+        levels_[i].dirty = false;
+        uploadLevel(UINT(i), levels_[i]);
     }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 Surface* Texture::levelSurface(UINT level) {

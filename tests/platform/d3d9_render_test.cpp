@@ -606,3 +606,23 @@ TEST_F(D3d9Scene, FogFromTheVertexSpecularAlpha) {
     EXPECT_PIXEL(t, 16, 32, WHITE);
     EXPECT_PIXEL(t, 48, 32, RED);
 }
+
+TEST_F(D3d9Scene, SystemTextureUpdatesARenderTarget) {
+    // The video path: a picture written into a system-memory texture, then
+    // copied into a 320 x 200 render target that is drawn.
+    IDirect3DTexture9* sys = makeTexture(d, 320, 200, [](UINT x, UINT y) { return x < 160 && y < 100 ? 0xffff0000u : 0xff00ff00u; },
+                                         D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+    IDirect3DTexture9* video = nullptr;
+    ASSERT_EQ(D3D_OK,
+              d->CreateTexture(320, 200, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &video, nullptr));
+    ASSERT_NE(nullptr, sys);
+    ASSERT_EQ(D3D_OK, d->UpdateTexture(sys, video));
+    d->SetTexture(0, video);
+    drawQuad(0, 0, 64, 64, 0xffffffff);
+    EXPECT_PIXEL(t, 10, 10, RED);
+    EXPECT_PIXEL(t, 54, 10, GREEN);
+    EXPECT_PIXEL(t, 10, 54, GREEN);
+    d->SetTexture(0, nullptr);
+    video->Release();
+    sys->Release();
+}
