@@ -27,18 +27,18 @@ struct CollisionPacket {
     Vector3 worldPosition;    // ellipsoid centre, world units
     float sweepRadius = 0.0f; // |worldVelocity| * 1.1 + largest radius; for choosing what to test
 
-    Vector3 velocity;           // the move, ellipsoid space
+    Vector3 velocity; // the move, ellipsoid space
     float velocityLength = 0.0f;
     Vector3 normalizedVelocity;
-    Vector3 basePoint;          // sphere centre at the start of the sweep, ellipsoid space
+    Vector3 basePoint; // sphere centre at the start of the sweep, ellipsoid space
 
     u8 foundCollision = 0;         // 1 once a hit is recorded in this sweep
     double nearestDistance = -1.0; // along velocity to the hit; only valid while foundCollision is 1
     Vector3 intersectionPoint;     // contact point, ellipsoid space
     Vector3 triangle[3];           // corners of the hit triangle, ellipsoid space
 
-    Matrix transform;             // applied to corners first when pointsInWorldSpace is 0
-    u8 pointsInWorldSpace = 1;    // 1: corners are world positions, transform skipped
+    Matrix transform;          // applied to corners first when pointsInWorldSpace is 0
+    u8 pointsInWorldSpace = 1; // 1: corners are world positions, transform skipped
 };
 
 // The smallest root of a t^2 + b t + c strictly between 0 and maxR, written

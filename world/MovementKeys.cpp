@@ -2,7 +2,9 @@
 
 MovementKeys movementKeys;
 
-MovementKeys::MovementKeys() { clearAll(); }
+MovementKeys::MovementKeys() {
+    clearAll();
+}
 
 void MovementKeys::clearAll() {
     for (bool& f : flags)

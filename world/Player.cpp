@@ -50,10 +50,16 @@ float decayTowardZero(float v, float amount) {
     return v;
 }
 
-Vector3 divideBy(const Vector3& v, const Vector3& r) { return Vector3(v.x / r.x, v.y / r.y, v.z / r.z); }
-Vector3 multiplyBy(const Vector3& v, const Vector3& r) { return Vector3(v.x * r.x, v.y * r.y, v.z * r.z); }
+Vector3 divideBy(const Vector3& v, const Vector3& r) {
+    return Vector3(v.x / r.x, v.y / r.y, v.z / r.z);
+}
+Vector3 multiplyBy(const Vector3& v, const Vector3& r) {
+    return Vector3(v.x * r.x, v.y * r.y, v.z * r.z);
+}
 
-float frameTime() { return globalConfig ? globalConfig->frameTime : 0.0f; }
+float frameTime() {
+    return globalConfig ? globalConfig->frameTime : 0.0f;
+}
 
 // One warning per bad access: the index comes from data or from a script.
 bool checkIndex(const char* what, int i, int count) {
@@ -209,9 +215,13 @@ void Player::lookDirection(Vector3* out) {
     cameraController->getDirection(*out);
 }
 
-void Player::setLookDirection(const Vector3& d) { cameraController->setDirection(d); }
+void Player::setLookDirection(const Vector3& d) {
+    cameraController->setDirection(d);
+}
 
-void Player::activateCamera() { cameraController->camera->apply(); }
+void Player::activateCamera() {
+    cameraController->camera->apply();
+}
 
 float Player::lookRotation() {
     Vector3 d;
@@ -365,8 +375,14 @@ bool Player::addToBackpack(ZOLTObject* object) {
     return false;
 }
 
-std::string Player::bodyTextureName() { return "uw1bodies" + intToString(appearance) + ".tga"; }
+std::string Player::bodyTextureName() {
+    return "uw1bodies" + intToString(appearance) + ".tga";
+}
 
-std::string Player::headTextureName() { return "uw1heads" + intToString(appearance) + ".tga"; }
+std::string Player::headTextureName() {
+    return "uw1heads" + intToString(appearance) + ".tga";
+}
 
-std::string Player::name() { return playerName; }
+std::string Player::name() {
+    return playerName;
+}

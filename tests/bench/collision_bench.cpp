@@ -78,7 +78,8 @@ void BM_SweepRoomWindow(benchmark::State& state) {
     for (auto _ : state) {
         CollisionPacket packet = start;
         for (const MeshData& m : tiles)
-            checkTriangles(&packet, m.vertices.data(), m.indices.data(), static_cast<u16>(m.indices.size() / 3));
+            checkTriangles(&packet, m.vertices.data(), m.indices.data(),
+                           static_cast<u16>(m.indices.size() / 3));
         hits += packet.foundCollision;
         benchmark::DoNotOptimize(packet.nearestDistance);
     }

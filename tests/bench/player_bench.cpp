@@ -80,8 +80,8 @@ void BM_PlayerStep(benchmark::State& state) {
 
     Player* player = Player::instance();
     Tile* tile = World::instance()->currentMap->getTile(setup.tileX, setup.tileY);
-    player->setPosition(Vector3((setup.tileX + 0.5f) * 375.0f, tile->corners[0].y + 10.0f,
-                                (setup.tileY + 0.5f) * 375.0f));
+    player->setPosition(
+        Vector3((setup.tileX + 0.5f) * 375.0f, tile->corners[0].y + 10.0f, (setup.tileY + 0.5f) * 375.0f));
     player->setLookDirection(Vector3(0, 0, 1));
     player->turnRate = 9.424778f;
     movementKeys.flags[MovementKeys::FORWARD] = true;

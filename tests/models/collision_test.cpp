@@ -128,7 +128,12 @@ TEST(CheckTriangles, SingleTriangleSweeps) {
         {"corner touched at the start", FRONT, {-1, 0, 0}, {2, 0, 0}, false, 0, {}},
         // Across the plane (normal . direction = 0) is tested; the face is
         // skipped, so only the far edge stops the sphere.
-        {"embedded, sliding into an edge", FRONT, {1, 1, -0.5f}, {1, 0, 0}, true, slideX - 1.0,
+        {"embedded, sliding into an edge",
+         FRONT,
+         {1, 1, -0.5f},
+         {1, 0, 0},
+         true,
+         slideX - 1.0,
          {static_cast<float>((slideX + 3) / 2), static_cast<float>((5 - slideX) / 2), 0}},
         {"parallel exactly one away", FRONT, {1, 1, -1}, {4, 0, 0}, false, 0, {}},
         {"parallel beyond reach", FRONT, {1, 1, -1.5f}, {4, 0, 0}, false, 0, {}},
@@ -218,8 +223,10 @@ TEST(CheckTriangles, KeepsTheNearestHitAcrossCalls) {
 
 TEST(CheckTriangles, IndicesPickTheCornersAndOrderTheirWinding) {
     // Corners listed out of order; the indices wind them toward -z.
-    std::vector<NormalVertex> vertices = {
-        {4, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 4, 0, 0, 0, 0, 0, 0}, {77, 77, 77, 0, 0, 0, 0, 0}};
+    std::vector<NormalVertex> vertices = {{4, 0, 0, 0, 0, 0, 0, 0},
+                                          {0, 0, 0, 0, 0, 0, 0, 0},
+                                          {0, 4, 0, 0, 0, 0, 0, 0},
+                                          {77, 77, 77, 0, 0, 0, 0, 0}};
     const u16 front[] = {1, 2, 0};
     const u16 back[] = {1, 0, 2};
     CollisionPacket packet = makePacket({1, 1, 1}, {1, 1, -3}, {0, 0, 4});
@@ -272,7 +279,8 @@ TEST(CheckTriangles, ObjectMatrixAppliesBeforeTheRadii) {
     const Matrix world = scale * rotate * translate;
 
     const Triangle local = {{-100, -50, -20}, {-100, 80, -20}, {120, -50, -20}};
-    Triangle placed = {world.transformPoint(local.a), world.transformPoint(local.b), world.transformPoint(local.c)};
+    Triangle placed = {world.transformPoint(local.a), world.transformPoint(local.b),
+                       world.transformPoint(local.c)};
 
     Vector3 start(300 / 77.0f, 60 / 110.0f, 0);
     Vector3 velocity(0, 0, 1500 / 77.0f);
