@@ -626,3 +626,85 @@ TEST_F(D3d9Scene, SystemTextureUpdatesARenderTarget) {
     video->Release();
     sys->Release();
 }
+
+TEST_F(D3d9Scene, MipFilterChoosesTheLevel) {
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(D3D_OK, d->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+    const uint32_t colours[4] = {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xffffffffu};
+    for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc;
+        tex->GetLevelDesc(level, &desc);
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(D3D_OK, tex->LockRect(level, &lr, nullptr, 0));
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = colours[level];
+        tex->UnlockRect(level);
+    }
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+    d->SetTexture(0, tex);
+    struct Case {
+        DWORD mip;
+        Rgba expected;
+    };
+    // An 8 x 8 texture on 2 x 2 pixels: level 2.
+    const Case cases[] = {{D3DTEXF_NONE, RED}, {D3DTEXF_POINT, BLUE}};
+    for (const Case& c : cases) {
+        d->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mip);
+        drawQuad(10, 10, 12, 12, 0xffffffff);
+        SCOPED_TRACE("mip filter " + std::to_string(c.mip));
+        EXPECT_PIXEL(t, 10, 10, c.expected);
+    }
+    // The largest level allowed: a magnified quad that would show level 0
+    // shows level 1.
+    d->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 1);
+    drawQuad(0, 0, 64, 64, 0xffffffff);
+    EXPECT_PIXEL(t, 32, 32, GREEN);
+    d->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
+    drawQuad(0, 0, 64, 64, 0xffffffff);
+    EXPECT_PIXEL(t, 32, 32, RED);
+    d->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+TEST_F(D3d9Scene, StencilReplaceThenEqual) {
+    d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.f, 0);
+    d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    d->SetRenderState(D3DRS_STENCILREF, 1);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    drawQuad(0, 0, 32, 64, 0xffffffff);  // marks the left half
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xf);
+    d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    drawQuad(0, 0, 64, 64, 0xffff0000);
+    EXPECT_PIXEL(t, 16, 32, RED);
+    EXPECT_PIXEL(t, 48, 32, BLUE);
+}
+
+TEST_F(D3d9Scene, VertexFormatsOfTheEngineHaveTheirSizes) {
+    struct Case {
+        DWORD fvf;
+        UINT size;
+    };
+    const Case cases[] = {
+        {0x1c4, 32},  // x y z rhw, diffuse, specular, u v
+        {0x1c2, 28},  // x y z, diffuse, specular, u v
+        {0x002, 12},  // x y z
+        {0x152, 36},  // x y z, normal, diffuse, u v
+        {0x112, 32},  // x y z, normal, u v
+        {D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE3(2), 12 + 12 + 8 + 8 + 12},
+        {D3DFVF_XYZ | D3DFVF_TEX4 | D3DFVF_TEXCOORDSIZE4(0) | D3DFVF_TEXCOORDSIZE1(3), 12 + 16 + 8 + 8 + 4},
+    };
+    std::vector<uint8_t> vertices(3 * 64, 0);
+    for (const Case& c : cases) {
+        ASSERT_EQ(D3D_OK, d->SetFVF(c.fvf));
+        SCOPED_TRACE("fvf " + std::to_string(c.fvf));
+        EXPECT_EQ(D3DERR_INVALIDCALL, d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices.data(), c.size - 1));
+        EXPECT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices.data(), c.size));
+        IDirect3DVertexBuffer9* vb = nullptr;
+        EXPECT_EQ(D3DERR_INVALIDCALL, d->CreateVertexBuffer(c.size - 1, 0, c.fvf, D3DPOOL_DEFAULT, &vb, nullptr));
+    }
+    EXPECT_EQ(D3DERR_INVALIDCALL, d->SetFVF(D3DFVF_XYZRHW | D3DFVF_NORMAL));
+}
