@@ -1117,8 +1117,8 @@ HRESULT Device::CreatePixelShader(const DWORD* fn, IDirect3DPixelShader9** out) 
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) {
     ZD3D_ENTRY("SetVertexShader");
+    if (shader && !shaders_.count(shader)) return D3DERR_INVALIDCALL;
     VertexShader* s = static_cast<VertexShader*>(shader);
-    if (s && s->device != this) return D3DERR_INVALIDCALL;
     bindRef(vertexShader_, s);
     return D3D_OK;
 }
@@ -1133,8 +1133,8 @@ HRESULT Device::GetVertexShader(IDirect3DVertexShader9** out) {
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
     ZD3D_ENTRY("SetPixelShader");
+    if (shader && !shaders_.count(shader)) return D3DERR_INVALIDCALL;
     PixelShader* s = static_cast<PixelShader*>(shader);
-    if (s && s->device != this) return D3DERR_INVALIDCALL;
     bindRef(pixelShader_, s);
     return D3D_OK;
 }

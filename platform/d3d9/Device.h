@@ -167,6 +167,8 @@ public:
         auto it = resources_.find(face);
         return it == resources_.end() ? nullptr : it->second;
     }
+    void addShader(const void* face) { shaders_.insert(face); }
+    void removeShader(const void* face) { shaders_.erase(face); }
     bool isLost() const { return coop_ != Coop::Ok; }
     void loseForTest(unsigned lostAnswers);
     // A full-screen device is lost while its window is in the background, as
@@ -235,6 +237,7 @@ private:
     bool fullscreenWindow_ = false;
 
     std::unordered_map<const void*, ResourceCore*> resources_;
+    std::unordered_set<const void*> shaders_;
     Coop coop_ = Coop::Ok;
     unsigned lostAnswers_ = 0;
     bool lostUntilFocus_ = false;

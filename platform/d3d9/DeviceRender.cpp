@@ -976,23 +976,29 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     bool draw = drawChecks(&hr);
     if (FAILED(hr)) return hr;
     if (stride < fvfLayout_.stride) return D3DERR_INVALIDCALL;
+    if (numVertices > 0xffffff || minIndex > 0xffffff) return D3DERR_INVALIDCALL;
     const UINT n = vertexCountOf(type, count);
-    // Every index must name one of the vertices given.
+    // Every index must name one of the vertices given; only the vertices
+    // the indices reach are ever read.
     const UINT last = minIndex + numVertices;
-    if (indexFormat == D3DFMT_INDEX16) {
-        const uint16_t* p = static_cast<const uint16_t*>(indices);
-        for (UINT i = 0; i < n; ++i)
-            if (p[i] < minIndex || p[i] >= last) return D3DERR_INVALIDCALL;
-    } else {
-        const uint32_t* p = static_cast<const uint32_t*>(indices);
-        for (UINT i = 0; i < n; ++i)
-            if (p[i] < minIndex || p[i] >= last) return D3DERR_INVALIDCALL;
-    }
+    UINT lo = 0xffffffffu, hi = 0;
+    auto check = [&](const auto* p) {
+        for (UINT i = 0; i < n; ++i) {
+            UINT v = p[i];
+            if (v < minIndex || v >= last) return false;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        return true;
+    };
+    if (!(indexFormat == D3DFMT_INDEX16 ? check(static_cast<const uint16_t*>(indices))
+                                         : check(static_cast<const uint32_t*>(indices))))
+        return D3DERR_INVALIDCALL;
     bindRef(stream0_, static_cast<VertexBuffer*>(nullptr));
     stream0Offset_ = stream0Stride_ = 0;
     bindRef(indices_, static_cast<IndexBuffer*>(nullptr));
     if (!draw || count == 0) return D3D_OK;
-    return drawUp(type, count, indices, indexFormat, minIndex, numVertices, vertices, stride);
+    return drawUp(type, count, indices, indexFormat, lo, hi - lo + 1, vertices, stride);
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {

@@ -531,10 +531,12 @@ HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
 template <class I>
 Shader<I>::Shader(Device* d, std::vector<DWORD> t, bool p) : device(d), tokens(std::move(t)), pixel(p) {
     device->addInternalRef();
+    device->addShader(static_cast<I*>(this));
 }
 
 template <class I>
 Shader<I>::~Shader() {
+    device->removeShader(static_cast<I*>(this));
     device->releaseInternalRef();
 }
 

@@ -602,6 +602,13 @@ TEST(D3d9Rules, ObjectsFromElsewhereAreRefused) {
     tex->Release();
     // A texture that is gone is no longer known.
     EXPECT_EQ(D3DERR_INVALIDCALL, a.device->SetTexture(0, tex));
+    const DWORD code[] = {D3DVS_VERSION(2, 0), 0x0000ffff};
+    IDirect3DVertexShader9* vs = nullptr;
+    ASSERT_EQ(D3D_OK, a.device->CreateVertexShader(code, &vs));
+    EXPECT_EQ(D3DERR_INVALIDCALL, b.device->SetVertexShader(vs));
+    EXPECT_EQ(D3D_OK, a.device->SetVertexShader(vs));
+    a.device->SetVertexShader(nullptr);
+    vs->Release();
 }
 
 TEST(D3d9Rules, FullScreenDeviceIsLostWhileItsWindowIsInTheBackground) {
