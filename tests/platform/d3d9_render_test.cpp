@@ -708,3 +708,23 @@ TEST_F(D3d9Scene, VertexFormatsOfTheEngineHaveTheirSizes) {
     }
     EXPECT_EQ(D3DERR_INVALIDCALL, d->SetFVF(D3DFVF_XYZRHW | D3DFVF_NORMAL));
 }
+
+TEST_F(D3d9Scene, TexelsMeetPixelsWithD3dsHalfPixelRule) {
+    // Moving the quad up and left by half a pixel puts texel centres on
+    // pixel centres: even linear filtering then gives each texel exactly.
+    const uint32_t texels[4] = {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xffffffffu};
+    IDirect3DTexture9* tex = makeTexture(d, 4, 1, [&](UINT x, UINT) { return texels[x]; });
+    ASSERT_NE(nullptr, tex);
+    d->SetTexture(0, tex);
+    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    drawQuad(9.5f, 9.5f, 13.5f, 10.5f, 0xffffffff);
+    EXPECT_PIXEL(t, 10, 10, RED, 1);
+    EXPECT_PIXEL(t, 11, 10, GREEN, 1);
+    EXPECT_PIXEL(t, 12, 10, BLUE, 1);
+    EXPECT_PIXEL(t, 13, 10, WHITE, 1);
+    EXPECT_PIXEL(t, 14, 10, BLUE, 1);  // the clear colour
+    EXPECT_PIXEL(t, 10, 11, BLUE, 1);
+    tex->Release();
+}
