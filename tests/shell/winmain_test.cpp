@@ -208,6 +208,46 @@ TEST(WndProc, CloseChainEndsInTheQuitFlag) {
     globalConfig = nullptr;
 }
 
+TEST(WndProc, MinimiseStopsAndRestoreResumesThoughTheSizeDiffers) {
+    LogCapture log;
+    Config config;
+    globalConfig = &config;
+    HWND window = makeMainWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    bool ok = false;
+    Dx9InputDriver input(ok, window, nullptr);
+    ASSERT_TRUE(ok);
+    globalInputDriver = &input;
+    // The outer window is the driver's size, so its client area is not.
+    Dx9Driver gfx;
+    gfx.width = 800;
+    gfx.height = 600;
+    globalGfxDriver = &gfx;
+    config.running = true;
+    log.lines();
+    zoltDinputResetCallCounts();
+
+    ShowWindow(window, SW_MINIMIZE);
+    EXPECT_FALSE(config.running);
+    EXPECT_EQ(calls(ZOLT_DI_CALL_UNACQUIRE, ZOLT_DI_KEYBOARD), 1);
+    EXPECT_EQ(log.lines(), "Stopping engine frop running..\r\n");
+
+    // Activated from the task bar while still minimised: nothing to show yet.
+    zoltActivateWindow(window);
+    EXPECT_FALSE(config.running);
+    EXPECT_EQ(calls(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_KEYBOARD), 0);
+
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_EQ(log.lines(), "not running again - expecting window of size (800,600)\r\n");
+    EXPECT_TRUE(config.running) << "the activation after the restore lets it run";
+    EXPECT_EQ(calls(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_KEYBOARD), 1);
+    EXPECT_EQ(calls(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_MOUSE), 1);
+    EXPECT_TRUE(input.poll(0)) << "both devices read again";
+
+    globalGfxDriver = nullptr;
+    globalInputDriver = nullptr;
+    globalConfig = nullptr;
+}
+
 TEST(WndProc, HalfMadeInputDriverSurvivesMessageBoxAndDestroy) {
     LogCapture log;
     Config config;
