@@ -65,6 +65,11 @@ LevelLayout levelLayout(const FormatInfo& info, UINT width, UINT height) {
     return l;
 }
 
+GLenum glStorage(const FormatInfo& info, bool renderTarget) {
+    if (!renderTarget || info.bytesPerPixel != 2) return info.glInternal;
+    return info.format == D3DFMT_A1R5G5B5 || info.format == D3DFMT_A4R4G4B4 ? GL_RGBA8 : GL_RGB8;
+}
+
 bool isDisplayFormat(D3DFORMAT format) {
     return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8 || format == D3DFMT_R5G6B5 ||
            format == D3DFMT_X1R5G5B5;

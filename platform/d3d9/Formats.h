@@ -38,6 +38,11 @@ struct LevelLayout {
 };
 LevelLayout levelLayout(const FormatInfo& info, UINT width, UINT height);
 
+// The OpenGL storage of a surface: render targets of the 16-bit formats are
+// kept in 8 bits a channel, which every driver can draw into; their pixels
+// still read and write in the D3D layout.
+GLenum glStorage(const FormatInfo& info, bool renderTarget);
+
 // Formats a device accepts as back buffer or adapter mode.
 bool isDisplayFormat(D3DFORMAT format);
 

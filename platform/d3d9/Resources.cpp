@@ -147,8 +147,8 @@ bool Texture::createGl() {
             gl.glCompressedTexImage2D(GL_TEXTURE_2D, GLint(i), format.glInternal, GLsizei(l.width), GLsizei(l.height),
                                       0, GLsizei(l.data.size()), l.data.data());
         else
-            glTexImage2D(GL_TEXTURE_2D, GLint(i), GLint(format.glInternal), GLsizei(l.width), GLsizei(l.height), 0,
-                         format.glFormat, format.glType, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, GLint(i), GLint(glStorage(format, isRenderTarget())), GLsizei(l.width),
+                         GLsizei(l.height), 0, format.glFormat, format.glType, nullptr);
     }
     if (format.blockBytes) {
         for (Level& l : levels_) l.dirty = false;
@@ -312,7 +312,7 @@ bool Surface::createGl() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format.glInternal), GLsizei(width), GLsizei(height), 0,
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(glStorage(format, true)), GLsizei(width), GLsizei(height), 0,
                      format.glFormat, format.glType, nullptr);
     }
     return glGetError() == GL_NO_ERROR;

@@ -656,3 +656,22 @@ TEST(D3d9Rules, WindowedDeviceIgnoresFocusChanges) {
     }
     EXPECT_EQ(D3D_OK, t.device->TestCooperativeLevel());
 }
+
+TEST(D3d9Rules, SixteenBitBackBufferReadsBackInItsLayout) {
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(nullptr, d3d);
+    D3DPRESENT_PARAMETERS pp = windowedParameters(16, 16);
+    pp.BackBufferFormat = D3DFMT_R5G6B5;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
+    ASSERT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 255), 1.f, 0));
+    IDirect3DSurface9* bb = nullptr;
+    ASSERT_EQ(D3D_OK, device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb));
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(D3D_OK, bb->LockRect(&lr, nullptr, D3DLOCK_READONLY));
+    EXPECT_EQ(0xf81fu, *static_cast<const uint16_t*>(lr.pBits));
+    bb->UnlockRect();
+    bb->Release();
+    device->Release();
+    d3d->Release();
+}
