@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -108,20 +109,45 @@ TEST(Program, ScriptClosesItAndItShutsDownCleanly) {
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
     const std::vector<std::string> lines = p.logLines();
-    // Start-up order: the graphics driver (step 3), which sizes the outer
-    // window to the screen size (the client area is smaller by the frame, so
-    // the size test does not let the engine run), its effect manager
-    // (step 4), the mouse modes (step 7).
-    EXPECT_TRUE(inOrder(lines, {"not running again - expecting window of size (320,240)",
+    // Start-up order: the settings (step 2, whose reader ends at the empty
+    // symbol past the end), the graphics driver (step 3), which sizes the
+    // outer window to the screen size (the client area is smaller by the
+    // frame, so the size test does not let the engine run), its effect
+    // manager (step 4), the mouse modes configured, then the view pushed
+    // (step 7).
+    EXPECT_TRUE(inOrder(lines, {"WARNING: InStream::getSymbol - reading past buffer. returning empty string",
+                                "not running again - expecting window of size (320,240)",
                                 "NOT using compressed textures", "Creating hardware vertex processing device",
                                 "Installed effectmanager 'DX9 Fixed-Function'",
-                                "MouseControl::pushMode - pushing VIEW"}));
+                                "ViewMouseMode::calculateMouseMovementConfiguration()",
+                                "MouseControl::pushMode - pushing VIEW", "empty stack, activating new mode"}));
+    // The texture cache is checked only when the settings ask for it.
+    for (const std::string& l : lines)
+        EXPECT_NE(l.rfind("Checking compressed textures took ", 0), 0u) << l;
     EXPECT_EQ(testsupport::readFile(p.file("stickySettings")).size(), 14u);
     EXPECT_EQ(r.stderrText.find("[MessageBox]"), std::string::npos) << r.stderrText;
     EXPECT_NE(r.stderrText.find("[automation] frame 5: line 2"), std::string::npos) << r.stderrText;
     const std::string png = testsupport::readFile(p.file("third.png"));
     ASSERT_GE(png.size(), 8u) << r.stderrText;
     EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+TEST(Program, TextureCacheIsCheckedAfterTheMouseModesWhenAskedFor) {
+    Program p;
+    p.write("config.cfg", "*fullscreen 0\n*screen_width 320\n*screen_height 240\n*compressedTextures 1\n");
+    RunResult r = p.run("2 close\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const std::vector<std::string> lines = p.logLines();
+    ASSERT_TRUE(inOrder(lines, {"Using compressed textures", "Installed effectmanager 'DX9 Fixed-Function'",
+                                "empty stack, activating new mode"}));
+    const auto pushed = std::find(lines.begin(), lines.end(), "empty stack, activating new mode");
+    const auto checked = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Checking compressed textures took ", 0) == 0 && l.size() > 42 &&
+               l.compare(l.size() - 8, 8, " seconds") == 0;
+    });
+    ASSERT_NE(checked, lines.end()) << "no check of the texture cache";
+    EXPECT_GT(checked, pushed);
+    EXPECT_EQ(testsupport::readFile(p.file("stickySettings")).size(), 14u);
 }
 
 TEST(Program, FailedGraphicsDriverShowsTheBoxAndExitsWithOne) {
