@@ -213,14 +213,12 @@ bool Device::createSwapChain() {
                               D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET,
                               (pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, Ownership::Implicit);
     backBuffer_->addInternalRef();  // the swap chain's hold is internal
-    backBuffer_->Release();
     if (!backBuffer_->createGl()) return false;
     if (pp.EnableAutoDepthStencil) {
         autoDepth_ = new Surface(this, Surface::Kind::DepthStencil, pp.BackBufferWidth, pp.BackBufferHeight,
                                  *findFormat(pp.AutoDepthStencilFormat), D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL,
                                  false, Ownership::Implicit);
         autoDepth_->addInternalRef();
-        autoDepth_->Release();
         if (!autoDepth_->createGl()) return false;
     }
     if (ownWindow_) SDL_SetWindowSize(window_, int(pp.BackBufferWidth), int(pp.BackBufferHeight));

@@ -252,6 +252,8 @@ Surface::Surface(Device* d, Kind k, UINT w, UINT h, const FormatInfo& fmt, D3DPO
     : Resource(d, D3DRTYPE_SURFACE, p, u, o), kind(k), width(w), height(h), format(fmt), lockableFlag(lockable) {
     if (!fmt.depth) layout = levelLayout(fmt, w, h);
     if (k == Kind::OffscreenPlain) data.assign(layout.size, 0);
+    // The swap chain's surfaces start with no application reference.
+    if (o == Ownership::Implicit) refs_ = 0;
 }
 
 Surface::~Surface() {
@@ -279,8 +281,23 @@ HRESULT Surface::QueryInterface(REFIID riid, void** ppv) {
                            {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DSurface9});
 }
 
-ULONG Surface::AddRef() { return container ? container->AddRef() : ComObject::AddRef(); }
-ULONG Surface::Release() { return container ? container->Release() : ComObject::Release(); }
+// While the application holds a swap-chain surface, the surface holds the
+// device, as any other resource does.
+ULONG Surface::AddRef() {
+    if (container) return container->AddRef();
+    ULONG n = ComObject::AddRef();
+    if (ownership == Ownership::Implicit && n == 1) device->addInternalRef();
+    return n;
+}
+
+ULONG Surface::Release() {
+    if (container) return container->Release();
+    if (ownership != Ownership::Implicit || refs_ != 1) return ComObject::Release();
+    Device* d = device;
+    ULONG left = ComObject::Release();
+    d->releaseInternalRef();
+    return left;
+}
 void Surface::addInternalRef() {
     if (container)
         container->addInternalRef();

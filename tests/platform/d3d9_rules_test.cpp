@@ -675,3 +675,23 @@ TEST(D3d9Rules, SixteenBitBackBufferReadsBackInItsLayout) {
     device->Release();
     d3d->Release();
 }
+
+TEST(D3d9Rules, HeldBackBufferKeepsTheDeviceAlive) {
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(nullptr, d3d);
+    D3DPRESENT_PARAMETERS pp = windowedParameters(16, 16);
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
+    IDirect3DSurface9* bb = nullptr;
+    ASSERT_EQ(D3D_OK, device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb));
+    EXPECT_EQ(0u, device->Release());
+    EXPECT_EQ(0u, d3d->Release());
+    // Still usable: its device lives on for it.
+    D3DSURFACE_DESC desc;
+    EXPECT_EQ(D3D_OK, bb->GetDesc(&desc));
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(D3D_OK, bb->LockRect(&lr, nullptr, D3DLOCK_READONLY));
+    bb->UnlockRect();
+    EXPECT_EQ(0u, bb->Release());
+    EXPECT_EQ(0u, zoltD3d9TestLiveObjects());
+}
