@@ -45,6 +45,10 @@ void CameraController1stPerson::aim() {
 }
 
 void CameraController1stPerson::setAngles(float yaw, float pitch) {
+    // Angles come from the mouse position narrowed to float; one that is no
+    // number (or too large for a float) would leave the camera aimed nowhere.
+    if (!std::isfinite(yaw) || !std::isfinite(pitch))
+        return;
     const float p = settings().invertMouse ? H - pitch : pitch + H;
     direction = Vector3(std::sin(yaw) * std::sin(p), std::cos(p), -std::cos(yaw) * std::sin(p));
     up = upFor(yaw, p - H);

@@ -16,6 +16,7 @@ class CameraController1stPerson : public CameraController {
     // Directions of no length or with non-finite parts are ignored.
     void setDirection(const Vector3& d) override;
     void getDirection(Vector3& out) override;
+    // Angles that are not finite are ignored, as unusable directions are.
     void setAngles(float yaw, float pitch) override;
     void setPosition(const Vector3& p) override;
     void getLookDirection(Vector3& out) override;

@@ -129,9 +129,11 @@ double* HashTableInputDriver::getMousePosition(double out[3]) {
 }
 
 void HashTableInputDriver::setMousePosition(const double position[3]) {
-    mouse[0] = position[0];
-    mouse[1] = position[1];
-    mouse[2] = position[2];
+    // The game restores the position from its settings file: an axis that is
+    // no number would stay so for good, since neither motion nor clamping
+    // brings it back, and the view built from it would be no view at all.
+    for (int i = 0; i < 3; ++i)
+        mouse[i] = std::isfinite(position[i]) ? position[i] : 0.0;
 }
 
 Vector3* HashTableInputDriver::getPickRay(Vector3* out, const Matrix* projection) {

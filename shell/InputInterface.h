@@ -31,6 +31,7 @@ class InputInterface {
     // Whether the code was pressed since the last ask.
     virtual bool wasPressed(u16 code) = 0;
     virtual double* getMousePosition(double out[3]) = 0;
+    // Not clamped; an axis that is not finite becomes 0.
     virtual void setMousePosition(const double position[3]) = 0;
     // The view-space direction under the mouse for the given projection.
     virtual Vector3* getPickRay(Vector3* out, const Matrix* projection) = 0;

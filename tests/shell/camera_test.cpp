@@ -256,6 +256,24 @@ TEST_F(ConfigFixture, UnusableDirectionsAreIgnored) {
     }
 }
 
+TEST_F(ConfigFixture, UnusableAnglesAreIgnored) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bad[][2] = {{nan, 0}, {0, nan}, {inf, 0.2f}, {0.3f, -inf}};
+    for (const auto& a : bad) {
+        CameraController1stPerson cc;
+        cc.setAngles(0.5f, 0.1f);
+        Vector3 dir = cc.direction, up = cc.up;
+        cc.setAngles(a[0], a[1]);
+        std::string what = std::to_string(a[0]) + "," + std::to_string(a[1]);
+        EXPECT_EQ(dir, cc.direction) << what;
+        EXPECT_EQ(up, cc.up) << what;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_TRUE(std::isfinite(cc.camera->view.m[i][j])) << what;
+    }
+}
+
 TEST_F(ConfigFixture, PositionFollowsWithTheEyeOffset) {
     FakeGfxDriver gfx(800, 600);
     globalGfxDriver = &gfx;

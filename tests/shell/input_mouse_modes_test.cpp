@@ -2,6 +2,8 @@
 // clamping, sensitivity, and the order of the calls on a push or a pop.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "FakeGfxDriver.h"
 #include "InputTestSupport.h"
 #include "core/Config.h"
@@ -145,6 +147,37 @@ TEST(MouseRange, DriverMovesRelativeOrAbsoluteAndClamps) {
     EXPECT_EQ(15.0, d.getMousePosition(p)[0]);
     d.setMouseRange(nullptr, 0);
     EXPECT_EQ(0.0, d.getMousePosition(p)[0]);
+}
+
+TEST(MouseRange, PositionAxisThatIsNoNumberBecomesZero) {
+    BareDriver d;
+    MouseRange r;
+    r.minY = -1;
+    r.maxY = 1;
+    r.validate();
+    d.setMouseRange(&r, 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double bad[3] = {nan, inf, -inf};
+    d.setMousePosition(bad);
+    double p[3];
+    d.getMousePosition(p);
+    EXPECT_EQ(0.0, p[0]);
+    EXPECT_EQ(0.0, p[1]);
+    EXPECT_EQ(0.0, p[2]);
+    // Motion moves it again from there.
+    const double delta[3] = {10, 0.5, 0};
+    d.moveMouse(delta);
+    d.getMousePosition(p);
+    EXPECT_EQ(10.0, p[0]);
+    EXPECT_EQ(0.5, p[1]);
+    // Finite values are taken as they are, unclamped.
+    const double far[3] = {512, 384, nan};
+    d.setMousePosition(far);
+    d.getMousePosition(p);
+    EXPECT_EQ(512.0, p[0]);
+    EXPECT_EQ(384.0, p[1]);
+    EXPECT_EQ(0.0, p[2]);
 }
 
 TEST(MouseRange, PickRayThroughTheCursor) {
