@@ -334,9 +334,10 @@ void Device::clearBindings() {
 
 // --- cooperative level, Reset -----------------------------------------------------
 void Device::loseForTest(unsigned lostAnswers) {
+    // A scene begun before the loss stays open: the application still ends
+    // it, and only Present, TestCooperativeLevel and Reset report the loss.
     coop_ = Coop::Lost;
     lostAnswers_ = lostAnswers;
-    inScene_ = false;
 }
 
 void Device::onWindowEvent(const SDL_Event& e) {
@@ -344,10 +345,7 @@ void Device::onWindowEvent(const SDL_Event& e) {
     switch (e.window.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
     case SDL_WINDOWEVENT_MINIMIZED:
-        if (coop_ == Coop::Ok) {
-            coop_ = Coop::Lost;
-            inScene_ = false;
-        }
+        if (coop_ == Coop::Ok) coop_ = Coop::Lost;
         if (coop_ == Coop::Lost) lostUntilFocus_ = true;
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:

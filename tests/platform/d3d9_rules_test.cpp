@@ -226,6 +226,16 @@ TEST(D3d9Rules, LostDeviceSwitchRunsTheResetCycle) {
     EXPECT_EQ(D3D_OK, t.device->Present(nullptr, nullptr, nullptr, nullptr));
 }
 
+TEST(D3d9Rules, SceneBegunBeforeALossIsStillEnded) {
+    TestDevice t;
+    ASSERT_TRUE(t.ok());
+    ASSERT_EQ(D3D_OK, t.device->BeginScene());
+    zoltD3d9TestLoseDevice(1);
+    EXPECT_EQ(D3D_OK, t.device->EndScene());
+    EXPECT_EQ(D3DERR_DEVICELOST, t.device->Present(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL, t.device->EndScene());
+}
+
 TEST(D3d9Rules, ImmediateDrawsUnbindStreamZeroAndIndices) {
     TestDevice t;
     ASSERT_TRUE(t.ok());
