@@ -1,6 +1,7 @@
 #include "world/Tile.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/Log.h"
 #include "core/Stream.h"
@@ -9,24 +10,20 @@
 
 MeshPiece::MeshPiece(int kind) : kind(kind) {}
 
-MeshPiece::~MeshPiece() { delete[] storage; }
-
-void MeshPiece::allocate(int newVertexCount, int newIndexCount) {
-    delete[] storage;
-    storage = nullptr;
-    vertices = nullptr;
-    indices = nullptr;
-    vertexCount = newVertexCount > 0 ? newVertexCount : 0;
-    indexCount = newIndexCount > 0 ? newIndexCount : 0;
-    const int indexSlots = (indexCount * static_cast<int>(sizeof(u16)) + static_cast<int>(sizeof(NormalVertex)) - 1) /
-                           static_cast<int>(sizeof(NormalVertex));
-    if (vertexCount + indexSlots == 0)
-        return;
-    storage = new NormalVertex[vertexCount + indexSlots];
+MeshPiece* MeshPiece::create(int kind, int newVertexCount, int newIndexCount) {
+    const size_t vertexCount = newVertexCount > 0 ? static_cast<size_t>(newVertexCount) : 0;
+    const size_t indexCount = newIndexCount > 0 ? static_cast<size_t>(newIndexCount) : 0;
+    static_assert(sizeof(MeshPiece) % alignof(NormalVertex) == 0, "vertices follow the piece");
+    void* block = ::operator new(sizeof(MeshPiece) + vertexCount * sizeof(NormalVertex) + indexCount * sizeof(u16));
+    MeshPiece* piece = new (block) MeshPiece(kind);
+    NormalVertex* arrays = reinterpret_cast<NormalVertex*>(piece + 1);
+    piece->vertexCount = static_cast<int>(vertexCount);
+    piece->indexCount = static_cast<int>(indexCount);
     if (vertexCount > 0)
-        vertices = storage;
+        piece->vertices = arrays;
     if (indexCount > 0)
-        indices = reinterpret_cast<u16*>(storage + vertexCount);
+        piece->indices = reinterpret_cast<u16*>(arrays + vertexCount);
+    return piece;
 }
 
 void Decoration::read(InStream& stream) {
@@ -104,11 +101,10 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
     const Vector3 front[8] = {pTop, qTop, p, q, aTop, bTop, a, b};
     const float us[8] = {0.0f, 1.0f, 0.0f, 1.0f, 0.25f, 0.75f, 0.25f, 0.75f};
 
-    MeshPiece* piece = new MeshPiece(MESH_PIECE_DOOR_FRAME);
+    MeshPiece* piece = MeshPiece::create(MESH_PIECE_DOOR_FRAME, 16, 54);
     piece->material = tile->wallMaterial;
     piece->tileU = false;
     piece->tileV = true;
-    piece->allocate(16, 54);
     for (int i = 0; i < 8; ++i) {
         piece->vertices[i] = makeVertex(front[i], n, us[i], WorldUnits::wallV(front[i].y));
         const Vector3 moved = front[i] + d;
@@ -215,9 +211,8 @@ void Tile::buildFloor() {
 }
 
 void Tile::buildCeiling() {
-    MeshPiece* piece = new MeshPiece(MESH_PIECE_CEILING);
+    MeshPiece* piece = MeshPiece::create(MESH_PIECE_CEILING, 4, floorIndexCount);
     piece->material = ceilingMaterial;
-    piece->allocate(4, floorIndexCount);
     for (int i = 0; i < 4; ++i) {
         piece->vertices[i] = corners[i];
         piece->vertices[i].y = CEILING_HEIGHT;
@@ -294,11 +289,10 @@ void Tile::buildWalls() {
         break;
     }
 
-    MeshPiece* piece = new MeshPiece(MESH_PIECE_WALLS);
+    MeshPiece* piece = MeshPiece::create(MESH_PIECE_WALLS, wallVertexCount, wallIndexCount);
     piece->material = wallMaterial;
     piece->tileU = false;
     piece->tileV = true;
-    piece->allocate(wallVertexCount, wallIndexCount);
     if (wallVertexCount > 0)
         std::memcpy(piece->vertices, wallVertices, wallVertexCount * sizeof(NormalVertex));
     if (wallIndexCount > 0)

@@ -34,16 +34,17 @@ enum MeshPieceKind {
 };
 
 // A triangle list of one material. The floor piece points at its tile's own
-// corners and floor indices; every other piece owns both arrays, which share
-// one block (levels are built at start-up, tile by tile).
+// corners and floor indices; every other piece owns both arrays, made with it
+// in one block by create (levels are built at start-up, tile by tile).
 struct MeshPiece {
     explicit MeshPiece(int kind);
-    ~MeshPiece();
     MeshPiece(const MeshPiece&) = delete;
     MeshPiece& operator=(const MeshPiece&) = delete;
 
-    // Owned arrays for the given counts (none for 0).
-    void allocate(int vertexCount, int indexCount);
+    // A piece with its own arrays for the given counts (none for 0), freed
+    // with it by delete.
+    static MeshPiece* create(int kind, int vertexCount, int indexCount);
+    static void operator delete(void* p) { ::operator delete(p); }
 
     int kind;
     int material = 0;
@@ -53,9 +54,6 @@ struct MeshPiece {
     int indexCount = 0;
     bool tileU = true; // texture wraps along u when drawn
     bool tileV = true;
-
-  private:
-    NormalVertex* storage = nullptr; // the owned block, null for the floor piece
 };
 
 // Only type 0, the door frame, has geometry: p1 its heading, p2 and p4 the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Config.h"
+#include "core/FileDatabase.h"
 #include "core/Stream.h"
 #include "graphics/Dx9Driver.h"
 #include "models/Collision.h"
@@ -37,6 +38,8 @@ void setUpOnce() {
     globalConfig->screenHeight = 400;
     globalConfig->vsync = false;
     globalConfig->hardwareCursor = false;
+    // The file database is built before the world loads, as at start-up.
+    FileDatabase::instance();
 }
 
 void unloadWorld() {
@@ -78,6 +81,18 @@ int totalVertices(World* w) {
     return n;
 }
 
+// The load as the program makes it: once, into the process's fresh heap.
+void BM_WorldLoadFirst(benchmark::State& state) {
+    setUpOnce();
+    for (auto _ : state) {
+        World::instance()->load();
+        benchmark::DoNotOptimize(World::instance()->maps.count);
+    }
+    state.counters["levels"] = World::instance()->maps.count;
+}
+BENCHMARK(BM_WorldLoadFirst)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Loading again and again, each time into the heap the previous world left.
 void BM_WorldLoad(benchmark::State& state) {
     setUpOnce();
     for (auto _ : state) {
