@@ -256,6 +256,13 @@ void HashTableInputDriver::processKeyRepeat() {
             last = pressTime[code] + table->repeatDelay;
         }
         while (last + interval < now) {
+            // The repeat just sent may have installed another table (whose
+            // state starts empty) or released the key: the catch-up of a slow
+            // frame is owed to neither.
+            if (bindings != table || !table->keyRepeat)
+                return;
+            if (!state[code])
+                break;
             if (sent >= kMaxRepeatsPerPoll) {
                 last = now;
                 break;

@@ -127,6 +127,52 @@ TEST_F(RepeatFixture, CatchUpAfterALongStallIsBounded) {
     EXPECT_EQ(1, repeatsAt(86400101));
 }
 
+KeyBindingTable* otherTable = nullptr;
+HashTableInputDriver* swappingDriver = nullptr;
+void swapTablesOnPress(InputEvent* e) {
+    if (e->down)
+        swappingDriver->setBindings(otherTable, 0);
+}
+void releaseAllOnPress(InputEvent* e) {
+    if (e->down)
+        swappingDriver->releaseAll(0);
+}
+
+TEST_F(RepeatFixture, CatchUpStopsWhenARepeatSwapsTheTableOrReleasesTheKey) {
+    KeyBindingTable other;
+    other.keyRepeat = true;
+    other.addListener(&record<'o'>);
+    otherTable = &other;
+    swappingDriver = &driver;
+    driver.dispatchButton(0, A, true, 1000, false);
+    table.bind(A, &swapTablesOnPress);
+    // A slow frame owes five pairs; the first press installs the other table
+    // (releasing A through the old one), whose listener hears that press
+    // (installed at that moment) and nothing of the old table's catch-up.
+    now = 1951;
+    calls().clear();
+    driver.processKeyRepeat();
+    std::string heard;
+    for (const auto& c : calls())
+        heard += std::string(1, c.who) + (c.event.down ? "+" : "-");
+    EXPECT_EQ("l-l-o+", heard);
+    EXPECT_EQ(&other, driver.getBindings());
+
+    // A repeat whose handler releases everything ends the key's catch-up.
+    driver.setBindings(&table, 0);
+    table.bind(A, &record<'a'>);
+    driver.dispatchButton(0, A, true, 3000, false);
+    table.bind(A, &releaseAllOnPress);
+    now = 3951;
+    calls().clear();
+    driver.processKeyRepeat();
+    heard.clear();
+    for (const auto& c : calls())
+        heard += std::string(1, c.who) + (c.event.down ? "+" : "-");
+    EXPECT_EQ("l-l-l+", heard);
+    EXPECT_FALSE(driver.isDown(A));
+}
+
 TEST_F(RepeatFixture, RepeatsCarryTheHeldModifiers) {
     table.addModifier(MODIFIER_LCTRL);
     table.bind(A + MODIFIER_LCTRL, &record<'a'>);
