@@ -208,7 +208,10 @@ void Dx9Driver::restoreAllObjects() {
         }
         // Entered even without a texture: its holders keep working and a later
         // createRenderTarget of the name tries again into the same holder.
+        // Whatever a lookup of the name entered while it was away (a failed
+        // load of that name) gives way to the target.
         record->target->texture = texture;
+        textures.remove(record->name);
         textures.insert(record->name, record->target);
     }
     for (ZBufferRecord* record : zBufferRecords) {

@@ -140,26 +140,36 @@ GfxTexture* Dx9Driver::createRenderTarget(const std::string& name, int w, int h)
 }
 
 GfxTexture* Dx9Driver::createRenderTarget(const std::string& name, int w, int h, D3DFORMAT format) {
-    GfxTexture* entry = nullptr;
+    // The record, not the table, knows a render target: its name is out of
+    // the table while the device objects are released for a Reset.
     RenderTargetRecord* record = nullptr;
-    if (textures.find(name, entry)) {
-        if (entry) {
-            for (RenderTargetRecord* r : renderTargetRecords)
-                if (r->target == entry)
-                    record = r;
-            // A render target whose re-creation failed is tried again.
-            if (!record || entry->texture)
-                return entry;
-        } else {
-            // A remembered failed image load is no render target.
-            textures.remove(name);
-        }
+    for (RenderTargetRecord* r : renderTargetRecords)
+        if (r->name == name)
+            record = r;
+    GfxTexture* entry = nullptr;
+    if (record) {
+        // A render target whose re-creation failed is tried again; while
+        // released, the restore makes it.
+        if (record->target->texture || objectsReleased)
+            return record->target;
+    } else if (textures.find(name, entry)) {
+        if (entry)
+            return entry;
+        // A remembered failed image load is no render target.
+        textures.remove(name);
     }
 
     IDirect3DTexture9* texture = nullptr;
-    if (w < 1 || h < 1 ||
-        FAILED(device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture,
-                                     nullptr))) {
+    // While released, a new default-pool texture would make the pending
+    // Reset fail; the record alone is kept and the restore makes it.
+    if (!objectsReleased) {
+        if (w < 1 || h < 1 ||
+            FAILED(device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture,
+                                         nullptr))) {
+            logLine("ERROR - could not create rendertarget '%s'", name.c_str());
+            return nullptr;
+        }
+    } else if (w < 1 || h < 1) {
         logLine("ERROR - could not create rendertarget '%s'", name.c_str());
         return nullptr;
     }
@@ -170,7 +180,8 @@ GfxTexture* Dx9Driver::createRenderTarget(const std::string& name, int w, int h,
     entry = new GfxTexture();
     entry->texture = texture;
     ownedTextures.add(entry);
-    textures.insert(name, entry);
+    if (!objectsReleased)
+        textures.insert(name, entry);
     record = new RenderTargetRecord();
     record->name = name;
     record->width = w;
