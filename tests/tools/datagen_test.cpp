@@ -513,9 +513,19 @@ TEST(DatagenModules, NoObjectStandsBelowTheFloorOfItsTile) {
             for (const auto& o : level.objects) {
                 const TileRecord& t = level.at(o.tileX, o.tileY);
                 // positions are centres of 7.75-unit steps; the floor's lowest corner is h * 62.5
-                EXPECT_GE(o.z * 7.75f + 3.875f, t.floorHeight * 62.5f - 3.875f)
+                EXPECT_GE(o.z * 7.75f + 3.875f, t.floorHeight * 62.5f)
                     << o.name << " at (" << o.tileX << "," << o.tileY << ")";
             }
         }
     }
+}
+
+TEST(DatagenLevels, ObjectsStandOnTheLowestHeightStepNotBelowTheFloor) {
+    // floor 0: step 0 is centred at 3.875 (step -1 would sit at -3.875);
+    // floor 1 (62.5): step 7 is centred at 58.125, step 8 at 65.875;
+    // floor 2 (125): step 15 at 120.125, step 16 at 127.875
+    EXPECT_EQ(0, heightOnFloor(0));
+    EXPECT_EQ(8, heightOnFloor(1));
+    EXPECT_EQ(16, heightOnFloor(2));
+    EXPECT_EQ(24, heightOnFloor(3));
 }

@@ -1,13 +1,17 @@
 #include "content/LevelKit.h"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace datagen {
 
 i16 heightOnFloor(int floorHeight) {
-    // the object's position is the centre of its height step, 3.875 above z * 7.75
-    return static_cast<i16>(std::lround((floorHeight * 62.5f - 3.875f) / 7.75f));
+    // The object's position is the centre of its height step, 3.875 above
+    // z * 7.75: the lowest z whose centre is not below the floor, so nothing
+    // on a floor at height 0 sinks under it. In eighths of a unit that is
+    // ceil((500 h - 31) / 62), exact in integers.
+    if (floorHeight < 0)
+        throw std::invalid_argument("negative floor height");
+    return static_cast<i16>((500 * floorHeight + 30) / 62);
 }
 
 LevelKit::LevelKit(u8 width, u8 height, TileStyle rock) : level_(width, height), rock_(rock) {
