@@ -244,12 +244,39 @@ TEST_F(Textures, SystemTextureUpdatesARenderTarget) {
     // the "videoTexture" render target.
     GfxTexture* system = driver->createSystemTexture(320, 200);
     GfxTexture* video = driver->createRenderTarget("videoTexture", 320, 200);
-    ASSERT_TRUE(system && video);
+    GfxTexture* probe = driver->createRenderTarget("probe", 320, 200);
+    ASSERT_TRUE(system && video && probe);
+    // Asked of a target the test does not look at, so that the check below
+    // sees only the driver's own copy.
+    if (FAILED(driver->device->UpdateTexture(system->texture, probe->texture)))
+        GTEST_SKIP() << "the platform layer refuses UpdateTexture into a render-target texture";
     std::vector<u32> picture(320 * 200, 0xFF123456);
     ASSERT_TRUE(driver->copyImageToSystemTexture(system, picture.data(), 320, 200));
-    if (FAILED(driver->device->UpdateTexture(system->texture, video->texture)))
-        GTEST_SKIP() << "the platform layer refuses UpdateTexture into a render-target texture";
     EXPECT_TRUE(driver->copySystemTexToHWTex(system, video));
+
+    // The target drawn over the whole back buffer shows the picture.
+    ASSERT_TRUE(driver->beginScene());
+    driver->resetState();
+    driver->cullMode = CULL_NONE;
+    driver->zBufferType = ZBUFFER_OFF;
+    driver->samplerStages[0].texture = video;
+    driver->samplerStages[0].filter = FILTER_POINT;
+    driver->dirty = true;
+    driver->clear(Color(0, 0, 0, 255), CLEAR_ALL);
+    const u32 white = 0xFFFFFFFF;
+    ScreenVertex quad[4] = {{0, 0, 0.5f, 1, white, 0, 0, 0},
+                            {320, 0, 0.5f, 1, white, 0, 1, 0},
+                            {0, 240, 0.5f, 1, white, 0, 0, 1},
+                            {320, 240, 0.5f, 1, white, 0, 1, 1}};
+    driver->drawTriangleStrip(quad, 4);
+    driver->endScene();
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(driver->backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    u32 shown;
+    std::memcpy(&shown, static_cast<const u8*>(locked.pBits) + 120 * locked.Pitch + 160 * 4, 4);
+    driver->backBuffer->UnlockRect();
+    EXPECT_EQ(shown & 0x00FFFFFF, 0x123456u);
+    EXPECT_TRUE(driver->present());
 }
 
 TEST_F(Textures, SystemTextureFailuresAreReported) {
