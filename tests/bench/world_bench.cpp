@@ -82,9 +82,15 @@ int totalVertices(World* w) {
 }
 
 // The load as the program makes it: once, into the process's fresh heap.
+// (Repeated runs after the first start from the world the previous run left.)
 void BM_WorldLoadFirst(benchmark::State& state) {
     setUpOnce();
     for (auto _ : state) {
+        if (World::instance()->maps.count > 0) {
+            state.PauseTiming();
+            unloadWorld();
+            state.ResumeTiming();
+        }
         World::instance()->load();
         benchmark::DoNotOptimize(World::instance()->maps.count);
     }
