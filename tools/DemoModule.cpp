@@ -96,7 +96,7 @@ Level upperHalls() {
     k.add(
         makePlaque(onWall(30, 8, 0, 2, 8), "plaque.tga", "Welcome, traveller, to the halls of Cavernwright. ",
                    "Seek the iron key in the west; the lever in the great room lifts the gate to the deep."));
-    k.add(torch(28, 4, 6, 2));
+    k.add(torch(28, 5, 6, 2)); // (28, 4) opens west into the passage
     k.add(torch(35, 5, 2, 2));
     k.add(makeBook(placed(32, 3, 2, 5, heightOnFloor(2)), 315, "map book", "book_map.tga",
                    "A book of blank pages that fill with the places you have seen."));
@@ -155,7 +155,8 @@ Level upperHalls() {
     k.add(textTrap(37, 19, 4, LINK_CHEST_LOOK, "The chest's lock has been forced long ago."));
     k.add(makeGravestone(placed(35, 20, 3, 5, heightOnFloor(4), 4), "Here lies Oswin the Builder,",
                          "who made these halls and never left them.", 0));
-    k.add(makePlaque(onWall(36, 17, 4, 4, 8), "plaque.tga", "Rest, builder. ", "Your stones still stand."));
+    // the dais has no wall of its own: the plaque hangs on the room's east wall beside it
+    k.add(makePlaque(onWall(38, 19, 2, 2, 8), "plaque.tga", "Rest, builder. ", "Your stones still stand."));
     k.add(makeFurniture(placed(25, 22, 4, 3, heightOnFloor(2), 2), "chair", "chair.tga", ""));
     k.add(makeScenery(placed(38, 15, 4, 3, heightOnFloor(2)), "a", "barrel", "barrels", "barrel.tga"));
     k.add(torch(24, 19, 6, 2));

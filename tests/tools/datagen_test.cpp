@@ -529,3 +529,26 @@ TEST(DatagenLevels, ObjectsStandOnTheLowestHeightStepNotBelowTheFloor) {
     EXPECT_EQ(16, heightOnFloor(2));
     EXPECT_EQ(24, heightOnFloor(3));
 }
+
+TEST(DatagenModules, WallHungObjectsHaveRockBehindThem) {
+    // plaques and switches are pushed against the wall their heading points
+    // at, wall quads lie on that tile edge and torches hang a step off it:
+    // without rock there they float
+    const int step[8][2] = {{0, 1}, {}, {1, 0}, {}, {0, -1}, {}, {-1, 0}, {}};
+    for (const std::vector<Level>& levels : {demoLevels(), fullLevels()}) {
+        for (size_t i = 0; i < levels.size(); ++i) {
+            for (const auto& o : levels[i].objects) {
+                const auto* deco = std::get_if<DecoPart>(&o.part);
+                bool onWall = std::holds_alternative<PlaquePart>(o.part) ||
+                              std::holds_alternative<SwitchPart>(o.part) || (deco && deco->kind == 0) ||
+                              (std::holds_alternative<AnimatedPart>(o.part) && o.name == "torch");
+                if (!onWall)
+                    continue;
+                ASSERT_EQ(0, o.heading % 2) << o.name;
+                int x = o.tileX + step[o.heading][0], y = o.tileY + step[o.heading][1];
+                EXPECT_EQ(static_cast<int>(TILE_SOLID), static_cast<int>(levels[i].at(x, y).type))
+                    << o.name << " at (" << o.tileX << "," << o.tileY << ") of level " << i + 1;
+            }
+        }
+    }
+}
