@@ -10,6 +10,7 @@
 #include "writers/LevelWriter.h"
 #include "writers/ObjectWriter.h"
 #include "writers/TextureDescriptionWriter.h"
+#include "writers/WorldListWriters.h"
 #include "writers/XmlWriter.h"
 
 #include <gtest/gtest.h>
@@ -551,4 +552,84 @@ TEST(DatagenModules, WallHungObjectsHaveRockBehindThem) {
             }
         }
     }
+}
+
+TEST(DatagenRecords, EveryClassPartFollowsBaseAndChildCount) {
+    // each class part on the base of exampleKey, worked out by hand field by field
+    CritterPart critter;
+    critter.animPack = 12;
+    critter.animVariant = 1;
+    critter.hp = 300;
+    critter.attitude = 3;
+    critter.homeX = 31;
+    critter.homeY = 2;
+    critter.npcName = "Bo";
+    critter.privateVariables = {1, 0xBAAD};
+    critter.conversationFile = "c.bin";
+    critter.headImage = "h.tga";
+    critter.talkedTo = true;
+    DecoPart deco;
+    deco.kind = 3;
+    deco.solid = true;
+    deco.materialId = 258;
+    deco.texture = "g.tga";
+    deco.text1 = "x";
+    deco.imageIndex = 2;
+    TrapPart trap;
+    trap.trapType = 1;
+    trap.args[0] = 2;
+    trap.args[1] = -30;
+    trap.args[2] = 400;
+    trap.strings[0] = "t";
+    struct Case {
+        ClassPart part;
+        int typeId;
+        Bytes classBytes;
+    } cases[] = {
+        {critter, 0x02, hex({0x0C, 0x00, 0x01, 0x00, 0x2C, 0x01,          // pack 12, variant 1, hp 300
+                             0x03, 0x1F, 0x02, 'B', 'o', 0x00,             // friendly, home (31, 2), name
+                             0x02, 0x00, 0x01, 0x00, 0xAD, 0xBA,           // two variables
+                             'c', '.', 'b', 'i', 'n', 0x00, 'h', '.', 't', 'g', 'a', 0x00, 0x01})},
+        {SceneryPart{}, 0x08, hex({})},
+        {BookPart{"Hi"}, 0x0E, hex({'H', 'i', 0x00})},
+        {FurniturePart{"m.m5"}, 0x10, hex({'m', '.', 'm', '5', 0x00})},
+        {PlaquePart{"p.tga", "ab", "c"}, 0x11, hex({'p', '.', 't', 'g', 'a', 0x00, 'a', 'b', 0x00, 'c', 0x00})},
+        {deco, 0x12, hex({0x03, 0x01, 0x02, 0x01, 'g', '.', 't', 'g', 'a', 0x00, 'x', 0x00, 0x00, 0x02, 0x00})},
+        {SwitchPart{{"u.tga", "d.tga"}, 1}, 0x13,
+         hex({0x02, 0x00, 'u', '.', 't', 'g', 'a', 0x00, 'd', '.', 't', 'g', 'a', 0x00, 0x01, 0x00})},
+        {trap, 0x14, hex({0x01, 0x02, 0x00, 0xE2, 0xFF, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                          't', 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {TriggerPart{5, 31, -2, 0x01020304}, 0x15, hex({0x05, 0x1F, 0x00, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01})},
+        {AnimatedPart{{"a.tga", "b.tga"}}, 0x16,
+         hex({0x02, 0x00, 'a', '.', 't', 'g', 'a', 0x00, 'b', '.', 't', 'g', 'a', 0x00})},
+        {AnimatedPart{}, 0x16, hex({0x00, 0x00})},
+    };
+    for (const Case& c : cases) {
+        ObjectRecord o = exampleKey();
+        o.part = c.part;
+        ByteWriter w;
+        writeObject(w, o);
+        SCOPED_TRACE("type " + std::to_string(c.typeId));
+        expectBytes(cat({hex({c.typeId}), KEY_BASE, hex({0x00, 0x00}), c.classBytes}), w.bytes());
+    }
+}
+
+TEST(DatagenRecords, WorldListFilesMatchHandEncoding) {
+    expectBytes(hex({0x01, 0x00, 0x00, 0x00, 'w', '.', 't', 'g', 'a', 0x00, 's', 't', 'o', 'n', 'e', 0x00, 0x10,
+                     0x00, 0x00, 0x00}),
+                encodeMaterials({{"w.tga", "stone", 16}}));
+    expectBytes(hex({0x02, 0x00, 0x00, 0x00, 'a', '.', 'l', 'e', 'v', 0x00, 'b', '.', 'l', 'e', 'v', 0x00}),
+                encodeLevelList({"a.lev", "b.lev"}));
+    // 96 words and no count: an empty first word is a lone NUL
+    std::vector<std::string> words(96, "q");
+    words[0] = "";
+    Bytes qualities = encodeItemQualities(words);
+    ASSERT_EQ(1u + 95u * 2u, qualities.size());
+    EXPECT_EQ(0, qualities[0]);
+    for (size_t i = 1; i < qualities.size(); i += 2) {
+        ASSERT_EQ('q', qualities[i]) << "byte " << i;
+        ASSERT_EQ(0, qualities[i + 1]) << "byte " << i + 1;
+    }
+    words.pop_back();
+    EXPECT_THROW(encodeItemQualities(words), std::invalid_argument);
 }
