@@ -49,7 +49,9 @@ void ZOLTObject::look() {}
 
 void ZOLTObject::use() {}
 
-bool ZOLTObject::useWith(ZOLTObject* item) { return false; }
+bool ZOLTObject::useWith(ZOLTObject* item) {
+    return false;
+}
 
 void ZOLTObject::trigger(u32 link, bool force) {
     for (int i = 0; i < allChildren.count; ++i)

@@ -107,9 +107,10 @@ void Map::calculateBatches() {
             MeshPiece* piece = tile.pieces[p];
             if (piece->material < 0 || piece->material >= batchCount) {
                 if (!warned) {
-                    logLine("WARNING: Map::calculateBatches - material %i of tile (%i,%i) is not in the material "
-                            "list; its geometry is not drawn",
-                            piece->material, tile.x, tile.y);
+                    logLine(
+                        "WARNING: Map::calculateBatches - material %i of tile (%i,%i) is not in the material "
+                        "list; its geometry is not drawn",
+                        piece->material, tile.x, tile.y);
                     warned = true;
                 }
                 continue;

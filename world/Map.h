@@ -31,8 +31,8 @@ struct MaterialBatch {
     NormalVertex* vertices = nullptr; // only while building
     u16* indices = nullptr;
     AnimatedTexture* material = nullptr;
-    Mesh* mesh = nullptr;             // owned; the first mesh
-    Array<Mesh*> extraMeshes;         // owned; the meshes after the first
+    Mesh* mesh = nullptr;     // owned; the first mesh
+    Array<Mesh*> extraMeshes; // owned; the meshes after the first
     bool tileU = true;
     bool tileV = true;
 };

@@ -26,7 +26,9 @@
 
 static const float OBJECT_DRAW_DISTANCE = 8000.0f;
 
-static float distanceBetween(const Vector3& a, const Vector3& b) { return (a - b).length(); }
+static float distanceBetween(const Vector3& a, const Vector3& b) {
+    return (a - b).length();
+}
 
 // Saturating float-to-tile conversion: a position far off the map must not
 // overflow the integer.
@@ -53,7 +55,8 @@ void Map::render() {
         return;
     const bool game = globalConfig && globalConfig->gameMode;
     gfx->setLighting(game);
-    gfx->setAmbientLight(game ? Color(150.0f, 150.0f, 150.0f, 255.0f) : Color(255.0f, 255.0f, 255.0f, 255.0f));
+    gfx->setAmbientLight(game ? Color(150.0f, 150.0f, 150.0f, 255.0f)
+                              : Color(255.0f, 255.0f, 255.0f, 255.0f));
     // The fog goes into the default state so every later resetState, in
     // this frame and the next, keeps it.
     gfx->defaultState.fogMode = game ? FOG_FIXED_FUNCTION : FOG_OFF;
@@ -214,9 +217,13 @@ void Map::update() {
         removeObject(removals[i]);
 }
 
-void Map::addObject(ZOLTObject* object) { objects.add(object); }
+void Map::addObject(ZOLTObject* object) {
+    objects.add(object);
+}
 
-void Map::removeObject(ZOLTObject* object) { objects.removeValue(object); }
+void Map::removeObject(ZOLTObject* object) {
+    objects.removeValue(object);
+}
 
 ZOLTObject* Map::findDoorAt(int x, int y) {
     for (int i = 0; i < objects.count; ++i) {

@@ -14,7 +14,8 @@ MeshPiece* MeshPiece::create(int kind, int newVertexCount, int newIndexCount) {
     const size_t vertexCount = newVertexCount > 0 ? static_cast<size_t>(newVertexCount) : 0;
     const size_t indexCount = newIndexCount > 0 ? static_cast<size_t>(newIndexCount) : 0;
     static_assert(sizeof(MeshPiece) % alignof(NormalVertex) == 0, "vertices follow the piece");
-    void* block = ::operator new(sizeof(MeshPiece) + vertexCount * sizeof(NormalVertex) + indexCount * sizeof(u16));
+    void* block =
+        ::operator new(sizeof(MeshPiece) + vertexCount * sizeof(NormalVertex) + indexCount * sizeof(u16));
     MeshPiece* piece = new (block) MeshPiece(kind);
     NormalVertex* arrays = reinterpret_cast<NormalVertex*>(piece + 1);
     piece->vertexCount = static_cast<int>(vertexCount);
@@ -41,7 +42,9 @@ MeshPiece* Decoration::buildGeometry(Tile* tile) const {
     return nullptr;
 }
 
-static Vector3 positionOf(const NormalVertex& v) { return Vector3(v.x, v.y, v.z); }
+static Vector3 positionOf(const NormalVertex& v) {
+    return Vector3(v.x, v.y, v.z);
+}
 
 static NormalVertex makeVertex(const Vector3& p, const Vector3& n, float u, float v) {
     NormalVertex out;
@@ -111,9 +114,9 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
         piece->vertices[i + 8] = makeVertex(moved, -n, us[i], WorldUnits::wallV(moved.y));
     }
     static const u16 frameIndices[54] = {
-        2,  0,  4,  2,  4,  6,  0,  5,  4,  0,  1,  5,  7,  5,  3,  3,  5,  1,  // front
-        10, 12, 8,  14, 12, 10, 12, 13, 8,  13, 9,  8,  11, 9,  13, 15, 11, 13, // back
-        4,  12, 14, 4,  14, 6,  13, 5,  7,  13, 7,  15, 12, 4,  5,  12, 5,  13, // opening
+        2,  0,  4,  2,  4,  6,  0,  5,  4, 0,  1, 5,  7,  5, 3,  3,  5,  1,  // front
+        10, 12, 8,  14, 12, 10, 12, 13, 8, 13, 9, 8,  11, 9, 13, 15, 11, 13, // back
+        4,  12, 14, 4,  14, 6,  13, 5,  7, 13, 7, 15, 12, 4, 5,  12, 5,  13, // opening
     };
     std::memcpy(piece->indices, frameIndices, sizeof(frameIndices));
 
@@ -123,7 +126,9 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
 
 Tile::Tile() {}
 
-Tile::~Tile() { clearPieces(); }
+Tile::~Tile() {
+    clearPieces();
+}
 
 void Tile::read(InStream& stream) {
     x = stream.readByte();
@@ -153,11 +158,24 @@ void Tile::computeCornerHeights() {
     const float hi = static_cast<float>(floorHeight + 1) * FLOOR_HEIGHT_STEP;
     float h[4] = {lo, lo, lo, lo};
     switch (type) {
-    case TILE_SLOPE_PLUS_Y: h[0] = hi; h[1] = hi; break;
-    case TILE_SLOPE_MINUS_Y: h[2] = hi; h[3] = hi; break;
-    case TILE_SLOPE_PLUS_X: h[1] = hi; h[3] = hi; break;
-    case TILE_SLOPE_MINUS_X: h[0] = hi; h[2] = hi; break;
-    default: break;
+    case TILE_SLOPE_PLUS_Y:
+        h[0] = hi;
+        h[1] = hi;
+        break;
+    case TILE_SLOPE_MINUS_Y:
+        h[2] = hi;
+        h[3] = hi;
+        break;
+    case TILE_SLOPE_PLUS_X:
+        h[1] = hi;
+        h[3] = hi;
+        break;
+    case TILE_SLOPE_MINUS_X:
+        h[0] = hi;
+        h[2] = hi;
+        break;
+    default:
+        break;
     }
     for (int i = 0; i < 4; ++i)
         corners[i].y = h[i];
@@ -189,11 +207,24 @@ void Tile::buildFloor() {
     const u16* source = whole;
     int count = 6;
     switch (type) {
-    case TILE_DIAGONAL_PLUS_X_MINUS_Y: source = half2; count = 3; break;
-    case TILE_DIAGONAL_MINUS_X_MINUS_Y: source = half3; count = 3; break;
-    case TILE_DIAGONAL_PLUS_X_PLUS_Y: source = half4; count = 3; break;
-    case TILE_DIAGONAL_MINUS_X_PLUS_Y: source = half5; count = 3; break;
-    default: break;
+    case TILE_DIAGONAL_PLUS_X_MINUS_Y:
+        source = half2;
+        count = 3;
+        break;
+    case TILE_DIAGONAL_MINUS_X_MINUS_Y:
+        source = half3;
+        count = 3;
+        break;
+    case TILE_DIAGONAL_PLUS_X_PLUS_Y:
+        source = half4;
+        count = 3;
+        break;
+    case TILE_DIAGONAL_MINUS_X_PLUS_Y:
+        source = half5;
+        count = 3;
+        break;
+    default:
+        break;
     }
     floorIndices = floorIndexStorage;
     std::memcpy(floorIndices, source, count * sizeof(u16));
@@ -385,7 +416,8 @@ void Tile::buildDecorations() {
         if (piece)
             pieces.add(piece);
         else
-            logLine("WARNING: No geometry for decoration of type %i in tile (%i,%i)", decorations[i].type, x, y);
+            logLine("WARNING: No geometry for decoration of type %i in tile (%i,%i)", decorations[i].type, x,
+                    y);
     }
 }
 

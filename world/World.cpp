@@ -42,9 +42,13 @@ AnimatedTexture::~AnimatedTexture() {
         delete frames[i];
 }
 
-void AnimatedTexture::setFps(int fps) { framePeriod = 1.0f / static_cast<float>(fps); }
+void AnimatedTexture::setFps(int fps) {
+    framePeriod = 1.0f / static_cast<float>(fps);
+}
 
-void AnimatedTexture::addFrame(TextureHandle* frame) { frames.add(frame); }
+void AnimatedTexture::addFrame(TextureHandle* frame) {
+    frames.add(frame);
+}
 
 TextureHandle* AnimatedTexture::currentFrame() {
     if (frames.count == 0)
@@ -229,9 +233,13 @@ bool World::dropPlayerOnFloor() {
     return true;
 }
 
-Tile* World::getTile(u8 x, u8 y) { return currentMap ? currentMap->getTile(x, y) : nullptr; }
+Tile* World::getTile(u8 x, u8 y) {
+    return currentMap ? currentMap->getTile(x, y) : nullptr;
+}
 
-ZOLTObject* World::findDoorAt(u8 x, u8 y) { return currentMap ? currentMap->findDoorAt(x, y) : nullptr; }
+ZOLTObject* World::findDoorAt(u8 x, u8 y) {
+    return currentMap ? currentMap->findDoorAt(x, y) : nullptr;
+}
 
 void World::addObject(ZOLTObject* object) {
     if (currentMap)

@@ -146,7 +146,8 @@ void BM_MapActivate(benchmark::State& state) {
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "World Bench";
         RegisterClassA(&wc);
-        HWND window = CreateWindowExA(0, "World Bench", "bench", 0, 0, 0, 640, 400, nullptr, nullptr, nullptr, nullptr);
+        HWND window =
+            CreateWindowExA(0, "World Bench", "bench", 0, 0, 0, 640, 400, nullptr, nullptr, nullptr, nullptr);
         driver = new Dx9Driver();
         globalGfxDriver = driver;
         if (!driver->init(nullptr, window))

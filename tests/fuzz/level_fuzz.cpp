@@ -81,7 +81,8 @@ void exerciseMap(Map& map) {
     packet.velocityLength = packet.velocity.length();
     packet.normalizedVelocity = packet.velocity;
     packet.normalizedVelocity.normalize();
-    packet.basePoint = Vector3(packet.worldPosition.x / 77.0f, 200.0f / 110.0f, packet.worldPosition.z / 77.0f);
+    packet.basePoint =
+        Vector3(packet.worldPosition.x / 77.0f, 200.0f / 110.0f, packet.worldPosition.z / 77.0f);
     map.collide(packet);
 
     PickQuery q;

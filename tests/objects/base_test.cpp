@@ -159,7 +159,8 @@ TEST(ObjectBase, WorldPositionIsTheCentreOfTheFineCell) {
     EXPECT_EQ(o.subX, 7);
     EXPECT_EQ(o.z, 10);
     EXPECT_EQ(o.subY, 1);
-    EXPECT_EQ(o.worldPosition(), Vector3(750.0f + 328.125f + 23.4375f, 77.5f + 3.875f, 1125.0f + 46.875f + 23.4375f));
+    EXPECT_EQ(o.worldPosition(),
+              Vector3(750.0f + 328.125f + 23.4375f, 77.5f + 3.875f, 1125.0f + 46.875f + 23.4375f));
 }
 
 TEST(ObjectBase, ChildListsAndLinks) {
@@ -203,7 +204,8 @@ TEST(ObjectBase, BillboardIsPickedFromTheFrontOnly) {
     const Vector3 centre = o.worldPosition() + Vector3(0.0f, 50.0f, 0.0f);
     camera.lookAt(centre + Vector3(0.0f, 0.0f, -600.0f), centre, Vector3(0.0f, 1.0f, 0.0f));
     globalCurrentCamera = &camera;
-    for (const Vector3& offset : {Vector3(-25, 25, 0), Vector3(25, 25, 0), Vector3(-25, -25, 0), Vector3(25, -25, 0)}) {
+    for (const Vector3& offset :
+         {Vector3(-25, 25, 0), Vector3(25, 25, 0), Vector3(-25, -25, 0), Vector3(25, -25, 0)}) {
         PickQuery q;
         q.start = camera.position + offset;
         q.end = centre + offset + Vector3(0.0f, 0.0f, 600.0f);

@@ -11,7 +11,8 @@ namespace worldtest {
 
 class RecordingObject : public ZOLTObject {
   public:
-    explicit RecordingObject(int objectType, std::vector<std::string>* journal = nullptr, const char* label = "")
+    explicit RecordingObject(int objectType, std::vector<std::string>* journal = nullptr,
+                             const char* label = "")
         : journal_(journal), label_(label) {
         type = objectType;
     }

@@ -229,9 +229,10 @@ TEST_F(MapBatches, MaterialsOutsideTheListAreLeftOutWithOneWarning) {
     bytes.resize(2 + 24 + 3); // the third tile is cut off: material -1
     std::unique_ptr<Map> map(loadMap(bytes));
     map->calculateBatches();
-    EXPECT_EQ(logCount("WARNING: Map::calculateBatches - material 9 of tile (0,0) is not in the material list; "
-                       "its geometry is not drawn"),
-              1u);
+    EXPECT_EQ(
+        logCount("WARNING: Map::calculateBatches - material 9 of tile (0,0) is not in the material list; "
+                 "its geometry is not drawn"),
+        1u);
     int warnings = 0;
     for (const std::string& l : logLines())
         warnings += l.rfind("WARNING: Map::calculateBatches", 0) == 0;
@@ -278,7 +279,8 @@ TEST_F(MapBatches, AMaterialPastSixteenBitIndicesGetsFurtherMeshes) {
         Tile* tile = map->tileAt(t);
         for (int p = 0; p < tile->pieces.count && !found; ++p) {
             const MeshPiece* piece = tile->pieces[p];
-            if (piece->vertexCount > 0 && std::memcmp(piece->vertices, v, piece->vertexCount * sizeof(NormalVertex)) == 0)
+            if (piece->vertexCount > 0 &&
+                std::memcmp(piece->vertices, v, piece->vertexCount * sizeof(NormalVertex)) == 0)
                 found = true;
         }
     }

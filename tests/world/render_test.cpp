@@ -69,8 +69,12 @@ class WorldRender : public gfxtest::DriverTest {
         return pixels;
     }
 
-    u32 at(const std::vector<u32>& f, int x, int y) const { return f[static_cast<size_t>(y * driver->width + x)]; }
-    static int brightness(u32 p) { return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)); }
+    u32 at(const std::vector<u32>& f, int x, int y) const {
+        return f[static_cast<size_t>(y * driver->width + x)];
+    }
+    static int brightness(u32 p) {
+        return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
+    }
 
     // Mean brightness of a small square around (x, y); -1 if any pixel is
     // still the clear colour.
@@ -129,7 +133,8 @@ TEST_F(WorldRender, ObjectsAreDrawnOnlyNearerThan8000Units) {
     Map* map = World::instance()->currentMap;
     map->addObject(&atLimit);
     map->addObject(&inside);
-    camera->lookAt(Vector3(8023.4375f, 3.875f, 23.4375f), Vector3(0.0f, 3.875f, 23.4375f), Vector3(0.0f, 1.0f, 0.0f));
+    camera->lookAt(Vector3(8023.4375f, 3.875f, 23.4375f), Vector3(0.0f, 3.875f, 23.4375f),
+                   Vector3(0.0f, 1.0f, 0.0f));
     camera->apply();
     World::instance()->render();
     EXPECT_EQ(journal, std::vector<std::string>{"inside render"});

@@ -44,7 +44,9 @@ void expectIndices(const MeshPiece* piece, const std::vector<int>& expected, con
         EXPECT_EQ(piece->indices[i], expected[i]) << what << " index " << i;
 }
 
-float wallV(float y) { return 1.0f - (y / 1125.0f) * 3.0f; }
+float wallV(float y) {
+    return 1.0f - (y / 1125.0f) * 3.0f;
+}
 
 TEST(TileGeometry, CornerHeightsFloorsAndCeilingsPerType) {
     struct Case {
@@ -236,11 +238,14 @@ TEST(TileGeometry, DoorFramesAlongXAndZ) {
     const MeshPiece* frame = pieceOfKind(tile, MESH_PIECE_DOOR_FRAME);
     ASSERT_NE(frame, nullptr);
     const float vo = wallV(318.75f);
-    std::vector<V> front = {{375, 1125, 735, 0, 0, -1, 0, -2},     {750, 1125, 735, 0, 0, -1, 1, -2},
-                            {375, 0, 735, 0, 0, -1, 0, 1},         {750, 0, 735, 0, 0, -1, 1, 1},
+    std::vector<V> front = {{375, 1125, 735, 0, 0, -1, 0, -2},
+                            {750, 1125, 735, 0, 0, -1, 1, -2},
+                            {375, 0, 735, 0, 0, -1, 0, 1},
+                            {750, 0, 735, 0, 0, -1, 1, 1},
                             {468.75f, 318.75f, 735, 0, 0, -1, 0.25f, vo},
                             {656.25f, 318.75f, 735, 0, 0, -1, 0.75f, vo},
-                            {468.75f, 0, 735, 0, 0, -1, 0.25f, 1}, {656.25f, 0, 735, 0, 0, -1, 0.75f, 1}};
+                            {468.75f, 0, 735, 0, 0, -1, 0.25f, 1},
+                            {656.25f, 0, 735, 0, 0, -1, 0.75f, 1}};
     std::vector<V> all = front;
     for (V v : front) {
         v.z += 15.0f;
@@ -248,9 +253,9 @@ TEST(TileGeometry, DoorFramesAlongXAndZ) {
         all.push_back(v);
     }
     expectVertices(frame, all, "heading 0 frame");
-    expectIndices(frame, {2,  0,  4,  2,  4,  6,  0,  5,  4,  0,  1,  5,  7,  5,  3,  3,  5,  1,
-                          10, 12, 8,  14, 12, 10, 12, 13, 8,  13, 9,  8,  11, 9,  13, 15, 11, 13,
-                          4,  12, 14, 4,  14, 6,  13, 5,  7,  13, 7,  15, 12, 4,  5,  12, 5,  13},
+    expectIndices(frame, {2,  0,  4,  2,  4,  6,  0,  5,  4, 0,  1, 5,  7,  5, 3,  3,  5,  1,
+                          10, 12, 8,  14, 12, 10, 12, 13, 8, 13, 9, 8,  11, 9, 13, 15, 11, 13,
+                          4,  12, 14, 4,  14, 6,  13, 5,  7, 13, 7, 15, 12, 4, 5,  12, 5,  13},
                   "frame");
     EXPECT_EQ(frame->material, 1);
     EXPECT_FALSE(frame->tileU);
@@ -278,7 +283,8 @@ TEST(TileGeometry, DoorFramesAlongXAndZ) {
 TEST(TileGeometry, UnusableDecorationsWarnAndBuildNothing) {
     coretest::CapturedLog log;
     LevelBuilder level(2, 2);
-    level.tile(1, 0).decorations = {{0, 0, 3, 0, 0, 0}, {0, 0, 8, 0, 0, 0}, {0, 0, -2, 0, 0, 0}, {5, 0, 0, 0, 0, 0}};
+    level.tile(1, 0).decorations = {
+        {0, 0, 3, 0, 0, 0}, {0, 0, 8, 0, 0, 0}, {0, 0, -2, 0, 0, 0}, {5, 0, 0, 0, 0, 0}};
     std::unique_ptr<Map> map(loadMap(level.bytes()));
     Tile* tile = map->getTile(1, 0);
     EXPECT_EQ(pieceOfKind(tile, MESH_PIECE_DOOR_FRAME), nullptr);

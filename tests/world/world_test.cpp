@@ -69,8 +69,11 @@ TEST_F(WorldFixture, DemoModuleLoadsEveryMaterialLevelAndWord) {
         const char* description;
         int flags;
         int frames;
-    } expected[] = {{0, "a rough stone wall", 0, 1}, {1, "a wall of red bricks", 0, 1}, {5, "a cobbled floor", 0, 1},
-                    {11, "dark, cold water", 16, 4},  {12, "glowing lava", 32, 3}};
+    } expected[] = {{0, "a rough stone wall", 0, 1},
+                    {1, "a wall of red bricks", 0, 1},
+                    {5, "a cobbled floor", 0, 1},
+                    {11, "dark, cold water", 16, 4},
+                    {12, "glowing lava", 32, 3}};
     for (const Expected& e : expected) {
         AnimatedTexture* m = world->getMaterial(e.index);
         ASSERT_NE(m, nullptr);
@@ -157,10 +160,11 @@ TEST_F(WorldFixture, QualityWords) {
     struct Case {
         int quality, qualityClass;
         const char* word;
-    } cases[] = {{0, 2, "w12"},  {1, 2, "w13"},  {15, 2, "w13"}, {16, 2, "w14"}, {63, 2, "w16"},
+    } cases[] = {{0, 2, "w12"},  {1, 2, "w13"},   {15, 2, "w13"}, {16, 2, "w14"}, {63, 2, "w16"},
                  {-4, 2, "w12"}, {79, 15, "w95"}, {80, 15, ""},   {0, 16, ""},    {32767, 255, ""}};
     for (const Case& c : cases)
-        EXPECT_EQ(world->qualityName(c.quality, c.qualityClass), c.word) << c.quality << ", " << c.qualityClass;
+        EXPECT_EQ(world->qualityName(c.quality, c.qualityClass), c.word)
+            << c.quality << ", " << c.qualityClass;
 }
 
 TEST_F(WorldFixture, MissingListFilesWarnAndLoadingGoesOn) {
@@ -190,8 +194,9 @@ TEST_F(WorldFixture, CorruptCountsStopAtTheEndOfTheData) {
     EXPECT_EQ(world->levelFiles.count, 1);
     ASSERT_EQ(world->maps.count, 1);
     EXPECT_NE(world->maps[0], nullptr);
-    EXPECT_EQ(warnings(), (std::vector<std::string>{"WARNING: materials.dat ends after 1 of 2147483647 materials",
-                                                    "WARNING: levels.dat ends after 1 of 2147483647 level names"}));
+    EXPECT_EQ(warnings(),
+              (std::vector<std::string>{"WARNING: materials.dat ends after 1 of 2147483647 materials",
+                                        "WARNING: levels.dat ends after 1 of 2147483647 level names"}));
 }
 
 class WorldLevels : public WorldFixture {
