@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,9 @@
 #include "core/Config.h"
 #include "core/Log.h"
 #include "graphics/Dx9Driver.h"
+#include "shell/Camera.h"
 #include "shell/InputInterface.h"
+#include "shell/MouseControl.h"
 #include "shell/WinMain.h"
 #include "zolt_platform/d3d9_testing.h"
 #include "zolt_platform/dinput_testing.h"
@@ -130,6 +135,83 @@ TEST_F(StartUp, FailedInputDriverReturnsWithoutLoopOrShutdownSteps) {
     EXPECT_EQ(globalGfxDriver, nullptr);
     EXPECT_EQ(zoltDinputLiveObjects(), 0);
     EXPECT_EQ(globalInstanceHandle, reinterpret_cast<HINSTANCE>(this));
+}
+
+// The settings and "stickySettings" live beside the program, so a whole
+// start-up runs in a copy of this test program in a scratch folder; the copy
+// runs the test's body, the original checks how it ended.
+constexpr const char* kStartUpChild = "ZOLT_STARTUP_TEST_CHILD";
+
+void runWholeStartUpAndLoop() {
+    makeHiddenMainWindow();
+    // Taken once start-up's own messages are drained: the loop runs a few
+    // passes, then the shutdown steps.
+    PostQuitMessage(0);
+    runEngine();
+
+    ASSERT_NE(globalGfxDriver, nullptr);
+    EXPECT_EQ(globalGfxDriver->width, 320);
+    EXPECT_EQ(globalGfxDriver->height, 256);
+    // Steps 6 to 8: the driver, the view mode's range in it, the game's table.
+    ASSERT_NE(globalInputDriver, nullptr);
+    ASSERT_EQ(MouseControl::modeStack.count, globalConfig->cursorMode ? 2 : 1);
+    EXPECT_EQ(MouseControl::modeStack[0], MouseControl::ViewMouseMode::instance());
+    EXPECT_EQ(globalInputDriver->getMouseRange(), &MouseControl::modeStack.back()->range);
+    EXPECT_EQ(globalInputDriver->getBindings(), gameKeyBindings);
+    // Steps 11 and 12: the clock started, the start camera applied.
+    EXPECT_GT(globalConfig->time, 0.0f);
+    ASSERT_NE(globalCurrentCamera, nullptr);
+    EXPECT_EQ(globalCurrentCamera->position, Vector3(0, 0, 0));
+    EXPECT_EQ(globalCurrentCamera->direction, Vector3(1, 0, 0));
+    EXPECT_EQ(globalCurrentCamera->fovY, globalConfig->fieldOfView);
+    EXPECT_EQ(globalCurrentCamera->farPlane, (float)globalConfig->viewDistance);
+    EXPECT_FLOAT_EQ(globalCurrentCamera->aspect, 0.8f) << "from the driver's back buffer";
+    EXPECT_TRUE(globalConfig->quit);
+    EXPECT_GE(globalConfig->frameCount, 1);
+
+    const std::vector<std::string> lines = logLinesAfterFirst(
+        testsupport::readFile(std::filesystem::current_path().string() + "/zolt_log.txt"));
+    const std::vector<std::string> wanted = {
+        "WARNING: InStream::getSymbol - reading past buffer. returning empty string",
+        "Creating hardware vertex processing device", "Installed effectmanager 'DX9 Fixed-Function'",
+        "ViewMouseMode::calculateMouseMovementConfiguration()", "MouseControl::pushMode - pushing VIEW",
+        "empty stack, activating new mode"};
+    auto at = lines.begin();
+    for (const std::string& w : wanted) {
+        at = std::find(at, lines.end(), w);
+        ASSERT_NE(at, lines.end()) << "missing or out of order: " << w;
+    }
+}
+
+TEST_F(StartUp, EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun) {
+    if (std::getenv(kStartUpChild)) {
+        runWholeStartUpAndLoop();
+        return;
+    }
+    namespace fs = std::filesystem;
+    testsupport::TempDir programDir;
+    const std::string copy = programDir.file("runengine_test");
+    fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
+    ASSERT_TRUE(testsupport::writeFile(programDir.file("config.cfg"),
+                                       "*fullscreen 0\n*screen_width 320\n*screen_height 256\n*vsync 0\n"));
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv(kStartUpChild, "1", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        if (!freopen(programDir.file("out.txt").c_str(), "w", stdout))
+            _exit(101);
+        execl(copy.c_str(), copy.c_str(), "--gtest_filter=StartUp.EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun",
+              (char*)nullptr);
+        _exit(102);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string out = testsupport::readFile(programDir.file("out.txt"));
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_EQ(testsupport::readFile(programDir.file("stickySettings")).size(), 14u) << "shutdown step 1";
 }
 
 // The loop with a real, windowed graphics driver; the settings are set up
