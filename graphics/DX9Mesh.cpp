@@ -17,6 +17,11 @@ Dx9Driver* dx9(GfxDriver* driver) {
     return dynamic_cast<Dx9Driver*>(driver);
 }
 
+bool driverReleased(GfxDriver* driver) {
+    Dx9Driver* d = dx9(driver);
+    return d && d->objectsReleased;
+}
+
 } // namespace
 
 DX9Mesh::DX9Mesh(IDirect3DDevice9* device, bool dynamic)
@@ -94,7 +99,10 @@ void DX9Mesh::storeData(const void* vertexData, int count, int vertexStride, u32
         }
     }
     indexCount = kept;
-    rebuildBuffers();
+    // While the driver's objects are released for a Reset, a new default-pool
+    // buffer would make that Reset fail; the restore builds it from the copy.
+    if (!driverReleased(driver))
+        rebuildBuffers();
 }
 
 void DX9Mesh::setData(const Tex4Vertex* v, int n, const u16* idx, int ni) {
@@ -375,7 +383,9 @@ void DX9IndexBuffer::allocateSpace(int wanted) {
             logLine("WARNING - DX9IndexBuffer::allocateSpace, refCount is %i after release",
                     static_cast<int>(refs));
     }
-    createBuffer();
+    // As for meshes: the restore makes it while the objects are released.
+    if (!driverReleased(driver))
+        createBuffer();
 }
 
 void DX9IndexBuffer::setIndices(const u16* source, int n) {

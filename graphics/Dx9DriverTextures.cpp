@@ -197,9 +197,10 @@ GfxTexture* Dx9Driver::createZBuffer(const std::string& name, int w, int h) {
         if (record->name == name)
             return record->surface;
     IDirect3DSurface9* surface = nullptr;
+    // While released the record alone is kept, as for render targets.
     if (w < 1 || h < 1 ||
-        FAILED(device->CreateDepthStencilSurface(w, h, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &surface,
-                                                 nullptr))) {
+        (!objectsReleased && FAILED(device->CreateDepthStencilSurface(w, h, D3DFMT_D24S8, D3DMULTISAMPLE_NONE,
+                                                                      0, TRUE, &surface, nullptr)))) {
         logLine("ERROR - could not create zBuffer '%s'", name.c_str());
         return nullptr;
     }

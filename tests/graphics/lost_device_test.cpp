@@ -245,6 +245,42 @@ TEST_F(LostDevice, TargetsAskedForWhileReleasedComeBackWithTheReset) {
     EXPECT_TRUE(driver->present());
 }
 
+TEST_F(LostDevice, BuffersAndSurfacesMadeWhileReleasedWaitForTheRestore) {
+    zoltD3d9TestLoseDevice(1);
+    EXPECT_FALSE(driver->beginScene());
+    zoltD3d9TestFailCall("Reset", D3DERR_DRIVERINTERNALERROR, 0, 1);
+    EXPECT_FALSE(driver->beginScene());
+    ASSERT_TRUE(driver->objectsReleased);
+
+    const NormalVertex v[3] = {{0, 0, 0, 0, 1, 0, 0, 0}, {1, 0, 0, 0, 1, 0, 1, 0}, {0, 0, 1, 0, 1, 0, 0, 1}};
+    const u16 indices[3] = {0, 1, 2};
+    DX9Mesh* mesh = static_cast<DX9Mesh*>(driver->createMesh(false));
+    mesh->setData(v, 3, indices, 3);
+    EXPECT_EQ(mesh->vertexBuffer, nullptr);
+    EXPECT_EQ(mesh->indexCount, 3);
+    DX9IndexBuffer* other = static_cast<DX9IndexBuffer*>(driver->createIndexBuffer(false));
+    other->setIndices(indices, 3);
+    EXPECT_EQ(other->buffer, nullptr);
+    GfxTexture* depth = driver->createZBuffer("depth", 32, 32);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->surface, nullptr);
+
+    // Nothing new in the default pool, so the Reset goes through and the
+    // restore makes all three.
+    ASSERT_TRUE(driver->beginScene());
+    EXPECT_NE(mesh->vertexBuffer, nullptr);
+    EXPECT_NE(mesh->indexBuffer, nullptr);
+    EXPECT_NE(other->buffer, nullptr);
+    EXPECT_NE(depth->surface, nullptr);
+    u16* locked = other->lock();
+    ASSERT_NE(locked, nullptr);
+    other->unlock();
+    EXPECT_TRUE(driver->endScene());
+    EXPECT_TRUE(driver->present());
+    delete other;
+    delete mesh;
+}
+
 TEST_F(LostDevice, DeviceLostInsideAFrameEndsItAndTheCycleFollows) {
     ASSERT_TRUE(driver->beginScene());
     driver->clear(Color(0, 0, 0, 255), CLEAR_ALL);
