@@ -175,6 +175,10 @@ GfxTexture* Dx9Driver::createRenderTarget(const std::string& name, int w, int h,
     }
     if (record) {
         record->target->texture = texture;
+        // States that hold the target compare equal to what the device had
+        // before: the next send must go out whole to bind the new texture.
+        if (texture)
+            appliedValid = false;
         return record->target;
     }
     entry = new GfxTexture();

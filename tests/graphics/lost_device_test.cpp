@@ -245,6 +245,33 @@ TEST_F(LostDevice, TargetsAskedForWhileReleasedComeBackWithTheReset) {
     EXPECT_TRUE(driver->present());
 }
 
+TEST_F(LostDevice, TargetMadeAgainAfterAFailedRestoreIsBoundWhereItIsWanted) {
+    GfxTexture* video = driver->createRenderTarget("videoTexture", 32, 32);
+    ASSERT_NE(video, nullptr);
+    driver->samplerStages[0].texture = video;
+    driver->dirty = true;
+    driver->applyState();
+
+    zoltD3d9TestLoseDevice(1);
+    EXPECT_FALSE(driver->beginScene());
+    zoltD3d9TestFailCall("CreateTexture", D3DERR_OUTOFVIDEOMEMORY, 0, 1);
+    ASSERT_TRUE(driver->beginScene());
+    EXPECT_EQ(logCount("ERROR - could not create rendertarget 'videoTexture'"), 1u);
+    EXPECT_EQ(video->texture, nullptr);
+    EXPECT_EQ(driver->appliedState.samplerStages[0].texture, video);
+
+    RecordingDevice* rec = record();
+    EXPECT_EQ(driver->createRenderTarget("videoTexture", 32, 32), video);
+    ASSERT_NE(video->texture, nullptr);
+    driver->applyState();
+    EXPECT_EQ(
+        rec->count("SetTexture(0," + RecordingDevice::arg(static_cast<IDirect3DBaseTexture9*>(video->texture)) +
+                   ")"),
+        1);
+    EXPECT_TRUE(driver->endScene());
+    EXPECT_TRUE(driver->present());
+}
+
 TEST_F(LostDevice, BuffersAndSurfacesMadeWhileReleasedWaitForTheRestore) {
     zoltD3d9TestLoseDevice(1);
     EXPECT_FALSE(driver->beginScene());
