@@ -264,10 +264,9 @@ TEST_F(LostDevice, TargetMadeAgainAfterAFailedRestoreIsBoundWhereItIsWanted) {
     EXPECT_EQ(driver->createRenderTarget("videoTexture", 32, 32), video);
     ASSERT_NE(video->texture, nullptr);
     driver->applyState();
-    EXPECT_EQ(
-        rec->count("SetTexture(0," + RecordingDevice::arg(static_cast<IDirect3DBaseTexture9*>(video->texture)) +
-                   ")"),
-        1);
+    EXPECT_EQ(rec->count("SetTexture(0," +
+                         RecordingDevice::arg(static_cast<IDirect3DBaseTexture9*>(video->texture)) + ")"),
+              1);
     EXPECT_TRUE(driver->endScene());
     EXPECT_TRUE(driver->present());
 }
