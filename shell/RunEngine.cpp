@@ -7,6 +7,8 @@
 #include "core/Platform.h"
 #include "graphics/Dx9Driver.h"
 #include "graphics/GfxDriver.h"
+#include "overlay/FontManager.h"
+#include "overlay/WindowManager.h"
 #include "shell/Camera.h"
 #include "shell/Dx9InputDriver.h"
 #include "shell/InputInterface.h"
@@ -43,13 +45,20 @@ void pumpMessage() {
 }
 
 void showStatusMessage(const std::string& text) {
-    // step 1 of the status frame: font "bookmanoldstyle-16", colour "white",
-    // ALIGN_LEFT on globalFontManager (built with the fonts)
+    // These stay selected after the frame.
+    if (globalFontManager) {
+        globalFontManager->selectFont("bookmanoldstyle-16");
+        globalFontManager->setColor("white");
+        globalFontManager->alignment = ALIGN_LEFT;
+    }
     if (!globalGfxDriver || !globalGfxDriver->beginScene())
         return;
     globalGfxDriver->clear(Color(0.0f, 0.0f, 0.0f, 255.0f), CLEAR_ALL);
-    // the text at (25, 25), whole (first 0, last -1), then flushAll on
-    // globalFontManager (built with the fonts)
+    if (globalFontManager) {
+        const float at[2] = {25.0f, 25.0f};
+        globalFontManager->drawTextAt(at, text, 0, -1);
+        globalFontManager->flushAll();
+    }
     globalGfxDriver->endScene();
     globalGfxDriver->present();
 }
@@ -58,16 +67,26 @@ void runMainLoop() {
     while (!globalConfig->quit) {
         if (globalConfig->running) {
             globalConfig->frameCount += 1;
-            // VQ::WindowManager::instance, which loads its two fonts on the
-            // first call (built with the window manager)
-            // update: in cursor mode the window manager takes the pass when
-            // the pointer is over one of its windows or it captures the
-            // mouse; otherwise VQ::WindowManager::deactivateInput, then
-            // Application::update (built with the window manager and the
-            // application)
+            // The first call loads the window manager's two fonts.
+            VQ::WindowManager* windowManager = VQ::WindowManager::instance();
+            // In cursor mode the window manager takes the pass when the
+            // pointer is over one of its windows or it captures the mouse.
+            bool windowsTakePass = false;
+            if (MouseControl::getCurrentModeType() == MOUSE_MODE_CURSOR && globalInputDriver) {
+                double mouse[3];
+                globalInputDriver->getMousePosition(mouse);
+                const float pointer[2] = {static_cast<float>(mouse[0]), static_cast<float>(mouse[1])};
+                windowsTakePass = windowManager->isOverWindow(pointer) || windowManager->capturing;
+            }
+            if (windowsTakePass) {
+                windowManager->update();
+            } else {
+                windowManager->deactivateInput();
+                // Application::update (built with the application)
+            }
             if (globalGfxDriver->beginScene()) {
-                // Application::render, then VQ::WindowManager::render (built
-                // with the application and the window manager)
+                // Application::render (built with the application)
+                windowManager->render();
                 globalGfxDriver->endScene();
                 globalGfxDriver->present();
             }
@@ -114,7 +133,8 @@ void runEngine() {
     // step 8
     globalInputDriver->setBindings(gameKeyBindings, 0);
 
-    // step 9: globalFontManager = FontManager::instance (built with the fonts)
+    // step 9: the font manager only; no font is loaded yet
+    globalFontManager = FontManager::instance();
 
     // step 10
     if (globalGfxDriver->compressedTexturesEnabled && globalConfig->compressedTextures) {

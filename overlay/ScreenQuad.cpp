@@ -1,0 +1,33 @@
+#include "overlay/ScreenQuad.h"
+
+#include "graphics/GfxDriver.h"
+
+void fillScreenQuad(ScreenVertex vertices[4], const QuadRect& screen, const QuadRect& texture, float z,
+                    u32 colour) {
+    const float xs[4] = {screen.left, screen.right, screen.left, screen.right};
+    const float ys[4] = {screen.top, screen.top, screen.bottom, screen.bottom};
+    const float us[4] = {texture.left, texture.right, texture.left, texture.right};
+    const float vs[4] = {texture.top, texture.top, texture.bottom, texture.bottom};
+    for (int i = 0; i < 4; ++i) {
+        ScreenVertex& v = vertices[i];
+        v.x = xs[i];
+        v.y = ys[i];
+        v.z = z;
+        v.rhw = 1.0f;
+        v.diffuse = colour;
+        v.specular = 0;
+        v.u = us[i];
+        v.v = vs[i];
+    }
+}
+
+void drawScreenQuad(GfxDriver* driver, const std::string& texture, const ScreenVertex vertices[4]) {
+    driver->zBufferType = ZBUFFER_OFF;
+    driver->dirty = true;
+    driver->fogMode = FOG_OFF;
+    driver->dirty = true;
+    driver->blending = true;
+    driver->dirty = true;
+    driver->setTexture(texture, 0);
+    driver->drawTriangleStrip(vertices, 4);
+}
