@@ -183,6 +183,8 @@ Level upperHalls() {
     {
         ObjectRecord bag =
             makeContainer(placed(12, 16, 3, 3, heightOnFloor(2)), 128, "a", "sack", "sacks", "bag.tga", true);
+        bag.owned = true; // described as "... belonging to Grubnik."
+        bag.ownerName = "Grubnik";
         bag.children.push_back(makeItem(placed(12, 16, 3, 3, 0), 182, "a", "bottle of wine",
                                         "bottles of wine", "bottle.tga", 1, 60, 3));
         bag.children.push_back(

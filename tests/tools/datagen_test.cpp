@@ -633,3 +633,27 @@ TEST(DatagenRecords, WorldListFilesMatchHandEncoding) {
     words.pop_back();
     EXPECT_THROW(encodeItemQualities(words), std::invalid_argument);
 }
+
+TEST(DatagenModules, DemoRecordsUseEveryBaseField) {
+    // a field that no demo object sets is a case no reader meets on the demo
+    bool pickable = false, container = false, owned = false, qualityWord = false, stack = false, link = false;
+    std::function<void(const ObjectRecord&)> visit = [&](const ObjectRecord& o) {
+        pickable = pickable || o.pickable;
+        container = container || (o.container && !o.children.empty());
+        owned = owned || (o.owned && !o.ownerName.empty());
+        qualityWord = qualityWord || (o.quality > 0 && o.qualityClass > 0);
+        stack = stack || (o.quantity > 1 && !o.pluralName.empty());
+        link = link || o.linkId != 0;
+        for (const auto& c : o.children)
+            visit(c);
+    };
+    for (const auto& level : demoLevels())
+        for (const auto& o : level.objects)
+            visit(o);
+    EXPECT_TRUE(pickable);
+    EXPECT_TRUE(container);
+    EXPECT_TRUE(owned);
+    EXPECT_TRUE(qualityWord);
+    EXPECT_TRUE(stack);
+    EXPECT_TRUE(link);
+}
