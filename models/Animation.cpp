@@ -1,0 +1,189 @@
+#include "models/Animation.h"
+
+#include "core/Config.h"
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "core/StringUtils.h"
+#include "models/M5Scene.h"
+
+void BoneList::computeBindPose() {
+    delete[] inverseBindMatrices;
+    inverseBindMatrices = nullptr;
+    if (boneCount <= 0)
+        return;
+    inverseBindMatrices = new Matrix[boneCount];
+    for (int i = 0; i < boneCount; ++i) {
+        const Bone& bone = bones[i];
+        Matrix local;
+        local.makeRotationXYZ(bone.rotation.x, bone.rotation.y, bone.rotation.z);
+        local.m[3][0] = bone.position.x;
+        local.m[3][1] = bone.position.y;
+        local.m[3][2] = bone.position.z;
+        int parent = bone.parent;
+        if (parent != -1 && (parent < 0 || parent >= i)) {
+            // Only a parent earlier in the list has its matrix yet.
+            logLine("WARNING: bone '%s' has parent %i, which is not an earlier bone; taken as a root",
+                    bone.name.c_str(), parent);
+            parent = -1;
+        }
+        inverseBindMatrices[i] = parent == -1 ? local : local * inverseBindMatrices[parent];
+    }
+    for (int i = 0; i < boneCount; ++i)
+        inverseBindMatrices[i] = inverseBindMatrices[i].inverse();
+}
+
+Animation::Animation(BoneList* list) : boneList(list) {
+    transform.m[1][1] = 0.0f;
+    transform.m[1][2] = 1.0f;
+    transform.m[2][1] = 1.0f;
+    transform.m[2][2] = 0.0f;
+    if (list) {
+        bones = list->bones;
+        boneCount = static_cast<i16>(list->boneCount);
+        if (boneCount > 0) {
+            boneStates = new BoneState[boneCount];
+            for (int i = 0; i < boneCount; ++i)
+                boneStates[i].reset();
+        }
+    }
+}
+
+Animation::~Animation() {
+    delete[] boneStates;
+    delete[] mask;
+    delete[] poseMatrices;
+    freeKeyframes();
+}
+
+void Animation::freeKeyframes() {
+    if (keyframes) {
+        for (int f = 0; f < frameCount; ++f)
+            if (keyframes[f] != sharedFrame)
+                delete[] keyframes[f];
+        delete[] keyframes;
+        keyframes = nullptr;
+    }
+    delete[] sharedFrame;
+    sharedFrame = nullptr;
+}
+
+bool Animation::load(const std::string& name) {
+    fileName = name;
+    FileInStream anm(name);
+    if (!anm.isValid())
+        return false;
+    if (!readKeyframes(anm))
+        return false;
+    std::string maskName = removeExtension(name) + ".msk";
+    FileInStream maskFile(maskName);
+    if (maskFile.isValid())
+        readMask(maskFile, maskName);
+    return true;
+}
+
+bool Animation::loadFromStreams(const std::string& name, InStream& anm, InStream* maskStream) {
+    fileName = name;
+    if (!anm.isValid())
+        return false;
+    if (!readKeyframes(anm))
+        return false;
+    if (maskStream && maskStream->isValid())
+        readMask(*maskStream, removeExtension(name) + ".msk");
+    return true;
+}
+
+bool Animation::readKeyframes(InStream& in) {
+    i16 frames = static_cast<i16>(in.readShort());
+    i16 fileBones = static_cast<i16>(in.readShort());
+    if (fileBones != boneCount) {
+        logLine("cannot load %s into animation because the animation does not fit the biped",
+                fileName.c_str());
+        return false;
+    }
+    if (frames < 0) {
+        logLine("cannot load %s into animation because its frame count is %i", fileName.c_str(), frames);
+        return false;
+    }
+    freeKeyframes();
+    delete[] poseMatrices;
+    poseMatrices = nullptr;
+    delete[] mask;
+    mask = nullptr;
+
+    frameCount = frames;
+    keyframes = new BoneKeyframe*[frames > 0 ? frames : 0];
+    for (int f = 0; f < frames; ++f) {
+        if (in.isAtEnd()) {
+            // Every value of this frame reads as -1.0, as in every later one.
+            if (!sharedFrame) {
+                sharedFrame = new BoneKeyframe[boneCount > 0 ? boneCount : 0];
+                for (int b = 0; b < boneCount; ++b) {
+                    sharedFrame[b].position = in.readVector3();
+                    sharedFrame[b].rotation = in.readVector3();
+                    const Vector3& r = sharedFrame[b].rotation;
+                    sharedFrame[b].quaternion.fromEuler(r.x, r.y, r.z);
+                }
+            }
+            keyframes[f] = sharedFrame;
+            continue;
+        }
+        keyframes[f] = new BoneKeyframe[boneCount > 0 ? boneCount : 0];
+        for (int b = 0; b < boneCount; ++b) {
+            BoneKeyframe& key = keyframes[f][b];
+            key.position = in.readVector3();
+            key.rotation = in.readVector3();
+            key.quaternion.fromEuler(key.rotation.x, key.rotation.y, key.rotation.z);
+        }
+    }
+    poseMatrices = new Matrix[boneCount > 0 ? boneCount : 0];
+    mask = new u8[boneCount > 0 ? boneCount : 0];
+    for (int b = 0; b < boneCount; ++b)
+        mask[b] = 1;
+    return true;
+}
+
+void Animation::readMask(InStream& in, const std::string& maskName) {
+    logLine("loading mask-file '%s'", maskName.c_str());
+    while (!in.isAtEnd()) {
+        u32 before = in.cursor;
+        std::string name = in.getStringSymbol();
+        if (name.empty() && in.cursor == before) {
+            // The tokenizer does not move past text it cannot read as a
+            // quoted name; the names before it still count.
+            logLine("WARNING: mask-file '%s' holds text that is no quoted bone name; the rest is ignored",
+                    maskName.c_str());
+            break;
+        }
+        if (name.empty())
+            continue;
+        int bone = findBone(name);
+        if (bone >= 0)
+            mask[bone] = 0;
+    }
+}
+
+void Animation::start(float fraction, bool loopFlag) {
+    if (!keyframes) {
+        logLine("WARNING: Cannot start animation because none is loaded");
+        return;
+    }
+    int msPerFrame = 1000 / framesPerSecond;
+    int startFrame = static_cast<int>(frameCount * fraction);
+    startTime = static_cast<i32>(globalConfig->timeMs) - msPerFrame * startFrame;
+    loop = loopFlag ? 1 : 0;
+    currentFrame = 0;
+    playing = 1;
+    for (AnimRecord& record : records)
+        record.flag = 0;
+}
+
+void Animation::play(bool loopFlag) {
+    start(0.0f, loopFlag);
+}
+
+int Animation::findBone(const std::string& name) const {
+    for (int i = 0; i < boneCount; ++i)
+        if (bones[i].name == name)
+            return i;
+    return -1;
+}

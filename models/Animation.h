@@ -1,0 +1,85 @@
+// Skeletal animation of a model: the keyframes of an ".anm" file and the
+// per-bone mask of its optional ".msk" file, loaded and started when the
+// model instance loads. Nothing poses bones from them yet; they are kept
+// for an evaluator.
+#pragma once
+
+#include <string>
+
+#include "core/Array.h"
+#include "core/Matrix.h"
+#include "core/Quaternion.h"
+#include "core/Types.h"
+#include "core/Vector3.h"
+
+class BoneList;
+class InStream;
+struct Bone;
+
+constexpr int ANIMATION_DEFAULT_FPS = 25;
+
+struct BoneKeyframe {
+    Vector3 position;
+    Vector3 rotation; // Euler angles, radians
+    Quaternion quaternion;
+};
+
+struct BoneState {
+    void reset() {
+        values[0] = 0;
+        values[4] = 0;
+    }
+    u32 values[5] = {0, 0, 0, 0, 0};
+};
+
+struct AnimRecord {
+    i32 value = 0;
+    std::string name1;
+    std::string name2;
+    u8 flag = 0;
+};
+
+class Animation {
+  public:
+    explicit Animation(BoneList* boneList);
+    Animation(const Animation&) = delete;
+    Animation& operator=(const Animation&) = delete;
+    ~Animation();
+
+    // The ".anm" file, then the ".msk" file beside it when there is one.
+    bool load(const std::string& fileName);
+    // The same from streams already in memory; mask may be null (no file).
+    bool loadFromStreams(const std::string& fileName, InStream& anm, InStream* mask);
+    void start(float fraction, bool loop);
+    void play(bool loop);
+    int findBone(const std::string& name) const;
+
+    Array<AnimRecord> records;
+    u32 reserved1 = 0;
+    u32 reserved2 = 0;
+    BoneList* boneList = nullptr; // not owned
+    Bone* bones = nullptr;
+    BoneState* boneStates = nullptr;
+    u8* mask = nullptr; // per bone: 1 animated, 0 masked out
+    Matrix transform;   // exchanges y and z
+    Matrix* poseMatrices = nullptr;
+    i16 frameCount = 0;
+    i16 boneCount = 0;
+    // Per frame, boneCount keyframes. Frames wholly past the end of a short
+    // file read as the stream's past-the-end values and share one array
+    // (sharedFrame) instead of each holding a copy.
+    BoneKeyframe** keyframes = nullptr;
+    BoneKeyframe* sharedFrame = nullptr;
+    u8 playing = 0;
+    u8 loop = 1;
+    i32 startTime = 0;
+    i32 framesPerSecond = ANIMATION_DEFAULT_FPS;
+    i32 currentFrame = 0;
+    std::string fileName;
+
+  private:
+    void freeKeyframes();
+    // Steps of load: false (with its message) when the file does not fit.
+    bool readKeyframes(InStream& in);
+    void readMask(InStream& in, const std::string& maskName);
+};

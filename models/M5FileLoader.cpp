@@ -1,0 +1,801 @@
+#include "models/M5FileLoader.h"
+
+#include <algorithm>
+
+#include "core/Log.h"
+#include "core/Platform.h"
+#include "core/Stream.h"
+#include "graphics/GfxDriver.h"
+#include "models/MeshNode.h"
+#include "models/Submesh.h"
+
+namespace {
+
+// A submesh keeps its counts in 16 bits and the device takes 16-bit indices.
+constexpr int SUBMESH_MAX_VERTICES = 65535;
+constexpr int SUBMESH_MAX_FACES = 21845;
+
+constexpr u8 tok(M5Token t) {
+    return static_cast<u8>(t);
+}
+
+} // namespace
+
+M5FileLoader::~M5FileLoader() {
+    for (GeomObject* object : objects)
+        delete object;
+    delete scene;
+}
+
+M5Scene* M5FileLoader::loadModelFile(const std::string& fileName) {
+    M5FileLoader* loader = new M5FileLoader();
+    M5Scene* result = loader->LoadM5File(fileName);
+    delete loader;
+    return result;
+}
+
+M5Scene* M5FileLoader::LoadM5File(const std::string& name) {
+    FileInStream* file = new FileInStream(name);
+    M5Scene* result = nullptr;
+    if (file->isValid())
+        result = loadFromStream(*file, name);
+    delete file;
+    return result;
+}
+
+u8 M5FileLoader::nextToken() {
+    u8 token = stream->readByte();
+    while (token == tok(M5Token::PAD))
+        token = stream->readByte();
+    return token;
+}
+
+bool M5FileLoader::blockGoesOn(u8 token, int& depth) {
+    if (token == tok(M5Token::BLOCK_OPEN)) {
+        ++depth;
+    } else if (token == tok(M5Token::BLOCK_CLOSE)) {
+        // A close without its open ends the block too, so that a stray one
+        // cannot swallow the rest of the file.
+        --depth;
+        if (depth <= 0)
+            return false;
+    }
+    return true;
+}
+
+bool M5FileLoader::nextMember(int& depth, u8& token) {
+    if (stream->isAtEnd()) {
+        if (!reportedTruncation) {
+            reportedTruncation = true;
+            logLine("WARNING: M5FileLoader - file '%s' ends inside a block", fileName.c_str());
+        }
+        return false;
+    }
+    token = nextToken();
+    return blockGoesOn(token, depth);
+}
+
+int M5FileLoader::checkedCount(i32 n, u32 bytesEach, const char* what) {
+    if (n <= 0)
+        return 0;
+    u64 need = static_cast<u64>(n) * bytesEach;
+    if (need > stream->remaining() || need > budget) {
+        logLine("WARNING: M5FileLoader - %s count %i does not fit in file '%s'", what, n, fileName.c_str());
+        return 0;
+    }
+    budget -= need;
+    return n;
+}
+
+void M5FileLoader::skipArrayFrame() {
+    stream->readByte();
+}
+
+M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
+    if (!in.isValid())
+        return nullptr;
+    stream = &in;
+    fileName = name;
+    // Room for what a well-formed file asks (its arrays' data is in it) with
+    // margin; only crafted counts run out.
+    budget = 4 * static_cast<u64>(in.size) + 4096;
+    reportedTruncation = false;
+
+    if (stream->readByte() == 0) {
+        if (globalGfxDriver)
+            globalGfxDriver->pause(true);
+        messageBox("Error!",
+                   "M5 ASCII format is for debugging only. Please use a binary export for the engine.");
+        if (globalGfxDriver)
+            globalGfxDriver->pause(false);
+        return nullptr;
+    }
+    if (stream->readByte() != M5_BINARY_MARKER) {
+        logLine("Not a valid OBJ-file (%s)", name.c_str());
+        return nullptr;
+    }
+    delete scene;
+    scene = new M5Scene();
+    stream->readByte();
+
+    for (bool done = false; !done;) {
+        u8 token = nextToken();
+        switch (static_cast<M5Token>(token)) {
+        case M5Token::END:
+            done = true;
+            break;
+        case M5Token::SCENE_INFO:
+            skipSceneInfo();
+            break;
+        case M5Token::MATERIAL_LIST:
+            parseMaterialList();
+            break;
+        case M5Token::GEOM_OBJECT:
+        case M5Token::GEOM_OBJECT_ALT: {
+            GeomObject* object = new GeomObject();
+            objects.add(object);
+            ParseGeometricObject(*object);
+            break;
+        }
+        case M5Token::HELPER_POINT: {
+            HelperPoint* point = new HelperPoint();
+            point->value = 0;
+            point->name = stream->readString();
+            Vector3 p = stream->readVector3();
+            point->position = Vector3(-p.x, p.z, p.y);
+            scene->helperPoints.add(point);
+            break;
+        }
+        case M5Token::BONE_LIST:
+            parseBoneList();
+            break;
+        case M5Token::CAMERA_OBJECT:
+            logLine("M5FileLoader::LoadM5File ERROR - file contained a camera object. That's no longer "
+                    "supported");
+            stream = nullptr;
+            return nullptr;
+        case M5Token::LIGHT_OBJECT:
+            logLine(
+                "M5FileLoader::LoadM5File ERROR - file contained a light object. That's no longer supported");
+            stream = nullptr;
+            return nullptr;
+        default:
+            logLine("Unknown binary short int %i", token);
+            break;
+        }
+    }
+    stream = nullptr;
+
+    for (GeomObject* object : objects) {
+        MeshNode* node = new MeshNode(object->name);
+        if (object->hasMesh)
+            buildFrameMeshes(*object, node);
+        if (node->submeshes.count >= 1) {
+            if (object->name.find("_shadow") != std::string::npos)
+                scene->shadowFrames.add(node);
+            else
+                scene->frames.add(node);
+        } else {
+            logLine("WARNING: file '%s' contains a frame '%s' with no meshes", name.c_str(),
+                    object->name.c_str());
+            delete node;
+        }
+    }
+    for (MeshNode* shadow : scene->shadowFrames)
+        for (MeshNode* frame : scene->frames)
+            if (shadow->name.find(frame->name + "_shadow") != std::string::npos)
+                logLine("WARNING - shadow meshes currently disabled.. M5File, line 1082");
+
+    M5Scene* result = scene;
+    scene = nullptr;
+    return result;
+}
+
+void M5FileLoader::skipSceneInfo() {
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        switch (static_cast<M5Token>(token)) {
+        case M5Token::SCENE_STRING:
+            stream->readString();
+            break;
+        case M5Token::SCENE_VALUE_1:
+        case M5Token::SCENE_VALUE_2:
+        case M5Token::SCENE_VALUE_3:
+        case M5Token::SCENE_VALUE_4:
+            stream->readShort();
+            break;
+        case M5Token::SCENE_VECTOR_1:
+        case M5Token::SCENE_VECTOR_2:
+            stream->readVector3();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void M5FileLoader::ParseGeometricObject(GeomObject& object) {
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        switch (static_cast<M5Token>(token)) {
+        case M5Token::NODE_TRANSFORM:
+            parseNodeTransform(object.transform);
+            break;
+        case M5Token::OBJECT_NAME:
+            object.name = stream->readString();
+            break;
+        case M5Token::OBJECT_STRING:
+            stream->readString();
+            break;
+        case M5Token::MESH: {
+            MeshBlock* block = new MeshBlock();
+            MeshBlock** tail = &object.firstMeshBlock;
+            while (*tail)
+                tail = &(*tail)->next;
+            *tail = block;
+            ++object.meshBlockCount;
+            object.hasMesh = 1;
+            parseMeshBlock(*block);
+            break;
+        }
+        case M5Token::ANIMATED_MESH:
+            logLine("M5FileLoader::ParseGeometricObject ERROR - file contained an animated mesh - no longer "
+                    "supported");
+            break;
+        case M5Token::MATERIAL_REF:
+            object.materialIndex = static_cast<i16>(stream->readShort());
+            break;
+        case M5Token::ANIMATION_INFO:
+            logLine("M5FileLoader::ParseGeometricObject ERROR - Object had an animation infor block attached "
+                    "to it");
+            break;
+        case M5Token::OBJECT_VECTOR_1:
+            object.extraVectors[0] = stream->readVector3();
+            object.hasExtraVectors = 1;
+            break;
+        case M5Token::OBJECT_VECTOR_2:
+            object.extraVectors[1] = stream->readVector3();
+            object.hasExtraVectors = 1;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void M5FileLoader::parseNodeTransform(NodeTransform& transform) {
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        switch (static_cast<M5Token>(token)) {
+        case M5Token::TRANSFORM_ROW_0:
+        case M5Token::TRANSFORM_ROW_1:
+        case M5Token::TRANSFORM_ROW_2:
+        case M5Token::TRANSFORM_ROW_3: {
+            int row = token - tok(M5Token::TRANSFORM_ROW_0);
+            Vector3 v = stream->readVector3();
+            transform.matrix.m[row][0] = v.x;
+            transform.matrix.m[row][1] = v.y;
+            transform.matrix.m[row][2] = v.z;
+            break;
+        }
+        case M5Token::TRANSFORM_VECTOR_1:
+            transform.vector2 = stream->readVector3();
+            break;
+        case M5Token::TRANSFORM_VECTOR_2:
+            transform.vector1 = stream->readVector3();
+            break;
+        case M5Token::TRANSFORM_SCALAR:
+            transform.scalar = stream->readFloat();
+            break;
+        case M5Token::OBJECT_NAME:
+            stream->readString();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void M5FileLoader::parseMeshBlock(MeshBlock& block) {
+    int nextSubmesh = 0;
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        switch (static_cast<M5Token>(token)) {
+        case M5Token::SUBMESH_COUNT: {
+            i32 n = static_cast<i16>(stream->readShort());
+            if (n >= 1) {
+                n = checkedCount(n, 1, "submesh");
+                if (n >= 1) {
+                    block.freeSubmeshes();
+                    block.submeshes = new SubmeshData*[n];
+                    for (int i = 0; i < n; ++i)
+                        block.submeshes[i] = new SubmeshData();
+                    block.submeshCount = n;
+                    nextSubmesh = 0;
+                }
+            }
+            break;
+        }
+        case M5Token::SUBMESH:
+            if (nextSubmesh < block.submeshCount) {
+                parseSubmesh(*block.submeshes[nextSubmesh++]);
+            } else {
+                // No record to fill: read it whole so its payload is not
+                // taken for tokens, and drop it.
+                SubmeshData scratch;
+                parseSubmesh(scratch);
+            }
+            break;
+        case M5Token::MESH_MATERIAL_ID:
+            block.materialId = static_cast<i16>(stream->readShort());
+            break;
+        case M5Token::LEGACY_MESH: {
+            stream->readByte();
+            stream->readByte();
+            i32 vectors = static_cast<i16>(stream->readShort());
+            stream->readByte();
+            i32 triangles = static_cast<i16>(stream->readShort());
+            for (int i = 0; i < vectors && !stream->isAtEnd(); ++i)
+                stream->readVector3();
+            for (int i = 0; i < triangles * 3 && !stream->isAtEnd(); ++i)
+                stream->readShort();
+            stream->readByte();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void M5FileLoader::parseSubmesh(SubmeshData& data) {
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        switch (static_cast<M5Token>(token)) {
+        case M5Token::VERTEX_COUNT: {
+            i32 n = stream->readInt();
+            // The skin and colours were sized by the old count.
+            data.freeVertices();
+            if (n <= 0) {
+                logLine("WARNING: submesh has 0 vertices");
+                data.vertexCount = n;
+                break;
+            }
+            n = checkedCount(n, sizeof(NormalVertex), "vertex");
+            data.vertexCount = n;
+            if (n > 0)
+                data.vertices = new NormalVertex[n]();
+            break;
+        }
+        case M5Token::FACE_COUNT: {
+            i32 n = stream->readInt();
+            data.freeFaces();
+            if (n <= 0) {
+                logLine("WARNING: submesh has 0 faces");
+                data.faceCount = n;
+                break;
+            }
+            n = checkedCount(n, 3 * sizeof(u16), "face");
+            data.faceCount = n;
+            if (n > 0)
+                data.faces = new u16[static_cast<size_t>(n) * 3]();
+            break;
+        }
+        case M5Token::SUBMESH_MATERIAL_INDEX:
+            data.subMaterialIndex = static_cast<i16>(stream->readShort());
+            break;
+        case M5Token::VERTICES:
+            skipArrayFrame();
+            for (int i = 0; data.vertices && i < data.vertexCount; ++i) {
+                NormalVertex& v = data.vertices[i];
+                v.x = stream->readFloat();
+                v.y = stream->readFloat();
+                v.z = stream->readFloat();
+                v.nx = stream->readFloat();
+                v.ny = stream->readFloat();
+                v.nz = stream->readFloat();
+                v.u = stream->readFloat();
+                v.v = stream->readFloat();
+            }
+            skipArrayFrame();
+            break;
+        case M5Token::FACES:
+            skipArrayFrame();
+            for (int i = 0; data.faces && i < data.faceCount * 3; ++i)
+                data.faces[i] = stream->readShort();
+            skipArrayFrame();
+            break;
+        case M5Token::SKIN_RIGID:
+            if (data.vertexCount <= 0) {
+                logLine("WARNING: Skinning token on mesh with 0 vertices");
+                skipArrayFrame();
+                skipArrayFrame();
+                break;
+            }
+            skipArrayFrame();
+            data.freeSkin();
+            data.skin = new SkinInfluence*[data.vertexCount]();
+            for (int i = 0; i < data.vertexCount; ++i) {
+                SkinInfluence* influence = new SkinInfluence();
+                influence->setCount(1);
+                influence->bones[0] = stream->readShort();
+                influence->weights[0] = 1.0f;
+                data.skin[i] = influence;
+            }
+            skipArrayFrame();
+            break;
+        case M5Token::SKIN_BLENDED:
+            if (data.vertexCount <= 0) {
+                logLine("WARNING: Blended skinning token on mesh with 0 vertices");
+                skipArrayFrame();
+                skipArrayFrame();
+                break;
+            }
+            skipArrayFrame();
+            data.freeSkin();
+            data.skin = new SkinInfluence*[data.vertexCount]();
+            for (int i = 0; i < data.vertexCount; ++i) {
+                u16 bones[SKIN_MAX_INFLUENCES];
+                float weights[SKIN_MAX_INFLUENCES];
+                int kept = 0;
+                int listed = stream->readByte();
+                // Every entry is read so the stream stays in step; only the
+                // first SKIN_MAX_INFLUENCES that count are kept.
+                for (int k = 0; k < listed; ++k) {
+                    u16 bone = stream->readShort();
+                    float weight = stream->readFloat();
+                    stream->readVector3();
+                    if (weight > SKIN_MIN_WEIGHT && kept < SKIN_MAX_INFLUENCES) {
+                        bones[kept] = bone;
+                        weights[kept] = weight;
+                        ++kept;
+                    }
+                }
+                SkinInfluence* influence = new SkinInfluence();
+                influence->setCount(kept);
+                float sum = 0.0f;
+                for (int k = 0; k < kept; ++k) {
+                    influence->bones[k] = bones[k];
+                    influence->weights[k] = weights[k];
+                    sum += weights[k];
+                }
+                if (sum > 0.0f) {
+                    float scale = 1.0f / sum;
+                    for (int k = 0; k < kept; ++k)
+                        influence->weights[k] *= scale;
+                }
+                data.skin[i] = influence;
+            }
+            skipArrayFrame();
+            break;
+        case M5Token::COLOR_TRACK:
+            if (data.vertexCount <= 0) {
+                logLine("WARNING: Color track on mesh with 0 vertices");
+                skipArrayFrame();
+                skipArrayFrame();
+                break;
+            }
+            skipArrayFrame();
+            data.freeColors();
+            data.colors = new Color[data.vertexCount];
+            for (int i = 0; i < data.vertexCount; ++i) {
+                Vector3 c = stream->readVector3();
+                data.colors[i] = Color(c.x, c.y, c.z, 255.0f);
+            }
+            skipArrayFrame();
+            break;
+        case M5Token::KEY_TRACK: {
+            KeyTrack* track = new KeyTrack();
+            track->value = 0;
+            data.keyTracks.add(track);
+            parseKeyTrack(*track);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void M5FileLoader::parseKeyTrack(KeyTrack& track) {
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        if (static_cast<M5Token>(token) == M5Token::TRACK_KEY) {
+            TrackKey* key = new TrackKey();
+            key->value = stream->readShort();
+            key->vector = stream->readVector3();
+            track.keys.add(key);
+        }
+    }
+}
+
+void M5FileLoader::parseMaterialList() {
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        switch (static_cast<M5Token>(token)) {
+        case M5Token::MATERIAL_COUNT: {
+            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "material");
+            scene->freeMaterials();
+            if (n > 0) {
+                scene->materials = new ModelMaterial[n];
+                for (int i = 0; i < n; ++i)
+                    scene->materials[i].setDefaults();
+            }
+            scene->materialCount = n;
+            break;
+        }
+        case M5Token::MATERIAL: {
+            i32 index = static_cast<i16>(stream->readShort());
+            if (index >= 0 && index < scene->materialCount) {
+                scene->materials[index].setDefaults();
+                parseMaterial(scene->materials[index]);
+            } else {
+                logLine("ERROR - material index read as %i but max is %i", index, scene->materialCount);
+                // Read as a material that nothing keeps, so that its strings
+                // and floats are not taken for tokens.
+                ModelMaterial scratch;
+                parseMaterial(scratch);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void M5FileLoader::parseMaterial(ModelMaterial& material, int level) {
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        switch (static_cast<M5Token>(token)) {
+        case M5Token::SUBMATERIAL_COUNT: {
+            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "sub-material");
+            material.freeSubMaterials();
+            if (n > 0)
+                material.subMaterials = new ModelMaterial[n];
+            material.subMaterialCount = n;
+            break;
+        }
+        case M5Token::SUBMATERIAL: {
+            i32 index = static_cast<i16>(stream->readShort());
+            ModelMaterial scratch;
+            ModelMaterial* target = &scratch;
+            if (index >= 0 && index < material.subMaterialCount)
+                target = &material.subMaterials[index];
+            target->setDefaults();
+            if (level + 1 >= M5_MAX_MATERIAL_DEPTH) {
+                logLine("WARNING: M5FileLoader - sub-materials nested too deep in file '%s'",
+                        fileName.c_str());
+                skipMaterialBlock();
+            } else {
+                parseMaterial(*target, level + 1);
+            }
+            break;
+        }
+        case M5Token::MATERIAL_NAME:
+            material.name = stream->readString();
+            break;
+        case M5Token::MATERIAL_CLASS: {
+            std::string kind = stream->readString();
+            if (kind == "Multi/Sub-Object")
+                material.kind = MATERIAL_KIND_MULTI;
+            else if (kind == "Standard")
+                material.kind = MATERIAL_KIND_STANDARD;
+            break;
+        }
+        case M5Token::MATERIAL_COLOR_2:
+            material.colors[0] = stream->readVector3();
+            break;
+        case M5Token::MATERIAL_COLOR_1:
+            material.colors[1] = stream->readVector3();
+            break;
+        case M5Token::MATERIAL_COLOR_3:
+            material.colors[2] = stream->readVector3();
+            break;
+        case M5Token::MATERIAL_VALUE_2:
+            material.values[0] = stream->readFloat();
+            break;
+        case M5Token::MATERIAL_VALUE_1:
+            material.values[1] = stream->readFloat();
+            break;
+        case M5Token::TWO_SIDED:
+            material.twoSided = 1;
+            break;
+        case M5Token::MAP_SLOT_0:
+            material.mapFlags[0] = 1;
+            parseMapBlock(material, 0);
+            break;
+        case M5Token::MAP_SLOT_1:
+            material.mapFlags[1] = 1;
+            parseMapBlock(material, 1);
+            break;
+        case M5Token::MAP_SLOT_2:
+            material.mapFlags[2] = 1;
+            parseMapBlock(material, 2);
+            break;
+        case M5Token::MAP_SLOT_3:
+            material.mapFlags[3] = 1;
+            parseMapBlock(material, 3);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void M5FileLoader::skipMaterialBlock() {
+    // Material and map tokens do not overlap, so one flat loop can read the
+    // payloads of a material block, its map blocks and any depth of
+    // sub-material blocks, which only add to the depth.
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        switch (static_cast<M5Token>(token)) {
+        case M5Token::SUBMATERIAL_COUNT:
+        case M5Token::SUBMATERIAL:
+            stream->readShort();
+            break;
+        case M5Token::MATERIAL_NAME:
+        case M5Token::MATERIAL_CLASS:
+        case M5Token::MAP_NAME:
+        case M5Token::MAP_BITMAP:
+            stream->readString();
+            break;
+        case M5Token::MATERIAL_COLOR_1:
+        case M5Token::MATERIAL_COLOR_2:
+        case M5Token::MATERIAL_COLOR_3:
+            stream->readVector3();
+            break;
+        case M5Token::MATERIAL_VALUE_1:
+        case M5Token::MATERIAL_VALUE_2:
+        case M5Token::MAP_VALUE_1:
+        case M5Token::MAP_VALUE_2:
+        case M5Token::MAP_VALUE_3:
+        case M5Token::MAP_VALUE_4:
+        case M5Token::MAP_VALUE_5:
+            stream->readFloat();
+            break;
+        case M5Token::MAP_TILE_U:
+        case M5Token::MAP_TILE_V:
+            stream->readByte();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void M5FileLoader::parseMapBlock(ModelMaterial& material, int slot) {
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        switch (static_cast<M5Token>(token)) {
+        case M5Token::MAP_NAME:
+            material.mapNames.mapName = stream->readString();
+            break;
+        case M5Token::MAP_BITMAP: {
+            std::string s = stream->readString();
+            // The exporter writes a drive prefix ("C:\"); a shorter name has
+            // only what it has to drop.
+            std::string path =
+                s.empty() ? std::string("none") : "textures/" + s.substr(std::min<size_t>(3, s.size()));
+            if (slot < 3)
+                material.mapNames.bitmaps[slot] = path;
+            material.kind = MATERIAL_KIND_BITMAP;
+            break;
+        }
+        case M5Token::MAP_VALUE_3:
+            material.mapValues[0] = stream->readFloat();
+            break;
+        case M5Token::MAP_VALUE_4:
+            material.mapValues[1] = stream->readFloat();
+            break;
+        case M5Token::MAP_VALUE_1:
+            material.mapValues[2] = stream->readFloat();
+            break;
+        case M5Token::MAP_VALUE_2:
+            material.mapValues[3] = stream->readFloat();
+            break;
+        case M5Token::MAP_VALUE_5:
+            material.mapValues[4] = stream->readFloat();
+            break;
+        case M5Token::MAP_TILE_U:
+            material.tileU = stream->readByte() != 0;
+            break;
+        case M5Token::MAP_TILE_V:
+            material.tileV = stream->readByte() != 0;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void M5FileLoader::parseBoneList() {
+    // A second list replaces the first.
+    delete scene->boneList;
+    scene->boneList = new BoneList();
+    nextBone = 0;
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        switch (static_cast<M5Token>(token)) {
+        case M5Token::BONE_COUNT: {
+            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "bone");
+            scene->boneList->freeBones();
+            if (n > 0)
+                scene->boneList->bones = new Bone[n];
+            scene->boneList->boneCount = n;
+            nextBone = 0;
+            break;
+        }
+        case M5Token::BONES:
+            parseBones();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void M5FileLoader::parseBones() {
+    u8 token;
+    for (int depth = 0; nextMember(depth, token);) {
+        if (static_cast<M5Token>(token) != M5Token::BONE)
+            continue;
+        // A bone past the count is read whole and dropped.
+        Bone bone;
+        bone.name = stream->readString();
+        size_t tab = bone.name.rfind('\t');
+        if (tab != std::string::npos)
+            bone.name.erase(tab);
+        bone.parent = static_cast<i16>(stream->readShort());
+        bone.position = stream->readVector3();
+        bone.rotation = stream->readVector3();
+        bone.length = bone.position.length();
+        BoneList* list = scene->boneList;
+        if (nextBone < list->boneCount)
+            list->bones[nextBone++] = bone;
+    }
+}
+
+void M5FileLoader::buildFrameMeshes(GeomObject& object, MeshNode* node) {
+    ModelMaterial fallback;
+    fallback.setDefaults();
+    ModelMaterial* material = &fallback;
+    if (scene->materialCount >= 1 && object.materialIndex >= 0 && object.materialIndex < scene->materialCount)
+        material = &scene->materials[object.materialIndex];
+
+    MeshBlock* block = object.firstMeshBlock;
+    if (!block || block->submeshCount == 0) {
+        logLine("WARNING: nrFrames = %i but nrSubmeshes = %i", object.meshBlockCount, 0);
+        return;
+    }
+    for (int i = 0; i < block->submeshCount; ++i) {
+        SubmeshData& record = *block->submeshes[i];
+        if (record.faceCount <= 0 || record.vertexCount <= 0 || record.vertexCount > SUBMESH_MAX_VERTICES ||
+            record.faceCount > SUBMESH_MAX_FACES) {
+            logLine("WARNING: Skipping mesh with invalid size (%i vertices, %i faces)", record.vertexCount,
+                    record.faceCount);
+            continue;
+        }
+        // Collision, the octree and the device all index the vertices with
+        // these.
+        int bad = -1;
+        for (int k = 0; k < record.faceCount * 3 && bad < 0; ++k)
+            if (record.faces[k] >= record.vertexCount)
+                bad = record.faces[k];
+        if (bad >= 0) {
+            logLine("WARNING: Skipping mesh with face index %i beyond its %i vertices", bad,
+                    record.vertexCount);
+            continue;
+        }
+        ModelMaterial* chosen = material;
+        if (material->kind == MATERIAL_KIND_MULTI) {
+            if (record.subMaterialIndex >= 0 && record.subMaterialIndex < material->subMaterialCount) {
+                chosen = &material->subMaterials[record.subMaterialIndex];
+            } else {
+                logLine("WARNING: submesh material index %i but the material has %i sub-materials",
+                        record.subMaterialIndex, material->subMaterialCount);
+            }
+        }
+        node->addSubmesh(new Submesh(record, chosen));
+    }
+}

@@ -1,0 +1,70 @@
+// The reader of binary M5 model files. One loader reads one file into a new
+// M5Scene and is destroyed; callers use loadModelFile only.
+#pragma once
+
+#include <string>
+
+#include "core/Array.h"
+#include "core/Types.h"
+#include "models/M5Scene.h"
+
+class InStream;
+
+// Sub-materials nest by recursion; deeper ones are read through and dropped.
+constexpr int M5_MAX_MATERIAL_DEPTH = 16;
+
+class M5FileLoader {
+  public:
+    M5FileLoader() = default;
+    M5FileLoader(const M5FileLoader&) = delete;
+    M5FileLoader& operator=(const M5FileLoader&) = delete;
+    ~M5FileLoader();
+
+    // The scene read from the file, owned by the caller; null on failure.
+    static M5Scene* loadModelFile(const std::string& fileName);
+
+    M5Scene* LoadM5File(const std::string& fileName);
+    // The same read from a stream already in memory; fileName only names it
+    // in messages.
+    M5Scene* loadFromStream(InStream& stream, const std::string& fileName);
+
+    void skipSceneInfo();
+    void ParseGeometricObject(GeomObject& object);
+    void parseNodeTransform(NodeTransform& transform);
+    void parseMeshBlock(MeshBlock& block);
+    void parseSubmesh(SubmeshData& data);
+    void parseKeyTrack(KeyTrack& track);
+    void parseMaterialList();
+    void parseMaterial(ModelMaterial& material, int level = 0);
+    void parseMapBlock(ModelMaterial& material, int slot);
+    void parseBoneList();
+    void parseBones();
+    void buildFrameMeshes(GeomObject& object, MeshNode* node);
+
+    Array<GeomObject*> objects; // owned
+    InStream* stream = nullptr; // not owned
+    M5Scene* scene = nullptr;   // handed to the caller
+
+  private:
+    // The next token that is not PAD.
+    u8 nextToken();
+    // Tracks a block's depth; false after the closing token.
+    bool blockGoesOn(u8 token, int& depth);
+    // The next member token of the block being read; false once the block
+    // is over or the data ends inside it (reported once per load).
+    bool nextMember(int& depth, u8& token);
+    // An array's length read from the file, checked against what the rest of
+    // the file can hold (bytesEach bytes of it per element) and against
+    // what the file has already been granted: 0 with a warning when it does
+    // not fit, 0 for negative values.
+    int checkedCount(i32 n, u32 bytesEach, const char* what);
+    void skipArrayFrame();
+    // A material block read through without keeping anything, nested
+    // sub-materials included, without recursion.
+    void skipMaterialBlock();
+
+    std::string fileName;
+    u64 budget = 0; // elements the remaining counts may still ask for, in file bytes
+    bool reportedTruncation = false;
+    int nextBone = 0;
+};

@@ -1,0 +1,38 @@
+// A model placed in the world: the scene read from its M5 file and, when it
+// has a skeleton, the animation named after it. The caller sets the world
+// matrix before drawing; collision and picking read the meshes of the frames.
+#pragma once
+
+#include <string>
+
+#include "core/Array.h"
+#include "core/Matrix.h"
+#include "core/Types.h"
+
+class Animation;
+class M5Scene;
+class MeshNode;
+
+class ModelInstance {
+  public:
+    ModelInstance() = default;
+    ModelInstance(const ModelInstance&) = delete;
+    ModelInstance& operator=(const ModelInstance&) = delete;
+    ~ModelInstance();
+
+    // True also for an empty name (nothing loaded) and for a model without
+    // frames or without a usable animation.
+    bool load(const std::string& fileName);
+    // False when nothing is loaded; shadow frames are never drawn.
+    bool draw();
+    // Null when no scene is loaded.
+    Array<MeshNode*>* getMeshNodes();
+
+    M5Scene* scene = nullptr;
+    u8 loaded = 0;
+    u32 reserved = 0;
+    std::string fileName;
+    Animation* animation = nullptr;
+    u32 boneMatrixCount = 0;
+    Matrix* boneMatrices = nullptr;
+};
