@@ -657,3 +657,11 @@ TEST(DatagenModules, DemoRecordsUseEveryBaseField) {
     EXPECT_TRUE(stack);
     EXPECT_TRUE(link);
 }
+
+TEST(DatagenModules, FullModuleLevelsAreTheSameOnEveryRun) {
+    std::vector<Level> first = fullLevels(), second = fullLevels();
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_TRUE(encodeLevel(first[i], materialCount()) == encodeLevel(second[i], materialCount()))
+            << "level " << i + 1;
+}
