@@ -330,6 +330,69 @@ TEST_F(LostDevice, DeviceLostInsideAFrameEndsItAndTheCycleFollows) {
         EXPECT_EQ(line.rfind("Error::", 0), std::string::npos) << line;
 }
 
+TEST_F(LostDevice, RestoreMakesObjectsAndSetsStatesInItsOrder) {
+    // Made after the recorder is in place, so their own calls are seen too.
+    RecordingDevice* rec = record();
+    ASSERT_NE(driver->createRenderTarget("videoTexture", 32, 16), nullptr);
+    ASSERT_NE(driver->createZBuffer("depth", 8, 8), nullptr);
+    const NormalVertex v[3] = {};
+    const u16 indices[3] = {0, 1, 2};
+    Mesh* mesh = driver->createMesh(false);
+    mesh->setData(v, 3, indices, 3);
+    IndexBuffer* other = driver->createIndexBuffer(true);
+    other->setIndices(indices, 3);
+    zoltD3d9TestLoseDevice(1);
+    EXPECT_FALSE(driver->beginScene());
+
+    rec->clearCalls();
+    ASSERT_TRUE(driver->beginScene());
+    const std::string backBuffer = RecordingDevice::arg(driver->backBuffer);
+    const std::vector<std::string> restore = {
+        "TestCooperativeLevel()",
+        "Reset()",
+        "CreateQuery(8)",
+        "CreateTexture(32,16,1,1,21,0)",
+        "CreateDepthStencilSurface(8,8,75,0,0,1)",
+        "CreateVertexBuffer(96,8,274,0)",
+        "CreateIndexBuffer(6,8,101,0)",
+        "CreateIndexBuffer(6,520,101,0)",
+        "GetRenderTarget(0)",
+        "SetRenderTarget(0," + backBuffer + ")",
+        "GetDepthStencilSurface()",
+        "SetTextureStageState(0,1,4)",
+        "SetTextureStageState(0,2,2)",
+        "SetTextureStageState(0,3,0)",
+        "SetTextureStageState(0,4,4)",
+        "SetTextureStageState(0,5,2)",
+        "SetTextureStageState(0,6,0)",
+        "SetRenderState(141,1)",
+        "SetRenderState(147,0)",
+        "SetRenderState(145,0)",
+        "SetRenderState(148,0)",
+        "SetRenderState(48,0)",
+        "SetRenderState(26,1)",
+        "SetRenderState(29,0)",
+        "SetMaterial()",
+        // What the device loses besides the render-state record.
+        "SetTransform(2)",
+        "SetTransform(3)",
+        "SetRenderState(137,1)",
+        "SetRenderState(139,0)",
+        // The forced send begins.
+        "SetRenderState(168,15)",
+    };
+    ASSERT_GE(rec->calls.size(), restore.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(rec->calls.begin(), rec->calls.begin() + restore.size()), restore);
+    const size_t n = rec->calls.size();
+    EXPECT_EQ(rec->calls[n - 3], "SetTransform(256)");
+    EXPECT_EQ(rec->calls[n - 2], "BeginScene()");
+    EXPECT_EQ(rec->calls[n - 1], "SetRenderTarget(0," + backBuffer + ")");
+    driver->endScene();
+    driver->present();
+    delete other;
+    delete mesh;
+}
+
 TEST_F(LostDevice, MeshesKeepTheirCopiesWhileReleased) {
     const NormalVertex v[3] = {{0, 0, 0, 0, 1, 0, 0, 0}, {1, 0, 0, 0, 1, 0, 1, 0}, {0, 0, 1, 0, 1, 0, 0, 1}};
     const u16 indices[3] = {0, 1, 2};
