@@ -6,7 +6,11 @@ namespace datagen {
 
 namespace {
 constexpr int W = 32, H = 64;
-constexpr float FOOT = 62.0f;
+constexpr float FOOT = 62.0f; // the soles end at FOOT + 1
+// The engine stands a critter's hotspot 25 units above its position, at 5.2
+// units a frame pixel: about 5 pixels above the soles, so the feet touch the
+// floor rather than hover over it.
+constexpr float HOTSPOT_Y = FOOT + 1.0f - 5.0f;
 const Rgba CLEAR{0, 0, 0, 0};
 } // namespace
 
@@ -106,7 +110,7 @@ CritterPackImages buildCritterPack(const std::string& name, const CritterLook& l
     for (int view = 0; view < 8; ++view) {
         for (int step = 0; step < 2; ++step) {
             out.frames.push_back(paintCritterView(look, view, step));
-            out.pack.frames.push_back({static_cast<float>(W), static_cast<float>(H), W / 2.0f, FOOT});
+            out.pack.frames.push_back({static_cast<float>(W), static_cast<float>(H), W / 2.0f, HOTSPOT_Y});
         }
         std::vector<i32> idle{view * 2, view * 2 + 1};
         out.pack.sequences[ANIM_SEQ_IDLE + view] = idle;
@@ -116,7 +120,7 @@ CritterPackImages buildCritterPack(const std::string& name, const CritterLook& l
     for (int stage = 0; stage < 3; ++stage) {
         dying.push_back(static_cast<i32>(out.frames.size()));
         out.frames.push_back(paintCritterDying(look, stage));
-        out.pack.frames.push_back({static_cast<float>(W), static_cast<float>(H), W / 2.0f, FOOT});
+        out.pack.frames.push_back({static_cast<float>(W), static_cast<float>(H), W / 2.0f, HOTSPOT_Y});
     }
     out.pack.sequences[ANIM_SEQ_DYING] = dying;
     return out;
