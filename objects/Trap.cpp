@@ -1,0 +1,297 @@
+#include "objects/Trap.h"
+
+#include "core/Config.h"
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "core/StringUtils.h"
+#include "objects/Trigger.h"
+#include "shell/Camera.h"
+#include "world/Player.h"
+#include "world/Tile.h"
+#include "world/World.h"
+#include "world/WorldUnits.h"
+
+#ifdef ZOLT_HAVE_DOOR
+#include "objects/DoorObject.h"
+#endif
+
+u8 Trap::puzzleCursorX = 0;
+u8 Trap::puzzleCursorY = 0;
+
+static const int UI_INK = 1;   // UI_PALETTE entry of texts
+static const int UI_WHITE = 3; // UI_PALETTE entry of trap and trigger reports
+
+// The message scroll belongs to the front end.
+static void addMessage(const std::string& text, int colour) {
+    // FrontEnd::addMessage(text, UI_PALETTE[colour]) (built with the front end)
+    (void)text;
+    (void)colour;
+}
+
+Trap::Trap() {
+    type = OBJECT_TRAP;
+}
+
+void Trap::loadFromStream(InStream& stream) {
+    ZOLTObject::loadFromStream(stream);
+    trapType = stream.readByte();
+    for (int i = 0; i < ARG_COUNT; ++i)
+        args[i] = static_cast<i16>(stream.readShort());
+    for (int i = 0; i < ARG_COUNT; ++i)
+        strings[i] = stream.readString();
+    if (trapType == TRAP_DO && args[0] == DO_TRAP_CAMERA_DISPLACE) {
+        const float fieldOfView = globalConfig ? globalConfig->fieldOfView : Config().fieldOfView;
+        const int viewDistance = globalConfig ? globalConfig->viewDistance : Config().viewDistance;
+        delete camera;
+        camera = new Camera(fieldOfView, static_cast<u32>(viewDistance));
+        const Vector3 eye = worldPosition();
+        Vector3 direction;
+        WorldUnits::directionFromHeading(&direction, heading);
+        camera->lookAt(eye, eye + direction, Vector3(0.0f, 1.0f, 0.0f));
+    }
+}
+
+void Trap::trigger(u32 link, bool force) {
+    if (link != linkId && !force)
+        return;
+    switch (trapType) {
+    case TRAP_TELEPORT:
+        teleport();
+        break;
+    case TRAP_DO:
+        doTrap();
+        break;
+    case TRAP_CREATE_OBJECTS:
+        createObjects();
+        break;
+    case TRAP_DOOR:
+        doorTrap();
+        break;
+    case TRAP_SET_VARIABLE:
+        setVariable();
+        break;
+    case TRAP_CHECK_VARIABLE:
+        checkVariable();
+        break;
+    case TRAP_TEXT:
+        showText();
+        break;
+    default:
+        addMessage("Catch: <unhandled>", UI_WHITE);
+        break;
+    }
+    ZOLTObject::trigger(link, true);
+}
+
+void Trap::removeSelf() {
+    if (parent)
+        parent->removeChild(this);
+    else
+        World::instance()->removeObject(this);
+}
+
+void Trap::teleport() {
+    addMessage("Catch: Teleport (" + intToString(args[0]) + "," + intToString(args[1]) + "," +
+                   intToString(args[2]) + ").",
+               UI_WHITE);
+    World::instance()->requestTeleport(static_cast<u16>(args[0]), static_cast<u16>(args[1]),
+                                       static_cast<u16>(args[2]));
+}
+
+void Trap::doTrap() {
+    switch (args[0]) {
+    case DO_TRAP_CAMERA_DISPLACE:
+        addMessage("Camera-displace", UI_WHITE);
+        if (camera)
+            camera->apply();
+        break;
+    case DO_TRAP_FLOOR_CYCLE: {
+        World* world = World::instance();
+        Tile* tile = world->getTile(static_cast<u8>(tileX), static_cast<u8>(tileY));
+        if (!tile)
+            break;
+        int h = tile->floorHeight + 1;
+        if (h > 8)
+            h = 1;
+        tile->floorHeight = static_cast<u8>(h);
+        world->rebuildArea(static_cast<u8>(tileX), static_cast<u8>(tileY), 1);
+        break;
+    }
+    case DO_TRAP_TILE_PUZZLE:
+        doTilePuzzle(static_cast<u8>(args[1] & 0xFF));
+        break;
+    case DO_TRAP_NOTHING:
+        break;
+    default:
+        addMessage("WARNING: do-trap, unknown type - type=" + intToString(args[0]) + ".", UI_WHITE);
+        break;
+    }
+}
+
+void Trap::doTilePuzzle(u8 op) {
+    if (op == 2) {
+        puzzleCursorY = static_cast<u8>((puzzleCursorY + 1) % PUZZLE_SIZE);
+        return;
+    }
+    if (op == 3) {
+        puzzleCursorX = static_cast<u8>((puzzleCursorX + 1) % PUZZLE_SIZE);
+        return;
+    }
+    if (op > 1)
+        return;
+    World* world = World::instance();
+    const int cx = PUZZLE_FIRST_TILE + puzzleCursorX;
+    const int cy = PUZZLE_FIRST_TILE + puzzleCursorY;
+    const int last = PUZZLE_FIRST_TILE + PUZZLE_SIZE - 1;
+    for (int tx = cx - 1; tx <= cx + 1; ++tx) {
+        for (int ty = cy - 1; ty <= cy + 1; ++ty) {
+            Tile* tile = world->getTile(static_cast<u8>(tx), static_cast<u8>(ty));
+            if (!tile)
+                continue;
+            const int step = (tx == cx && ty == cy) ? 2 : 1;
+            int h = tile->floorHeight;
+            if (op == 0) {
+                h += step;
+                if (h > 12)
+                    h = 12;
+            } else {
+                h -= step;
+                if (h < 4)
+                    h = 4;
+            }
+            if (tx >= PUZZLE_FIRST_TILE && tx <= last && ty >= PUZZLE_FIRST_TILE && ty <= last)
+                tile->floorHeight = static_cast<u8>(h);
+        }
+    }
+    world->rebuildArea(static_cast<u8>(cx), static_cast<u8>(cy), 2);
+}
+
+void Trap::createObjects() {
+    addMessage("Catch: CreateObject", UI_WHITE);
+    World* world = World::instance();
+    for (int i = 0; i < otherChildren.count; ++i) {
+        ZOLTObject* object = otherChildren[i];
+        object->parent = nullptr;
+        world->addObject(object);
+    }
+    removeSelf();
+}
+
+void Trap::doorTrap() {
+    addMessage("Catch: DoorTrap", UI_WHITE);
+    ZOLTObject* door = World::instance()->findDoorAt(static_cast<u8>(tileX & 0xFF), static_cast<u8>(tileY & 0xFF));
+    if (!door || door->type != OBJECT_DOOR)
+        return;
+    switch (args[0]) {
+#ifdef ZOLT_HAVE_DOOR
+    case 1:
+        static_cast<DoorObject*>(door)->open();
+        break;
+    case 2:
+        static_cast<DoorObject*>(door)->close();
+        break;
+    case 3:
+        static_cast<DoorObject*>(door)->toggle();
+        break;
+#else
+    case 1: // DoorObject::open() (built with the doors)
+    case 2: // DoorObject::close() (built with the doors)
+    case 3: // DoorObject::toggle() (built with the doors)
+        break;
+#endif
+    default:
+        addMessage("ERROR DoorTrap unknown arg: " + intToString(args[0]), UI_WHITE);
+        break;
+    }
+}
+
+void Trap::setVariable() {
+    const int value = args[0];
+    const int number = args[1];
+    const int operation = args[2];
+    addMessage("catch: setvar: val=" + intToString(value) + " varNr=" + intToString(number) +
+                   " operation=" + intToString(operation),
+               UI_WHITE);
+    if (number != 0) {
+        Player* player = Player::instance();
+        // Unsigned arithmetic: the result keeps only its low 6 bits anyway.
+        const u32 v = player->variable(number);
+        const u32 a = static_cast<u32>(value);
+        u32 result;
+        switch (operation) {
+        case 0:
+            result = v + a;
+            break;
+        case 1:
+            result = v - a;
+            break;
+        case 2:
+            result = a;
+            break;
+        case 3:
+            result = v & a;
+            break;
+        case 4:
+            result = v | a;
+            break;
+        case 5:
+            result = v ^ a;
+            break;
+        case 6:
+            result = v << (a & 31u);
+            break;
+        default:
+            result = v;
+            break;
+        }
+        result &= 63u;
+        player->setVariable(number, static_cast<u8>(result));
+        addMessage("new value = " + intToString(static_cast<int>(result)), UI_WHITE);
+    } else {
+        addMessage("WARNING: setvar - bit operations not yet implemented!", UI_WHITE);
+    }
+    fireTriggerChildren();
+}
+
+void Trap::checkVariable() {
+    const int value = args[0];
+    const int first = args[1];
+    const int count = args[2];
+    const int operation = args[3];
+    addMessage("catch: checkvar: val=" + intToString(value) + " startVar=" + intToString(first) +
+                   " numVars=" + intToString(count) + " operation=" + intToString(operation),
+               UI_WHITE);
+    // Only the player's variables are read: a range reaching past them is
+    // cut to the part that exists.
+    int from = first;
+    int to = first + count - 1;
+    if (count > 0 && (from < 0 || to >= Player::VARIABLE_COUNT)) {
+        logLine("WARNING: Trap::checkVariable - variables %i..%i outside 0..%i", from, to,
+                Player::VARIABLE_COUNT - 1);
+        from = from < 0 ? 0 : from;
+        to = to >= Player::VARIABLE_COUNT ? Player::VARIABLE_COUNT - 1 : to;
+    }
+    // Many octal digits wrap around instead of overflowing.
+    u64 acc = 0;
+    Player* player = Player::instance();
+    for (int i = from; i <= to; ++i) {
+        const u32 v = player->variable(i);
+        if (operation == 0)
+            acc = acc * 8u + (v & 7u);
+        else
+            acc = acc + v;
+    }
+    const i64 total = static_cast<i64>(acc);
+    addMessage("Final compare value = " + intToString(static_cast<int>(total)), UI_WHITE);
+    if (total == value)
+        fireTriggerChildren();
+}
+
+void Trap::showText() {
+    addMessage(strings[0], UI_INK);
+}
+
+void Trap::fireTriggerChildren() {
+    for (int i = 0; i < triggers.count; ++i)
+        static_cast<Trigger*>(triggers[i])->fire();
+}

@@ -1,0 +1,69 @@
+#include "objects/Trigger.h"
+
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "core/StringUtils.h"
+#include "world/World.h"
+
+// How many fires are running inside one another right now.
+static int linkNesting = 0;
+
+static const int UI_WHITE = 3; // UI_PALETTE entry of trap and trigger reports
+
+// The message scroll belongs to the front end.
+static void addMessage(const std::string& text, int colour) {
+    // FrontEnd::addMessage(text, UI_PALETTE[colour]) (built with the front end)
+    (void)text;
+    (void)colour;
+}
+
+Trigger::Trigger() {
+    type = OBJECT_TRIGGER;
+}
+
+void Trigger::loadFromStream(InStream& stream) {
+    ZOLTObject::loadFromStream(stream);
+    kind = stream.readByte();
+    triggerX = static_cast<i16>(stream.readShort());
+    triggerY = static_cast<i16>(stream.readShort());
+    targetLink = static_cast<u32>(stream.readInt());
+}
+
+void Trigger::fire() {
+    // A trigger whose link leads back to itself (through a variable trap's
+    // own triggers, a door trap's door and its Open triggers, nested traps)
+    // would otherwise recurse until the stack runs out.
+    if (linkNesting >= MAX_LINK_NESTING) {
+        logLine("WARNING: Trigger::fire - links nested deeper than %i, link %u not fired", MAX_LINK_NESTING,
+                targetLink);
+        return;
+    }
+    ++linkNesting;
+    World::instance()->fireLink(targetLink);
+    --linkNesting;
+}
+
+void Trigger::report(const char* prefix) {
+    addMessage(std::string(prefix) + intToString(triggerX) + "," + intToString(triggerY) + ").", UI_WHITE);
+    fire();
+}
+
+void Trigger::onUse() {
+    if (kind == TRIGGER_USE)
+        report("Use trigger -> (");
+}
+
+void Trigger::onLook() {
+    if (kind == TRIGGER_LOOK)
+        report("Look trigger -> (");
+}
+
+void Trigger::onOpen() {
+    if (kind == TRIGGER_OPEN)
+        report("Open trigger -> (");
+}
+
+void Trigger::onMove() {
+    if (kind == TRIGGER_MOVE)
+        report("Move trigger -> (");
+}

@@ -1,0 +1,35 @@
+// An invisible watcher of one event of the object it is attached to (used,
+// looked at, opened) or, at the top of a level, of the player walking near
+// it; when its event comes it fires its target link through the world.
+#pragma once
+
+#include "core/Types.h"
+#include "objects/ZOLTObject.h"
+
+enum TriggerKind { TRIGGER_MOVE = 0, TRIGGER_USE = 2, TRIGGER_LOOK = 3, TRIGGER_OPEN = 5 };
+
+class Trigger : public ZOLTObject {
+  public:
+    // Links fired from inside the actions of other links may nest no deeper
+    // than this: level data can join traps and triggers into a cycle.
+    static constexpr int MAX_LINK_NESTING = 16;
+
+    Trigger();
+
+    void loadFromStream(InStream& stream) override;
+
+    // Fires targetLink on every top-level object of the current level.
+    void fire();
+    // Each acts only for a trigger of its own kind; any other kind never fires.
+    void onUse();
+    void onLook();
+    void onOpen();
+    void onMove();
+
+    i32 kind = 0; // TriggerKind; other values never fire
+    i16 triggerX = 0, triggerY = 0; // only shown in the trigger's report
+    u32 targetLink = 0;
+
+  private:
+    void report(const char* prefix);
+};
