@@ -6,18 +6,24 @@
 #include "core/StringUtils.h"
 #include "graphics/GfxDriver.h"
 #include "graphics/TextureHandle.h"
+#include "objects/CritterObject.h"
 #include "world/PickQuery.h"
 #include "world/ViewPoint.h"
 #include "world/World.h"
 #include "world/WorldUnits.h"
 
 ZOLTObject* ZOLTObject::createByType(u8 typeId) {
-    // The object classes register here as they are written; until then every
-    // id gives no object.
+    // One case per class; every other id has none.
     switch (typeId) {
+    case OBJECT_CRITTER:
+        return new CritterObject();
     default:
         return nullptr;
     }
+}
+
+ZOLTObject::~ZOLTObject() {
+    delete billboardTexture;
 }
 
 void ZOLTObject::setPosition(i16 newTileX, i16 newTileY, i16 newSubX, i16 newZ, i16 newSubY) {
@@ -117,33 +123,27 @@ bool ZOLTObject::billboardMatrix(Matrix* out) const {
     return true;
 }
 
-void ZOLTObject::pick(PickQuery& query) {
-    Matrix m;
-    if (!billboardMatrix(&m))
-        return;
-    Vector3 corners[4];
+bool ZOLTObject::pickFacingQuad(PickQuery& query, const Matrix& m, const NormalVertex* corners) {
+    Vector3 points[4];
     for (int i = 0; i < 4; ++i)
-        corners[i] = m.transformPoint(Vector3(quad[i].x, quad[i].y, quad[i].z));
+        points[i] = m.transformPoint(Vector3(corners[i].x, corners[i].y, corners[i].z));
+    // The two triangles the strip is drawn with; both face the camera.
     static const u16 indices[6] = {0, 1, 2, 2, 1, 3};
-    if (query.intersectMesh(corners, indices, 2, false)) {
-        query.hitKind = PICK_HIT_OBJECT;
-        query.hitObject = this;
-    }
+    if (!query.intersectMesh(points, indices, 2, false))
+        return false;
+    query.hitKind = PICK_HIT_OBJECT;
+    query.hitObject = this;
+    return true;
 }
 
-void ZOLTObject::collide(CollisionPacket& packet) {}
-
-void ZOLTObject::update() {}
-
-void ZOLTObject::render() {
+void ZOLTObject::drawFacingQuad(const Matrix& m, TextureHandle* texture, const NormalVertex* corners) {
     GfxDriver* gfx = globalGfxDriver;
-    Matrix m;
-    if (!gfx || !billboardMatrix(&m))
+    if (!gfx)
         return;
     gfx->resetState();
     gfx->setWorldMatrix(m);
-    if (billboardTexture)
-        billboardTexture->bind(0);
+    if (texture)
+        texture->bind(0);
     gfx->alphaTest = true;
     gfx->setAlphaTestMode(ALPHA_TEST_SPRITE);
     gfx->samplerStages[0].tileU = false;
@@ -152,7 +152,23 @@ void ZOLTObject::render() {
     gfx->blendSource = BLEND_SRC_ALPHA;
     gfx->blendDestination = BLEND_INV_SRC_ALPHA;
     gfx->dirty = true;
-    gfx->drawTriangleStrip(quad, 4);
+    gfx->drawTriangleStrip(corners, 4);
+}
+
+void ZOLTObject::pick(PickQuery& query) {
+    Matrix m;
+    if (billboardMatrix(&m))
+        pickFacingQuad(query, m, quad);
+}
+
+void ZOLTObject::collide(CollisionPacket& packet) {}
+
+void ZOLTObject::update() {}
+
+void ZOLTObject::render() {
+    Matrix m;
+    if (billboardMatrix(&m))
+        drawFacingQuad(m, billboardTexture, quad);
 }
 
 void ZOLTObject::hit(int damage) {}

@@ -65,6 +65,9 @@ class ZOLTObject {
     virtual void hit(int damage);
     virtual void initGraphics(Map* map);
     virtual void releaseGraphics(Map* map);
+    // Game objects live to the end of the program; only tests and tools
+    // delete them, through this.
+    virtual ~ZOLTObject();
 
     // Centre of the object's fine cell, on its height step.
     Vector3 worldPosition() const;
@@ -107,6 +110,13 @@ class ZOLTObject {
 
   protected:
     ZOLTObject() = default;
+
+    // Pictures that face the camera (billboards, sprites): the two strip
+    // triangles of corners, moved by m, against the ray, one-sided; a hit
+    // makes this the query's object.
+    bool pickFacingQuad(PickQuery& query, const Matrix& m, const NormalVertex* corners);
+    // Alpha-tested, blended, clamped in u and v.
+    static void drawFacingQuad(const Matrix& m, TextureHandle* texture, const NormalVertex* corners);
 
   private:
     void addToTypedList(ZOLTObject* child);

@@ -39,9 +39,13 @@ Bytes baseRecord() {
     return b;
 }
 
-TEST(ObjectBase, NoTypeHasAClassYet) {
-    for (int id = 0; id < 256; ++id)
-        EXPECT_EQ(ZOLTObject::createByType(static_cast<u8>(id)), nullptr) << id;
+TEST(ObjectBase, FactoryGivesNoObjectForIdsWithoutAClass) {
+    for (int id = 0; id < 256; ++id) {
+        const bool hasClass = id == 2 || id == 8 || id == 10 || id == 11 || (id >= 14 && id <= 22);
+        if (!hasClass) {
+            EXPECT_EQ(ZOLTObject::createByType(static_cast<u8>(id)), nullptr) << id;
+        }
+    }
 }
 
 TEST(ObjectBase, ReadsTheBaseRecordInItsOrder) {

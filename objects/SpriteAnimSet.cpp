@@ -1,0 +1,108 @@
+#include "objects/SpriteAnimSet.h"
+
+#include "core/Config.h"
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "core/StringUtils.h"
+#include "graphics/TextureHandle.h"
+
+SpriteAnimSet::SpriteAnimSet() = default;
+
+SpriteAnimSet::~SpriteAnimSet() {
+    for (int i = 0; i < frameTextures.count; ++i)
+        delete frameTextures[i];
+}
+
+static float currentTime() {
+    return globalConfig ? globalConfig->time : 0.0f;
+}
+
+void SpriteAnimSet::load(const std::string& fileName, int variant) {
+    FileInStream stream(fileName);
+    if (stream.isValid()) {
+        packName = stream.readString();
+        const i32 frameCount = stream.readInt();
+        // The counts come from the file: one that the remaining bytes cannot
+        // hold is corrupt and must not make the set grow without end.
+        if (frameCount > 0 && static_cast<u32>(frameCount) > stream.remaining() / 16) {
+            logLine("WARNING: %s ends after %u of %i frames", fileName.c_str(), stream.remaining() / 16,
+                    frameCount);
+        } else {
+            for (i32 i = 0; i < frameCount; ++i) {
+                FramePair size, hotspot;
+                size.x = stream.readFloat();
+                size.y = stream.readFloat();
+                hotspot.x = stream.readFloat();
+                hotspot.y = stream.readFloat();
+                sizes.add(size);
+                hotspots.add(hotspot);
+            }
+            for (int s = 0; s < SEQUENCE_COUNT; ++s) {
+                const i32 n = stream.readInt();
+                if (n > 0 && static_cast<u32>(n) > stream.remaining() / 4) {
+                    logLine("WARNING: %s ends in sequence %i of %i frames", fileName.c_str(), s, n);
+                    break;
+                }
+                for (i32 k = 0; k < n; ++k)
+                    sequences[s].add(stream.readInt());
+            }
+        }
+    }
+    const std::string stem = removeExtension(fileName);
+    for (int i = 0; i < sizes.count; ++i)
+        frameTextures.add(new TextureHandle(
+            stem + "_var" + intToString(variant) + "_frame" + intToString(i) + ".tga", false));
+}
+
+bool SpriteAnimSet::hasFrames(int sequenceNumber) const {
+    return sequenceNumber >= 0 && sequenceNumber < SEQUENCE_COUNT && sequences[sequenceNumber].count > 0;
+}
+
+void SpriteAnimSet::play(int newSequence, bool newLoop) {
+    if (!hasFrames(newSequence))
+        return;
+    sequence = newSequence;
+    loop = newLoop;
+    playing = true;
+    if (startTime == 0.0f) {
+        startTime = currentTime();
+        index = 0;
+    }
+}
+
+void SpriteAnimSet::restart(int newSequence, bool newLoop) {
+    if (!hasFrames(newSequence))
+        return;
+    loop = newLoop;
+    playing = true;
+    sequence = newSequence;
+    startTime = currentTime();
+    index = 0;
+}
+
+void SpriteAnimSet::update() {
+    if (!playing || !hasFrames(sequence))
+        return;
+    const Array<i32>& frames = sequences[sequence];
+    const float elapsed = (currentTime() - startTime) * FRAMES_PER_SECOND;
+    // A clock that runs backwards (or is not finite) stands at the start.
+    const i64 n = elapsed > 0.0f && elapsed < 2.0e9f ? static_cast<i64>(elapsed) : 0;
+    if (!loop && n >= frames.count) {
+        playing = false;
+        return;
+    }
+    index = static_cast<i32>(n % frames.count);
+    frame = frames[index];
+}
+
+FramePair SpriteAnimSet::frameSize() const {
+    return frame >= 0 && frame < sizes.count ? sizes[frame] : FramePair();
+}
+
+FramePair SpriteAnimSet::frameHotspot() const {
+    return frame >= 0 && frame < hotspots.count ? hotspots[frame] : FramePair();
+}
+
+TextureHandle* SpriteAnimSet::frameTexture() const {
+    return frame >= 0 && frame < frameTextures.count ? frameTextures[frame] : nullptr;
+}

@@ -1,0 +1,64 @@
+// The animation state of one critter's picture pack: per-frame sizes and
+// hotspots, 160 sequences of frame numbers, one lazily loaded texture per
+// frame, and a clock that steps through the current sequence three frames a
+// second.
+#pragma once
+
+#include <string>
+
+#include "core/Array.h"
+#include "core/Types.h"
+
+class TextureHandle;
+
+// Two floats of one frame, in frame pixels: (width, height) or (hotspot x,
+// hotspot y) measured from the top-left corner, y downward.
+struct FramePair {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+class SpriteAnimSet {
+  public:
+    static constexpr int SEQUENCE_COUNT = 160;
+    static constexpr float FRAMES_PER_SECOND = 3.0f;
+
+    SpriteAnimSet();
+    ~SpriteAnimSet();
+    SpriteAnimSet(const SpriteAnimSet&) = delete;
+    SpriteAnimSet& operator=(const SpriteAnimSet&) = delete;
+
+    // Reads the pack file and makes one texture handle per frame, named
+    // after the pack and the variant. A pack that cannot be opened leaves
+    // the set without frames and with every sequence empty.
+    void load(const std::string& fileName, int variant);
+
+    // Both ignore an empty sequence. play keeps a running clock (the new
+    // sequence continues where the time has got to); restart starts the
+    // sequence from its first frame now.
+    void play(int sequence, bool loop);
+    void restart(int sequence, bool loop);
+    // Once per game frame.
+    void update();
+
+    // Of the current frame; (0, 0) and null when the current frame number
+    // names no frame of the pack.
+    FramePair frameSize() const;
+    FramePair frameHotspot() const;
+    TextureHandle* frameTexture() const;
+
+    std::string packName;
+    Array<FramePair> hotspots;
+    Array<FramePair> sizes;
+    Array<i32> sequences[SEQUENCE_COUNT];
+    Array<TextureHandle*> frameTextures; // owned
+    float startTime = 0.0f;              // 0: the clock has never started
+    i32 sequence = 0;
+    i32 index = 0;
+    i32 frame = 0;
+    bool loop = false;
+    bool playing = false;
+
+  private:
+    bool hasFrames(int sequenceNumber) const;
+};

@@ -1,0 +1,4 @@
+# Critters and their animation packs; doors, locks and keys.
+target_sources(zolt_game PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CritterObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpriteAnimSet.cpp)
