@@ -1,0 +1,52 @@
+#include "objects/AnimatedObject.h"
+
+#include "core/Matrix.h"
+#include "core/Stream.h"
+#include "graphics/GfxDriver.h"
+#include "graphics/TextureHandle.h"
+#include "world/ViewPoint.h"
+#include "world/World.h"
+
+AnimatedObject::AnimatedObject() {
+    type = OBJECT_ANIMATED;
+}
+
+void AnimatedObject::loadFromStream(InStream& stream) {
+    ZOLTObject::loadFromStream(stream);
+    const int n = static_cast<i16>(stream.readShort());
+    if (n < 1)
+        return;
+    delete animation;
+    animation = new AnimatedTexture();
+    animation->setFps(FRAMES_PER_SECOND);
+    for (int i = 0; i < n; ++i) {
+        // A count larger than the record can hold ends with the data.
+        if (stream.isAtEnd())
+            break;
+        animation->addFrame(new TextureHandle(stream.readString(), false));
+    }
+}
+
+void AnimatedObject::render() {
+    GfxDriver* gfx = globalGfxDriver;
+    Vector3 eye;
+    if (!gfx || !currentViewPosition(&eye))
+        return;
+    Matrix m;
+    m.makeOrientation(worldPosition() + Vector3(0.0f, 50.0f, 0.0f), eye);
+    gfx->resetState();
+    gfx->setWorldMatrix(m);
+    if (animation) {
+        if (TextureHandle* frame = animation->currentFrame())
+            frame->bind(0);
+    }
+    gfx->alphaTest = true;
+    gfx->setAlphaTestMode(ALPHA_TEST_SPRITE);
+    gfx->samplerStages[0].tileU = false;
+    gfx->samplerStages[0].tileV = false;
+    gfx->blending = true;
+    gfx->blendSource = BLEND_SRC_ALPHA;
+    gfx->blendDestination = BLEND_INV_SRC_ALPHA;
+    gfx->dirty = true;
+    gfx->drawTriangleStrip(quad, 4);
+}
