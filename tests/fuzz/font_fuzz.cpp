@@ -1,0 +1,71 @@
+// Font files are outside data: whatever the bytes, loading ends cleanly, and a
+// font that loads has finite glyph quads whose batches index only their own
+// vertices when drawn.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/Stream.h"
+#include "overlay/Font.h"
+#include "overlay/FontManager.h"
+#include "tests/shell/FakeGfxDriver.h"
+
+namespace {
+
+// Odd-sized inputs see a glyph texture the driver could not load.
+class SizedDriver : public inputtest::FakeGfxDriver {
+  public:
+    SizedDriver() : FakeGfxDriver(640, 480) {}
+    TextureSize getTextureSize(const std::string&) override {
+        TextureSize s;
+        if (!missing) {
+            s.width = 256.0f;
+            s.height = 128.0f;
+        }
+        return s;
+    }
+    bool drawIndexedTriangleList(const ScreenVertex*, int vertexCount, const u16* indices,
+                                 int indexCount) override {
+        for (int i = 0; i < indexCount; ++i)
+            if (indices[i] >= vertexCount)
+                std::abort();
+        return true;
+    }
+    bool missing = false;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20))
+        return 0;
+    static SizedDriver* driver = new SizedDriver();
+    globalGfxDriver = driver;
+    driver->missing = (size & 1) != 0;
+
+    InStream stream(data, static_cast<u32>(size));
+    Font* font = new Font();
+    if (font->load(&stream)) {
+        if (font->size < 1 || font->cellWidth < 1 || font->cellsPerRow < 1 || font->name.empty() ||
+            font->textureSrc.empty())
+            std::abort();
+        for (int c = 0; c < 256; ++c) {
+            if (font->glyphWidth[c] > font->cellWidth)
+                std::abort();
+            for (int corner = 0; corner < 4; ++corner) {
+                const ScreenVertex& v = font->glyphVertices[c][corner];
+                if (!std::isfinite(v.u) || !std::isfinite(v.v))
+                    std::abort();
+            }
+        }
+        for (int c = 0; c < 256; ++c) {
+            const float pos[2] = {static_cast<float>(c), 0.0f};
+            font->addGlyph(pos, static_cast<char>(c));
+        }
+        font->flushBatch();
+        if (font->batchVertices.count != 0 || font->batchIndices.count != 0)
+            std::abort();
+    }
+    delete font;
+    return 0;
+}
