@@ -1,0 +1,431 @@
+#include "conversation/UWDialogVM.h"
+
+#include "conversation/ConversationHost.h"
+#include "conversation/GameConversationHost.h"
+#include "core/Log.h"
+#include "core/Stream.h"
+
+const Color UWDialogVM::INK(60.0f, 40.0f, 32.0f, 255.0f);
+const Color UWDialogVM::WHITE(252.0f, 252.0f, 252.0f, 255.0f);
+
+namespace {
+
+// Opcodes followed by one operand word.
+bool hasOperand(u16 op) {
+    return (op >= UWDialogVM::JMP && op <= UWDialogVM::CALLI) || op == UWDialogVM::PUSHI ||
+           op == UWDialogVM::PUSHI_EFF;
+}
+
+const char* const TRACE_INDENT = "                                                                         ";
+static_assert(sizeof("                                                                         ") == 74,
+              "memory traces are indented by 73 spaces");
+
+} // namespace
+
+UWDialogVM::UWDialogVM(InStream& stream, CritterObject* npc)
+    : UWDialogVM(stream, npc, GameConversationHost::instance()) {}
+
+UWDialogVM::UWDialogVM(InStream& stream, CritterObject* npc, ConversationHost& host)
+    : memory(new u16[MEMORY_WORDS]), npc(npc), host(&host) {
+    for (int i = 0; i < MEMORY_WORDS; ++i)
+        memory[i] = FILL;
+    load(stream);
+    loadGlobals();
+}
+
+UWDialogVM::~UWDialogVM() {
+    for (int i = 0; i < imports.count; ++i)
+        delete imports[i];
+}
+
+void UWDialogVM::load(InStream& stream) {
+    stackStart = u16(stream.readInt());
+    sp = stackStart;
+
+    // A record takes at least seven bytes, and one that lies wholly past the
+    // end of the file would be an empty name with id 0xFFFFFFFF, which no
+    // CALLI and no address can name: such records are not worth a loop of up
+    // to 2^31 reads.
+    i32 importCount = stream.readInt();
+    for (i32 i = 0; i < importCount; ++i) {
+        if (stream.isAtEnd()) {
+            logLine("WARNING: UWDialogVM - import count %i exceeds the file, %i read", importCount, i);
+            break;
+        }
+        ImportRecord* import = new ImportRecord();
+        import->name = stream.readString();
+        import->kind = stream.readByte();
+        import->unused = stream.readByte();
+        import->id = u32(stream.readInt());
+        imports.add(import);
+    }
+
+    i32 stringCount = stream.readInt();
+    if (stringCount > MAX_FILE_STRINGS) {
+        logLine("WARNING: UWDialogVM - string count %i exceeds the pool's %i entries", stringCount,
+                MAX_FILE_STRINGS);
+        stringCount = MAX_FILE_STRINGS;
+    }
+    for (i32 i = 0; i < stringCount; ++i)
+        stringPool.add(stream.readString());
+
+    npcNameIndex = u16(stringPool.count);
+    stringPool.add(host->npcName(npc));
+    playerNameIndex = u16(stringPool.count);
+    stringPool.add(host->playerName());
+
+    // pc is 16-bit, so words beyond the first 65,536 could never run.
+    i32 wordCount = stream.readInt();
+    if (wordCount > MEMORY_WORDS) {
+        logLine("WARNING: UWDialogVM - code word count %i exceeds the %i addressable words", wordCount,
+                MEMORY_WORDS);
+        wordCount = MEMORY_WORDS;
+    }
+    codeWordCount = wordCount > 0 ? wordCount : 0;
+    if (codeWordCount > 0) {
+        code.reset(new u16[codeWordCount]);
+        for (i32 i = 0; i < codeWordCount; ++i)
+            code[i] = stream.readShort();
+    }
+}
+
+void UWDialogVM::loadGlobals() {
+    int variableCount = i16(host->npcVariableCount(npc));
+    for (int i = 0; i < variableCount; ++i)
+        memory[i] = host->npcVariable(npc, i);
+
+    for (int i = 0; i < imports.count; ++i) {
+        ImportRecord* import = imports[i];
+        if (import->kind != 1)
+            continue;
+        u16 value = getGameGlobal(*import);
+        memory[u16(import->id)] = value;
+        logLine("storing game global %s=%i at stack=%i", import->name.c_str(), value, int(import->id));
+    }
+
+    logLine("player index = %i, npcIndex = %i", playerNameIndex, npcNameIndex);
+    logLine("dump of constant pool:");
+    for (int i = 0; i < stringPool.count; ++i)
+        logLine("string %i = %s", i, stringPool[i].c_str());
+}
+
+void UWDialogVM::storeGlobals() {
+    int variableCount = i16(host->npcVariableCount(npc));
+    for (int i = 0; i < variableCount; ++i)
+        host->setNpcVariable(npc, i, memory[i]);
+    for (int i = 0; i < imports.count; ++i) {
+        ImportRecord* import = imports[i];
+        if (import->kind == 1)
+            noteUnsetGlobal(*import, memory[u16(import->id)]);
+    }
+    host->setNpcTalkedTo(npc);
+}
+
+u16 UWDialogVM::addString(const std::string& text) {
+    stringPool.add(text);
+    return u16(stringPool.count - 1);
+}
+
+void UWDialogVM::push(u16 value) {
+    ++sp;
+    memory[sp] = value;
+}
+
+u16 UWDialogVM::pop() {
+    u16 value = memory[sp];
+    --sp;
+    return value;
+}
+
+u16 UWDialogVM::peek(u16 address) const {
+    return memory[address];
+}
+
+void UWDialogVM::poke(u16 address, u16 value) {
+    memory[address] = value;
+}
+
+const char* UWDialogVM::variableName(u16 address) const {
+    const char* name = "<unnamed>";
+    for (int i = 0; i < imports.count; ++i)
+        if (imports[i]->kind == 1 && imports[i]->id == address)
+            name = imports[i]->name.c_str();
+    return name;
+}
+
+u16 UWDialogVM::fetchMem(u16 address) {
+    u16 value = memory[address];
+    logLine("%sfetching %04x(%s = %04x)", TRACE_INDENT, address, variableName(address), value);
+    return value;
+}
+
+void UWDialogVM::storeMem(u16 address, u16 value) {
+    memory[address] = value;
+    logLine("%s%04x(%s)=%04x", TRACE_INDENT, address, variableName(address), value);
+}
+
+bool UWDialogVM::fetchOperand(u16* out) {
+    if (pc >= codeWordCount) {
+        logLine("UWDialogVM: operand missing at %04x, end of code", pc);
+        halted = 1;
+        return false;
+    }
+    *out = code[pc++];
+    return true;
+}
+
+bool UWDialogVM::step() {
+    if (halted)
+        return false;
+    if (stepsWithoutPlayer >= MAX_STEPS_WITHOUT_PLAYER) {
+        logLine("ERROR: UWDialogVM - %i steps without waiting for the player, conversation stopped",
+                stepsWithoutPlayer);
+        halted = 1;
+        return false;
+    }
+    ++stepsWithoutPlayer;
+
+    logNoNewline("%04x: ", pc);
+    // The code array holds exactly the file's words; running off its end
+    // ends the conversation like a halt.
+    if (pc >= codeWordCount) {
+        logLine("UWDialogVM: no code at %04x, end of code", pc);
+        halted = 1;
+        return false;
+    }
+    u16 op = code[pc++];
+    if (op >= OPCODE_COUNT || op == 37) {
+        logLine("UWDialogVM: unknown opcode 0x%04x\n", op);
+        halted = 1;
+        return false;
+    }
+    u16 operandAddress = pc;
+    u16 operand = 0;
+    if (hasOperand(op) && !fetchOperand(&operand))
+        return false;
+
+    u16 a, b, v;
+    switch (op) {
+    case NOP:
+        logLine("NOP");
+        break;
+    case ADD:
+        a = pop();
+        b = pop();
+        logLine("ADD %04x + %04x", a, b);
+        push(u16(b + a));
+        break;
+    case MUL:
+        a = pop();
+        b = pop();
+        logLine("MUL %04x * %04x", a, b);
+        push(u16(u32(b) * u32(a)));
+        break;
+    case SUB:
+        a = pop();
+        b = pop();
+        logLine("SUB %04x - %04x", b, a);
+        push(u16(b - a));
+        break;
+    case DIV:
+        a = pop();
+        b = pop();
+        logLine("DIV %04x / %04x", b, a);
+        if (a == 0) {
+            logLine("UWDialogVM: DIV: division by zero");
+            halted = 1;
+            return false;
+        }
+        push(u16(b / a));
+        break;
+    case MOD:
+        a = pop();
+        b = pop();
+        logLine("MOD %04x / %04x", b, a);
+        if (a == 0) {
+            logLine("UWDialogVM: MOD: division by zero");
+            halted = 1;
+            return false;
+        }
+        push(u16(b % a));
+        break;
+    case OR:
+        a = pop();
+        b = pop();
+        logLine("OR %04x || %04x", b, a);
+        push(a != 0 || b != 0);
+        break;
+    case AND:
+        a = pop();
+        b = pop();
+        logLine("AND %04x && %04x", b, a);
+        push(a != 0 && b != 0);
+        break;
+    case NOT:
+        a = pop();
+        logLine("NOT");
+        push(a == 0);
+        break;
+    case TSTGT:
+        a = pop();
+        b = pop();
+        logLine("TSTGT %04x > %04x", b, a);
+        push(b > a);
+        break;
+    case TSTGE:
+        a = pop();
+        b = pop();
+        logLine("TSTGE %04x >= %04x", b, a);
+        push(b >= a);
+        break;
+    case TSTLT:
+        a = pop();
+        b = pop();
+        logLine("TSTLT %04x < %04x", b, a);
+        push(b < a);
+        break;
+    case TSTLE:
+        a = pop();
+        b = pop();
+        logLine("TSTLE %04x <= %04x", b, a);
+        push(b <= a);
+        break;
+    case TSTEQ:
+        a = pop();
+        b = pop();
+        logLine("TSTEQ %04x == %04x", b, a);
+        push(b == a);
+        break;
+    case TSTNE:
+        a = pop();
+        b = pop();
+        logLine("TSTNE %04x != %04x", b, a);
+        push(b != a);
+        break;
+    case JMP:
+        pc = operand;
+        logLine("JMP -> %04x", pc);
+        break;
+    case BEQ:
+        v = pop();
+        if (v == 0)
+            pc = u16(operandAddress + operand);
+        logLine("BEQ -> %04x (stack=%04x, jump=%04x)", pc, v, operand);
+        break;
+    case BNE:
+        v = pop();
+        if (v != 0)
+            pc = u16(operandAddress + operand);
+        logLine("BNE -> %04x (stack=%04x, jump=%04x)", pc, v, operand);
+        break;
+    case BRA:
+        pc = u16(operandAddress + operand);
+        logLine("BRA -> %04x", pc);
+        break;
+    case CALL:
+        push(u16(operandAddress + 1));
+        pc = operand;
+        ++callDepth;
+        logLine("CALL -> %04x (depth=%i)", operand, callDepth);
+        break;
+    case CALLI:
+        logLine("CALLI %04x", operand);
+        callIntrinsic(operand);
+        break;
+    case RET:
+        --callDepth;
+        if (callDepth == 0)
+            halted = 1;
+        else
+            pc = pop();
+        logLine("RET -> %04x (depth=%i)", pc, callDepth);
+        break;
+    case PUSHI:
+        logLine("PUSHI %04x", operand);
+        push(operand);
+        break;
+    case PUSHI_EFF:
+        logLine("PUSHI_EFF %04x (fp=%04x, code=%04x)", int(fp) + int(operand), fp, operand);
+        push(u16(fp + operand));
+        break;
+    case POP:
+        pop();
+        logLine("POP");
+        break;
+    case SWAP:
+        a = pop();
+        b = pop();
+        logLine("SWAP (%04x, %04x)", a, b);
+        push(a);
+        push(b);
+        break;
+    case PUSHFP:
+        logLine("PUSHFP (%04x)", fp);
+        push(fp);
+        break;
+    case POPFP:
+        fp = pop();
+        logLine("POPFP (=%04x)", fp);
+        break;
+    case SP_TO_FP:
+        fp = sp;
+        logLine("SP_TO_FP (fp=%04x)", fp);
+        break;
+    case FP_TO_SP:
+        sp = fp;
+        logLine("FP_TO_SP (sp=%04x)", sp);
+        break;
+    case ADDSP:
+        v = pop();
+        logLine("ADDSP (%04x)", v);
+        for (u32 i = 0; i < v; ++i)
+            push(FILL);
+        break;
+    case FETCH_MEM:
+        a = pop();
+        logLine("FETCH_MEM: (%04x)", a);
+        push(fetchMem(a));
+        break;
+    case STO:
+        v = pop();
+        a = pop();
+        logLine("STO (%04x=%04x)", a, v);
+        storeMem(a, v);
+        break;
+    case OFFSET:
+        a = pop();
+        b = pop();
+        logLine("OFFSET -> %04x (%04x + %04x)", u16(b + a - 1), a, u16(b - 1));
+        push(u16(b + a - 1));
+        break;
+    case START:
+        logLine("START");
+        break;
+    case SAVE_REG:
+        resultRegister = pop();
+        logLine("SAVE_REG (=%04x)", resultRegister);
+        break;
+    case PUSH_REG:
+        logLine("PUSH_REG (%04x)", resultRegister);
+        push(resultRegister);
+        break;
+    case EXIT:
+        logLine("EXIT");
+        halted = 1;
+        break;
+    case SAY_OP:
+        v = pop();
+        logLine("SAY_OP (%04x)", v);
+        sayOp(v);
+        break;
+    case RESPOND:
+        logLine("WARNING: unhandled RESPOND opcode");
+        break;
+    case NEG:
+        a = pop();
+        logLine("NEG (%04x -> %04x)", a, unsigned(-int(a)));
+        push(u16(-int(a)));
+        break;
+    }
+    return !halted;
+}

@@ -1,0 +1,182 @@
+// The conversation machine: a 16-bit stack machine that runs the compiled
+// conversation code of the critter being talked to. Its words are unsigned
+// 16-bit values that wrap, its stack lives in its own 65,536-word memory (so
+// every address is valid), and it reaches the game only through the host it
+// is given. Every instruction leaves one line in the log, so the log holds a
+// full trace of each conversation.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/Array.h"
+#include "core/Color.h"
+#include "core/Types.h"
+
+struct AnswerItem;
+class CritterObject;
+class ConversationHost;
+class InStream;
+
+struct ImportRecord {
+    std::string name;
+    u32 kind = 0;   // 0 built-in function, 1 game variable
+    u32 unused = 0; // the record's second byte
+    u32 id = 0;     // a variable's memory address, or the number CALLI names
+};
+
+class UWDialogVM {
+  public:
+    enum Opcode {
+        NOP = 0,
+        ADD = 1,
+        MUL = 2,
+        SUB = 3,
+        DIV = 4,
+        MOD = 5,
+        OR = 6,
+        AND = 7,
+        NOT = 8,
+        TSTGT = 9,
+        TSTGE = 10,
+        TSTLT = 11,
+        TSTLE = 12,
+        TSTEQ = 13,
+        TSTNE = 14,
+        JMP = 15,
+        BEQ = 16,
+        BNE = 17,
+        BRA = 18,
+        CALL = 19,
+        CALLI = 20,
+        RET = 21,
+        PUSHI = 22,
+        PUSHI_EFF = 23,
+        POP = 24,
+        SWAP = 25,
+        PUSHFP = 26,
+        POPFP = 27,
+        SP_TO_FP = 28,
+        FP_TO_SP = 29,
+        ADDSP = 30,
+        FETCH_MEM = 31,
+        STO = 32,
+        OFFSET = 33,
+        START = 34,
+        SAVE_REG = 35,
+        PUSH_REG = 36,
+        // 37 is no instruction.
+        EXIT = 38,
+        SAY_OP = 39,
+        RESPOND = 40,
+        NEG = 41
+    };
+    static constexpr int OPCODE_COUNT = 42;
+    static constexpr int MEMORY_WORDS = 65536;
+    static constexpr u16 FILL = 0xBAAD;
+    // The pool's indices are 16-bit; the file's strings leave room for the
+    // two names.
+    static constexpr int MAX_FILE_STRINGS = MEMORY_WORDS - 2;
+    // Code that neither halts nor waits for the player would otherwise keep
+    // the game inside one frame for good; this many steps in a row without a
+    // menu or a question end the conversation.
+    static constexpr int MAX_STEPS_WITHOUT_PLAYER = 1000000;
+    // Codes replaced in one text; a replacement that reproduces its own code
+    // would otherwise never end.
+    static constexpr int MAX_SUBSTITUTIONS = 256;
+    static constexpr size_t MAX_SUBSTITUTION_GROWTH = 65536;
+
+    static const Color INK;   // text the critter speaks
+    static const Color WHITE; // trace lines
+
+    // The stream stands after the format byte, which the caller has checked.
+    // Uses the game's own host.
+    UWDialogVM(InStream& stream, CritterObject* npc);
+    // The host is not owned and must outlive the machine.
+    UWDialogVM(InStream& stream, CritterObject* npc, ConversationHost& host);
+    ~UWDialogVM();
+    UWDialogVM(const UWDialogVM&) = delete;
+    UWDialogVM& operator=(const UWDialogVM&) = delete;
+
+    // One instruction; false when the machine is halted afterwards (or
+    // already was, in which case nothing happens and nothing is logged).
+    bool step();
+    // Appends a typed answer to the pool; its index is what the front end
+    // puts into the result register.
+    u16 addString(const std::string& text);
+    void loadGlobals();
+    // Once halted: the critter's variables get the memory's words back and it
+    // is marked talked to; game values are never written back.
+    void storeGlobals();
+
+    void push(u16 value);
+    u16 pop();
+    u16 peek(u16 address) const;
+    void poke(u16 address, u16 value);
+    u16 fetchMem(u16 address);
+    void storeMem(u16 address, u16 value);
+
+    void callIntrinsic(u16 id);
+    void sayOp(u16 index);
+    void substitute(std::string& text);
+    void tracePrint(const std::string& text);
+    u16 getGameGlobal(ImportRecord& import);
+    void noteUnsetGlobal(ImportRecord& import, u16 value);
+    i32 idToType(u16 id);
+
+    void in_babl_menu();
+    void in_babl_fmenu();
+    void in_print();
+    void in_babl_ask();
+    void in_compare();
+    void in_random();
+    void in_contains();
+    void in_get_quest();
+    void in_set_quest();
+    void in_sex();
+    void in_take_from_npc();
+    void in_gronk_door();
+    void in_find_barter();
+    void in_give_ptr_npc();
+    void in_set_likes_dislikes();
+
+    std::unique_ptr<u16[]> memory;
+    Array<std::string> stringPool;
+    Array<ImportRecord*> imports; // owned
+    i32 codeWordCount = 0;
+    std::unique_ptr<u16[]> code;
+    u16 pc = 0;
+    u16 sp = 0;
+    u16 fp = FILL;
+    u16 stackStart = 0;
+    u16 resultRegister = FILL;
+    CritterObject* npc = nullptr; // not owned
+    u16 npcNameIndex = 0;
+    u16 playerNameIndex = 0;
+    u8 halted = 0;
+    i32 callDepth = 1;
+    // Steps since the player was last asked something.
+    i32 stepsWithoutPlayer = 0;
+
+  private:
+    void load(InStream& stream);
+    // Reads word i of memory fetched by the argument convention: memory[sp]
+    // is the count, argument i the word at memory[sp - i].
+    u16 argumentCount() const;
+    u16 argumentAddress(int i) const;
+    u16 argument(int i) const;
+    // The pool string, or "" after logging and halting when the index lies
+    // outside the pool (as SAY_OP does).
+    bool poolString(u16 index, const char* user, std::string* out);
+    // The name of the last imported variable living at the address.
+    const char* variableName(u16 address) const;
+    // Words of a list from address on, up to (not including) the end marker;
+    // a list without one stops after a lap of the whole memory.
+    Array<u16> readList(u16 address, u16 endMarker, const char* user) const;
+    bool fetchOperand(u16* out);
+    // Hands a menu to the front end, which then waits for the player; a
+    // halted machine or an empty menu shows nothing.
+    void offerMenu(Array<AnswerItem*>* menu, const char* user);
+
+    ConversationHost* host;
+};

@@ -1,0 +1,444 @@
+// The built-in functions that conversation code calls by import name, the
+// "@" substitution of shown texts and the game values imported by name.
+#include <cctype>
+#include <iterator>
+
+#include "conversation/AnswerItem.h"
+#include "conversation/ConversationHost.h"
+#include "conversation/UWDialogVM.h"
+#include "core/Log.h"
+#include "core/StringUtils.h"
+#include "objects/ZOLTObject.h"
+
+namespace {
+
+struct Builtin {
+    const char* name;
+    void (UWDialogVM::*run)();
+};
+
+const Builtin BUILTINS[] = {
+    {"babl_menu", &UWDialogVM::in_babl_menu},
+    {"babl_fmenu", &UWDialogVM::in_babl_fmenu},
+    {"print", &UWDialogVM::in_print},
+    {"babl_ask", &UWDialogVM::in_babl_ask},
+    {"compare", &UWDialogVM::in_compare},
+    {"random", &UWDialogVM::in_random},
+    {"contains", &UWDialogVM::in_contains},
+    {"get_quest", &UWDialogVM::in_get_quest},
+    {"set_quest", &UWDialogVM::in_set_quest},
+    {"sex", &UWDialogVM::in_sex},
+    {"take_from_npc", &UWDialogVM::in_take_from_npc},
+    {"gronk_door", &UWDialogVM::in_gronk_door},
+    {"find_barter", &UWDialogVM::in_find_barter},
+    {"give_ptr_npc", &UWDialogVM::in_give_ptr_npc},
+    {"set_likes_dislikes", &UWDialogVM::in_set_likes_dislikes},
+};
+static_assert(std::size(BUILTINS) == 15, "the machine knows 15 built-ins");
+
+// Object type of the item ids 1000 to 1028.
+const i32 TYPE_OF_ITEM_ID[] = {0, 0,  1,  1,  2,  2,  2,  2,  3,  4,  6,  7,  8,  8, 9,
+                               9, 10, 12, 13, 14, 15, 16, 18, 19, 20, 20, 21, 21, 22};
+static_assert(std::size(TYPE_OF_ITEM_ID) == 29, "item ids 1000 to 1028 have a type");
+const i32 NO_TYPE = 23;
+
+void freeMenu(Array<AnswerItem*>* menu) {
+    for (int i = 0; i < menu->count; ++i)
+        delete (*menu)[i];
+    delete menu;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string number(int v) {
+    return intToString(v);
+}
+
+} // namespace
+
+u16 UWDialogVM::argumentCount() const {
+    return memory[sp];
+}
+
+u16 UWDialogVM::argumentAddress(int i) const {
+    return memory[u16(sp - i)];
+}
+
+u16 UWDialogVM::argument(int i) const {
+    return memory[argumentAddress(i)];
+}
+
+bool UWDialogVM::poolString(u16 index, const char* user, std::string* out) {
+    if (index < stringPool.count) {
+        *out = stringPool[index];
+        return true;
+    }
+    logLine("ERROR: argument to '%s' is out of bounds (index=%i, max=%i)", user, index, stringPool.count);
+    halted = 1;
+    out->clear();
+    return false;
+}
+
+Array<u16> UWDialogVM::readList(u16 address, u16 endMarker, const char* user) const {
+    Array<u16> list;
+    for (int k = 0; k < MEMORY_WORDS; ++k) {
+        u16 word = memory[u16(address + k)];
+        if (word == endMarker)
+            return list;
+        list.add(word);
+    }
+    logLine("WARNING: UWDialogVM - list of '%s' at %04x has no end marker", user, address);
+    return list;
+}
+
+void UWDialogVM::tracePrint(const std::string& text) {
+    host->addConversationText(text, WHITE);
+    host->addMessage(text, WHITE);
+    logLine("%s", text.c_str());
+}
+
+void UWDialogVM::callIntrinsic(u16 id) {
+    ImportRecord* function = nullptr;
+    for (int i = 0; i < imports.count && !function; ++i)
+        if (imports[i]->kind == 0 && imports[i]->id == id)
+            function = imports[i];
+    if (!function) {
+        logLine("WARNING: UWDialogVM - could not find imported function %i", id);
+        halted = 1;
+        return;
+    }
+    logLine("Calling intrinsic: %s", function->name.c_str());
+    for (const Builtin& builtin : BUILTINS) {
+        if (function->name == builtin.name) {
+            (this->*builtin.run)();
+            return;
+        }
+    }
+    tracePrint("Unhandled intrinsic: " + function->name);
+    halted = 1;
+}
+
+void UWDialogVM::sayOp(u16 index) {
+    std::string text;
+    if (!poolString(index, "SAY_OP", &text))
+        return;
+    substitute(text);
+    host->addConversationText(text, INK);
+    logLine("Printing: %s", text.c_str());
+}
+
+void UWDialogVM::substitute(std::string& text) {
+    size_t pos = 0;
+    int codes = 0;
+    size_t growth = 0;
+    while ((pos = text.find('@', pos)) != std::string::npos) {
+        // An "@" without room for its two letters stays as it is.
+        if (pos + 2 >= text.size())
+            break;
+        if (codes >= MAX_SUBSTITUTIONS || growth > MAX_SUBSTITUTION_GROWTH) {
+            logLine("WARNING: UWDialogVM - substitution stopped after %i codes", codes);
+            break;
+        }
+        char source = text[pos + 1];
+        char format = text[pos + 2];
+
+        size_t end = pos + 3;
+        size_t digits = end;
+        while (digits < text.size() && isBlank(text[digits]))
+            ++digits;
+        bool negative = false;
+        if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) {
+            negative = text[digits] == '-';
+            ++digits;
+        }
+        // Wraps like the 16-bit addresses it becomes.
+        u32 n = 0;
+        size_t last = digits;
+        while (last < text.size() && text[last] >= '0' && text[last] <= '9')
+            n = n * 10 + u32(text[last++] - '0');
+        if (last > digits) {
+            end = last;
+            if (negative)
+                n = 0u - n;
+        }
+
+        u16 value = 0;
+        switch (source) {
+        case 'G':
+            value = memory[u16(n)];
+            logLine("global value %i = %i", i32(n), value);
+            break;
+        case 'S':
+            value = memory[u16(fp + n)];
+            break;
+        case 'P':
+            value = memory[memory[u16(fp + n)]];
+            break;
+        default:
+            break;
+        }
+
+        std::string replacement;
+        if (format == 'I') {
+            replacement = number(value);
+        } else if (format == 'S') {
+            if (!poolString(value, "substitute", &replacement)) {
+                text.replace(pos, end - pos, "");
+                break;
+            }
+            logLine("varstring at %i = %s", value, replacement.c_str());
+        }
+
+        if (replacement.size() > end - pos)
+            growth += replacement.size() - (end - pos);
+        text.replace(pos, end - pos, replacement);
+        ++codes;
+    }
+}
+
+u16 UWDialogVM::getGameGlobal(ImportRecord& import) {
+    const std::string& name = import.name;
+    if (name == "npc_hp")
+        return u16(host->npcValues(npc).hp);
+    if (name == "npc_attitude")
+        return host->npcValues(npc).attitude;
+    if (name == "npc_whoami")
+        return u16(host->npcValues(npc).whoAmI);
+    if (name == "npc_xhome")
+        return host->npcValues(npc).homeX;
+    if (name == "npc_yhome")
+        return host->npcValues(npc).homeY;
+    if (name == "dungeon_level")
+        return u16(host->currentLevel());
+    if (name == "npc_talkedto")
+        return host->npcValues(npc).talkedTo;
+    if (name == "npc_name")
+        return npcNameIndex;
+    if (name == "play_name")
+        return playerNameIndex;
+    logLine("WARNING: Returning 0 as '%s'", name.c_str());
+    return 0;
+}
+
+void UWDialogVM::noteUnsetGlobal(ImportRecord& import, u16 value) {
+    logLine("Did not set '%s' to %i", import.name.c_str(), value);
+}
+
+i32 UWDialogVM::idToType(u16 id) {
+    if (id < 1000) {
+        tracePrint("WARNING: idToType on objectID");
+        return NO_TYPE;
+    }
+    logLine("item is of UW category %04x", (id - 1000) * 16);
+    int index = id - 1000;
+    if (index < int(std::size(TYPE_OF_ITEM_ID)))
+        return TYPE_OF_ITEM_ID[index];
+    tracePrint("WARNING: unhandled type in 'idToType' = " + number(id));
+    return NO_TYPE;
+}
+
+void UWDialogVM::offerMenu(Array<AnswerItem*>* menu, const char* user) {
+    if (halted) {
+        freeMenu(menu);
+        return;
+    }
+    // A menu without answers could never be answered and would hold the
+    // player in the conversation for good.
+    if (menu->count == 0) {
+        logLine("WARNING: UWDialogVM - %s without answers, result 0", user);
+        freeMenu(menu);
+        resultRegister = 0;
+        return;
+    }
+    stepsWithoutPlayer = 0;
+    host->showAnswers(menu);
+}
+
+void UWDialogVM::in_babl_menu() {
+    Array<u16> list = readList(argumentAddress(1), 0, "babl_menu");
+    Array<AnswerItem*>* menu = new Array<AnswerItem*>();
+    for (int k = 0; k < list.count && !halted; ++k) {
+        std::string text;
+        if (!poolString(list[k], "babl_menu", &text))
+            break;
+        logLine("adding possible answer: %04x (%s)", list[k], text.c_str());
+        AnswerItem* item = new AnswerItem();
+        item->text = text;
+        substitute(item->text);
+        item->value = u16(k + 1);
+        menu->add(item);
+    }
+    offerMenu(menu, "babl_menu");
+}
+
+void UWDialogVM::in_babl_fmenu() {
+    u16 flags = argumentAddress(2);
+    Array<u16> list = readList(argumentAddress(1), 0, "babl_fmenu");
+    Array<AnswerItem*>* menu = new Array<AnswerItem*>();
+    for (int k = 0; k < list.count && !halted; ++k) {
+        std::string text;
+        if (!poolString(list[k], "babl_fmenu", &text))
+            break;
+        if (memory[u16(flags + k)] == 0) {
+            logLine("skipping unavailable answer: %04x (%s)", list[k], text.c_str());
+            continue;
+        }
+        logLine("adding possible answer: %04x (%s)", list[k], text.c_str());
+        AnswerItem* item = new AnswerItem();
+        item->text = text;
+        substitute(item->text);
+        item->value = list[k];
+        menu->add(item);
+    }
+    offerMenu(menu, "babl_fmenu");
+}
+
+void UWDialogVM::in_print() {
+    u16 count = argumentCount();
+    if (count != 1) {
+        logLine("WARNING: in_print() with argCount != 1 (%i)", count);
+        halted = 1;
+        return;
+    }
+    std::string text;
+    if (!poolString(argumentAddress(1), "print", &text))
+        return;
+    substitute(text);
+    host->addConversationText(text, INK);
+    logLine("Printing: %s", text.c_str());
+}
+
+void UWDialogVM::in_babl_ask() {
+    stepsWithoutPlayer = 0;
+    host->beginTextInput();
+}
+
+void UWDialogVM::in_compare() {
+    std::string first, second;
+    if (!poolString(argument(1), "compare", &first) || !poolString(argument(2), "compare", &second))
+        return;
+    first = toLower(first);
+    second = toLower(second);
+    bool equal = first == second;
+    resultRegister = equal;
+    tracePrint("check: ('" + first + "' == '" + second + "') == " + (equal ? "true" : "false"));
+}
+
+void UWDialogVM::in_random() {
+    u16 n = argument(1);
+    int result = 1;
+    // rand() % 0 would trap; the range 1..n then holds only 1.
+    if (n == 0)
+        logLine("WARNING: in_random() with n = 0, result 1");
+    else
+        result = int(unsigned(host->randomNumber()) % n) + 1;
+    resultRegister = u16(result);
+    tracePrint("in_random = " + number(result));
+}
+
+void UWDialogVM::in_contains() {
+    std::string first, second;
+    if (!poolString(argument(1), "contains", &first) || !poolString(argument(2), "contains", &second))
+        return;
+    first = toLower(first);
+    second = toLower(second);
+    bool found = first.find(second) != std::string::npos;
+    resultRegister = found;
+    tracePrint("check: does '" + first + "' contain '" + second + "' == " + (found ? "1" : "0"));
+}
+
+void UWDialogVM::in_get_quest() {
+    u16 flag = argument(1);
+    u8 value = host->questFlag(flag);
+    resultRegister = value;
+    tracePrint("in_get_quest(" + number(flag) + ") == " + number(value));
+}
+
+void UWDialogVM::in_set_quest() {
+    u16 value = argument(1);
+    u16 flag = argument(2);
+    host->setQuestFlag(flag, u8(value & 0xFF));
+    tracePrint("in_set_quest - flag " + number(flag) + " = " + number(value));
+}
+
+void UWDialogVM::in_sex() {
+    u16 count = argumentCount();
+    if (count != 2) {
+        logLine("WARNING: in_sex() with argCount != 2 (%i)", count);
+        halted = 1;
+        return;
+    }
+    u16 female = argument(1);
+    u16 male = argument(2);
+    std::string text;
+    if (!poolString(female, "sex", &text))
+        return;
+    logLine("in_sec female: %04x (%s)", female, text.c_str());
+    if (!poolString(male, "sex", &text))
+        return;
+    logLine("in_sec male: %04x (%s)", male, text.c_str());
+    resultRegister = male;
+}
+
+void UWDialogVM::in_take_from_npc() {
+    u16 id = argument(1);
+    ZOLTObject* item = id >= 1000 ? host->npcItemByType(npc, idToType(id)) : host->npcItemById(npc, id);
+    if (!item) {
+        tracePrint("in_take_from_npc: ERROR could not find ID = " + number(id));
+        resultRegister = 1;
+        return;
+    }
+    tracePrint("in_take_from_npc: ID = " + number(id));
+    host->removeNpcItem(npc, item);
+    item->parent = nullptr;
+    if (host->addToBackpack(item)) {
+        resultRegister = 1;
+    } else {
+        host->dropToLevel(npc, item);
+        resultRegister = 2;
+    }
+}
+
+void UWDialogVM::in_gronk_door() {
+    u16 close = argument(1);
+    u16 y = argument(2);
+    u16 x = argument(3);
+    logLine("Gronk_door: (%i,%i) - %i", x, y, close);
+    ZOLTObject* door = host->findDoorAt(x, y);
+    if (!door)
+        return;
+    if (close == 0)
+        host->openDoor(door);
+    else
+        host->closeDoor(door);
+}
+
+void UWDialogVM::in_find_barter() {
+    u16 id = argument(1);
+    resultRegister = 25;
+    tracePrint("in_find_barter: ID = " + number(id));
+}
+
+void UWDialogVM::in_give_ptr_npc() {
+    tracePrint("in_give_ptr_npc: quant = " + number(argument(1)) + " pos = " + number(argument(2)));
+}
+
+void UWDialogVM::in_set_likes_dislikes() {
+    tracePrint("set_likes_dislikes: " + number(argumentCount()) + " args.");
+    Array<u16> likes = readList(argumentAddress(1), 0xFFFF, "set_likes_dislikes");
+    for (int k = 0; k < likes.count; ++k) {
+        if (likes[k] >= 1000)
+            logLine("likes object type: %i", idToType(likes[k]));
+        else
+            logLine("likes specific item: %04x", likes[k]);
+    }
+    Array<u16> dislikes = readList(argumentAddress(2), 0xFFFF, "set_likes_dislikes");
+    for (int k = 0; k < dislikes.count; ++k) {
+        if (dislikes[k] >= 1000)
+            logLine("dislikes object type: %i", idToType(dislikes[k]));
+        else
+            logLine("dislikes specific item: %04x", dislikes[k]);
+    }
+}

@@ -1,0 +1,237 @@
+// Helpers of the conversation machine tests: a writer of conversation code
+// files, a host that records every call the machine makes, and a game object
+// to hand around as an item or a door.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversation/AnswerItem.h"
+#include "conversation/ConversationHost.h"
+#include "conversation/UWDialogVM.h"
+#include "core/Stream.h"
+#include "objects/ZOLTObject.h"
+
+namespace convtest {
+
+using Op = UWDialogVM::Opcode;
+
+// A conversation code file, written byte by byte as the loader reads it.
+class CodeFile {
+  public:
+    struct Import {
+        std::string name;
+        u8 kind;
+        i32 id;
+    };
+
+    CodeFile& stack(i32 start) {
+        stackStart = start;
+        return *this;
+    }
+    CodeFile& function(const std::string& name, i32 id) {
+        imports.push_back({name, 0, id});
+        return *this;
+    }
+    CodeFile& variable(const std::string& name, i32 id) {
+        imports.push_back({name, 1, id});
+        return *this;
+    }
+    CodeFile& string(const std::string& s) {
+        strings.push_back(s);
+        return *this;
+    }
+    CodeFile& op(Op o) {
+        code.push_back(u16(o));
+        return *this;
+    }
+    CodeFile& op(Op o, u16 operand) {
+        code.push_back(u16(o));
+        code.push_back(operand);
+        return *this;
+    }
+    CodeFile& word(u16 w) {
+        code.push_back(w);
+        return *this;
+    }
+    // Stores value at address: PUSHI address, PUSHI value, STO.
+    CodeFile& store(u16 address, u16 value) {
+        return op(Op::PUSHI, address).op(Op::PUSHI, value).op(Op::STO);
+    }
+
+    // The whole file, format byte included.
+    std::string bytes() const {
+        std::string out(1, '\0');
+        putInt(out, stackStart);
+        putInt(out, i32(imports.size()));
+        for (const Import& import : imports) {
+            out += import.name;
+            out += '\0';
+            out += char(import.kind);
+            out += char(0x5A); // the byte nobody reads
+            putInt(out, import.id);
+        }
+        putInt(out, i32(strings.size()));
+        for (const std::string& s : strings) {
+            out += s;
+            out += '\0';
+        }
+        putInt(out, i32(code.size()));
+        for (u16 w : code) {
+            out += char(w & 0xFF);
+            out += char(w >> 8);
+        }
+        return out;
+    }
+
+    static void putInt(std::string& out, i32 v) {
+        for (int i = 0; i < 4; ++i)
+            out += char((u32(v) >> (8 * i)) & 0xFF);
+    }
+
+    i32 stackStart = 0x0200;
+    std::vector<Import> imports;
+    std::vector<std::string> strings;
+    std::vector<u16> code;
+};
+
+// A plain game object: an item in a critter's inventory, or a door.
+class TestObject : public ZOLTObject {
+  public:
+    TestObject(i32 objectType, u32 id) {
+        type = objectType;
+        itemId = id;
+    }
+};
+
+// Records every call in a journal ("call arguments"), answers from its
+// fields, and takes the menus it is handed.
+class RecordingHost : public ConversationHost {
+  public:
+    void addConversationText(const std::string& text, const Color& colour) override {
+        note("conversation " + colourName(colour) + " " + text);
+    }
+    void addMessage(const std::string& text, const Color& colour) override {
+        note("message " + colourName(colour) + " " + text);
+    }
+    void showAnswers(Array<AnswerItem*>* menu) override {
+        std::string line = "showAnswers";
+        for (int i = 0; i < menu->count; ++i)
+            line += " [" + std::to_string((*menu)[i]->value) + " " + (*menu)[i]->text + "]";
+        note(line);
+        menus.emplace_back(menu);
+        for (int i = 0; i < menu->count; ++i)
+            menuItems.emplace_back((*menu)[i]);
+    }
+    void beginTextInput() override { note("beginTextInput"); }
+
+    std::string playerName() override { return player; }
+    u8 questFlag(int number) override {
+        note("questFlag " + std::to_string(number));
+        return questFlags.count(number) ? questFlags[number] : 0;
+    }
+    void setQuestFlag(int number, u8 value) override {
+        note("setQuestFlag " + std::to_string(number) + " " + std::to_string(value));
+        questFlags[number] = value;
+    }
+    bool addToBackpack(ZOLTObject* item) override {
+        note("addToBackpack " + std::to_string(item->itemId));
+        if (backpackFull)
+            return false;
+        backpack.push_back(item);
+        return true;
+    }
+
+    i32 currentLevel() override { return level; }
+    ZOLTObject* findDoorAt(int tileX, int tileY) override {
+        note("findDoorAt " + std::to_string(tileX) + " " + std::to_string(tileY));
+        auto found = doors.find({tileX, tileY});
+        return found == doors.end() ? nullptr : found->second;
+    }
+    void openDoor(ZOLTObject* door) override { note("openDoor " + std::to_string(door->itemId)); }
+    void closeDoor(ZOLTObject* door) override { note("closeDoor " + std::to_string(door->itemId)); }
+    void dropToLevel(CritterObject* critter, ZOLTObject* item) override {
+        note("dropToLevel " + std::to_string(item->itemId));
+        floor.push_back(item);
+    }
+
+    std::string npcName(CritterObject*) override { return npc; }
+    NpcValues npcValues(CritterObject*) override { return values; }
+    int npcVariableCount(CritterObject*) override { return variableCount; }
+    u16 npcVariable(CritterObject*, int index) override { return variables.at(index); }
+    void setNpcVariable(CritterObject*, int index, u16 value) override {
+        note("setNpcVariable " + std::to_string(index) + " " + std::to_string(value));
+        variables.at(index) = value;
+    }
+    void setNpcTalkedTo(CritterObject*) override { note("setNpcTalkedTo"); }
+    ZOLTObject* npcItemById(CritterObject*, u32 itemId) override {
+        note("npcItemById " + std::to_string(itemId));
+        for (ZOLTObject* item : inventory)
+            if (item->itemId == itemId)
+                return item;
+        return nullptr;
+    }
+    ZOLTObject* npcItemByType(CritterObject*, i32 type) override {
+        note("npcItemByType " + std::to_string(type));
+        for (ZOLTObject* item : inventory)
+            if (item->type == type)
+                return item;
+        return nullptr;
+    }
+    void removeNpcItem(CritterObject*, ZOLTObject* item) override {
+        note("removeNpcItem " + std::to_string(item->itemId));
+        for (size_t i = 0; i < inventory.size(); ++i)
+            if (inventory[i] == item) {
+                inventory.erase(inventory.begin() + long(i));
+                break;
+            }
+    }
+    int randomNumber() override { return randomValue; }
+
+    static std::string colourName(const Color& c) {
+        if (c == UWDialogVM::INK)
+            return "ink";
+        if (c == UWDialogVM::WHITE)
+            return "white";
+        return c.toString();
+    }
+    void note(const std::string& line) { journal.push_back(line); }
+
+    std::vector<std::string> journal;
+    std::string player = "Avatar";
+    std::string npc = "Bragit";
+    NpcValues values;
+    int variableCount = 0;
+    std::vector<u16> variables;
+    std::map<int, u8> questFlags;
+    bool backpackFull = false;
+    std::vector<ZOLTObject*> backpack;
+    std::vector<ZOLTObject*> floor;
+    std::vector<ZOLTObject*> inventory;
+    std::map<std::pair<int, int>, ZOLTObject*> doors;
+    i32 level = 0;
+    int randomValue = 0;
+    std::vector<std::unique_ptr<Array<AnswerItem*>>> menus;
+    std::vector<std::unique_ptr<AnswerItem>> menuItems;
+};
+
+// A machine built from the file's bytes as the front end builds it: the
+// format byte read first.
+inline std::unique_ptr<UWDialogVM> makeVM(const std::string& bytes, ConversationHost& host) {
+    InStream stream(bytes.data(), u32(bytes.size()));
+    stream.readByte();
+    return std::make_unique<UWDialogVM>(stream, nullptr, host);
+}
+
+// Steps until the machine halts or stops for the player; the number of steps.
+inline int run(UWDialogVM& vm, int limit = 10000) {
+    int steps = 0;
+    while (steps < limit && vm.step())
+        ++steps;
+    return steps;
+}
+
+} // namespace convtest

@@ -1,0 +1,1 @@
+zolt_add_test(conversation_load_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/load_test.cpp LIBS zolt_game)

@@ -1,0 +1,246 @@
+// Loading a conversation code file into the machine, the memory it sets up,
+// and what the end of a conversation writes back.
+#include <gtest/gtest.h>
+
+#include "ConversationTestSupport.h"
+#include "tests/core/CoreTestSupport.h"
+
+using namespace convtest;
+
+namespace {
+
+std::string hex(const std::string& spaced) {
+    std::string out;
+    for (size_t i = 0; i + 1 < spaced.size() + 1; i += 3)
+        out += char(std::stoi(spaced.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+} // namespace
+
+TEST(UWDialogVMLoad, ByteLayoutGivesImportsPoolCodeAndGameValue) {
+    coretest::CapturedLog log;
+    const std::string file = hex("00 00 02 00 00 02 00 00 00 "
+                                 "70 72 69 6E 74 00 00 00 01 00 00 00 "
+                                 "6E 70 63 5F 68 70 00 01 00 10 00 00 00 "
+                                 "01 00 00 00 48 65 6C 6C 6F 20 40 47 49 31 36 00 "
+                                 "04 00 00 00 16 00 00 00 27 00 26 00");
+    ASSERT_EQ(file.size(), 62u);
+    RecordingHost host;
+    host.values.hp = 42;
+    std::unique_ptr<UWDialogVM> vm = makeVM(file, host);
+
+    EXPECT_EQ(vm->sp, 0x0200);
+    EXPECT_EQ(vm->stackStart, 0x0200);
+    EXPECT_EQ(vm->pc, 0);
+    EXPECT_EQ(vm->fp, 0xBAAD);
+    EXPECT_EQ(vm->resultRegister, 0xBAAD);
+    EXPECT_EQ(vm->callDepth, 1);
+    EXPECT_EQ(vm->halted, 0);
+    ASSERT_EQ(vm->imports.count, 2);
+    EXPECT_EQ(vm->imports[0]->name, "print");
+    EXPECT_EQ(vm->imports[0]->kind, 0u);
+    EXPECT_EQ(vm->imports[0]->id, 1u);
+    EXPECT_EQ(vm->imports[1]->name, "npc_hp");
+    EXPECT_EQ(vm->imports[1]->kind, 1u);
+    EXPECT_EQ(vm->imports[1]->id, 0x10u);
+    ASSERT_EQ(vm->stringPool.count, 3);
+    EXPECT_EQ(vm->stringPool[0], "Hello @GI16");
+    EXPECT_EQ(vm->stringPool[1], "Bragit");
+    EXPECT_EQ(vm->stringPool[2], "Avatar");
+    EXPECT_EQ(vm->npcNameIndex, 1);
+    EXPECT_EQ(vm->playerNameIndex, 2);
+    ASSERT_EQ(vm->codeWordCount, 4);
+    const u16 code[] = {0x16, 0x00, 0x27, 0x26};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(vm->code[i], code[i]) << "code word " << i;
+    for (int a = 0; a < UWDialogVM::MEMORY_WORDS; ++a) {
+        if (a != 0x10) {
+            ASSERT_EQ(vm->memory[a], 0xBAAD) << "memory word " << a;
+        }
+    }
+    EXPECT_EQ(vm->memory[0x10], 42);
+
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"storing game global npc_hp=42 at stack=16",
+                                                     "player index = 2, npcIndex = 1",
+                                                     "dump of constant pool:", "string 0 = Hello @GI16",
+                                                     "string 1 = Bragit", "string 2 = Avatar"}));
+
+    EXPECT_EQ(run(*vm), 2);
+    EXPECT_TRUE(vm->halted);
+    EXPECT_EQ(host.journal, (std::vector<std::string>{"conversation ink Hello 42"}));
+}
+
+TEST(UWDialogVMLoad, StackStartKeepsItsLowSixteenBits) {
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(CodeFile().stack(65541).bytes(), host);
+    EXPECT_EQ(vm->sp, 5);
+    EXPECT_EQ(vm->stackStart, 5);
+}
+
+TEST(UWDialogVMLoad, PrivateVariablesComeInAndGoBack) {
+    coretest::CapturedLog log;
+    RecordingHost host;
+    host.variableCount = 3;
+    host.variables = {7, 8, 9};
+    host.values.attitude = 3;
+    CodeFile file;
+    // The import lives inside the private range and overwrites word 1.
+    file.variable("npc_attitude", 1).variable("mystery", 0x40);
+    file.store(0, 100).store(2, 300).store(1, 200).op(Op::EXIT);
+    std::unique_ptr<UWDialogVM> vm = makeVM(file.bytes(), host);
+    EXPECT_EQ(vm->memory[0], 7);
+    EXPECT_EQ(vm->memory[1], 3);
+    EXPECT_EQ(vm->memory[2], 9);
+    EXPECT_EQ(vm->memory[3], 0xBAAD);
+    EXPECT_EQ(vm->memory[0x40], 0);
+    EXPECT_EQ(log.count("WARNING: Returning 0 as 'mystery'"), 1u);
+
+    run(*vm);
+    ASSERT_TRUE(vm->halted);
+    host.journal.clear();
+    vm->storeGlobals();
+    EXPECT_EQ(host.variables, (std::vector<u16>{100, 200, 300}));
+    EXPECT_EQ(host.journal, (std::vector<std::string>{"setNpcVariable 0 100", "setNpcVariable 1 200",
+                                                      "setNpcVariable 2 300", "setNpcTalkedTo"}));
+    EXPECT_EQ(log.count("Did not set 'npc_attitude' to 200"), 1u);
+    EXPECT_EQ(log.count("Did not set 'mystery' to 0"), 1u);
+}
+
+TEST(UWDialogVMLoad, NegativeVariableCountMeansNone) {
+    RecordingHost host;
+    host.variableCount = 0xFFFF; // -1 as a signed 16-bit count
+    std::unique_ptr<UWDialogVM> vm = makeVM(CodeFile().op(Op::EXIT).bytes(), host);
+    EXPECT_EQ(vm->memory[0], 0xBAAD);
+    run(*vm);
+    host.journal.clear();
+    vm->storeGlobals();
+    EXPECT_EQ(host.journal, (std::vector<std::string>{"setNpcTalkedTo"}));
+}
+
+TEST(UWDialogVMLoad, ErrorHaltStillWritesBack) {
+    RecordingHost host;
+    host.variableCount = 1;
+    host.variables = {1};
+    std::unique_ptr<UWDialogVM> vm =
+        makeVM(CodeFile().store(0, 5).op(Op::PUSHI, 1).op(Op::PUSHI, 0).op(Op::DIV).bytes(), host);
+    run(*vm);
+    ASSERT_TRUE(vm->halted);
+    vm->storeGlobals();
+    EXPECT_EQ(host.variables[0], 5);
+    EXPECT_EQ(host.journal.back(), "setNpcTalkedTo");
+}
+
+TEST(UWDialogVMLoad, NamesAreTheLastTwoStrings) {
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(CodeFile()
+                                                .string("a")
+                                                .string("")
+                                                .string("c")
+                                                .variable("npc_name", 5)
+                                                .variable("play_name", 6)
+                                                .bytes(),
+                                            host);
+    ASSERT_EQ(vm->stringPool.count, 5);
+    EXPECT_EQ(vm->stringPool[3], "Bragit");
+    EXPECT_EQ(vm->stringPool[4], "Avatar");
+    EXPECT_EQ(vm->memory[5], 3);
+    EXPECT_EQ(vm->memory[6], 4);
+    EXPECT_EQ(vm->addString("typed"), 5);
+    EXPECT_EQ(vm->stringPool[5], "typed");
+}
+
+TEST(UWDialogVMLoad, GameValuesByName) {
+    struct Row {
+        const char* name;
+        u16 expected;
+    };
+    const Row rows[] = {{"npc_hp", 0xFFFE}, {"npc_attitude", 2},  {"npc_whoami", 0},   {"npc_xhome", 17},
+                        {"npc_yhome", 250}, {"dungeon_level", 4}, {"npc_talkedto", 1}, {"npc_name", 0},
+                        {"play_name", 1},   {"NPC_HP", 0},        {"npc_gold", 0}};
+    RecordingHost host;
+    host.values.hp = -2;
+    host.values.attitude = 2;
+    host.values.whoAmI = 0x10000; // only the low 16 bits count
+    host.values.homeX = 17;
+    host.values.homeY = 250;
+    host.values.talkedTo = 1;
+    host.level = 0x20004;
+    CodeFile file;
+    for (int i = 0; i < int(std::size(rows)); ++i)
+        file.variable(rows[i].name, 0x100 + i);
+    coretest::CapturedLog log;
+    std::unique_ptr<UWDialogVM> vm = makeVM(file.bytes(), host);
+    for (int i = 0; i < int(std::size(rows)); ++i)
+        EXPECT_EQ(vm->memory[0x100 + i], rows[i].expected) << rows[i].name;
+    EXPECT_EQ(log.count("WARNING: Returning 0 as 'NPC_HP'"), 1u);
+    EXPECT_EQ(log.count("WARNING: Returning 0 as 'npc_gold'"), 1u);
+    EXPECT_EQ(log.count("storing game global npc_hp=65534 at stack=256"), 1u);
+}
+
+TEST(UWDialogVMLoad, FileEndingAfterImportsHasNoStringsNoCodeAndHalts) {
+    coretest::CapturedLog log;
+    std::string bytes = CodeFile().function("print", 1).string("never").op(Op::EXIT).bytes();
+    bytes.resize(1 + 4 + 4 + 12);
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(bytes, host);
+    EXPECT_EQ(vm->imports.count, 1);
+    EXPECT_EQ(vm->stringPool.count, 2);
+    EXPECT_EQ(vm->codeWordCount, 0);
+    EXPECT_FALSE(vm->step());
+    EXPECT_TRUE(vm->halted);
+    EXPECT_EQ(log.lines().back(), "0000: UWDialogVM: no code at 0000, end of code");
+}
+
+TEST(UWDialogVMLoad, HugeCountsStayBounded) {
+    struct Row {
+        i32 imports, strings, code;
+        int expectImports, expectStrings, expectCode;
+        const char* warning;
+    };
+    const Row rows[] = {
+        {0x7FFFFFFF, 0, 0, 0, 2, 0, "WARNING: UWDialogVM - import count 2147483647 exceeds the file, 0 read"},
+        {0, 0x7FFFFFFF, 0, 0, UWDialogVM::MAX_FILE_STRINGS + 2, 0,
+         "WARNING: UWDialogVM - string count 2147483647 exceeds the pool's 65534 entries"},
+        {0, 0, 0x7FFFFFFF, 0, 2, UWDialogVM::MEMORY_WORDS,
+         "WARNING: UWDialogVM - code word count 2147483647 exceeds the 65536 addressable words"},
+    };
+    for (const Row& row : rows) {
+        coretest::CapturedLog log;
+        std::string bytes(1, '\0');
+        CodeFile::putInt(bytes, 0x100);
+        CodeFile::putInt(bytes, row.imports);
+        if (row.imports == 0) {
+            CodeFile::putInt(bytes, row.strings);
+            if (row.strings == 0)
+                CodeFile::putInt(bytes, row.code);
+        }
+        RecordingHost host;
+        std::unique_ptr<UWDialogVM> vm = makeVM(bytes, host);
+        EXPECT_EQ(vm->imports.count, row.expectImports) << row.warning;
+        EXPECT_EQ(vm->stringPool.count, row.expectStrings) << row.warning;
+        EXPECT_EQ(vm->codeWordCount, row.expectCode) << row.warning;
+        EXPECT_EQ(log.count(row.warning), 1u) << row.warning;
+        // The file's end reads as 0xFFFF words, no instruction.
+        if (row.expectCode > 0) {
+            EXPECT_EQ(vm->code[row.expectCode - 1], 0xFFFF);
+            EXPECT_FALSE(vm->step());
+        }
+    }
+}
+
+TEST(UWDialogVMLoad, StringsPastTheEndAreEmptyAndKeepTheirPlaces) {
+    std::string bytes(1, '\0');
+    CodeFile::putInt(bytes, 0);
+    CodeFile::putInt(bytes, 0);
+    CodeFile::putInt(bytes, 3);
+    bytes += std::string("hi\0", 3);
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(bytes, host);
+    ASSERT_EQ(vm->stringPool.count, 5);
+    EXPECT_EQ(vm->stringPool[0], "hi");
+    EXPECT_EQ(vm->stringPool[1], "");
+    EXPECT_EQ(vm->stringPool[2], "");
+    EXPECT_EQ(vm->npcNameIndex, 3);
+    EXPECT_EQ(vm->codeWordCount, 0);
+}
