@@ -1,0 +1,122 @@
+// The main loop with the window manager on the demo module: its fonts load on
+// the first running pass and never again, and it leaves the game's bindings
+// and the mouse modes alone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/Config.h"
+#include "core/Log.h"
+#include "graphics/GfxDriver.h"
+#include "overlay/Font.h"
+#include "overlay/FontManager.h"
+#include "overlay/WindowManager.h"
+#include "shell/InputInterface.h"
+#include "shell/KeyBindingTable.h"
+#include "shell/MouseControl.h"
+#include "shell/RunEngine.h"
+#include "shell/WinMain.h"
+#include "tests/shell/LogLines.h"
+
+namespace {
+
+void gameHandler(InputEvent*) {}
+
+class MainLoopOverlay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous = cwd;
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        globalLog = new Log("zolt_log.txt");
+        globalConfig = new Config();
+        globalConfig->setDefaults();
+        globalConfig->basePath = testsupport::binaryDir() + "/bin/";
+        globalConfig->dataPath = testsupport::binaryDir() + "/bin/uw1module";
+        globalConfig->fullscreen = false;
+        globalConfig->screenWidth = 320;
+        globalConfig->screenHeight = 240;
+
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = WndProc;
+        wc.lpszClassName = "D3D Window";
+        RegisterClassA(&wc);
+        globalWindowHandle =
+            CreateWindowExA(0, "D3D Window", "ZOLT - Cavernwright", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(globalWindowHandle, SW_HIDE);
+        createGraphicsDriver();
+        bool ok = false;
+        globalInputDriver = createInputDriver(ok);
+        ASSERT_TRUE(ok);
+        // Start-up's steps 7 to 9, with the cursor on top of the view.
+        MouseControl::init();
+        MouseControl::pushMode(MOUSE_MODE_VIEW);
+        MouseControl::pushMode(MOUSE_MODE_CURSOR);
+        gameTable.bind(57, gameHandler);
+        globalInputDriver->setBindings(&gameTable, 0);
+        globalFontManager = FontManager::instance();
+        ASSERT_TRUE(globalConfig->running);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+    }
+    void TearDown() override { ASSERT_EQ(chdir(previous.c_str()), 0); }
+
+    std::vector<std::string> lines() {
+        return logLinesAfterFirst(testsupport::readFile(dir.file("zolt_log.txt")));
+    }
+    size_t count(const std::string& line) {
+        size_t n = 0;
+        for (const std::string& l : lines())
+            n += l == line;
+        return n;
+    }
+    void runPasses(int messages) {
+        for (int i = 0; i < messages; ++i)
+            PostMessageA(globalWindowHandle, WM_USER, 0, 0);
+        PostQuitMessage(0);
+        runMainLoop();
+    }
+
+    testsupport::TempDir dir;
+    std::string previous;
+    KeyBindingTable gameTable;
+};
+
+TEST_F(MainLoopOverlay, FirstRunningPassLoadsTheWindowManagersFontsOnce) {
+    EXPECT_EQ(count("Loaded font 'arial-11' successfully"), 0u) << "not during start-up";
+    runPasses(4);
+    EXPECT_EQ(globalConfig->frameCount, 5);
+    EXPECT_EQ(count("Loaded font 'arial-11' successfully"), 1u);
+    EXPECT_EQ(count("Loaded font 'bookmanoldstyle-16' successfully"), 1u);
+    for (const std::string& l : lines())
+        EXPECT_TRUE(l.rfind("Failed to load font", 0) != 0 &&
+                    l.rfind("WARNING: Failed to parse font", 0) != 0)
+            << l;
+    EXPECT_EQ(globalInputDriver->getBindings(), &gameTable) << "the game's bindings stay installed";
+    EXPECT_EQ(MouseControl::modeStack.count, 2);
+    EXPECT_EQ(MouseControl::getCurrentModeType(), MOUSE_MODE_CURSOR);
+    EXPECT_EQ(FontManager::instance()->currentFont, nullptr) << "the manager loads without selecting";
+}
+
+TEST_F(MainLoopOverlay, StatusLineBeforeTheLoopLeavesOnlyTheSmallFontToLoad) {
+    showStatusMessage("Compressing texture 1 of 2 (a.tga)");
+    const std::vector<std::string> before = lines();
+    ASSERT_EQ(before.back(), "Loaded font 'bookmanoldstyle-16' successfully");
+    runPasses(1);
+    std::vector<std::string> after = lines();
+    after.erase(after.begin(), after.begin() + static_cast<long>(before.size()));
+    EXPECT_EQ(after, std::vector<std::string>{"Loaded font 'arial-11' successfully"});
+    ASSERT_NE(FontManager::instance()->currentFont, nullptr);
+    EXPECT_EQ(FontManager::instance()->currentFont->textureSrc, "bookmanoldstyle-16_glyphs.tga")
+        << "the status font stays current";
+}
+
+} // namespace
