@@ -587,20 +587,24 @@ TEST(DatagenRecords, EveryClassPartFollowsBaseAndChildCount) {
         int typeId;
         Bytes classBytes;
     } cases[] = {
-        {critter, 0x02, hex({0x0C, 0x00, 0x01, 0x00, 0x2C, 0x01,          // pack 12, variant 1, hp 300
-                             0x03, 0x1F, 0x02, 'B', 'o', 0x00,             // friendly, home (31, 2), name
-                             0x02, 0x00, 0x01, 0x00, 0xAD, 0xBA,           // two variables
-                             'c', '.', 'b', 'i', 'n', 0x00, 'h', '.', 't', 'g', 'a', 0x00, 0x01})},
+        {critter, 0x02, hex({0x0C, 0x00, 0x01, 0x00, 0x2C, 0x01, // pack 12, variant 1, hp 300
+                             0x03, 0x1F, 0x02, 'B',  'o',  0x00, // friendly, home (31, 2), name
+                             0x02, 0x00, 0x01, 0x00, 0xAD, 0xBA, // two variables
+                             'c',  '.',  'b',  'i',  'n',  0x00, 'h', '.', 't', 'g', 'a', 0x00, 0x01})},
         {SceneryPart{}, 0x08, hex({})},
         {BookPart{"Hi"}, 0x0E, hex({'H', 'i', 0x00})},
         {FurniturePart{"m.m5"}, 0x10, hex({'m', '.', 'm', '5', 0x00})},
-        {PlaquePart{"p.tga", "ab", "c"}, 0x11, hex({'p', '.', 't', 'g', 'a', 0x00, 'a', 'b', 0x00, 'c', 0x00})},
-        {deco, 0x12, hex({0x03, 0x01, 0x02, 0x01, 'g', '.', 't', 'g', 'a', 0x00, 'x', 0x00, 0x00, 0x02, 0x00})},
+        {PlaquePart{"p.tga", "ab", "c"}, 0x11,
+         hex({'p', '.', 't', 'g', 'a', 0x00, 'a', 'b', 0x00, 'c', 0x00})},
+        {deco, 0x12,
+         hex({0x03, 0x01, 0x02, 0x01, 'g', '.', 't', 'g', 'a', 0x00, 'x', 0x00, 0x00, 0x02, 0x00})},
         {SwitchPart{{"u.tga", "d.tga"}, 1}, 0x13,
          hex({0x02, 0x00, 'u', '.', 't', 'g', 'a', 0x00, 'd', '.', 't', 'g', 'a', 0x00, 0x01, 0x00})},
-        {trap, 0x14, hex({0x01, 0x02, 0x00, 0xE2, 0xFF, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                          't', 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
-        {TriggerPart{5, 31, -2, 0x01020304}, 0x15, hex({0x05, 0x1F, 0x00, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01})},
+        // teleport; arguments 2, -30, 400 and seven zeros; "t" and nine empty strings
+        {trap, 0x14,
+         cat({hex({0x01, 0x02, 0x00, 0xE2, 0xFF, 0x90, 0x01}), Bytes(14, 0), hex({'t', 0x00}), Bytes(9, 0)})},
+        {TriggerPart{5, 31, -2, 0x01020304}, 0x15,
+         hex({0x05, 0x1F, 0x00, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01})},
         {AnimatedPart{{"a.tga", "b.tga"}}, 0x16,
          hex({0x02, 0x00, 'a', '.', 't', 'g', 'a', 0x00, 'b', '.', 't', 'g', 'a', 0x00})},
         {AnimatedPart{}, 0x16, hex({0x00, 0x00})},
@@ -616,8 +620,8 @@ TEST(DatagenRecords, EveryClassPartFollowsBaseAndChildCount) {
 }
 
 TEST(DatagenRecords, WorldListFilesMatchHandEncoding) {
-    expectBytes(hex({0x01, 0x00, 0x00, 0x00, 'w', '.', 't', 'g', 'a', 0x00, 's', 't', 'o', 'n', 'e', 0x00, 0x10,
-                     0x00, 0x00, 0x00}),
+    expectBytes(hex({0x01, 0x00, 0x00, 0x00, 'w', '.',  't',  'g',  'a',  0x00,
+                     's',  't',  'o',  'n',  'e', 0x00, 0x10, 0x00, 0x00, 0x00}),
                 encodeMaterials({{"w.tga", "stone", 16}}));
     expectBytes(hex({0x02, 0x00, 0x00, 0x00, 'a', '.', 'l', 'e', 'v', 0x00, 'b', '.', 'l', 'e', 'v', 0x00}),
                 encodeLevelList({"a.lev", "b.lev"}));
@@ -670,7 +674,8 @@ TEST(DatagenModules, FullModuleLevelsAreTheSameOnEveryRun) {
 TEST(DatagenCritters, StandingFramesPutTheFeetOnTheFloor) {
     // the engine scales frame pixels by 5.2 and stands the hotspot 25 units
     // above the critter's position, which lies a few units above its floor
-    CritterPackImages pack = buildCritterPack("test", {Rgba{110, 150, 70}, Rgba{120, 80, 44}, Rgba{70, 60, 50}});
+    CritterPackImages pack =
+        buildCritterPack("test", {Rgba{110, 150, 70}, Rgba{120, 80, 44}, Rgba{70, 60, 50}});
     ASSERT_EQ(pack.frames.size(), pack.pack.frames.size());
     for (int view = 0; view < 8; ++view) {
         const size_t f = static_cast<size_t>(pack.pack.sequences[ANIM_SEQ_IDLE + view].at(0));
