@@ -265,6 +265,45 @@ TEST_F(Device, HardwareCursorImageIsMadeOnceAndSurvivesAReset) {
     driver->present();
 }
 
+TEST_F(Device, CursorCallsReachTheDeviceAndTheRestoreKeepsTheChoice) {
+    addFile("data/hardwarecursor01.tga", gfxtest::tgaBytes(32, 32, {0xFFFFFFFF}));
+    config->hardwareCursor = true;
+    ASSERT_TRUE(start());
+    ASSERT_NE(driver->cursorTexture, nullptr);
+    RecordingDevice* rec = record();
+    driver->showCursor(true);
+    driver->setCursorPosition(10, 20);
+    driver->showCursor(false);
+    EXPECT_EQ(rec->calls,
+              (std::vector<std::string>{"ShowCursor(1)", "SetCursorPosition(10,20,1)", "ShowCursor(0)"}));
+    EXPECT_FALSE(driver->hardwareCursorShown);
+
+    // Hidden before the loss: hidden after it, the image set again.
+    zoltD3d9TestLoseDevice(1);
+    EXPECT_FALSE(driver->beginScene());
+    rec->clearCalls();
+    ASSERT_TRUE(driver->beginScene());
+    std::vector<std::string> cursor;
+    for (const std::string& call : rec->calls)
+        if (call.rfind("SetCursor", 0) == 0 || call.rfind("ShowCursor", 0) == 0)
+            cursor.push_back(call.rfind("SetCursorProperties(3,3,0x", 0) == 0 ? "SetCursorProperties(3,3)"
+                                                                              : call);
+    EXPECT_EQ(cursor, (std::vector<std::string>{"SetCursorProperties(3,3)", "ShowCursor(0)"}));
+    driver->endScene();
+    driver->present();
+
+    // Shown before the loss: shown after it, in the middle of the screen.
+    driver->showCursor(true);
+    zoltD3d9TestLoseDevice(1);
+    EXPECT_FALSE(driver->beginScene());
+    rec->clearCalls();
+    ASSERT_TRUE(driver->beginScene());
+    EXPECT_EQ(rec->count("ShowCursor(1)"), 1);
+    EXPECT_EQ(rec->count("SetCursorPosition(160,120,1)"), 1);
+    driver->endScene();
+    driver->present();
+}
+
 TEST_F(Device, MissingCursorImageKeepsTheDefaultCursor) {
     config->hardwareCursor = true;
     ASSERT_TRUE(start());
