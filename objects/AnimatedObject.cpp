@@ -11,6 +11,10 @@ AnimatedObject::AnimatedObject() {
     type = OBJECT_ANIMATED;
 }
 
+AnimatedObject::~AnimatedObject() {
+    delete animation;
+}
+
 void AnimatedObject::loadFromStream(InStream& stream) {
     ZOLTObject::loadFromStream(stream);
     const int n = static_cast<i16>(stream.readShort());

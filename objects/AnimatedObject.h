@@ -11,6 +11,9 @@ class AnimatedObject : public ZOLTObject {
     static constexpr int FRAMES_PER_SECOND = 4;
 
     AnimatedObject();
+    ~AnimatedObject();
+    AnimatedObject(const AnimatedObject&) = delete;
+    AnimatedObject& operator=(const AnimatedObject&) = delete;
 
     // A record naming no frame leaves the object without an animation.
     void loadFromStream(InStream& stream) override;

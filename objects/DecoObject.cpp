@@ -38,6 +38,11 @@ DecoObject::DecoObject() {
     type = OBJECT_DECORATION;
 }
 
+DecoObject::~DecoObject() {
+    delete mesh;
+    delete ownTexture;
+}
+
 std::string DecoObject::describe() {
     if (material)
         return "You see " + material->description + ".";

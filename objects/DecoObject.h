@@ -23,6 +23,9 @@ class DecoObject : public ZOLTObject {
     static constexpr i32 WINDOW_MATERIAL_FLAGS = 9;
 
     DecoObject();
+    ~DecoObject();
+    DecoObject(const DecoObject&) = delete;
+    DecoObject& operator=(const DecoObject&) = delete;
 
     // A decoration with a material describes the material.
     std::string describe() override;

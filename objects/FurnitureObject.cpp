@@ -18,6 +18,12 @@ FurnitureObject::FurnitureObject() {
     type = OBJECT_FURNITURE;
 }
 
+FurnitureObject::~FurnitureObject() {
+#ifdef ZOLT_HAVE_MODEL_INSTANCE
+    delete model;
+#endif
+}
+
 void FurnitureObject::loadFromStream(InStream& stream) {
     ZOLTObject::loadFromStream(stream);
     modelFile = stream.readString();

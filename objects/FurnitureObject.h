@@ -13,6 +13,9 @@ class ModelInstance;
 class FurnitureObject : public ZOLTObject {
   public:
     FurnitureObject();
+    ~FurnitureObject();
+    FurnitureObject(const FurnitureObject&) = delete;
+    FurnitureObject& operator=(const FurnitureObject&) = delete;
 
     void loadFromStream(InStream& stream) override;
     // A model that did not load has no triangles: it is neither hit nor

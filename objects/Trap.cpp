@@ -32,6 +32,10 @@ Trap::Trap() {
     type = OBJECT_TRAP;
 }
 
+Trap::~Trap() {
+    delete camera;
+}
+
 void Trap::loadFromStream(InStream& stream) {
     ZOLTObject::loadFromStream(stream);
     trapType = stream.readByte();

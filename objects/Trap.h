@@ -37,6 +37,9 @@ class Trap : public ZOLTObject {
     static constexpr int PUZZLE_SIZE = 8;
 
     Trap();
+    ~Trap();
+    Trap(const Trap&) = delete;
+    Trap& operator=(const Trap&) = delete;
 
     // Acts when the link is its own or forced, then forces the link on to
     // every child; otherwise nothing happens, to it or to its children.

@@ -1,0 +1,381 @@
+// Traps and triggers on a level made current in the world: the class parts,
+// how a link reaches traps and their children, each trap's action on the
+// world and the player's variables, and links that lead back to themselves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ObjectRecords.h"
+#include "objects/Trap.h"
+#include "objects/Trigger.h"
+#include "shell/Camera.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/world/WorldObjects.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/Map.h"
+#include "world/Player.h"
+#include "world/World.h"
+#include "world/WorldUnits.h"
+
+namespace {
+
+using objecttest::Base;
+using objecttest::make;
+using worldtest::LevelBuilder;
+using worldtest::RecordingObject;
+
+class Traps : public ::testing::Test {
+  protected:
+    void SetUp() override { coretest::makeConfig(dir.path() + "/"); }
+
+    // A level of open tiles at height 2 made the world's current one.
+    Map* useLevel(int w = 8, int h = 8) {
+        LevelBuilder level(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                level.tile(x, y).height = 2;
+        for (auto& [at, height] : heights)
+            level.tile(at.first, at.second).height = height;
+        Map* map = worldtest::loadMap(level.bytes());
+        World* world = World::instance();
+        world->maps.add(map);
+        world->setLevel(world->maps.count - 1);
+        return map;
+    }
+
+    // Joins the level at the top, as the level file would place it.
+    template <typename T = ZOLTObject> T* add(const std::string& bytes) {
+        ZOLTObject* o = make(bytes);
+        EXPECT_NE(o, nullptr);
+        World::instance()->addObject(o);
+        return static_cast<T*>(o);
+    }
+
+    RecordingObject* listener(std::vector<std::string>* journal, const char* label) {
+        RecordingObject* r = new RecordingObject(OBJECT_SCENERY, journal, label);
+        World::instance()->addObject(r);
+        return r;
+    }
+
+    testsupport::TempDir dir;
+    std::vector<std::pair<std::pair<int, int>, int>> heights;
+};
+
+TEST_F(Traps, ReadsTheClassPartsInTheirOrder) {
+    objecttest::Bytes part;
+    part.u8v(14);
+    for (int i = 0; i < 10; ++i)
+        part.i16v(100 + i);
+    for (int i = 0; i < 10; ++i)
+        part.str("s" + std::to_string(i));
+    part.u8v(0x5A);
+    const std::string bytes = objecttest::object(20, Base(), {}, part.data);
+    InStream s(bytes.data(), static_cast<u32>(bytes.size()));
+    std::unique_ptr<ZOLTObject> o(ZOLTObject::createByType(s.readByte()));
+    ASSERT_NE(o, nullptr);
+    o->loadFromStream(s);
+    Trap* t = static_cast<Trap*>(o.get());
+    EXPECT_EQ(t->type, OBJECT_TRAP);
+    EXPECT_EQ(t->trapType, TRAP_CHECK_VARIABLE);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(t->args[i], 100 + i) << i;
+        EXPECT_EQ(t->strings[i], "s" + std::to_string(i)) << i;
+    }
+    EXPECT_EQ(t->camera, nullptr);
+    EXPECT_EQ(s.readByte(), 0x5A) << "the record ends after the ten strings";
+
+    std::unique_ptr<ZOLTObject> g(make(objecttest::trigger(5, 0xC0FFEE01u, 12, -30)));
+    ASSERT_NE(g, nullptr);
+    Trigger* tr = static_cast<Trigger*>(g.get());
+    EXPECT_EQ(tr->type, OBJECT_TRIGGER);
+    EXPECT_EQ(tr->kind, TRIGGER_OPEN);
+    EXPECT_EQ(tr->triggerX, 12);
+    EXPECT_EQ(tr->triggerY, -30);
+    EXPECT_EQ(tr->targetLink, 0xC0FFEE01u);
+}
+
+TEST_F(Traps, TruncatedRecordsGiveTheStreamSentinels) {
+    const std::string full = objecttest::trap(1, TRAP_TELEPORT, {2, 3, 4});
+    // The base part and the child count only.
+    const std::string cut = full.substr(0, full.size() - objecttest::trapPart(1, {2, 3, 4}).size());
+    std::unique_ptr<ZOLTObject> o(make(cut));
+    Trap* t = static_cast<Trap*>(o.get());
+    EXPECT_EQ(t->trapType, 0);
+    EXPECT_EQ(t->args[0], -1);
+    EXPECT_EQ(t->args[9], -1);
+    EXPECT_EQ(t->strings[0], "");
+    const std::string trig = objecttest::trigger(2, 5);
+    std::unique_ptr<ZOLTObject> g(make(trig.substr(0, trig.size() - 9)));
+    EXPECT_EQ(static_cast<Trigger*>(g.get())->targetLink, 0xFFFFFFFFu);
+    EXPECT_EQ(static_cast<Trigger*>(g.get())->triggerX, -1);
+}
+
+TEST_F(Traps, CameraDisplaceTrapLooksAlongItsHeadingFromItsPosition) {
+    useLevel();
+    Base b;
+    b.tileX = 2;
+    b.tileY = 3;
+    b.heading = 2; // +x
+    Trap* t = add<Trap>(objecttest::trap(40, TRAP_DO, {DO_TRAP_CAMERA_DISPLACE}, {}, b));
+    ASSERT_NE(t->camera, nullptr);
+    EXPECT_EQ(t->camera->position, t->worldPosition());
+    EXPECT_NEAR(t->camera->direction.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(t->camera->direction.z, 0.0f, 1e-6f);
+    EXPECT_EQ(t->camera->farPlane, static_cast<float>(globalConfig->viewDistance));
+
+    Camera before(1.0f, 100);
+    before.apply();
+    World::instance()->fireLink(40);
+    EXPECT_EQ(globalCurrentCamera, t->camera);
+    EXPECT_EQ(make(objecttest::trap(40, TRAP_DO, {DO_TRAP_FLOOR_CYCLE}))->type, OBJECT_TRAP);
+    EXPECT_EQ(static_cast<Trap*>(make(objecttest::trap(40, TRAP_TEXT, {2})))->camera, nullptr);
+}
+
+TEST_F(Traps, OwnLinkOrForceActsAndForcesEveryChild) {
+    useLevel();
+    std::vector<std::string> journal;
+    // A teleport trap on link 7 whose children are a trap on another link
+    // and a recording object.
+    Trap* parent = add<Trap>(objecttest::trap(
+        7, TRAP_TELEPORT, {0, 1, 1}, {objecttest::trap(99, TRAP_TELEPORT, {0, 5, 6}).substr(0)}));
+    ASSERT_EQ(parent->traps.count, 1);
+    parent->addChild(new RecordingObject(OBJECT_SCENERY, &journal, "child"), true);
+    World* world = World::instance();
+
+    parent->trigger(9, false);
+    EXPECT_FALSE(world->teleportPending);
+    EXPECT_TRUE(journal.empty()) << "a link that is not the trap's own does not pass it";
+
+    parent->trigger(7, false);
+    EXPECT_TRUE(world->teleportPending);
+    EXPECT_EQ(world->teleportX, 5) << "the child trap acted after its parent, on link 7 forced";
+    EXPECT_EQ(world->teleportY, 6);
+    EXPECT_EQ(journal, std::vector<std::string>({"child trigger 7 forced"}));
+
+    world->teleportPending = false;
+    journal.clear();
+    parent->trigger(123, true);
+    EXPECT_TRUE(world->teleportPending) << "forced, any link acts";
+    EXPECT_EQ(journal, std::vector<std::string>({"child trigger 123 forced"}));
+}
+
+TEST_F(Traps, TeleportRequestsLevelAndTile) {
+    useLevel();
+    add(objecttest::trap(3, TRAP_TELEPORT, {2, 30, 40}));
+    World::instance()->fireLink(3);
+    World* world = World::instance();
+    EXPECT_TRUE(world->teleportPending);
+    EXPECT_EQ(world->teleportLevel, 2);
+    EXPECT_EQ(world->teleportX, 30);
+    EXPECT_EQ(world->teleportY, 40);
+}
+
+TEST_F(Traps, FloorCycleRunsThroughHeightsOneToEight) {
+    const struct {
+        int before, after;
+    } cases[] = {{8, 1}, {3, 4}, {1, 2}, {7, 8}, {12, 1}};
+    for (const auto& c : cases) {
+        heights = {{{3, 4}, c.before}};
+        Map* map = useLevel();
+        Base b;
+        b.tileX = 3;
+        b.tileY = 4;
+        Trap* t = static_cast<Trap*>(make(objecttest::trap(5, TRAP_DO, {DO_TRAP_FLOOR_CYCLE}, {}, b)));
+        t->trigger(5, false);
+        Tile* tile = map->getTile(3, 4);
+        EXPECT_EQ(tile->floorHeight, c.after) << c.before;
+        MeshPiece* floor = worldtest::pieceOfKind(tile, MESH_PIECE_FLOOR);
+        ASSERT_NE(floor, nullptr);
+        EXPECT_EQ(floor->vertices[0].y, c.after * FLOOR_HEIGHT_STEP) << "the area is rebuilt";
+        EXPECT_EQ(map->getTile(2, 4)->floorHeight, 2) << "only the trap's own tile";
+    }
+    // No such tile: nothing happens.
+    Base off;
+    off.tileX = 20;
+    std::unique_ptr<ZOLTObject> t(make(objecttest::trap(5, TRAP_DO, {DO_TRAP_FLOOR_CYCLE}, {}, off)));
+    t->trigger(5, false);
+}
+
+TEST_F(Traps, TilePuzzleRaisesLowersAndMovesItsCursor) {
+    Map* map = useLevel(64, 64);
+    for (int x = 46; x < 58; ++x)
+        for (int y = 46; y < 58; ++y)
+            map->getTile(x, y)->floorHeight = 6;
+    auto puzzle = [](int op) {
+        std::unique_ptr<ZOLTObject> t(make(objecttest::trap(1, TRAP_DO, {DO_TRAP_TILE_PUZZLE, op})));
+        t->trigger(1, false);
+    };
+    ASSERT_EQ(Trap::puzzleCursorX, 0);
+    ASSERT_EQ(Trap::puzzleCursorY, 0);
+    puzzle(0);
+    EXPECT_EQ(map->getTile(48, 48)->floorHeight, 8);
+    EXPECT_EQ(map->getTile(48, 49)->floorHeight, 7);
+    EXPECT_EQ(map->getTile(49, 48)->floorHeight, 7);
+    EXPECT_EQ(map->getTile(49, 49)->floorHeight, 7);
+    EXPECT_EQ(map->getTile(47, 48)->floorHeight, 6) << "outside the board";
+    EXPECT_EQ(map->getTile(48, 47)->floorHeight, 6);
+    EXPECT_EQ(map->getTile(47, 47)->floorHeight, 6);
+    EXPECT_EQ(worldtest::pieceOfKind(map->getTile(48, 48), MESH_PIECE_FLOOR)->vertices[0].y, 8 * FLOOR_HEIGHT_STEP);
+
+    // Raised to the limit of 12, lowered to the floor of 4.
+    for (int i = 0; i < 4; ++i)
+        puzzle(0);
+    EXPECT_EQ(map->getTile(48, 48)->floorHeight, 12);
+    EXPECT_EQ(map->getTile(49, 49)->floorHeight, 11);
+    for (int i = 0; i < 6; ++i)
+        puzzle(1);
+    EXPECT_EQ(map->getTile(48, 48)->floorHeight, 4);
+    EXPECT_EQ(map->getTile(49, 49)->floorHeight, 5);
+
+    // Row and column: eight steps come back to the start, nothing rebuilt.
+    puzzle(3);
+    EXPECT_EQ(Trap::puzzleCursorX, 1);
+    puzzle(2);
+    puzzle(2);
+    EXPECT_EQ(Trap::puzzleCursorY, 2);
+    const u8 h = map->getTile(49, 50)->floorHeight;
+    puzzle(0);
+    EXPECT_EQ(map->getTile(49, 50)->floorHeight, h + 2) << "the centre follows the cursor";
+    for (int i = 0; i < 7; ++i)
+        puzzle(3);
+    EXPECT_EQ(Trap::puzzleCursorX, 0);
+    puzzle(9);
+    EXPECT_EQ(Trap::puzzleCursorX, 0);
+    EXPECT_EQ(Trap::puzzleCursorY, 2);
+}
+
+TEST_F(Traps, SetVariableOperations) {
+    useLevel();
+    Player* player = Player::instance();
+    const struct {
+        int value, op, before, after;
+    } cases[] = {{70, 0, 0, 6},  {3, 0, 10, 13}, {3, 1, 10, 7},  {3, 1, 1, 62}, {9, 2, 40, 9},
+                 {6, 3, 13, 4},  {6, 4, 9, 15},  {5, 5, 6, 3},   {2, 6, 5, 20}, {33, 6, 1, 2},
+                 {4, 7, 21, 21}, {4, -1, 21, 21}};
+    for (const auto& c : cases) {
+        player->variables[5] = static_cast<u8>(c.before);
+        std::unique_ptr<ZOLTObject> t(make(objecttest::trap(1, TRAP_SET_VARIABLE, {c.value, 5, c.op})));
+        t->trigger(1, false);
+        EXPECT_EQ(player->variables[5], c.after) << c.value << " op " << c.op << " on " << c.before;
+    }
+    // Variable 0 is not written.
+    player->variables[0] = 17;
+    std::unique_ptr<ZOLTObject> t(make(objecttest::trap(1, TRAP_SET_VARIABLE, {3, 0, 2})));
+    t->trigger(1, false);
+    EXPECT_EQ(player->variables[0], 17);
+}
+
+TEST_F(Traps, VariableTrapsFireTheirTriggerChildren) {
+    useLevel();
+    std::vector<std::string> journal;
+    listener(&journal, "level");
+    Player* player = Player::instance();
+    player->variables[10] = 1;
+    player->variables[11] = 2;
+    player->variables[12] = 3;
+    // Set variable fires its triggers whatever it did (here nothing).
+    add(objecttest::trap(1, TRAP_SET_VARIABLE, {1, 0, 0}, {objecttest::trigger(2, 50)}));
+    // Check variable: octal digits 1 2 3 = 83, or their sum 6.
+    add(objecttest::trap(2, TRAP_CHECK_VARIABLE, {83, 10, 3, 0}, {objecttest::trigger(2, 60)}));
+    add(objecttest::trap(3, TRAP_CHECK_VARIABLE, {84, 10, 3, 0}, {objecttest::trigger(2, 70)}));
+    add(objecttest::trap(4, TRAP_CHECK_VARIABLE, {6, 10, 3, 1}, {objecttest::trigger(2, 80)}));
+    // Variables past the last are not read: 255 and beyond count nothing.
+    player->variables[255] = 4;
+    add(objecttest::trap(5, TRAP_CHECK_VARIABLE, {4, 255, 30000, 1}, {objecttest::trigger(2, 90)}));
+    add(objecttest::trap(6, TRAP_CHECK_VARIABLE, {0, -5, 3, 1}, {objecttest::trigger(2, 91)}));
+    World* world = World::instance();
+    for (u32 link = 1; link <= 6; ++link)
+        world->fireLink(link);
+    std::vector<std::string> fired;
+    for (const std::string& line : journal)
+        if (line.find("level trigger ") == 0 && std::stoi(line.substr(14)) >= 50)
+            fired.push_back(line);
+    EXPECT_EQ(fired, std::vector<std::string>({"level trigger 50", "level trigger 60", "level trigger 80",
+                                               "level trigger 90", "level trigger 91"}));
+}
+
+TEST_F(Traps, CheckVariableOverManyOctalDigitsWrapsInsteadOfOverflowing) {
+    useLevel();
+    std::vector<std::string> journal;
+    listener(&journal, "level");
+    Player* player = Player::instance();
+    for (int i = 0; i < 256; ++i)
+        player->variables[i] = 7;
+    // 256 octal sevens keep the low 64 bits, all set.
+    add(objecttest::trap(1, TRAP_CHECK_VARIABLE, {5, 0, 256, 0}, {objecttest::trigger(2, 50)}));
+    add(objecttest::trap(2, TRAP_CHECK_VARIABLE, {-1, 0, 256, 0}, {objecttest::trigger(2, 51)}));
+    World::instance()->fireLink(1);
+    World::instance()->fireLink(2);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "level trigger 50"), 0);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "level trigger 51"), 1);
+}
+
+TEST_F(Traps, CreateObjectsPutsHiddenObjectsIntoTheLevelAndLeaves) {
+    Map* map = useLevel();
+    Base key;
+    key.tileX = 4;
+    const std::string hidden = objecttest::object(8, key, {}, "");
+    Trap* t = add<Trap>(objecttest::trap(11, TRAP_CREATE_OBJECTS, {}, {hidden, objecttest::trigger(3, 1)}));
+    ASSERT_EQ(t->otherChildren.count, 1);
+    ZOLTObject* object = t->otherChildren[0];
+    World::instance()->fireLink(11);
+    EXPECT_EQ(map->objects.countOf(t), 0) << "the trap leaves the level";
+    EXPECT_EQ(map->objects.countOf(object), 1);
+    EXPECT_EQ(object->parent, nullptr);
+    EXPECT_EQ(object->tileX, 4) << "at its own record position";
+    EXPECT_EQ(t->allChildren.count, 2) << "its own lists stay as they were";
+
+    // Under a parent it leaves the parent's lists.
+    Trap* holder = add<Trap>(objecttest::trap(12, TRAP_TEXT, {}, {objecttest::trap(0, TRAP_CREATE_OBJECTS, {}, {hidden})}));
+    ZOLTObject* inner = holder->traps[0];
+    ZOLTObject* second = inner->otherChildren[0];
+    World::instance()->fireLink(12);
+    EXPECT_EQ(holder->traps.count, 0);
+    EXPECT_EQ(holder->allChildren.count, 0);
+    EXPECT_EQ(map->objects.countOf(second), 1);
+}
+
+TEST_F(Traps, TriggersFireOnlyForTheirOwnKind) {
+    useLevel();
+    std::vector<std::string> journal;
+    listener(&journal, "level");
+    const int kinds[] = {0, 1, 2, 3, 4, 5, 6};
+    for (int kind : kinds) {
+        journal.clear();
+        std::unique_ptr<ZOLTObject> o(make(objecttest::trigger(kind, 200 + kind)));
+        Trigger* t = static_cast<Trigger*>(o.get());
+        t->onMove();
+        t->onUse();
+        t->onLook();
+        t->onOpen();
+        const std::vector<std::string> expected =
+            (kind == 0 || kind == 2 || kind == 3 || kind == 5)
+                ? std::vector<std::string>({"level trigger " + std::to_string(200 + kind)})
+                : std::vector<std::string>();
+        EXPECT_EQ(journal, expected) << "kind " << kind;
+    }
+}
+
+TEST_F(Traps, LinksLeadingBackToThemselvesStop) {
+    useLevel();
+    coretest::CapturedLog log;
+    // A set-variable trap whose own trigger fires the trap's link again.
+    add(objecttest::trap(21, TRAP_SET_VARIABLE, {1, 7, 0}, {objecttest::trigger(2, 21)}));
+    Player::instance()->variables[7] = 0;
+    World::instance()->fireLink(21);
+    EXPECT_EQ(Player::instance()->variables[7], Trigger::MAX_LINK_NESTING + 1)
+        << "the first pass and one for each nested fire allowed";
+    EXPECT_EQ(log.count("WARNING: Trigger::fire - links nested deeper than 16, link 21 not fired"), 1u);
+
+    // Two triggers fired one after the other nest no deeper.
+    add(objecttest::trap(22, TRAP_SET_VARIABLE, {1, 8, 0}));
+    std::unique_ptr<ZOLTObject> a(make(objecttest::trigger(2, 22)));
+    for (int i = 0; i < 40; ++i)
+        static_cast<Trigger*>(a.get())->onUse();
+    EXPECT_EQ(Player::instance()->variables[8], 40);
+}
+
+} // namespace
