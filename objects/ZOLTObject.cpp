@@ -5,8 +5,22 @@
 #include "core/Stream.h"
 #include "core/StringUtils.h"
 #include "graphics/GfxDriver.h"
+#include "graphics/Mesh.h"
 #include "graphics/TextureHandle.h"
+#include "models/Collision.h"
+#include "objects/AnimatedObject.h"
+#include "objects/BookObject.h"
 #include "objects/CritterObject.h"
+#include "objects/DecoObject.h"
+#include "objects/DoorObject.h"
+#include "objects/FurnitureObject.h"
+#include "objects/KeyObject.h"
+#include "objects/LockObject.h"
+#include "objects/PlaqueObject.h"
+#include "objects/SceneryObject.h"
+#include "objects/SwitchObject.h"
+#include "objects/Trap.h"
+#include "objects/Trigger.h"
 #include "world/PickQuery.h"
 #include "world/ViewPoint.h"
 #include "world/World.h"
@@ -17,6 +31,30 @@ ZOLTObject* ZOLTObject::createByType(u8 typeId) {
     switch (typeId) {
     case OBJECT_CRITTER:
         return new CritterObject();
+    case OBJECT_KEY:
+        return new KeyObject();
+    case OBJECT_LOCK:
+        return new LockObject();
+    case OBJECT_DOOR:
+        return new DoorObject();
+    case OBJECT_SCENERY:
+        return new SceneryObject();
+    case OBJECT_BOOK:
+        return new BookObject();
+    case OBJECT_FURNITURE:
+        return new FurnitureObject();
+    case OBJECT_PLAQUE:
+        return new PlaqueObject();
+    case OBJECT_DECORATION:
+        return new DecoObject();
+    case OBJECT_SWITCH:
+        return new SwitchObject();
+    case OBJECT_TRAP:
+        return new Trap();
+    case OBJECT_TRIGGER:
+        return new Trigger();
+    case OBJECT_ANIMATED:
+        return new AnimatedObject();
     default:
         return nullptr;
     }
@@ -49,11 +87,16 @@ std::string ZOLTObject::describe() {
     return text;
 }
 
-// The message scroll and the trigger events belong to the front end and the
-// trigger class; they join here when those exist.
-void ZOLTObject::look() {}
+void ZOLTObject::look() {
+    // FrontEnd::addMessage(describe(), UI_PALETTE[1]) (built with the front end)
+    for (int i = 0; i < triggers.count; ++i)
+        static_cast<Trigger*>(triggers[i])->onLook();
+}
 
-void ZOLTObject::use() {}
+void ZOLTObject::use() {
+    for (int i = 0; i < triggers.count; ++i)
+        static_cast<Trigger*>(triggers[i])->onUse();
+}
 
 bool ZOLTObject::useWith(ZOLTObject* item) {
     return false;
@@ -153,6 +196,32 @@ void ZOLTObject::drawFacingQuad(const Matrix& m, TextureHandle* texture, const N
     gfx->blendDestination = BLEND_INV_SRC_ALPHA;
     gfx->dirty = true;
     gfx->drawTriangleStrip(corners, 4);
+}
+
+bool ZOLTObject::pickMesh(PickQuery& query, const Matrix& world, const Mesh* mesh) {
+    if (!mesh || mesh->indexCount < 3)
+        return false;
+    Ray saved;
+    query.toObjectSpace(world.inverse(), &saved);
+    const bool hit = query.intersectMesh(reinterpret_cast<const NormalVertex*>(mesh->vertices), mesh->indices,
+                                         static_cast<u16>(mesh->indexCount / 3), false);
+    if (hit) {
+        query.hitKind = PICK_HIT_OBJECT;
+        query.hitObject = this;
+        query.hitPoint = world.transformPoint(query.hitPoint);
+    }
+    query.fromObjectSpace(world, &saved);
+    return hit;
+}
+
+void ZOLTObject::collideMesh(CollisionPacket& packet, const Matrix& world, const Mesh* mesh) {
+    if (!mesh || mesh->indexCount < 3)
+        return;
+    packet.transform = world;
+    packet.pointsInWorldSpace = 0;
+    checkTriangles(&packet, mesh->vertices, mesh->indices, static_cast<u16>(mesh->indexCount / 3));
+    packet.transform = Matrix();
+    packet.pointsInWorldSpace = 1;
 }
 
 void ZOLTObject::pick(PickQuery& query) {

@@ -13,6 +13,7 @@
 
 class InStream;
 class Map;
+class Mesh;
 class Sprite;
 class TextureHandle;
 struct CollisionPacket;
@@ -117,6 +118,13 @@ class ZOLTObject {
     bool pickFacingQuad(PickQuery& query, const Matrix& m, const NormalVertex* corners);
     // Alpha-tested, blended, clamped in u and v.
     static void drawFacingQuad(const Matrix& m, TextureHandle* texture, const NormalVertex* corners);
+    // Solid objects with a mesh of NormalVertex placed by world: the ray is
+    // tested one-sided in the mesh's own space and restored; a hit, its
+    // point back in world space, makes this the query's object.
+    bool pickMesh(PickQuery& query, const Matrix& world, const Mesh* mesh);
+    // Sweeps the packet against the mesh's triangles placed by world and
+    // leaves the packet as every caller expects it: identity, world space.
+    static void collideMesh(CollisionPacket& packet, const Matrix& world, const Mesh* mesh);
 
   private:
     void addToTypedList(ZOLTObject* child);
