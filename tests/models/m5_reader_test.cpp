@@ -624,4 +624,32 @@ TEST_F(M5Reader, EveryPrefixOfARichFileEnds) {
     }
 }
 
+// The fuzzing seeds are written by hand from the format; they must read as
+// the models they stand for.
+TEST(M5ReaderSeeds, HandWrittenSeedsReadAsModels) {
+    struct Case {
+        const char* file;
+        int frames, shadowFrames, materials;
+        bool bones;
+    };
+    const Case cases[] = {{"empty.m5", 0, 0, 0, false},
+                          {"triangle.m5", 1, 0, 1, false},
+                          {"multi.m5", 1, 1, 1, false},
+                          {"skinned.m5", 1, 0, 0, true}};
+    for (const Case& c : cases) {
+        modeltest::ModelFiles files;
+        std::string path = testsupport::sourceDir() + "/tests/fuzz/corpus/m5/" + c.file;
+        std::unique_ptr<M5Scene> scene(M5FileLoader::loadModelFile(path));
+        ASSERT_NE(scene, nullptr) << c.file;
+        EXPECT_EQ(scene->frames.count, c.frames) << c.file;
+        EXPECT_EQ(scene->shadowFrames.count, c.shadowFrames) << c.file;
+        EXPECT_EQ(scene->materialCount, c.materials) << c.file;
+        EXPECT_EQ(scene->boneList != nullptr, c.bones) << c.file;
+        std::vector<std::string> expected;
+        if (c.shadowFrames)
+            expected.push_back("WARNING - shadow meshes currently disabled.. M5File, line 1082");
+        EXPECT_EQ(files.lines(), expected) << c.file;
+    }
+}
+
 } // namespace
