@@ -344,6 +344,36 @@ TEST_F(Decorations, FurnitureWithoutAModelIsABillboard) {
     EXPECT_EQ(p.pointsInWorldSpace, 1);
 }
 
+class DemoDecorations : public gfxtest::DriverTest {};
+
+TEST_F(DemoDecorations, EveryDemoDecorationBuildsItsMeshWithoutAComplaint) {
+    const std::string bin = testsupport::binaryDir() + "/bin/";
+    config->basePath = bin;
+    config->dataPath = bin + "uw1module";
+    ASSERT_TRUE(start());
+    World* world = World::instance();
+    world->load();
+    ASSERT_EQ(world->maps.count, 2);
+    int decorations = 0;
+    for (int level = 0; level < 2; ++level) {
+        world->setLevel(level);
+        Map* map = world->currentMap;
+        ASSERT_NE(map, nullptr);
+        for (int i = 0; i < map->objects.count; ++i) {
+            if (map->objects[i]->type != OBJECT_DECORATION)
+                continue;
+            DecoObject* d = static_cast<DecoObject*>(map->objects[i]);
+            ++decorations;
+            EXPECT_NE(d->mesh, nullptr) << d->name << " at " << d->tileX << "," << d->tileY;
+            if (d->materialId != DecoObject::NO_MATERIAL)
+                EXPECT_NE(d->material, nullptr) << d->name;
+        }
+    }
+    EXPECT_GT(decorations, 4);
+    for (const std::string& line : logLines())
+        EXPECT_TRUE(line.find("ERROR") == std::string::npos && line.find("WARNING") == std::string::npos) << line;
+}
+
 #ifdef OBJECTS_TEST_HAVE_MODEL_INSTANCE
 TEST_F(Decorations, FurnitureWhoseModelFailedIsNeitherHitNorSolid) {
     Bytes part;
