@@ -21,6 +21,7 @@
 #include "objects/SwitchObject.h"
 #include "objects/Trap.h"
 #include "objects/Trigger.h"
+#include "overlay/Sprite.h"
 #include "world/PickQuery.h"
 #include "world/ViewPoint.h"
 #include "world/World.h"
@@ -62,6 +63,7 @@ ZOLTObject* ZOLTObject::createByType(u8 typeId) {
 
 ZOLTObject::~ZOLTObject() {
     delete billboardTexture;
+    delete icon;
 }
 
 void ZOLTObject::setPosition(i16 newTileX, i16 newTileY, i16 newSubX, i16 newZ, i16 newSubY) {
@@ -257,8 +259,14 @@ void ZOLTObject::initGraphics(Map* map) {
     }
     delete billboardTexture;
     billboardTexture = new TextureHandle(textureName, false);
-    // The inventory icon is a Sprite of the overlay, made here once the
-    // overlay exists.
+    // The icon asks the driver for its texture's size; without a driver
+    // there is nothing to draw it with.
+    delete icon;
+    icon = nullptr;
+    if (globalGfxDriver) {
+        static const float origin[2] = {0.0f, 0.0f};
+        icon = new Sprite(origin, textureName, "", "");
+    }
     for (int i = 0; i < allChildren.count; ++i)
         allChildren[i]->initGraphics(map);
 }
@@ -266,6 +274,7 @@ void ZOLTObject::initGraphics(Map* map) {
 void ZOLTObject::releaseGraphics(Map* map) {
     delete billboardTexture;
     billboardTexture = nullptr;
+    delete icon;
     icon = nullptr;
     for (int i = 0; i < allChildren.count; ++i)
         allChildren[i]->releaseGraphics(map);

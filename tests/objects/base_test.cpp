@@ -3,12 +3,17 @@
 // camera-facing billboard.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/Stream.h"
 #include "graphics/TextureHandle.h"
+#include "objects/Trigger.h"
 #include "objects/ZOLTObject.h"
 #include "shell/Camera.h"
 #include "tests/core/CoreTestSupport.h"
+#include "tests/world/WorldObjects.h"
 #include "tests/world/WorldTestSupport.h"
+#include "world/Map.h"
 #include "world/PickQuery.h"
 #include "world/World.h"
 
@@ -39,13 +44,51 @@ Bytes baseRecord() {
     return b;
 }
 
-TEST(ObjectBase, FactoryGivesNoObjectForIdsWithoutAClass) {
+TEST(ObjectBase, FactoryMakesTheClassOfEachTypeId) {
     for (int id = 0; id < 256; ++id) {
         const bool hasClass = id == 2 || id == 8 || id == 10 || id == 11 || (id >= 14 && id <= 22);
+        std::unique_ptr<ZOLTObject> o(ZOLTObject::createByType(static_cast<u8>(id)));
         if (!hasClass) {
-            EXPECT_EQ(ZOLTObject::createByType(static_cast<u8>(id)), nullptr) << id;
+            EXPECT_EQ(o, nullptr) << id;
+            continue;
         }
+        ASSERT_NE(o, nullptr) << id;
+        EXPECT_EQ(o->type, id);
+        EXPECT_EQ(o->parent, nullptr);
+        EXPECT_EQ(o->billboardTexture, nullptr);
+        EXPECT_EQ(o->icon, nullptr);
+        EXPECT_EQ(o->allChildren.count, 0);
+        EXPECT_EQ(o->name, "");
     }
+}
+
+TEST(ObjectBase, LookAndUseRunTheirOwnTriggers) {
+    coretest::makeConfig("/tmp/");
+    std::vector<std::string> journal;
+    worldtest::RecordingObject listener(OBJECT_SCENERY, &journal, "level");
+    Map map;
+    map.addObject(&listener);
+    World::instance()->currentMap = &map;
+    Plain o;
+    Trigger look, use, open, lookAgain;
+    look.kind = TRIGGER_LOOK;
+    look.targetLink = 1;
+    use.kind = TRIGGER_USE;
+    use.targetLink = 2;
+    open.kind = TRIGGER_OPEN;
+    open.targetLink = 3;
+    lookAgain.kind = TRIGGER_LOOK;
+    lookAgain.targetLink = 4;
+    for (Trigger* t : {&look, &use, &open, &lookAgain})
+        o.addChild(t, true);
+    o.look();
+    EXPECT_EQ(journal, (std::vector<std::string>{"level trigger 1", "level trigger 4"}));
+    journal.clear();
+    o.use();
+    EXPECT_EQ(journal, (std::vector<std::string>{"level trigger 2"}));
+    Plain item;
+    EXPECT_FALSE(o.useWith(&item));
+    World::instance()->currentMap = nullptr;
 }
 
 TEST(ObjectBase, ReadsTheBaseRecordInItsOrder) {

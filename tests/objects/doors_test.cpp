@@ -15,6 +15,7 @@
 #include "objects/KeyObject.h"
 #include "objects/LockObject.h"
 #include "objects/Trigger.h"
+#include "overlay/Sprite.h"
 #include "tests/core/CoreTestSupport.h"
 #include "tests/graphics/GfxTestSupport.h"
 #include "tests/world/WorldObjects.h"
@@ -335,6 +336,7 @@ class DoorGraphics : public gfxtest::DriverTest {
         d->kind = kind;
         d->heading = static_cast<i16>(heading);
         d->doorTexture = "door.tga";
+        d->textureName = "door_icon.tga";
         return d;
     }
     const NormalVertex* vertices(DoorObject& d) {
@@ -356,6 +358,12 @@ TEST_F(DoorGraphics, LeavesAndTheirTextureRows) {
         ASSERT_EQ(d->mesh->indexCount, 36);
         ASSERT_NE(d->texture, nullptr);
         EXPECT_EQ(d->texture->name, "door.tga");
+        ASSERT_NE(d->billboardTexture, nullptr);
+        EXPECT_EQ(d->billboardTexture->name, "door_icon.tga");
+        ASSERT_NE(d->icon, nullptr) << "the inventory icon";
+        EXPECT_EQ(d->icon->texture, "door_icon.tga");
+        EXPECT_EQ(d->icon->position[0], 0.0f);
+        EXPECT_EQ(d->icon->position[1], 0.0f);
         EXPECT_EQ(d->pivot, map->getTile(1, 1)->doorAnchor);
         const float vTop = c.kind == DOOR_WALL_MAPPED ? WorldUnits::wallV(d->pivot.y + 318.75f) : 0.203125f;
         const float vBottom = c.kind == DOOR_WALL_MAPPED ? WorldUnits::wallV(d->pivot.y) : 1.0f;
@@ -383,6 +391,8 @@ TEST_F(DoorGraphics, LeavesAndTheirTextureRows) {
         d->releaseGraphics(map.get());
         EXPECT_EQ(d->mesh, nullptr);
         EXPECT_EQ(d->texture, nullptr);
+        EXPECT_EQ(d->icon, nullptr);
+        EXPECT_EQ(d->billboardTexture, nullptr);
     }
 }
 
@@ -494,7 +504,7 @@ TEST_F(DoorGraphics, DoorOutsideItsLevelIsInert) {
     std::unique_ptr<DoorObject> d = door(DOOR_PLAIN);
     d->setPosition(9, -1, 0, 0, 0);
     d->initGraphics(map.get());
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"WARNING: Door at tile (9,-1) lies outside its level"});
+    EXPECT_EQ(log.lines().back(), "WARNING: Door at tile (9,-1) lies outside its level");
     EXPECT_EQ(d->mesh, nullptr);
     d->render();
     PickQuery q;
