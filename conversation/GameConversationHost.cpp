@@ -3,12 +3,13 @@
 #include <cstdlib>
 
 #include "conversation/AnswerItem.h"
+#include "objects/CritterObject.h"
+#include "objects/DoorObject.h"
 #include "world/Player.h"
 #include "world/World.h"
 
-// Calls marked SEAM wait for their subsystem: the front end (the
-// conversation screen) and the critter class. Until they exist such a call
-// does nothing and reports nothing found; none of them invents a result.
+// Calls marked SEAM wait for the front end's conversation screen. Until it
+// exists such a call does nothing; none of them invents a result.
 
 GameConversationHost& GameConversationHost::instance() {
     static GameConversationHost* host = new GameConversationHost();
@@ -63,63 +64,73 @@ ZOLTObject* GameConversationHost::findDoorAt(int tileX, int tileY) {
     return World::instance()->findDoorAt(u8(tileX), u8(tileY));
 }
 
+// The world finds doors by their object type, so the object is a door.
 void GameConversationHost::openDoor(ZOLTObject* door) {
-    // SEAM: static_cast<DoorObject*>(door)->open().
+    static_cast<DoorObject*>(door)->open();
 }
 
 void GameConversationHost::closeDoor(ZOLTObject* door) {
-    // SEAM: static_cast<DoorObject*>(door)->close().
+    static_cast<DoorObject*>(door)->close();
 }
 
 void GameConversationHost::dropToLevel(CritterObject* npc, ZOLTObject* item) {
-    // SEAM: before this, item->setPosition(npc->tileX, npc->tileY, npc->subX,
-    // npc->z, npc->subY), so that the item lands where the critter stands
-    // (as CritterObject::dropInventory places it), not at its stale position
-    // inside the critter's inventory.
+    // Where the critter stands, as its dropped inventory lands; the position
+    // the item had inside the inventory means nothing in the level.
+    if (npc)
+        item->setPosition(npc->tileX, npc->tileY, npc->subX, npc->z, npc->subY);
     World::instance()->addObject(item);
 }
 
+// A machine may run without a critter (tests, tools): it then has no name,
+// no values, no variables and no inventory.
 std::string GameConversationHost::npcName(CritterObject* npc) {
-    // SEAM: npc->npcName().
-    return std::string();
+    return npc ? npc->npcName() : std::string();
 }
 
 NpcValues GameConversationHost::npcValues(CritterObject* npc) {
-    // SEAM: npc->hp, npc->attitude, npc->whoAmI, npc->homeX, npc->homeY,
-    // npc->talkedTo.
-    return NpcValues();
+    NpcValues values;
+    if (npc) {
+        values.hp = npc->hp;
+        values.attitude = npc->attitude;
+        values.whoAmI = npc->whoAmI;
+        values.homeX = npc->homeX;
+        values.homeY = npc->homeY;
+        values.talkedTo = npc->talkedTo;
+    }
+    return values;
 }
 
 int GameConversationHost::npcVariableCount(CritterObject* npc) {
-    // SEAM: the count of npc->privateVariables.
-    return 0;
+    return npc ? npc->privateVariables.count : 0;
 }
 
 u16 GameConversationHost::npcVariable(CritterObject* npc, int index) {
-    // SEAM: npc->privateVariables[index].
-    return 0;
+    if (!npc || index < 0 || index >= npc->privateVariables.count)
+        return 0;
+    return npc->privateVariables[index];
 }
 
 void GameConversationHost::setNpcVariable(CritterObject* npc, int index, u16 value) {
-    // SEAM: npc->privateVariables[index] = value.
+    if (npc && index >= 0 && index < npc->privateVariables.count)
+        npc->privateVariables[index] = value;
 }
 
 void GameConversationHost::setNpcTalkedTo(CritterObject* npc) {
-    // SEAM: npc->talkedTo = 1.
+    if (npc)
+        npc->talkedTo = true;
 }
 
 ZOLTObject* GameConversationHost::npcItemById(CritterObject* npc, u32 itemId) {
-    // SEAM: npc->findItemById(itemId).
-    return nullptr;
+    return npc ? npc->findItemById(itemId) : nullptr;
 }
 
 ZOLTObject* GameConversationHost::npcItemByType(CritterObject* npc, i32 type) {
-    // SEAM: npc->findItemByType(type).
-    return nullptr;
+    return npc ? npc->findItemByType(type) : nullptr;
 }
 
 void GameConversationHost::removeNpcItem(CritterObject* npc, ZOLTObject* item) {
-    // SEAM: npc->removeChild(item).
+    if (npc)
+        npc->removeChild(item);
 }
 
 int GameConversationHost::randomNumber() {

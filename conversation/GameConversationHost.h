@@ -1,5 +1,6 @@
 // The game's own host of the conversation machine: forwards to the Player,
-// the World and, where they exist, the front end and the critter.
+// the World, the critter talked to and its doors, and (once it exists) the
+// front end's conversation screen.
 #pragma once
 
 #include "conversation/ConversationHost.h"

@@ -6,6 +6,8 @@
 
 #include "ConversationTestSupport.h"
 #include "conversation/GameConversationHost.h"
+#include "objects/CritterObject.h"
+#include "objects/DoorObject.h"
 #include "tests/core/CoreTestSupport.h"
 #include "world/Map.h"
 #include "world/Player.h"
@@ -129,5 +131,88 @@ TEST(GameConversationHost, WholeConversationThroughTheGame) {
     EXPECT_EQ(log.count("adding possible answer: 0001 (Bye)"), 1u);
     vm.storeGlobals();
     EXPECT_EQ(log.count("Did not set 'dungeon_level' to 3"), 1u);
+    World::instance()->currentMap = nullptr;
+}
+
+TEST(GameConversationHost, ConversationWithACritter) {
+    Player* player = playerWithEmptySlots();
+    TestObject full[Player::SLOT_COUNT - Player::BACKPACK_FIRST_SLOT] = {
+        {OBJECT_KEY, 100}, {OBJECT_KEY, 101}, {OBJECT_KEY, 102}, {OBJECT_KEY, 103},
+        {OBJECT_KEY, 104}, {OBJECT_KEY, 105}, {OBJECT_KEY, 106}, {OBJECT_KEY, 107}};
+    for (int i = Player::BACKPACK_FIRST_SLOT; i < Player::SLOT_COUNT; ++i)
+        player->slots[i].object = &full[i - Player::BACKPACK_FIRST_SLOT];
+
+    CritterObject critter;
+    critter.setNpcName("Bragit");
+    critter.hp = 12;
+    critter.attitude = 2;
+    critter.homeX = 4;
+    critter.homeY = 9;
+    critter.privateVariables.add(7);
+    critter.privateVariables.add(8);
+    critter.privateVariables.add(9);
+    critter.setPosition(10, 11, 2, 6, 3);
+    TestObject key(OBJECT_KEY, 7);
+    key.setPosition(0, 0, 0, 0, 0);
+    ASSERT_TRUE(critter.addChild(&key, true));
+    DoorObject shut, open;
+    shut.setPosition(3, 5, 0, 0, 0);
+    open.setPosition(4, 5, 0, 0, 0);
+    open.openness = 1.0f;
+    std::unique_ptr<Map> map(levelWith({&critter, &shut, &open}, 0));
+
+    CodeFile file;
+    file.function("take_from_npc", 1).function("gronk_door", 2);
+    file.variable("npc_hp", 0x20).variable("npc_attitude", 0x21).variable("npc_xhome", 0x22);
+    file.variable("npc_yhome", 0x23).variable("npc_talkedto", 0x24).variable("npc_name", 0x25);
+    file.store(1, 55);
+    // take_from_npc(7): the backpack is full, so the key goes to the floor.
+    file.store(0x40, 7).op(Op::PUSHI, 0x40).op(Op::PUSHI, 1).op(Op::CALLI, 1).op(Op::POP).op(Op::POP);
+    file.op(Op::PUSH_REG);
+    // gronk_door(0, y 5, x 3) and gronk_door(0, y 5, x 4).
+    file.store(0x41, 0).store(0x42, 5).store(0x43, 3).store(0x44, 4);
+    file.op(Op::PUSHI, 0x43).op(Op::PUSHI, 0x42).op(Op::PUSHI, 0x41).op(Op::PUSHI, 3).op(Op::CALLI, 2);
+    file.op(Op::POP).op(Op::POP).op(Op::POP).op(Op::POP);
+    file.op(Op::PUSHI, 0x44).op(Op::PUSHI, 0x42).op(Op::PUSHI, 0x41).op(Op::PUSHI, 3).op(Op::CALLI, 2);
+    file.op(Op::EXIT);
+    const std::string bytes = file.bytes();
+    InStream stream(bytes.data(), u32(bytes.size()));
+    stream.readByte();
+
+    coretest::CapturedLog log;
+    UWDialogVM vm(stream, &critter);
+    EXPECT_EQ(vm.stringPool[vm.npcNameIndex], "Bragit");
+    const u16 values[] = {12, 2, 4, 9, 0, vm.npcNameIndex};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(vm.memory[0x20 + i], values[i]) << i;
+    EXPECT_EQ(vm.memory[0], 7);
+    EXPECT_EQ(vm.memory[2], 9);
+    run(vm);
+    EXPECT_TRUE(vm.halted);
+    EXPECT_EQ(vm.memory[0x0201], 2); // the result of take_from_npc: to the floor
+
+    EXPECT_EQ(critter.otherChildren.count, 0);
+    EXPECT_EQ(key.parent, nullptr);
+    ASSERT_EQ(map->objects.count, 4);
+    EXPECT_EQ(map->objects[3], &key);
+    EXPECT_EQ(key.tileX, 10);
+    EXPECT_EQ(key.tileY, 11);
+    EXPECT_EQ(key.subX, 2);
+    EXPECT_EQ(key.z, 6);
+    EXPECT_EQ(key.subY, 3);
+
+    EXPECT_EQ(shut.state, DOOR_OPENING);
+    EXPECT_EQ(open.state, DOOR_AT_REST);
+    EXPECT_EQ(open.openness, 1.0f);
+
+    EXPECT_FALSE(critter.talkedTo);
+    vm.storeGlobals();
+    EXPECT_TRUE(critter.talkedTo);
+    ASSERT_EQ(critter.privateVariables.count, 3);
+    EXPECT_EQ(critter.privateVariables[0], 7);
+    EXPECT_EQ(critter.privateVariables[1], 55);
+    EXPECT_EQ(critter.privateVariables[2], 9);
+    for (InventorySlot& slot : player->slots)
+        slot.object = nullptr;
     World::instance()->currentMap = nullptr;
 }
