@@ -2,7 +2,6 @@
 
 #include "core/Matrix.h"
 #include "core/Stream.h"
-#include "graphics/GfxDriver.h"
 #include "graphics/TextureHandle.h"
 #include "world/ViewPoint.h"
 #include "world/World.h"
@@ -32,25 +31,10 @@ void AnimatedObject::loadFromStream(InStream& stream) {
 }
 
 void AnimatedObject::render() {
-    GfxDriver* gfx = globalGfxDriver;
     Vector3 eye;
-    if (!gfx || !currentViewPosition(&eye))
+    if (!currentViewPosition(&eye))
         return;
     Matrix m;
     m.makeOrientation(worldPosition() + Vector3(0.0f, 50.0f, 0.0f), eye);
-    gfx->resetState();
-    gfx->setWorldMatrix(m);
-    if (animation) {
-        if (TextureHandle* frame = animation->currentFrame())
-            frame->bind(0);
-    }
-    gfx->alphaTest = true;
-    gfx->setAlphaTestMode(ALPHA_TEST_SPRITE);
-    gfx->samplerStages[0].tileU = false;
-    gfx->samplerStages[0].tileV = false;
-    gfx->blending = true;
-    gfx->blendSource = BLEND_SRC_ALPHA;
-    gfx->blendDestination = BLEND_INV_SRC_ALPHA;
-    gfx->dirty = true;
-    gfx->drawTriangleStrip(quad, 4);
+    drawFacingQuad(m, animation ? animation->currentFrame() : nullptr, quad);
 }

@@ -5,7 +5,6 @@
 #include "graphics/GfxDriver.h"
 #include "graphics/Mesh.h"
 #include "graphics/TextureHandle.h"
-#include "models/Collision.h"
 #include "objects/Trigger.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
@@ -84,27 +83,12 @@ void DecoObject::pick(PickQuery& query) {
         ZOLTObject::pick(query);
         return;
     }
-    if (mesh->indexCount < 3)
-        return;
-    Ray saved;
-    query.toObjectSpace(worldMatrix.inverse(), &saved);
-    if (query.intersectMesh(reinterpret_cast<const NormalVertex*>(mesh->vertices), mesh->indices,
-                            static_cast<u16>(mesh->indexCount / 3), false)) {
-        query.hitKind = PICK_HIT_OBJECT;
-        query.hitObject = this;
-        query.hitPoint = worldMatrix.transformPoint(query.hitPoint);
-    }
-    query.fromObjectSpace(worldMatrix, &saved);
+    pickMesh(query, worldMatrix, mesh);
 }
 
 void DecoObject::collide(CollisionPacket& packet) {
-    if (!solid || !mesh || mesh->indexCount < 3)
-        return;
-    packet.transform = worldMatrix;
-    packet.pointsInWorldSpace = 0;
-    checkTriangles(&packet, mesh->vertices, mesh->indices, static_cast<u16>(mesh->indexCount / 3));
-    packet.transform = Matrix();
-    packet.pointsInWorldSpace = 1;
+    if (solid)
+        collideMesh(packet, worldMatrix, mesh);
 }
 
 void DecoObject::render() {

@@ -57,17 +57,7 @@ void FurnitureObject::pick(PickQuery& query) {
         return;
     }
 #ifdef ZOLT_HAVE_MODEL_INSTANCE
-    Ray saved;
-    query.toObjectSpace(worldMatrix.inverse(), &saved);
-    forEachMesh(model, [&](Mesh* mesh) {
-        if (query.intersectMesh(reinterpret_cast<const NormalVertex*>(mesh->vertices), mesh->indices,
-                                static_cast<u16>(mesh->indexCount / 3), false)) {
-            query.hitKind = PICK_HIT_OBJECT;
-            query.hitObject = this;
-            query.hitPoint = worldMatrix.transformPoint(query.hitPoint);
-        }
-    });
-    query.fromObjectSpace(worldMatrix, &saved);
+    forEachMesh(model, [&](Mesh* mesh) { pickMesh(query, worldMatrix, mesh); });
 #endif
 }
 
@@ -76,9 +66,7 @@ void FurnitureObject::collide(CollisionPacket& packet) {
     packet.pointsInWorldSpace = 0;
 #ifdef ZOLT_HAVE_MODEL_INSTANCE
     if (model)
-        forEachMesh(model, [&](Mesh* mesh) {
-            checkTriangles(&packet, mesh->vertices, mesh->indices, static_cast<u16>(mesh->indexCount / 3));
-        });
+        forEachMesh(model, [&](Mesh* mesh) { collideMesh(packet, worldMatrix, mesh); });
 #endif
     packet.transform = Matrix();
     packet.pointsInWorldSpace = 1;

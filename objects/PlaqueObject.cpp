@@ -79,16 +79,9 @@ void PlaqueObject::buildWallQuad(const ZOLTObject& object, float lift, NormalVer
     }
 }
 
-void PlaqueObject::pickWallQuad(ZOLTObject* object, const NormalVertex quad[4], PickQuery& query) {
-    static const u16 indices[6] = {0, 1, 2, 2, 1, 3};
-    if (query.intersectMesh(quad, indices, 2, false)) {
-        query.hitKind = PICK_HIT_OBJECT;
-        query.hitObject = object;
-    }
-}
-
 void PlaqueObject::pick(PickQuery& query) {
-    pickWallQuad(this, wallQuad, query);
+    // The square is in world coordinates already.
+    pickFacingQuad(query, Matrix(), wallQuad);
 }
 
 void PlaqueObject::render() {

@@ -1,5 +1,5 @@
 // A textured 80 x 80 square hung on a wall whose description is its text.
-// Its square and picking serve the switch as well.
+// Its square serves the switch as well.
 #pragma once
 
 #include <string>
@@ -30,9 +30,6 @@ class PlaqueObject : public ZOLTObject {
     // wide and high, its lower edge lift above the object, facing back
     // against the object's heading and pushed toward the wall behind it.
     static void buildWallQuad(const ZOLTObject& object, float lift, NormalVertex out[4]);
-    // The square against the query's ray, one-sided; a hit makes object the
-    // query's hit object.
-    static void pickWallQuad(ZOLTObject* object, const NormalVertex quad[4], PickQuery& query);
 
     std::string plaqueTexture;
     std::string text1;

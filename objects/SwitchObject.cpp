@@ -1,5 +1,6 @@
 #include "objects/SwitchObject.h"
 
+#include "core/Matrix.h"
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
 #include "objects/PlaqueObject.h"
@@ -30,7 +31,8 @@ void SwitchObject::loadFromStream(InStream& stream) {
 }
 
 void SwitchObject::pick(PickQuery& query) {
-    PlaqueObject::pickWallQuad(this, wallQuad, query);
+    // The same square as a plaque's, in world coordinates already.
+    pickFacingQuad(query, Matrix(), wallQuad);
 }
 
 void SwitchObject::render() {

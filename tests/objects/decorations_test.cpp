@@ -13,6 +13,10 @@
 #include "objects/DecoObject.h"
 #include "objects/FurnitureObject.h"
 #include "objects/SwitchObject.h"
+#ifdef OBJECTS_TEST_HAVE_MODEL_INSTANCE
+#include "models/ModelInstance.h"
+#include "tests/models/ModelTestSupport.h"
+#endif
 #include "shell/Camera.h"
 #include "tests/graphics/GfxTestSupport.h"
 #include "world/Map.h"
@@ -365,8 +369,9 @@ TEST_F(DemoDecorations, EveryDemoDecorationBuildsItsMeshWithoutAComplaint) {
             DecoObject* d = static_cast<DecoObject*>(map->objects[i]);
             ++decorations;
             EXPECT_NE(d->mesh, nullptr) << d->name << " at " << d->tileX << "," << d->tileY;
-            if (d->materialId != DecoObject::NO_MATERIAL)
+            if (d->materialId != DecoObject::NO_MATERIAL) {
                 EXPECT_NE(d->material, nullptr) << d->name;
+            }
         }
     }
     EXPECT_GT(decorations, 4);
@@ -402,6 +407,54 @@ TEST_F(Decorations, FurnitureWhoseModelFailedIsNeitherHitNorSolid) {
     driver->endScene();
     o->releaseGraphics(map.get());
     EXPECT_EQ(f->model, nullptr);
+}
+
+TEST_F(Decorations, FurnitureIsPickedAndCollidedByItsTurnedModel) {
+    // One triangle of 200 units facing -z in the model's own space.
+    const std::vector<modeltest::Vertex> corners = {
+        {0, 0, 0, 0, 0, -1, 0, 0}, {0, 200, 0, 0, 0, -1, 0, 1}, {200, 0, 0, 0, 0, -1, 1, 0}};
+    const modeltest::Bytes file =
+        modeltest::header().add(modeltest::object("table", 0, {modeltest::submesh(corners, {0, 1, 2})}));
+    addFile("table.m5", file.data);
+    Bytes part;
+    part.str("table.m5");
+    for (int heading : {0, 4}) {
+        Base b;
+        b.tileX = 2;
+        b.tileY = 2;
+        b.heading = heading;
+        std::unique_ptr<ZOLTObject> o(make(objecttest::object(16, b, {}, part.data)));
+        o->initGraphics(map.get());
+        FurnitureObject* f = static_cast<FurnitureObject*>(o.get());
+        ASSERT_NE(f->model, nullptr);
+        ASSERT_NE(f->model->getMeshNodes(), nullptr);
+        const Vector3 at = o->worldPosition();
+        // Heading 4 turns the model half round: its triangle then spans -x
+        // and faces +z.
+        const float side = heading == 0 ? 1.0f : -1.0f;
+        PickQuery q;
+        q.start = Vector3(at.x + side * 40.0f, at.y + 40.0f, at.z - 300.0f);
+        q.end = Vector3(at.x + side * 40.0f, at.y + 40.0f, at.z + 300.0f);
+        q.update();
+        o->pick(q);
+        if (heading == 0) {
+            EXPECT_EQ(q.hitObject, o.get());
+            EXPECT_EQ(q.hitKind, PICK_HIT_OBJECT);
+            EXPECT_NEAR(q.hitPoint.z, at.z, 1e-2f) << "the hit point back in world space";
+            EXPECT_NEAR(q.hitPoint.x, at.x + 40.0f, 1e-2f);
+        } else {
+            EXPECT_EQ(q.hitObject, nullptr) << "its back faces the ray";
+        }
+        EXPECT_EQ(q.start.z, at.z - 300.0f) << "the world ray restored";
+
+        const CollisionPacket p =
+            sweep(o.get(), Vector3(at.x + side * 60.0f, at.y + 60.0f, at.z - 100.0f), Vector3(0, 0, 80));
+        EXPECT_EQ(p.foundCollision, heading == 0 ? 1 : 0) << heading;
+        EXPECT_EQ(p.transform, Matrix());
+        EXPECT_EQ(p.pointsInWorldSpace, 1);
+        o->releaseGraphics(map.get());
+        EXPECT_EQ(f->model, nullptr);
+    }
 }
 #endif
 
