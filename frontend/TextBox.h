@@ -1,0 +1,47 @@
+// A scrolling box of word-wrapped text lines, each in the colour it was added
+// with: the message scroll and the conversation scroll. The window follows
+// the newest text, but stops at the first line of an addition longer than the
+// box until nextPage; "[MORE]" stands below the window while lines remain
+// under it. Lines stay until clear.
+#pragma once
+
+#include <string>
+
+#include "core/Array.h"
+#include "core/Color.h"
+#include "core/Types.h"
+
+class TextBox {
+  public:
+    // size: width and height in back-buffer pixels; fixed for the box's life.
+    TextBox(const float size[2], const std::string& fontName);
+
+    // Word-wrapped to the width: the first line of every addition begins with
+    // a space, words are never split, and a newline separates words like a
+    // space without ending the line.
+    void addText(const std::string& text, Color colour);
+    // pos: the top-left corner in back-buffer pixels. The glyphs join the
+    // font's batch and appear at the next flush.
+    void render(const float pos[2]);
+    bool hasMore() const;
+    // Down until the newest line shows, but never past pageLimit.
+    void scrollDown();
+    // One window further, then scrollDown.
+    void nextPage();
+    // Empties the box and returns the window to line 0; pageLimit stays until
+    // the next addition resets it.
+    void clear();
+
+    std::string font;
+    float width;
+    float height;
+    i32 firstLine = 0;
+    i32 visibleLines = 0;
+    i32 pageLimit = 0;
+    Array<std::string> lines;
+    Array<Color> colors; // one per line, same index
+
+  private:
+    void selectFontWhite();
+    void appendLine(const std::string& line, const Color& colour);
+};

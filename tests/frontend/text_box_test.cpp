@@ -1,0 +1,208 @@
+// Text boxes: wrapping to the width with the fixed-width test font, the
+// window that follows new text and waits at long additions, paging, clearing,
+// and what render adds to the font batch (lines in their colours, "[MORE]").
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FrontEndTestSupport.h"
+#include "frontend/TextBox.h"
+
+namespace {
+
+const Color INK(60.0f, 40.0f, 32.0f, 255.0f);
+const Color WHITE(252.0f, 252.0f, 252.0f, 255.0f);
+
+class TextBoxes : public frontendtest::FrontEndTest {
+  protected:
+    // A box as wide as `columns` glyphs and as high as `rows` lines.
+    TextBox make(int columns, int rows) {
+        const float size[2] = {float(columns * frontendtest::GLYPH_WIDTH),
+                               float(rows * frontendtest::LINE_HEIGHT)};
+        return TextBox(size, "fixed");
+    }
+    static std::vector<std::string> lines(const TextBox& box) {
+        return std::vector<std::string>(box.lines.begin(), box.lines.end());
+    }
+
+    // Rows of the batch: y, glyph count, colour of the row's first glyph, x.
+    struct Row {
+        float y;
+        int glyphs;
+        u32 colour;
+        float x;
+        bool operator==(const Row& o) const {
+            return y == o.y && glyphs == o.glyphs && colour == o.colour && x == o.x;
+        }
+    };
+    std::vector<Row> renderedRows(TextBox& box, float x, float y) {
+        const float pos[2] = {x, y};
+        fm->flushAll(); // only this render's glyphs
+        box.render(pos);
+        std::vector<Row> rows;
+        for (const Glyph& g : batchedGlyphs("fixed")) {
+            if (rows.empty() || rows.back().y != g.y)
+                rows.push_back({g.y, 0, g.colour, g.x});
+            EXPECT_EQ(g.colour, rows.back().colour) << "one colour per line";
+            ++rows.back().glyphs;
+        }
+        return rows;
+    }
+};
+
+TEST_F(TextBoxes, WindowHeightInWholeLines) {
+    const float size[2] = {100.0f, 35.9f};
+    TextBox box(size, "fixed");
+    EXPECT_EQ(box.visibleLines, 3);
+    EXPECT_EQ(box.font, "fixed");
+    EXPECT_EQ(box.width, 100.0f);
+    EXPECT_EQ(box.height, 35.9f);
+    EXPECT_EQ(box.firstLine, 0);
+    EXPECT_EQ(box.pageLimit, 0);
+    EXPECT_EQ(box.lines.count, 0);
+    EXPECT_EQ(fm->alignment, ALIGN_LEFT);
+    EXPECT_EQ(fm->color, 0xFFFFFFFFu) << "white by name";
+}
+
+TEST_F(TextBoxes, MissingFontShowsNoLineInsteadOfDividingByZero) {
+    const float size[2] = {100.0f, 50.0f};
+    TextBox box(size, "nosuchfont");
+    EXPECT_EQ(box.visibleLines, 0);
+    box.addText("one two", INK);
+    EXPECT_EQ(lines(box), (std::vector<std::string>{" one two"}));
+    EXPECT_TRUE(box.hasMore());
+    std::vector<Row> rows = renderedRows(box, 0.0f, 0.0f);
+    EXPECT_TRUE(rows.empty());
+}
+
+struct WrapCase {
+    const char* name;
+    int columns;
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+TEST_F(TextBoxes, WrapsWordsToTheWidth) {
+    const std::vector<WrapCase> cases = {
+        {"one line with a leading space", 40, "You see the ceiling.", {" You see the ceiling."}},
+        {"newline separates words only", 40, "first\nsecond", {" first second"}},
+        {"empty text is one blank line", 40, "", {" "}},
+        {"double space keeps an empty word", 40, "a  b", {" a  b"}},
+        // " aaa bbb" is 8 columns; "ccc" would make 12.
+        {"continuation lines have no leading space", 10, "aaa bbb ccc ddd", {" aaa bbb", "ccc ddd"}},
+        {"exactly the width fits", 8, "aaa bbb", {" aaa bbb"}},
+        {"one column short wraps", 7, "aaa bbb", {" aaa", "bbb"}},
+        {"overlong first word follows an empty line", 5, "abcdefgh xy", {"", "abcdefgh", "xy"}},
+        {"overlong word later stands alone", 6, "ab abcdefgh", {" ab", "abcdefgh"}},
+        {"trailing newline adds a trailing space", 40, "end\n", {" end "}},
+    };
+    for (const WrapCase& c : cases) {
+        TextBox box = make(c.columns, 20);
+        box.addText(c.text, INK);
+        EXPECT_EQ(lines(box), c.expected) << c.name;
+        ASSERT_EQ(box.colors.count, box.lines.count) << c.name;
+        for (int i = 0; i < box.colors.count; ++i)
+            EXPECT_EQ(box.colors[i], INK) << c.name << " line " << i;
+    }
+}
+
+TEST_F(TextBoxes, EachLineKeepsItsColour) {
+    TextBox box = make(40, 5);
+    box.addText("ink text", INK);
+    box.addText("white text", WHITE);
+    ASSERT_EQ(box.colors.count, 2);
+    EXPECT_EQ(box.colors[0], INK);
+    EXPECT_EQ(box.colors[1], WHITE);
+}
+
+TEST_F(TextBoxes, SingleLinesIntoAFullBoxMoveTheWindowByOne) {
+    TextBox box = make(40, 3);
+    for (int i = 0; i < 3; ++i)
+        box.addText("line " + std::to_string(i), INK);
+    EXPECT_EQ(box.firstLine, 0);
+    EXPECT_FALSE(box.hasMore());
+    box.addText("line 3", INK);
+    EXPECT_EQ(box.firstLine, 1);
+    EXPECT_EQ(box.pageLimit, 3);
+    EXPECT_FALSE(box.hasMore());
+    box.addText("line 4", INK);
+    EXPECT_EQ(box.firstLine, 2);
+    EXPECT_FALSE(box.hasMore()) << "the newest line is at the bottom";
+}
+
+TEST_F(TextBoxes, LongAdditionWaitsAtItsFirstLineAndPages) {
+    TextBox box = make(4, 3); // " w0" fits, " w0 w1" does not: one word a line
+    box.addText("o1", INK);
+    box.addText("o2", INK);
+    // Nine lines: three windows.
+    box.addText("w0 w1 w2 w3 w4 w5 w6 w7 w8", WHITE);
+    ASSERT_EQ(box.lines.count, 11);
+    EXPECT_EQ(box.lines[2], " w0");
+    EXPECT_EQ(box.lines[3], "w1");
+    EXPECT_EQ(box.firstLine, 2) << "the window stops at the addition's first line";
+    EXPECT_EQ(box.pageLimit, 2);
+    EXPECT_TRUE(box.hasMore());
+    box.nextPage();
+    EXPECT_EQ(box.firstLine, 5);
+    EXPECT_TRUE(box.hasMore());
+    box.nextPage();
+    EXPECT_EQ(box.firstLine, 8);
+    EXPECT_FALSE(box.hasMore());
+    box.nextPage();
+    EXPECT_EQ(box.firstLine, 8) << "never beyond the last window";
+}
+
+TEST_F(TextBoxes, NextAdditionMovesOnWhetherReadOrNot) {
+    TextBox box = make(4, 2);
+    box.addText("a0 a1 a2 a3 a4 a5", INK);
+    EXPECT_EQ(box.firstLine, 0);
+    EXPECT_TRUE(box.hasMore());
+    box.addText("b0", INK);
+    EXPECT_EQ(box.pageLimit, 6);
+    EXPECT_EQ(box.firstLine, 5) << "the newest line shows at the bottom";
+    EXPECT_FALSE(box.hasMore());
+}
+
+TEST_F(TextBoxes, RenderDrawsTheWindowThenMore) {
+    TextBox box = make(4, 2);
+    box.addText("a0 a1", INK);
+    box.addText("b0 b1 b2", WHITE);
+    ASSERT_EQ(box.firstLine, 2);
+    ASSERT_TRUE(box.hasMore());
+    std::vector<Row> rows = renderedRows(box, 28.7f, 340.9f);
+    const std::vector<Row> expected = {
+        {340.0f, 3, WHITE.toPacked(), 28.0f}, // " b0"
+        {350.0f, 2, WHITE.toPacked(), 28.0f}, // "b1"
+        {360.0f, 6, 0xFFFFFFFFu, 28.0f},      // "[MORE]" in pure white
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(TextBoxes, RenderWithoutMoreShowsOnlyLines) {
+    TextBox box = make(40, 3);
+    box.addText("You see the ceiling.", INK);
+    std::vector<Row> rows = renderedRows(box, 10.0f, 20.0f);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (Row{20.0f, 21, INK.toPacked(), 10.0f}));
+}
+
+TEST_F(TextBoxes, ClearEmptiesAndShowsNothing) {
+    TextBox box = make(4, 2);
+    box.addText("a0 a1 a2 a3 a4", INK);
+    box.nextPage();
+    ASSERT_GT(box.firstLine, 0);
+    const int limit = box.pageLimit;
+    box.clear();
+    EXPECT_EQ(box.lines.count, 0);
+    EXPECT_EQ(box.colors.count, 0);
+    EXPECT_EQ(box.firstLine, 0);
+    EXPECT_EQ(box.pageLimit, limit);
+    EXPECT_FALSE(box.hasMore());
+    EXPECT_TRUE(renderedRows(box, 0.0f, 0.0f).empty());
+    box.addText("x", INK);
+    EXPECT_EQ(box.pageLimit, 0) << "the next addition resets the limit";
+    EXPECT_EQ(box.firstLine, 0);
+}
+
+} // namespace
