@@ -15,6 +15,9 @@ namespace {
 constexpr int SUBMESH_MAX_VERTICES = 65535;
 constexpr int SUBMESH_MAX_FACES = 21845;
 
+// VERTICES holds eight floats per vertex, read straight into these.
+static_assert(sizeof(NormalVertex) == 8 * sizeof(float), "vertex record of the M5 format");
+
 constexpr u8 tok(M5Token t) {
     return static_cast<u8>(t);
 }
@@ -94,6 +97,10 @@ void M5FileLoader::skipArrayFrame() {
 M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
     if (!in.isValid())
         return nullptr;
+    // A loader reads one file; a second read starts from nothing.
+    for (GeomObject* object : objects)
+        delete object;
+    objects.count = 0;
     stream = &in;
     fileName = name;
     // Room for what a well-formed file asks (its arrays' data is in it) with

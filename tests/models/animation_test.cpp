@@ -155,6 +155,9 @@ TEST_F(AnimationFiles, ShortFileLoadsWithPastTheEndValues) {
     EXPECT_EQ(animation.frameCount, 1000);
     EXPECT_EQ(animation.keyframes[1][1].position.x, 0.01f * 31);
     EXPECT_EQ(animation.keyframes[1][2].position, Vector3(-1, -1, -1));
+    // Frames wholly past the data hold no copies of their own.
+    EXPECT_EQ(animation.keyframes[2], animation.keyframes[999]);
+    EXPECT_NE(animation.keyframes[1], animation.keyframes[2]);
     for (int f : {2, 500, 999})
         for (int b = 0; b < 4; ++b) {
             EXPECT_EQ(animation.keyframes[f][b].position, Vector3(-1, -1, -1)) << "frame " << f;
