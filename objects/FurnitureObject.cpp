@@ -4,13 +4,10 @@
 #include "graphics/GfxDriver.h"
 #include "graphics/Mesh.h"
 #include "models/Collision.h"
-#include "world/PickQuery.h"
-
-#ifdef ZOLT_HAVE_MODEL_INSTANCE
 #include "models/MeshNode.h"
 #include "models/ModelInstance.h"
 #include "models/Submesh.h"
-#endif
+#include "world/PickQuery.h"
 
 static const float PI = 3.14159265358979f;
 
@@ -19,9 +16,7 @@ FurnitureObject::FurnitureObject() {
 }
 
 FurnitureObject::~FurnitureObject() {
-#ifdef ZOLT_HAVE_MODEL_INSTANCE
     delete model;
-#endif
 }
 
 void FurnitureObject::loadFromStream(InStream& stream) {
@@ -29,7 +24,6 @@ void FurnitureObject::loadFromStream(InStream& stream) {
     modelFile = stream.readString();
 }
 
-#ifdef ZOLT_HAVE_MODEL_INSTANCE
 // The device meshes of the model's frames, whose memory copies hold the
 // triangles; none when the model did not load.
 template <typename Visit>
@@ -49,25 +43,20 @@ static void forEachMesh(ModelInstance* model, Visit visit) {
         }
     }
 }
-#endif
 
 void FurnitureObject::pick(PickQuery& query) {
     if (!model) {
         ZOLTObject::pick(query);
         return;
     }
-#ifdef ZOLT_HAVE_MODEL_INSTANCE
     forEachMesh(model, [&](Mesh* mesh) { pickMesh(query, worldMatrix, mesh); });
-#endif
 }
 
 void FurnitureObject::collide(CollisionPacket& packet) {
     packet.transform = worldMatrix;
     packet.pointsInWorldSpace = 0;
-#ifdef ZOLT_HAVE_MODEL_INSTANCE
     if (model)
         forEachMesh(model, [&](Mesh* mesh) { collideMesh(packet, worldMatrix, mesh); });
-#endif
     packet.transform = Matrix();
     packet.pointsInWorldSpace = 1;
 }
@@ -77,18 +66,15 @@ void FurnitureObject::render() {
         ZOLTObject::render();
         return;
     }
-#ifdef ZOLT_HAVE_MODEL_INSTANCE
     GfxDriver* gfx = globalGfxDriver;
     if (!gfx)
         return;
     gfx->setWorldMatrix(worldMatrix);
     model->draw();
-#endif
 }
 
 void FurnitureObject::initGraphics(Map* map) {
     ZOLTObject::initGraphics(map);
-#ifdef ZOLT_HAVE_MODEL_INSTANCE
     delete model;
     model = nullptr;
     if (!modelFile.empty()) {
@@ -96,9 +82,6 @@ void FurnitureObject::initGraphics(Map* map) {
         model = new ModelInstance();
         model->load(modelFile);
     }
-#else
-    // model = new ModelInstance(); model->load(modelFile) (built with the models, when modelFile is not empty)
-#endif
     Matrix rotation;
     rotation.makeRotationY(static_cast<float>(heading) * PI / 4.0f);
     Matrix translation;
@@ -108,8 +91,6 @@ void FurnitureObject::initGraphics(Map* map) {
 
 void FurnitureObject::releaseGraphics(Map* map) {
     ZOLTObject::releaseGraphics(map);
-#ifdef ZOLT_HAVE_MODEL_INSTANCE
     delete model;
-#endif
     model = nullptr;
 }

@@ -4,16 +4,13 @@
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "core/StringUtils.h"
+#include "objects/DoorObject.h"
 #include "objects/Trigger.h"
 #include "shell/Camera.h"
 #include "world/Player.h"
 #include "world/Tile.h"
 #include "world/World.h"
 #include "world/WorldUnits.h"
-
-#ifdef ZOLT_HAVE_DOOR
-#include "objects/DoorObject.h"
-#endif
 
 u8 Trap::puzzleCursorX = 0;
 u8 Trap::puzzleCursorY = 0;
@@ -187,7 +184,6 @@ void Trap::doorTrap() {
     if (!door || door->type != OBJECT_DOOR)
         return;
     switch (args[0]) {
-#ifdef ZOLT_HAVE_DOOR
     case 1:
         static_cast<DoorObject*>(door)->open();
         break;
@@ -197,12 +193,6 @@ void Trap::doorTrap() {
     case 3:
         static_cast<DoorObject*>(door)->toggle();
         break;
-#else
-    case 1: // DoorObject::open() (built with the doors)
-    case 2: // DoorObject::close() (built with the doors)
-    case 3: // DoorObject::toggle() (built with the doors)
-        break;
-#endif
     default:
         addMessage("ERROR DoorTrap unknown arg: " + intToString(args[0]), UI_WHITE);
         break;

@@ -18,13 +18,3 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/DecoObject.cpp ${CMAKE_CURRENT_LIST_DIR}/PlaqueObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FurnitureObject.cpp
   TARGET_DIRECTORY zolt_game PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
-# Door traps work the doors, furniture places models, once those classes
-# exist (decided when CMake configures).
-if(EXISTS ${PROJECT_SOURCE_DIR}/objects/DoorObject.h)
-  set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/Trap.cpp TARGET_DIRECTORY zolt_game APPEND
-               PROPERTY COMPILE_DEFINITIONS ZOLT_HAVE_DOOR=1)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/models/ModelInstance.h)
-  set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/FurnitureObject.cpp TARGET_DIRECTORY zolt_game APPEND
-               PROPERTY COMPILE_DEFINITIONS ZOLT_HAVE_MODEL_INSTANCE=1)
-endif()

@@ -13,10 +13,8 @@
 #include "objects/DecoObject.h"
 #include "objects/FurnitureObject.h"
 #include "objects/SwitchObject.h"
-#ifdef OBJECTS_TEST_HAVE_MODEL_INSTANCE
 #include "models/ModelInstance.h"
 #include "tests/models/ModelTestSupport.h"
-#endif
 #include "shell/Camera.h"
 #include "tests/graphics/GfxTestSupport.h"
 #include "world/Map.h"
@@ -379,7 +377,6 @@ TEST_F(DemoDecorations, EveryDemoDecorationBuildsItsMeshWithoutAComplaint) {
         EXPECT_TRUE(line.find("ERROR") == std::string::npos && line.find("WARNING") == std::string::npos) << line;
 }
 
-#ifdef OBJECTS_TEST_HAVE_MODEL_INSTANCE
 TEST_F(Decorations, FurnitureWhoseModelFailedIsNeitherHitNorSolid) {
     Bytes part;
     part.str("no_such_model.m5");
@@ -456,6 +453,4 @@ TEST_F(Decorations, FurnitureIsPickedAndCollidedByItsTurnedModel) {
         EXPECT_EQ(f->model, nullptr);
     }
 }
-#endif
-
 } // namespace

@@ -1,7 +1,4 @@
 zolt_add_test(objects_demo_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo_objects_test.cpp LIBS zolt_game)
-if(EXISTS ${PROJECT_SOURCE_DIR}/objects/DoorObject.h)
-  target_compile_definitions(objects_demo_test PRIVATE OBJECTS_TEST_HAVE_DOOR=1)
-endif()
 if(TARGET zolt_datamodule)
   add_dependencies(objects_demo_test zolt_datamodule)
 endif()

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "objects/DoorObject.h"
 #include "objects/SwitchObject.h"
 #include "objects/Trap.h"
 #include "objects/Trigger.h"
@@ -15,10 +16,6 @@
 #include "world/Player.h"
 #include "world/World.h"
 #include "world/WorldUnits.h"
-
-#ifdef OBJECTS_TEST_HAVE_DOOR
-#include "objects/DoorObject.h"
-#endif
 
 namespace {
 
@@ -123,9 +120,7 @@ TEST_F(DemoObjects, TheGreatRoomLeverLiftsThePortcullis) {
     const i16 before = static_cast<SwitchObject*>(lever)->state;
     lever->use();
     EXPECT_EQ(static_cast<SwitchObject*>(lever)->state, (before + 1) % 2);
-#ifdef OBJECTS_TEST_HAVE_DOOR
     EXPECT_EQ(static_cast<DoorObject*>(door)->state, DOOR_OPENING) << "the door trap toggles the shut portcullis";
-#endif
     EXPECT_EQ(complaints(), std::vector<std::string>());
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ObjectRecords.h"
+#include "objects/DoorObject.h"
 #include "objects/Trap.h"
 #include "objects/Trigger.h"
 #include "shell/Camera.h"
@@ -336,6 +337,52 @@ TEST_F(Traps, CreateObjectsPutsHiddenObjectsIntoTheLevelAndLeaves) {
     EXPECT_EQ(holder->traps.count, 0);
     EXPECT_EQ(holder->allChildren.count, 0);
     EXPECT_EQ(map->objects.countOf(second), 1);
+}
+
+TEST_F(Traps, DoorTrapWorksTheDoorOnItsOwnTile) {
+    useLevel();
+    // A locked door (lock id 3) at tile (2, 2) and one at tile (5, 5).
+    auto door = [](int x, int openness) {
+        Base b;
+        b.tileX = x;
+        b.tileY = x;
+        objecttest::Bytes lock;
+        lock.u8v(3).u8v(1);
+        objecttest::Bytes part;
+        part.str("door.tga").u8v(0);
+        part.i32v(openness == 0 ? 0 : 0x3F800000); // 0.0 or 1.0
+        return objecttest::object(15, b, {objecttest::object(11, Base(), {}, lock.data)}, part.data);
+    };
+    DoorObject* near = add<DoorObject>(door(2, 0));
+    DoorObject* far = add<DoorObject>(door(5, 0));
+    ASSERT_EQ(near->otherChildren.count, 1);
+    Base at;
+    at.tileX = 2;
+    at.tileY = 2;
+    const struct {
+        int arg;
+        float openness;
+        int state;
+    } cases[] = {{1, 0.0f, DOOR_OPENING}, {2, 1.0f, DOOR_CLOSING}, {3, 0.0f, DOOR_OPENING},
+                 {3, 1.0f, DOOR_CLOSING}, {2, 0.0f, DOOR_AT_REST}, {4, 0.0f, DOOR_AT_REST}};
+    for (const auto& c : cases) {
+        near->state = DOOR_AT_REST;
+        near->openness = c.openness;
+        std::unique_ptr<ZOLTObject> t(make(objecttest::trap(1, TRAP_DOOR, {c.arg}, {}, at)));
+        t->trigger(1, false);
+        EXPECT_EQ(near->state, c.state) << "arg " << c.arg << " at " << c.openness << ": locks are not consulted";
+        EXPECT_EQ(far->state, DOOR_AT_REST);
+    }
+    // No door on the trap's tile: nothing happens.
+    Base empty;
+    empty.tileX = 4;
+    empty.tileY = 4;
+    near->state = DOOR_AT_REST;
+    near->openness = 0.0f;
+    std::unique_ptr<ZOLTObject> t(make(objecttest::trap(1, TRAP_DOOR, {1}, {}, empty)));
+    t->trigger(1, false);
+    EXPECT_EQ(near->state, DOOR_AT_REST);
+    EXPECT_EQ(far->state, DOOR_AT_REST);
 }
 
 TEST_F(Traps, TriggersFireOnlyForTheirOwnKind) {
