@@ -1,0 +1,146 @@
+// The one object behind everything the player sees and does outside the 3-D
+// world's own code: the screen mode, the player's action mode, the object on
+// the cursor, the message scroll and the conversation scroll, the pick
+// request and the video texture. The application drives it once a frame; the
+// key handlers feed it buttons and keys; objects, traps, triggers and the
+// conversation machine print through addMessage. Made on first use, never
+// destroyed.
+#pragma once
+
+#include <string>
+
+#include "core/Array.h"
+#include "core/Color.h"
+#include "core/Types.h"
+#include "world/PickQuery.h"
+
+class TextBox;
+class UWDialogVM;
+class ZOLTObject;
+class CutscenePlayer;
+struct AnswerItem;
+struct GfxTexture;
+
+enum FrontEndMode : i32 { MODE_GAME = 0, MODE_CONVERSATION = 1, MODE_MAP = 2, MODE_CUTSCENE = 3 };
+
+enum ActionMode : i32 {
+    ACTION_NONE = 0,
+    ACTION_TALK = 1,
+    ACTION_PICKUP = 2,
+    ACTION_LOOK = 3,
+    ACTION_COMBAT = 4,
+    ACTION_USE = 5
+};
+
+enum ConversationState : i32 {
+    CONVERSATION_RUNNING = 0,
+    CONVERSATION_WAIT_CLICK = 1,
+    CONVERSATION_WAIT_ANSWER = 2,
+    CONVERSATION_WAIT_TEXT = 3
+};
+
+enum CombatState : i32 { COMBAT_READY = 0, COMBAT_CHARGING = 1, COMBAT_STRIKING = 2 };
+
+// The colours of player-visible text (0..255): 1 ink for descriptions and
+// refusals, 3 white for reports and the welcome lines, 6 yellow for debug
+// lines.
+constexpr int UI_PALETTE_SIZE = 10;
+extern const Color UI_PALETTE[UI_PALETTE_SIZE];
+
+class FrontEnd {
+  public:
+    static constexpr int VIDEO_WIDTH = 320;
+    static constexpr int VIDEO_HEIGHT = 200;
+    static constexpr int PIXEL_BUFFER_SIZE = VIDEO_WIDTH * VIDEO_HEIGHT * 4;
+
+    // The first call builds the front end; the back-buffer size at that
+    // moment fixes the 2-D scale.
+    static FrontEnd* instance();
+
+    // The input poll first (handlers may change the screen mode), then the
+    // screen of the mode that holds after it.
+    void update();
+    // The screen of the mode that holds now.
+    void render();
+
+    // Every press and release of the first and second mouse button.
+    void onFirstButton(bool pressed);
+    void onSecondButton(bool pressed);
+    // 1 to 9, or 0 for the key 0.
+    void onNumberKey(int digit);
+    // On the game screen only: the mode, or no mode when it is already set.
+    void toggleActionMode(int mode);
+    // Refuses (false, nothing changed) a second object while one is held;
+    // null always empties the cursor.
+    bool setHeldObject(ZOLTObject* object);
+    // Into the message scroll, word-wrapped, in one of the UI_PALETTE colours.
+    void addMessage(const std::string& text, Color colour);
+    std::string npcHeadImage();
+    std::string npcName();
+
+    // The main screen with the panels and the message scroll.
+    void renderMainGui();
+
+    // The game screen.
+    void updateGame();
+    void renderGame();
+    void onFirstButtonGame(bool pressed);
+    void onSecondButtonGame(bool pressed);
+    void onNumberKeyGame(int digit);
+
+    // The render state of every 2-D screen: no depth, no lighting, alpha
+    // blending, point filtering.
+    static void set2DRenderState();
+
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    FrontEndMode mode = MODE_GAME;
+    ConversationState conversationState = CONVERSATION_RUNNING;
+    ActionMode actionMode = ACTION_NONE;
+    GfxTexture* videoTexture = nullptr;  // the driver's
+    GfxTexture* systemTexture = nullptr; // the driver's
+    u8* pixelBuffer = nullptr;           // owned, PIXEL_BUFFER_SIZE bytes
+    float pressX = 0.0f;
+    float pressY = 0.0f;
+    bool dragging = false;
+    bool secondButtonHeld = false;
+    ZOLTObject* readiedObject = nullptr;
+    CombatState combatState = COMBAT_READY;
+    i32 attackType = 0;
+    u8 charge = 0;
+    bool struck = false;
+    float chargeStartTime = 0.0f;
+    u8 powerGem = 0;
+    float strikeStartTime = 0.0f;
+    u8 strikeFrame = 0;
+    // attackAnimations[4]: sword, axe, mace, fist (built with the attack
+    // overlays)
+    ZOLTObject* heldObject = nullptr;
+    std::string npcHeadTexture;
+    std::string npcNameText;
+    bool textUnacknowledged = false;
+    Array<AnswerItem*>* answers = nullptr;
+    UWDialogVM* dialogVM = nullptr;
+    TextBox* conversationScroll = nullptr; // owned
+    TextBox* messageScroll = nullptr;      // owned
+    std::string typedText;
+    bool textEntryActive = false;
+    bool allowLetters = false;
+    bool allowDigits = false;
+    bool textEntryDone = false;
+    // converseScreen, mainScreen, mapScreen, cutScreen, cutScreenWin (built
+    // with the screen descriptions)
+    i32 hoverZone = 0;
+    // cursors[15], walkZones[9] (built with the cursor and mouse walking)
+    PickQuery pick;
+    CutscenePlayer* cutscenePlayer = nullptr;
+    bool returnAtEnd = false;
+    bool fullScreenCutscene = false;
+
+  private:
+    FrontEnd();
+    ~FrontEnd() = default;
+    FrontEnd(const FrontEnd&) = delete;
+    FrontEnd& operator=(const FrontEnd&) = delete;
+    void construct();
+};
