@@ -9,6 +9,7 @@
 #include "ModelTestSupport.h"
 #include "graphics/DX9Mesh.h"
 #include "models/Animation.h"
+#include "models/Collision.h"
 #include "models/M5Scene.h"
 #include "models/MeshNode.h"
 #include "models/OcTree.h"
@@ -285,6 +286,40 @@ TEST_F(ModelInstanceTest, DrawnModelAppearsInTheFrame) {
     EXPECT_EQ(at(pixels, 0, 0), 0xFFFFFFu);
     EXPECT_EQ(at(pixels, 0, -1.5f), CLEAR);
     EXPECT_EQ(at(pixels, 0, 2.2f), CLEAR);
+}
+
+// Collision sweeps the submeshes' memory copies, invisible ones included,
+// through the model's placement.
+TEST_F(ModelInstanceTest, MeshCopiesServeCollision) {
+    Bytes file = modeltest::header().add(materials({material("invisible", "")}));
+    file.add(modeltest::object("wall", 0, {square(0, 0, 0)}));
+    ModelInstance instance;
+    ASSERT_TRUE(instance.load(model("wall.m5", file)));
+    Mesh* mesh = (*instance.getMeshNodes())[0]->submeshes[0]->mesh;
+    ASSERT_NE(mesh, nullptr);
+    struct Case {
+        float placedZ;
+        bool hit;
+        double distance;
+    };
+    // A unit sphere from z = -3 moving 5 along +z meets the square (moved
+    // along z by the placement) when its front reaches it.
+    const Case cases[] = {{0.0f, true, 2.0}, {1.5f, true, 3.5}, {10.0f, false, 0.0}};
+    for (const Case& c : cases) {
+        CollisionPacket packet;
+        packet.radius = Vector3(1, 1, 1);
+        packet.basePoint = Vector3(0, 0, -3);
+        packet.velocity = Vector3(0, 0, 5);
+        packet.velocityLength = 5.0f;
+        packet.normalizedVelocity = Vector3(0, 0, 1);
+        packet.transform.makeTranslation(Vector3(0, 0, c.placedZ));
+        packet.pointsInWorldSpace = 0;
+        checkTriangles(&packet, mesh->vertices, mesh->indices, static_cast<u16>(mesh->indexCount / 3));
+        EXPECT_EQ(packet.foundCollision == 1, c.hit) << "placed at " << c.placedZ;
+        if (c.hit) {
+            EXPECT_NEAR(packet.nearestDistance, c.distance, 1e-4) << "placed at " << c.placedZ;
+        }
+    }
 }
 
 } // namespace
