@@ -5,6 +5,8 @@
 #include "core/Config.h"
 #include "core/Log.h"
 #include "core/Platform.h"
+#include "frontend/Application.h"
+#include "frontend/GameKeys.h"
 #include "graphics/Dx9Driver.h"
 #include "graphics/GfxDriver.h"
 #include "overlay/FontManager.h"
@@ -82,10 +84,10 @@ void runMainLoop() {
                 windowManager->update();
             } else {
                 windowManager->deactivateInput();
-                // Application::update (built with the application)
+                Application::instance()->update();
             }
             if (globalGfxDriver->beginScene()) {
-                // Application::render (built with the application)
+                Application::instance()->render();
                 windowManager->render();
                 globalGfxDriver->endScene();
                 globalGfxDriver->present();
@@ -112,8 +114,8 @@ void runEngine() {
         globalGfxDriver->installEffectManager(
             globalGfxDriver->effectManagers[globalGfxDriver->effectManagers.count - 1]);
 
-    // step 5: createGameKeyBindings into gameKeyBindings (built with the
-    // game's key bindings)
+    // step 5
+    createGameKeyBindings();
 
     // step 6
     bool ok = false;
@@ -151,13 +153,13 @@ void runEngine() {
     startCamera->setPosition(Vector3(0.0f, 0.0f, 0.0f));
     startCamera->apply();
 
-    // step 13: Application::instance, then Application::init (built with the
-    // application)
+    // step 13
+    Application::instance()->init();
 
     runMainLoop();
 
     // shutdown step 1
     globalConfig->saveStickySettings();
-    // shutdown step 2: Application::instance, then Application::cleanup
-    // (built with the application)
+    // shutdown step 2
+    Application::instance()->cleanup();
 }
