@@ -10,6 +10,7 @@
 
 #include "overlay/Font.h"
 #include "overlay/FontManager.h"
+#include "shell/InputInterface.h"
 #include "tests/overlay/OverlayTestSupport.h"
 
 namespace frontendtest {
@@ -41,6 +42,22 @@ class FrontEndTest : public overlaytest::OverlayTest {
         driver->sizes["fixed_glyphs.tga"] = {128.0f, 64.0f};
         addFile("fixed.xml", fixedFontXml());
         fm = FontManager::instance();
+        input = new overlaytest::StillInputDriver();
+        globalInputDriver = input;
+    }
+    void TearDown() override {
+        globalInputDriver = nullptr;
+        delete input;
+        OverlayTest::TearDown();
+    }
+    void setMouse(double x, double y) {
+        const double p[3] = {x, y, 0.0};
+        input->setMousePosition(p);
+    }
+    // A back buffer of 800 x 600: layout x scales by 1.25, y by 1.5.
+    void use800x600() {
+        driver->width = 800;
+        driver->height = 600;
     }
 
     // One drawn glyph run of the current batches: its top-left corner and
@@ -60,6 +77,7 @@ class FrontEndTest : public overlaytest::OverlayTest {
     }
 
     FontManager* fm = nullptr;
+    overlaytest::StillInputDriver* input = nullptr;
 };
 
 } // namespace frontendtest

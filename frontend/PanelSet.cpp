@@ -1,0 +1,224 @@
+#include "frontend/PanelSet.h"
+
+#include "core/Log.h"
+#include "objects/ZOLTObject.h"
+#include "overlay/Sprite.h"
+#include "world/Player.h"
+
+namespace {
+
+// The front end's cursor and message scroll. SEAM: each helper stands for
+// the FrontEnd call named in it. Until the front end is built the cursor is
+// empty and takes nothing, so no object leaves its slot for a cursor that
+// does not exist, and descriptions go nowhere.
+ZOLTObject* cursorObject() {
+    // SEAM: return FrontEnd::instance()->heldObject;
+    return nullptr;
+}
+
+bool setCursorObject(ZOLTObject* object) {
+    // SEAM: return FrontEnd::instance()->setHeldObject(object);
+    return false;
+}
+
+void describeInMessageScroll(ZOLTObject* item) {
+    // SEAM: FrontEnd::instance()->addMessage(item->describe(), UI_PALETTE[1]);
+}
+
+bool isPlayerSlot(int slot) {
+    return slot >= 0 && slot < Player::SLOT_COUNT;
+}
+
+// A bag put into itself, or into a bag it holds, would leave its own tree
+// and make every walk over children endless.
+bool isOrHolds(ZOLTObject* item, ZOLTObject* target) {
+    for (ZOLTObject* o = target; o; o = o->parent)
+        if (o == item)
+            return true;
+    return false;
+}
+
+bool addInto(ZOLTObject* target, ZOLTObject* item) {
+    if (isOrHolds(item, target))
+        return false;
+    return target->addChild(item, false);
+}
+
+} // namespace
+
+PanelSet* PanelSet::instance() {
+    static PanelSet* panels = new PanelSet();
+    return panels;
+}
+
+PanelSet::PanelSet() {
+    inventoryScreen.loadScreen("panelinv.xml");
+    statsScreen.loadScreen("panelstat.xml");
+    runesScreen.loadScreen("panelrune.xml");
+}
+
+void PanelSet::cyclePanel() {
+    shownPanel = shownPanel == PANEL_INVENTORY ? PANEL_STATS : PANEL_INVENTORY;
+}
+
+void PanelSet::render() {
+    switch (shownPanel) {
+    case PANEL_INVENTORY:
+        renderInventory();
+        break;
+    case PANEL_STATS:
+        renderStats();
+        break;
+    case PANEL_RUNES:
+        renderRunes();
+        break;
+    default:
+        break;
+    }
+}
+
+void PanelSet::renderInventory() {
+    inventoryScreen.render();
+    for (int i = 0; i < inventoryScreen.slots.count; ++i) {
+        const HotZone& zone = inventoryScreen.slots[i];
+        ZOLTObject* item = itemInSlot(zone.slot);
+        // At the icon's own size, not fitted to the zone.
+        if (item && item->icon) {
+            const float at[2] = {zone.rect.x1, zone.rect.y1};
+            item->icon->drawAt(at);
+        }
+    }
+}
+
+void PanelSet::renderStats() {
+    statsScreen.render();
+}
+
+void PanelSet::renderRunes() {
+    runesScreen.render();
+}
+
+ZOLTObject* PanelSet::itemInSlot(int slot) {
+    if (slot > 5 && openBag) {
+        const int k = slot - 6;
+        return k < openBag->otherChildren.count ? openBag->otherChildren[k] : nullptr;
+    }
+    if (!isPlayerSlot(slot)) {
+        logLine("WARNING: Could not get inv slot %i from player", slot);
+        return nullptr;
+    }
+    return Player::instance()->slots[slot].object;
+}
+
+ZOLTObject* PanelSet::itemUnderMouse() {
+    HotZone* zone = inventoryScreen.hotZoneUnderMouse();
+    return zone ? itemInSlot(zone->slot) : nullptr;
+}
+
+void PanelSet::onFirstButtonIfInventory(bool pressed) {
+    if (shownPanel == PANEL_INVENTORY)
+        onFirstButton(pressed);
+}
+
+void PanelSet::onSecondButtonIfInventory(bool pressed) {
+    if (shownPanel == PANEL_INVENTORY)
+        onSecondButton(pressed);
+}
+
+void PanelSet::beginDrag() {
+    if (shownPanel == PANEL_INVENTORY)
+        takeFromSlot();
+}
+
+void PanelSet::onFirstButton(bool pressed) {
+    if (!pressed)
+        return;
+    if (HotZone* zone = inventoryScreen.hotZoneUnderMouse()) {
+        if (ZOLTObject* item = itemInSlot(zone->slot)) {
+            if (item->container)
+                openBag = item;
+            item->use();
+        }
+    }
+    if (openBag && inventoryScreen.elementNameUnderMouse() == "closebag")
+        openBag = openBag->parent;
+}
+
+void PanelSet::onSecondButton(bool pressed) {
+    if (!pressed) {
+        pressedItem = nullptr;
+        pressedSlot = -1;
+        return;
+    }
+    if (ZOLTObject* held = cursorObject()) {
+        if (dropOn(held))
+            setCursorObject(nullptr);
+        return;
+    }
+    HotZone* zone = inventoryScreen.hotZoneUnderMouse();
+    if (!zone)
+        return;
+    pressedItem = itemInSlot(zone->slot);
+    pressedSlot = zone->slot;
+    if (pressedItem && pressedItem->describable)
+        describeInMessageScroll(pressedItem);
+}
+
+void PanelSet::takeFromSlot() {
+    if (!pressedItem || pressedSlot == -1)
+        return;
+    // A bag opened or closed since the press changes what the slot shows;
+    // taking the item from the slot's new owner would leave it in its old
+    // one as well.
+    if (itemInSlot(pressedSlot) != pressedItem)
+        return;
+    if (setCursorObject(pressedItem))
+        removeFromSlot(pressedSlot, pressedItem);
+}
+
+void PanelSet::removeFromSlot(int slot, ZOLTObject* item) {
+    if (slot > 5 && openBag) {
+        // Only from the bag that holds it: a parent cleared without the
+        // removal would leave the item in the bag's lists, ownerless.
+        if (openBag->allChildren.countOf(item) > 0) {
+            openBag->removeChild(item);
+            item->parent = nullptr;
+        }
+        return;
+    }
+    if (isPlayerSlot(slot) && Player::instance()->slots[slot].object == item)
+        Player::instance()->slots[slot].object = nullptr;
+}
+
+bool PanelSet::dropOn(ZOLTObject* item) {
+    if (!item)
+        return false;
+    if (openBag && inventoryScreen.elementNameUnderMouse() == "closebag")
+        return putIntoFreeSlot(item);
+    HotZone* zone = inventoryScreen.hotZoneUnderMouse();
+    if (!zone)
+        return false;
+    if (ZOLTObject* target = itemInSlot(zone->slot))
+        return addInto(target, item);
+    if (openBag && zone->slot >= 6 && zone->slot < Player::SLOT_COUNT)
+        return addInto(openBag, item);
+    if (!isPlayerSlot(zone->slot))
+        return false;
+    Player::instance()->slots[zone->slot].object = item;
+    return true;
+}
+
+bool PanelSet::putIntoFreeSlot(ZOLTObject* item) {
+    if (!openBag || !item)
+        return false;
+    if (openBag->parent)
+        return addInto(openBag->parent, item);
+    for (int i = 0; i < inventoryScreen.slots.count; ++i) {
+        const int slot = inventoryScreen.slots[i].slot;
+        if (isPlayerSlot(slot) && !Player::instance()->slots[slot].object) {
+            Player::instance()->slots[slot].object = item;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,1 @@
+zolt_add_test(frontend_gui_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test.cpp LIBS zolt_game)
