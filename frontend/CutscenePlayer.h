@@ -1,0 +1,91 @@
+// Plays a cutscene: the LPF animation files of a ".cut" play list, one after
+// the other, each at its own frame rate, decoded into a 320 x 200 picture of
+// 32-bit pixels that the front end shows through its video texture. A still
+// picture is a cutscene started and ended at the same frame.
+//
+// The front end drives one player at a time in its cutscene mode:
+//   FrontEnd::startCutscene   new CutscenePlayer, play (name); on success the
+//                             end frame is set and a start frame is sought;
+//                             on failure the player is deleted.
+//   FrontEnd::updateCutscene  showFrame (systemTexture, videoTexture) once a
+//                             frame; when it gives false and the cutscene
+//                             returns at its end, the player is deleted.
+//   FrontEnd::onCutsceneClick deletes the player.
+#pragma once
+
+#include <string>
+
+#include "core/Array.h"
+#include "core/Color.h"
+#include "core/Types.h"
+#include "frontend/LpfFile.h"
+
+class InStream;
+struct GfxTexture;
+
+class CutscenePlayer {
+  public:
+    CutscenePlayer();
+    ~CutscenePlayer();
+    CutscenePlayer(const CutscenePlayer&) = delete;
+    CutscenePlayer& operator=(const CutscenePlayer&) = delete;
+
+    // Loads name + ".cut" and opens its first file. False when the list does
+    // not exist, names no file, or its first file cannot be opened.
+    bool play(const std::string& name);
+    // Once per game frame: steps at most one frame when its time has come
+    // (Config::time). False only when this call ended the show.
+    bool advance();
+    // One frame, then the end and file-change checks. False when the show ended.
+    bool step();
+    // Restarts the list and decodes frames until globalFrame reaches frame.
+    void seek(int frame);
+
+    // The picture into the system-memory texture, then into the render target.
+    void upload(GfxTexture* systemTexture, GfxTexture* videoTexture);
+    // The cutscene screen's frame: advances, and uploads the picture every
+    // frame while the show runs. The picture the show ended on is uploaded
+    // once more, so the last frame of a list, or a still whose seek ran past
+    // the end, is what stays on the screen. False once the show is over.
+    bool showFrame(GfxTexture* systemTexture, GfxTexture* videoTexture);
+
+    // Opens files[fileIndex]; false (nothing to play) when it is missing or
+    // shorter than the header area.
+    bool openFile();
+    // The header, palette, page table and pages of an LPF file; false when the
+    // stream holds less than the header area.
+    bool readAnimation(InStream& in);
+    // Replaces files with the names of a play list.
+    void readList(InStream& in);
+    void decodeFrame();
+    void findPage(int frame);
+    // Decodes the stream [data, end) over the picture; never writes past the
+    // picture nor reads at or past end.
+    void decodeRunSkipDump(const u8* data, const u8* end);
+    void putPixel(u8 index);
+
+    u16 pageCount() const { return lpfShortAt(header + LPF_HEADER_PAGE_COUNT); }
+    u32 frameCount() const { return lpfIntAt(header + LPF_HEADER_FRAME_COUNT); }
+    u16 framesPerSecond() const { return lpfShortAt(header + LPF_HEADER_FRAME_RATE); }
+
+    u8* pixels = nullptr; // LPF_PIXEL_BYTES: blue, green, red, alpha per pixel
+    std::string name;
+    Array<std::string> files;
+    bool finished = false;
+    i32 globalFrame = 0;
+    i32 fileIndex = 0;
+    i32 frameInFile = 0;
+    u8* pages = nullptr; // the file from LPF_PAGES_OFFSET to its end; owned
+    i32 endFrame = -1;
+    float lastStepTime = 0.0f;
+    LpfPageEntry pageTable[LPF_MAX_PAGES];
+    u8 header[LPF_HEADER_SIZE] = {};
+    Color palette[LPF_PALETTE_ENTRIES];
+    const u8* currentPage = nullptr;
+    const u8* recordSizes = nullptr;
+    i32 cursor = 0;
+
+    u32 pagesSize = 0; // bytes in pages
+    // The picture of the ended show has been uploaded.
+    bool finalPictureUploaded = false;
+};

@@ -1,0 +1,3 @@
+# Cutscene player and weapon attack overlays.
+target_sources(zolt_game PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CutscenePlayer.cpp)
