@@ -14,7 +14,7 @@
 
 static const float PI = 3.14159265358979f;
 static const float BRIDGE_THICKNESS = 375.0f * 0.05f;
-static const float WALL_OFFSET = 1.0f;  // off the wall, so the picture never fights with it
+static const float WALL_OFFSET = 1.0f; // off the wall, so the picture never fights with it
 static const float COLUMN_V_REPEAT = 187.5f;
 
 static const u16 BOX_INDICES[36] = {0, 1, 3, 0, 3, 2, 5, 4, 6, 5, 6, 7, 4, 0, 2, 4, 2, 6,
@@ -262,10 +262,10 @@ void DecoObject::buildGravestone() {
     const Vector3 front(0.0f, 0.0f, -1.0f);
     const Vector3 back(0.0f, 0.0f, 1.0f);
     const NormalVertex v[8] = {
-        vertexAt(-w, h, -t, front, 0.0f, 0.26f), vertexAt(w, h, -t, front, 1.0f, 0.26f),
+        vertexAt(-w, h, -t, front, 0.0f, 0.26f),   vertexAt(w, h, -t, front, 1.0f, 0.26f),
         vertexAt(-w, 0.0f, -t, front, 0.0f, 1.0f), vertexAt(w, 0.0f, -t, front, 1.0f, 1.0f),
-        vertexAt(-w, h, t, back, 0.0f, 0.26f),   vertexAt(w, h, t, back, 1.0f, 0.26f),
-        vertexAt(-w, 0.0f, t, back, 0.0f, 1.0f),  vertexAt(w, 0.0f, t, back, 1.0f, 1.0f)};
+        vertexAt(-w, h, t, back, 0.0f, 0.26f),     vertexAt(w, h, t, back, 1.0f, 0.26f),
+        vertexAt(-w, 0.0f, t, back, 0.0f, 1.0f),   vertexAt(w, 0.0f, t, back, 1.0f, 1.0f)};
     Matrix rotation;
     rotation.makeRotationY(static_cast<float>(heading) * PI / 4.0f);
     Matrix translation;

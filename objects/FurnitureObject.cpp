@@ -26,8 +26,7 @@ void FurnitureObject::loadFromStream(InStream& stream) {
 
 // The device meshes of the model's frames, whose memory copies hold the
 // triangles; none when the model did not load.
-template <typename Visit>
-static void forEachMesh(ModelInstance* model, Visit visit) {
+template <typename Visit> static void forEachMesh(ModelInstance* model, Visit visit) {
     Array<MeshNode*>* nodes = model->getMeshNodes();
     if (!nodes)
         return;

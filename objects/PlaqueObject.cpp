@@ -50,8 +50,10 @@ void PlaqueObject::buildWallQuad(const ZOLTObject& object, float lift, NormalVer
     Matrix translation;
     translation.makeTranslation(object.worldPosition() + Vector3(0.0f, lift, 0.0f));
     const Matrix m = rotation * translation;
-    static const float corners[4][4] = {
-        {-40.0f, 80.0f, 0.0f, 0.0f}, {40.0f, 80.0f, 1.0f, 0.0f}, {-40.0f, 0.0f, 0.0f, 1.0f}, {40.0f, 0.0f, 1.0f, 1.0f}};
+    static const float corners[4][4] = {{-40.0f, 80.0f, 0.0f, 0.0f},
+                                        {40.0f, 80.0f, 1.0f, 0.0f},
+                                        {-40.0f, 0.0f, 0.0f, 1.0f},
+                                        {40.0f, 0.0f, 1.0f, 1.0f}};
     // Half a fine step, a little less, brings the picture back to the wall.
     const float push = FINE_XZ_STEP * 0.5f * 0.8f;
     for (int i = 0; i < 4; ++i) {

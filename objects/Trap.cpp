@@ -180,7 +180,8 @@ void Trap::createObjects() {
 
 void Trap::doorTrap() {
     addMessage("Catch: DoorTrap", UI_WHITE);
-    ZOLTObject* door = World::instance()->findDoorAt(static_cast<u8>(tileX & 0xFF), static_cast<u8>(tileY & 0xFF));
+    ZOLTObject* door =
+        World::instance()->findDoorAt(static_cast<u8>(tileX & 0xFF), static_cast<u8>(tileY & 0xFF));
     if (!door || door->type != OBJECT_DOOR)
         return;
     switch (args[0]) {

@@ -26,7 +26,7 @@ class Trigger : public ZOLTObject {
     void onOpen();
     void onMove();
 
-    i32 kind = 0; // TriggerKind; other values never fire
+    i32 kind = 0;                   // TriggerKind; other values never fire
     i16 triggerX = 0, triggerY = 0; // only shown in the trigger's report
     u32 targetLink = 0;
 

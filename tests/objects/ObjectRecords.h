@@ -56,8 +56,8 @@ inline std::string triggerPart(int kind, int x, int y, u32 target) {
     return b.data;
 }
 
-inline std::string trap(u32 link, int trapType, std::vector<int> args, const std::vector<std::string>& children = {},
-                        Base b = Base()) {
+inline std::string trap(u32 link, int trapType, std::vector<int> args,
+                        const std::vector<std::string>& children = {}, Base b = Base()) {
     b.linkId = link;
     return object(20, b, children, trapPart(trapType, std::move(args)));
 }

@@ -10,13 +10,13 @@
 #include "ObjectRecords.h"
 #include "graphics/Mesh.h"
 #include "models/Collision.h"
+#include "models/ModelInstance.h"
 #include "objects/DecoObject.h"
 #include "objects/FurnitureObject.h"
 #include "objects/SwitchObject.h"
-#include "models/ModelInstance.h"
-#include "tests/models/ModelTestSupport.h"
 #include "shell/Camera.h"
 #include "tests/graphics/GfxTestSupport.h"
+#include "tests/models/ModelTestSupport.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
 #include "world/World.h"
@@ -49,7 +49,9 @@ class Decorations : public gfxtest::DriverTest {
         return d;
     }
 
-    const NormalVertex* vertices(DecoObject* d) { return reinterpret_cast<const NormalVertex*>(d->mesh->vertices); }
+    const NormalVertex* vertices(DecoObject* d) {
+        return reinterpret_cast<const NormalVertex*>(d->mesh->vertices);
+    }
 
     // A sweep of the player's ellipsoid, left with the packet's resting state
     // disturbed so that restoring it shows.
@@ -97,8 +99,10 @@ TEST_F(Decorations, WallQuadLiesOnTheEdgeOrDiagonalOfItsHeading) {
         Vector3 n(c.bz - c.az, 0.0f, -(c.bx - c.ax));
         n.normalize();
         const float x0 = 750.0f, z0 = 1125.0f, y0 = 8 * 7.75f;
-        const float expect[4][4] = {{c.ax, y0 + 375.0f, c.az, 0}, {c.bx, y0 + 375.0f, c.bz, 1},
-                                    {c.ax, y0, c.az, 2},          {c.bx, y0, c.bz, 3}};
+        const float expect[4][4] = {{c.ax, y0 + 375.0f, c.az, 0},
+                                    {c.bx, y0 + 375.0f, c.bz, 1},
+                                    {c.ax, y0, c.az, 2},
+                                    {c.bx, y0, c.bz, 3}};
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(v[i].x, x0 + expect[i][0] + n.x, 1e-3f) << c.heading << " vertex " << i;
             EXPECT_NEAR(v[i].y, expect[i][1], 1e-4f) << c.heading << " vertex " << i;
@@ -374,7 +378,8 @@ TEST_F(DemoDecorations, EveryDemoDecorationBuildsItsMeshWithoutAComplaint) {
     }
     EXPECT_GT(decorations, 4);
     for (const std::string& line : logLines())
-        EXPECT_TRUE(line.find("ERROR") == std::string::npos && line.find("WARNING") == std::string::npos) << line;
+        EXPECT_TRUE(line.find("ERROR") == std::string::npos && line.find("WARNING") == std::string::npos)
+            << line;
 }
 
 TEST_F(Decorations, FurnitureWhoseModelFailedIsNeitherHitNorSolid) {

@@ -120,7 +120,8 @@ TEST_F(DemoObjects, TheGreatRoomLeverLiftsThePortcullis) {
     const i16 before = static_cast<SwitchObject*>(lever)->state;
     lever->use();
     EXPECT_EQ(static_cast<SwitchObject*>(lever)->state, (before + 1) % 2);
-    EXPECT_EQ(static_cast<DoorObject*>(door)->state, DOOR_OPENING) << "the door trap toggles the shut portcullis";
+    EXPECT_EQ(static_cast<DoorObject*>(door)->state, DOOR_OPENING)
+        << "the door trap toggles the shut portcullis";
     EXPECT_EQ(complaints(), std::vector<std::string>());
 }
 

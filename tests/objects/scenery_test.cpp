@@ -156,8 +156,8 @@ TEST_F(Scenery, SwitchStepsThroughItsStatesAndRunsItsUseTriggers) {
     useLevelWithListener();
     Bytes lever;
     lever.i16v(3).str("a.tga").str("b.tga").str("c.tga").i16v(2);
-    SwitchObject* sw =
-        static_cast<SwitchObject*>(make(objecttest::object(19, Base(), {objecttest::trigger(2, 44)}, lever.data)));
+    SwitchObject* sw = static_cast<SwitchObject*>(
+        make(objecttest::object(19, Base(), {objecttest::trigger(2, 44)}, lever.data)));
     sw->use();
     EXPECT_EQ(sw->state, 0);
     EXPECT_EQ(journal, std::vector<std::string>({"level trigger 44"}));
@@ -169,9 +169,7 @@ TEST_F(Scenery, SwitchStepsThroughItsStatesAndRunsItsUseTriggers) {
     EXPECT_EQ(journal.size(), 4u);
 
     // Stored states outside the list still step into it.
-    const struct {
-        int before, after;
-    } cases[] = {{7, 2}, {-5, 2}, {-1, 0}, {32767, 2}};
+    const struct { int before, after; } cases[] = {{7, 2}, {-5, 2}, {-1, 0}, {32767, 2}};
     for (const auto& c : cases) {
         sw->state = static_cast<i16>(c.before);
         sw->use();
@@ -181,8 +179,8 @@ TEST_F(Scenery, SwitchStepsThroughItsStatesAndRunsItsUseTriggers) {
     // Without states the state stays, and the triggers still run.
     Bytes empty;
     empty.i16v(0).i16v(4);
-    SwitchObject* bare =
-        static_cast<SwitchObject*>(make(objecttest::object(19, Base(), {objecttest::trigger(2, 45)}, empty.data)));
+    SwitchObject* bare = static_cast<SwitchObject*>(
+        make(objecttest::object(19, Base(), {objecttest::trigger(2, 45)}, empty.data)));
     bare->use();
     EXPECT_EQ(bare->state, 4);
     EXPECT_EQ(journal.back(), "level trigger 45");
@@ -195,8 +193,8 @@ TEST_F(Scenery, BooksRunTheirUseTriggers) {
     Bytes text;
     text.str("The map.");
     ZOLTObject* map = make(objecttest::object(14, mapBook, {objecttest::trigger(2, 61)}, text.data));
-    ZOLTObject* other = make(objecttest::object(14, Base(), {objecttest::trigger(2, 62), objecttest::trigger(3, 63)},
-                                                text.data));
+    ZOLTObject* other = make(
+        objecttest::object(14, Base(), {objecttest::trigger(2, 62), objecttest::trigger(3, 63)}, text.data));
     map->use();
     other->use();
     EXPECT_EQ(journal, std::vector<std::string>({"level trigger 61", "level trigger 62"}));
@@ -303,7 +301,8 @@ TEST_F(Scenery, WallSquareIsPickedFromTheFrontOnly) {
     const Vector3 at = o->worldPosition();
     // Heading 0: the picture faces -z from z + 18.75.
     const float wallZ = at.z + 18.75f;
-    const Vector3 points[] = {Vector3(-30, 90, 0), Vector3(30, 90, 0), Vector3(-30, 150, 0), Vector3(30, 150, 0)};
+    const Vector3 points[] = {Vector3(-30, 90, 0), Vector3(30, 90, 0), Vector3(-30, 150, 0),
+                              Vector3(30, 150, 0)};
     for (const Vector3& p : points) {
         PickQuery front;
         front.start = Vector3(at.x + p.x, at.y + p.y, wallZ - 300.0f);

@@ -140,8 +140,8 @@ TEST_F(Traps, OwnLinkOrForceActsAndForcesEveryChild) {
     std::vector<std::string> journal;
     // A teleport trap on link 7 whose children are a trap on another link
     // and a recording object.
-    Trap* parent = add<Trap>(objecttest::trap(
-        7, TRAP_TELEPORT, {0, 1, 1}, {objecttest::trap(99, TRAP_TELEPORT, {0, 5, 6}).substr(0)}));
+    Trap* parent = add<Trap>(objecttest::trap(7, TRAP_TELEPORT, {0, 1, 1},
+                                              {objecttest::trap(99, TRAP_TELEPORT, {0, 5, 6}).substr(0)}));
     ASSERT_EQ(parent->traps.count, 1);
     parent->addChild(new RecordingObject(OBJECT_SCENERY, &journal, "child"), true);
     World* world = World::instance();
@@ -175,9 +175,7 @@ TEST_F(Traps, TeleportRequestsLevelAndTile) {
 }
 
 TEST_F(Traps, FloorCycleRunsThroughHeightsOneToEight) {
-    const struct {
-        int before, after;
-    } cases[] = {{8, 1}, {3, 4}, {1, 2}, {7, 8}, {12, 1}};
+    const struct { int before, after; } cases[] = {{8, 1}, {3, 4}, {1, 2}, {7, 8}, {12, 1}};
     for (const auto& c : cases) {
         heights = {{{3, 4}, c.before}};
         Map* map = useLevel();
@@ -219,7 +217,8 @@ TEST_F(Traps, TilePuzzleRaisesLowersAndMovesItsCursor) {
     EXPECT_EQ(map->getTile(47, 48)->floorHeight, 6) << "outside the board";
     EXPECT_EQ(map->getTile(48, 47)->floorHeight, 6);
     EXPECT_EQ(map->getTile(47, 47)->floorHeight, 6);
-    EXPECT_EQ(worldtest::pieceOfKind(map->getTile(48, 48), MESH_PIECE_FLOOR)->vertices[0].y, 8 * FLOOR_HEIGHT_STEP);
+    EXPECT_EQ(worldtest::pieceOfKind(map->getTile(48, 48), MESH_PIECE_FLOOR)->vertices[0].y,
+              8 * FLOOR_HEIGHT_STEP);
 
     // Raised to the limit of 12, lowered to the floor of 4.
     for (int i = 0; i < 4; ++i)
@@ -253,9 +252,9 @@ TEST_F(Traps, SetVariableOperations) {
     Player* player = Player::instance();
     const struct {
         int value, op, before, after;
-    } cases[] = {{70, 0, 0, 6},  {3, 0, 10, 13}, {3, 1, 10, 7},  {3, 1, 1, 62}, {9, 2, 40, 9},
-                 {6, 3, 13, 4},  {6, 4, 9, 15},  {5, 5, 6, 3},   {2, 6, 5, 20}, {33, 6, 1, 2},
-                 {4, 7, 21, 21}, {4, -1, 21, 21}};
+    } cases[] = {{70, 0, 0, 6}, {3, 0, 10, 13}, {3, 1, 10, 7},  {3, 1, 1, 62},
+                 {9, 2, 40, 9}, {6, 3, 13, 4},  {6, 4, 9, 15},  {5, 5, 6, 3},
+                 {2, 6, 5, 20}, {33, 6, 1, 2},  {4, 7, 21, 21}, {4, -1, 21, 21}};
     for (const auto& c : cases) {
         player->variables[5] = static_cast<u8>(c.before);
         std::unique_ptr<ZOLTObject> t(make(objecttest::trap(1, TRAP_SET_VARIABLE, {c.value, 5, c.op})));
@@ -330,7 +329,8 @@ TEST_F(Traps, CreateObjectsPutsHiddenObjectsIntoTheLevelAndLeaves) {
     EXPECT_EQ(t->allChildren.count, 2) << "its own lists stay as they were";
 
     // Under a parent it leaves the parent's lists.
-    Trap* holder = add<Trap>(objecttest::trap(12, TRAP_TEXT, {}, {objecttest::trap(0, TRAP_CREATE_OBJECTS, {}, {hidden})}));
+    Trap* holder = add<Trap>(
+        objecttest::trap(12, TRAP_TEXT, {}, {objecttest::trap(0, TRAP_CREATE_OBJECTS, {}, {hidden})}));
     ZOLTObject* inner = holder->traps[0];
     ZOLTObject* second = inner->otherChildren[0];
     World::instance()->fireLink(12);
@@ -370,7 +370,8 @@ TEST_F(Traps, DoorTrapWorksTheDoorOnItsOwnTile) {
         near->openness = c.openness;
         std::unique_ptr<ZOLTObject> t(make(objecttest::trap(1, TRAP_DOOR, {c.arg}, {}, at)));
         t->trigger(1, false);
-        EXPECT_EQ(near->state, c.state) << "arg " << c.arg << " at " << c.openness << ": locks are not consulted";
+        EXPECT_EQ(near->state, c.state)
+            << "arg " << c.arg << " at " << c.openness << ": locks are not consulted";
         EXPECT_EQ(far->state, DOOR_AT_REST);
     }
     // No door on the trap's tile: nothing happens.
