@@ -1,0 +1,128 @@
+// Object records and critter animation packs on arbitrary bytes. The first
+// byte chooses: even, an object record (the next byte its type id) read by
+// the factory's class and then described, used and updated; odd, an
+// animation pack read from a file and played through every sequence.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/Config.h"
+#include "core/Stream.h"
+#include "objects/CritterObject.h"
+#include "objects/DoorObject.h"
+#include "objects/KeyObject.h"
+#include "objects/SpriteAnimSet.h"
+#include "objects/ZOLTObject.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+std::string scratch() {
+    static std::string dir;
+    if (dir.empty()) {
+        char name[] = "/tmp/zolt_fuzz_objects_XXXXXX";
+        check(mkdtemp(name) != nullptr);
+        dir = std::string(name) + "/";
+        globalConfig = new Config();
+        globalConfig->setDefaults();
+        globalConfig->basePath = dir;
+        globalConfig->dataPath = dir + "uw1module";
+        globalConfig->time = 10.0f;
+        globalConfig->frameTime = 0.1f;
+    }
+    return dir;
+}
+
+void collect(ZOLTObject* o, std::vector<ZOLTObject*>& out) {
+    out.push_back(o);
+    for (int i = 0; i < o->allChildren.count; ++i)
+        collect(o->allChildren[i], out);
+}
+
+void exercise(ZOLTObject* o) {
+    (void)o->describe();
+    KeyObject key;
+    if (o->type == OBJECT_DOOR) {
+        DoorObject* door = static_cast<DoorObject*>(o);
+        door->useWith(&key);
+        door->hit(2);
+        for (int i = 0; i < 12; ++i)
+            door->update();
+        check(door->openness == door->openness);
+        door->toggle();
+        door->close();
+    } else if (o->type == OBJECT_CRITTER) {
+        CritterObject* critter = static_cast<CritterObject*>(o);
+        (void)critter->findItemById(critter->itemId);
+        (void)critter->findItemByType(OBJECT_KEY);
+        (void)critter->npcName();
+        critter->hit(1);
+        critter->update();
+    }
+}
+
+void readRecord(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return;
+    ZOLTObject* object = ZOLTObject::createByType(data[0]);
+    if (!object)
+        return;
+    InStream stream(data + 1, static_cast<u32>(size - 1));
+    object->loadFromStream(stream);
+    std::vector<ZOLTObject*> all;
+    collect(object, all);
+    for (ZOLTObject* o : all) {
+        check(o->allChildren.count == o->otherChildren.count + o->traps.count + o->triggers.count);
+        if (o->type == OBJECT_DOOR || o->type == OBJECT_CRITTER || o->type == OBJECT_KEY ||
+            o->type == OBJECT_LOCK)
+            exercise(o);
+    }
+    // Objects are never deleted in the game; here every one read goes.
+    for (ZOLTObject* o : all)
+        delete o;
+}
+
+void readPack(const uint8_t* data, size_t size) {
+    const std::string path = scratch() + "anpk9.dat";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    check(f != nullptr);
+    if (size)
+        check(std::fwrite(data, 1, size, f) == size);
+    std::fclose(f);
+    SpriteAnimSet set;
+    set.load(path, 3);
+    check(set.frameTextures.count == set.sizes.count);
+    for (int s = 0; s < SpriteAnimSet::SEQUENCE_COUNT; ++s) {
+        set.restart(s, s % 2 == 0);
+        for (float t : {0.0f, 0.4f, 5.0f}) {
+            globalConfig->time = 10.0f + t;
+            set.update();
+            (void)set.frameSize();
+            (void)set.frameHotspot();
+            (void)set.frameTexture();
+        }
+    }
+    globalConfig->time = 10.0f;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    scratch();
+    if (size < 1)
+        return 0;
+    if (data[0] % 2 == 0)
+        readRecord(data + 1, size - 1);
+    else
+        readPack(data + 1, size - 1);
+    return 0;
+}
