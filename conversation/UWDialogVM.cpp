@@ -1,5 +1,7 @@
 #include "conversation/UWDialogVM.h"
 
+#include <cstdint>
+
 #include "conversation/ConversationHost.h"
 #include "conversation/GameConversationHost.h"
 #include "core/Log.h"
@@ -38,20 +40,36 @@ UWDialogVM::~UWDialogVM() {
         delete imports[i];
 }
 
+namespace {
+
+// A count from the file, cut to the items the rest of the file can hold
+// (at least minBytes each) and to limit; the parts of a file that ends early
+// are absent, so a corrupt count costs no more than the file's own size.
+i32 boundedCount(InStream& stream, i32 count, u32 minBytes, i32 limit, const char* what,
+                 const char* limitWord) {
+    i32 bounded = count;
+    if (bounded > limit) {
+        logLine("WARNING: UWDialogVM - %s count %i exceeds the %i %s", what, count, limit, limitWord);
+        bounded = limit;
+    }
+    u32 present = (stream.remaining() + minBytes - 1) / minBytes;
+    if (bounded > 0 && u32(bounded) > present) {
+        logLine("WARNING: UWDialogVM - %s count %i exceeds the file, %u read", what, count, present);
+        bounded = i32(present);
+    }
+    return bounded;
+}
+
+} // namespace
+
 void UWDialogVM::load(InStream& stream) {
     stackStart = u16(stream.readInt());
     sp = stackStart;
 
-    // A record takes at least seven bytes, and one that lies wholly past the
-    // end of the file would be an empty name with id 0xFFFFFFFF, which no
-    // CALLI and no address can name: such records are not worth a loop of up
-    // to 2^31 reads.
-    i32 importCount = stream.readInt();
+    // Records take at least seven bytes; the last may be cut short by the
+    // end of the file and is read as far as it goes.
+    i32 importCount = boundedCount(stream, stream.readInt(), 7, INT32_MAX, "import", "");
     for (i32 i = 0; i < importCount; ++i) {
-        if (stream.isAtEnd()) {
-            logLine("WARNING: UWDialogVM - import count %i exceeds the file, %i read", importCount, i);
-            break;
-        }
         ImportRecord* import = new ImportRecord();
         import->name = stream.readString();
         import->kind = stream.readByte();
@@ -60,12 +78,7 @@ void UWDialogVM::load(InStream& stream) {
         imports.add(import);
     }
 
-    i32 stringCount = stream.readInt();
-    if (stringCount > MAX_FILE_STRINGS) {
-        logLine("WARNING: UWDialogVM - string count %i exceeds the pool's %i entries", stringCount,
-                MAX_FILE_STRINGS);
-        stringCount = MAX_FILE_STRINGS;
-    }
+    i32 stringCount = boundedCount(stream, stream.readInt(), 1, MAX_FILE_STRINGS, "string", "pool entries");
     for (i32 i = 0; i < stringCount; ++i)
         stringPool.add(stream.readString());
 
@@ -75,12 +88,7 @@ void UWDialogVM::load(InStream& stream) {
     stringPool.add(host->playerName());
 
     // pc is 16-bit, so words beyond the first 65,536 could never run.
-    i32 wordCount = stream.readInt();
-    if (wordCount > MEMORY_WORDS) {
-        logLine("WARNING: UWDialogVM - code word count %i exceeds the %i addressable words", wordCount,
-                MEMORY_WORDS);
-        wordCount = MEMORY_WORDS;
-    }
+    i32 wordCount = boundedCount(stream, stream.readInt(), 2, MEMORY_WORDS, "code word", "addressable words");
     codeWordCount = wordCount > 0 ? wordCount : 0;
     if (codeWordCount > 0) {
         code.reset(new u16[codeWordCount]);

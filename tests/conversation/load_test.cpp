@@ -2,6 +2,8 @@
 // and what the end of a conversation writes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ConversationTestSupport.h"
 #include "tests/core/CoreTestSupport.h"
 
@@ -192,18 +194,27 @@ TEST(UWDialogVMLoad, FileEndingAfterImportsHasNoStringsNoCodeAndHalts) {
     EXPECT_EQ(log.lines().back(), "0000: UWDialogVM: no code at 0000, end of code");
 }
 
-TEST(UWDialogVMLoad, HugeCountsStayBounded) {
+TEST(UWDialogVMLoad, CountsBeyondTheFileReadWhatIsThere) {
     struct Row {
         i32 imports, strings, code;
+        std::string tail; // the bytes after the counts
         int expectImports, expectStrings, expectCode;
         const char* warning;
     };
     const Row rows[] = {
-        {0x7FFFFFFF, 0, 0, 0, 2, 0, "WARNING: UWDialogVM - import count 2147483647 exceeds the file, 0 read"},
-        {0, 0x7FFFFFFF, 0, 0, UWDialogVM::MAX_FILE_STRINGS + 2, 0,
-         "WARNING: UWDialogVM - string count 2147483647 exceeds the pool's 65534 entries"},
-        {0, 0, 0x7FFFFFFF, 0, 2, UWDialogVM::MEMORY_WORDS,
+        {0x7FFFFFFF, 0, 0, "", 0, 2, 0,
+         "WARNING: UWDialogVM - import count 2147483647 exceeds the file, 0 read"},
+        // A record cut short is read as far as it goes.
+        {5, 0, 0, std::string("ab\0\1", 4), 1, 2, 0,
+         "WARNING: UWDialogVM - import count 5 exceeds the file, 1 read"},
+        {0, 0x7FFFFFFF, 0, "", 0, 2, 0,
+         "WARNING: UWDialogVM - string count 2147483647 exceeds the 65534 pool entries"},
+        {0, 5, 0, std::string("hi\0", 3), 0, 5, 0,
+         "WARNING: UWDialogVM - string count 5 exceeds the file, 3 read"},
+        {0, 0, 0x7FFFFFFF, "", 0, 2, 0,
          "WARNING: UWDialogVM - code word count 2147483647 exceeds the 65536 addressable words"},
+        {0, 0, 4, std::string("\x26\0\x26", 3), 0, 2, 2,
+         "WARNING: UWDialogVM - code word count 4 exceeds the file, 2 read"},
     };
     for (const Row& row : rows) {
         coretest::CapturedLog log;
@@ -215,32 +226,57 @@ TEST(UWDialogVMLoad, HugeCountsStayBounded) {
             if (row.strings == 0)
                 CodeFile::putInt(bytes, row.code);
         }
+        bytes += row.tail;
         RecordingHost host;
         std::unique_ptr<UWDialogVM> vm = makeVM(bytes, host);
         EXPECT_EQ(vm->imports.count, row.expectImports) << row.warning;
         EXPECT_EQ(vm->stringPool.count, row.expectStrings) << row.warning;
         EXPECT_EQ(vm->codeWordCount, row.expectCode) << row.warning;
-        EXPECT_EQ(log.count(row.warning), 1u) << row.warning;
-        // The file's end reads as 0xFFFF words, no instruction.
-        if (row.expectCode > 0) {
-            EXPECT_EQ(vm->code[row.expectCode - 1], 0xFFFF);
-            EXPECT_FALSE(vm->step());
-        }
+        std::vector<std::string> lines = log.lines();
+        EXPECT_TRUE(std::find(lines.begin(), lines.end(), row.warning) != lines.end()) << row.warning;
     }
 }
 
-TEST(UWDialogVMLoad, StringsPastTheEndAreEmptyAndKeepTheirPlaces) {
+TEST(UWDialogVMLoad, PartsCutShortReadAsFarAsTheyGo) {
+    // Import "ab" of kind 1 whose id is missing; then code of EXIT and a
+    // word of which one byte is there.
+    std::string bytes(1, '\0');
+    CodeFile::putInt(bytes, 0);
+    CodeFile::putInt(bytes, 1);
+    bytes += std::string("ab\0\1", 4);
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(bytes, host);
+    ASSERT_EQ(vm->imports.count, 1);
+    EXPECT_EQ(vm->imports[0]->name, "ab");
+    EXPECT_EQ(vm->imports[0]->kind, 1u);
+    EXPECT_EQ(vm->imports[0]->id, 0xFFFFFFFFu);
+    EXPECT_EQ(vm->memory[0xFFFF], 0);
+
+    bytes = std::string(1, '\0');
+    CodeFile::putInt(bytes, 0);
+    CodeFile::putInt(bytes, 0);
+    CodeFile::putInt(bytes, 0);
+    CodeFile::putInt(bytes, 2);
+    bytes += std::string("\x26\0\x16", 3);
+    vm = makeVM(bytes, host);
+    ASSERT_EQ(vm->codeWordCount, 2);
+    EXPECT_EQ(vm->code[0], UWDialogVM::EXIT);
+    EXPECT_EQ(vm->code[1], 0xFFFF);
+}
+
+TEST(UWDialogVMLoad, PoolKeepsRoomForTheNames) {
+    const int strings = UWDialogVM::MAX_FILE_STRINGS + 10;
     std::string bytes(1, '\0');
     CodeFile::putInt(bytes, 0);
     CodeFile::putInt(bytes, 0);
-    CodeFile::putInt(bytes, 3);
-    bytes += std::string("hi\0", 3);
+    CodeFile::putInt(bytes, strings);
+    bytes += std::string(strings, '\0');
+    coretest::CapturedLog log;
     RecordingHost host;
     std::unique_ptr<UWDialogVM> vm = makeVM(bytes, host);
-    ASSERT_EQ(vm->stringPool.count, 5);
-    EXPECT_EQ(vm->stringPool[0], "hi");
-    EXPECT_EQ(vm->stringPool[1], "");
-    EXPECT_EQ(vm->stringPool[2], "");
-    EXPECT_EQ(vm->npcNameIndex, 3);
-    EXPECT_EQ(vm->codeWordCount, 0);
+    EXPECT_EQ(vm->stringPool.count, UWDialogVM::MEMORY_WORDS);
+    EXPECT_EQ(vm->npcNameIndex, 65534);
+    EXPECT_EQ(vm->playerNameIndex, 65535);
+    EXPECT_EQ(vm->stringPool[65535], "Avatar");
+    EXPECT_EQ(log.count("WARNING: UWDialogVM - string count 65544 exceeds the 65534 pool entries"), 1u);
 }

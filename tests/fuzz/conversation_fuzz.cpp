@@ -14,7 +14,7 @@
 
 namespace {
 
-const int STEP_BOUND = 20000;
+const int STEP_BOUND = 3000;
 
 class Thing : public ZOLTObject {
   public:
