@@ -44,8 +44,8 @@ class GameTest : public ::testing::Test {
         globalConfig->basePath = dir.path() + "/";
         globalConfig->dataPath = testsupport::binaryDir() + "/bin/uw1module";
         globalConfig->fullscreen = false;
-        globalConfig->screenWidth = 640;
-        globalConfig->screenHeight = 400;
+        globalConfig->screenWidth = screenWidth;
+        globalConfig->screenHeight = screenHeight;
 
         WNDCLASSA wc = {};
         wc.lpfnWndProc = WndProc;
@@ -79,6 +79,9 @@ class GameTest : public ::testing::Test {
 
     testsupport::TempDir dir;
     std::string previous;
+    // The back buffer; a test may change them before SetUp runs.
+    int screenWidth = 640;
+    int screenHeight = 400;
 };
 
 } // namespace apptest

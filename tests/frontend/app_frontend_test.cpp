@@ -1,0 +1,211 @@
+// The front end's core on the demo module: construction and its scale, the
+// action modes, the object on the cursor, messages, the dispatch of buttons
+// and digits by screen mode, and the update of the mode that holds after the
+// input poll.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "frontend/TextBox.h"
+#include "objects/ZOLTObject.h"
+#include "shell/KeyBindingTable.h"
+#include "world/MovementKeys.h"
+#include "world/Player.h"
+#include "zolt_platform/dinput_testing.h"
+
+namespace {
+
+using apptest::GameTest;
+
+class FrontEndCore : public GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        initApplication();
+        fe = FrontEnd::instance();
+    }
+    FrontEnd* fe = nullptr;
+};
+
+class FrontEndScale : public GameTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+  protected:
+    void SetUp() override {
+        screenWidth = GetParam().first;
+        screenHeight = GetParam().second;
+        GameTest::SetUp();
+    }
+};
+
+TEST_P(FrontEndScale, BuiltOnFirstUseWithTheBackBuffersScale) {
+    ASSERT_EQ(globalGfxDriver->width, screenWidth);
+    FrontEnd* fe = FrontEnd::instance();
+    EXPECT_EQ(FrontEnd::instance(), fe);
+    const float sx = screenWidth / 640.0f, sy = screenHeight / 400.0f;
+    EXPECT_FLOAT_EQ(fe->scaleX, sx);
+    EXPECT_FLOAT_EQ(fe->scaleY, sy);
+    ASSERT_NE(fe->messageScroll, nullptr);
+    ASSERT_NE(fe->conversationScroll, nullptr);
+    EXPECT_FLOAT_EQ(fe->messageScroll->width, 582.0f * sx);
+    EXPECT_FLOAT_EQ(fe->messageScroll->height, 58.0f * sy);
+    EXPECT_FLOAT_EQ(fe->conversationScroll->width, 328.0f * sx);
+    EXPECT_FLOAT_EQ(fe->conversationScroll->height, 165.0f * sy);
+    EXPECT_EQ(fe->messageScroll->font, "font5x6p");
+    EXPECT_NE(fe->videoTexture, nullptr);
+    EXPECT_NE(fe->systemTexture, nullptr);
+    ASSERT_NE(fe->pixelBuffer, nullptr);
+    int nonZero = 0;
+    for (int i = 0; i < FrontEnd::PIXEL_BUFFER_SIZE; ++i)
+        nonZero += fe->pixelBuffer[i] != 0;
+    EXPECT_EQ(nonZero, 0);
+    EXPECT_EQ(fe->mode, MODE_GAME);
+    EXPECT_EQ(fe->actionMode, ACTION_NONE);
+    EXPECT_EQ(fe->combatState, COMBAT_READY);
+    EXPECT_EQ(fe->heldObject, nullptr);
+    for (const std::string& l : lines())
+        EXPECT_NE(l.rfind("ERROR", 0), 0u) << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FrontEndScale,
+                         ::testing::Values(std::make_pair(640, 400), std::make_pair(1280, 800),
+                                           std::make_pair(800, 600)));
+
+TEST_F(FrontEndCore, ActionModesToggleOnlyOnTheGameScreen) {
+    const struct {
+        FrontEndMode screen;
+        int request;
+        ActionMode after;
+    } steps[] = {
+        {MODE_GAME, 1, ACTION_TALK},    {MODE_GAME, 1, ACTION_NONE}, {MODE_GAME, 4, ACTION_COMBAT},
+        {MODE_GAME, 5, ACTION_USE},     {MODE_MAP, 2, ACTION_USE},   {MODE_CONVERSATION, 5, ACTION_USE},
+        {MODE_CUTSCENE, 3, ACTION_USE}, {MODE_GAME, 5, ACTION_NONE},
+    };
+    for (const auto& s : steps) {
+        fe->mode = s.screen;
+        fe->toggleActionMode(s.request);
+        EXPECT_EQ(fe->actionMode, s.after) << "screen " << s.screen << " request " << s.request;
+    }
+}
+
+TEST_F(FrontEndCore, CursorHoldsOneObjectAndNullAlwaysEmptiesIt) {
+    ZOLTObject* a = ZOLTObject::createByType(8);
+    ZOLTObject* b = ZOLTObject::createByType(8);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(fe->setHeldObject(nullptr));
+    EXPECT_EQ(fe->heldObject, nullptr);
+    EXPECT_TRUE(fe->setHeldObject(a));
+    EXPECT_FALSE(fe->setHeldObject(b));
+    EXPECT_EQ(fe->heldObject, a);
+    EXPECT_TRUE(fe->setHeldObject(nullptr));
+    EXPECT_EQ(fe->heldObject, nullptr);
+    EXPECT_TRUE(fe->setHeldObject(b));
+    EXPECT_EQ(fe->heldObject, b);
+}
+
+TEST_F(FrontEndCore, MessagesGoIntoTheMessageScrollInTheirColour) {
+    TextBox* scroll = fe->messageScroll;
+    const int before = scroll->lines.count;
+    fe->addMessage("You see the ceiling.", UI_PALETTE[1]);
+    ASSERT_EQ(scroll->lines.count, before + 1);
+    EXPECT_EQ(scroll->lines[before], " You see the ceiling.");
+    EXPECT_EQ(scroll->colors[before].r, 60.0f);
+    EXPECT_EQ(scroll->colors[before].g, 40.0f);
+    EXPECT_EQ(scroll->colors[before].b, 32.0f);
+    EXPECT_FALSE(scroll->hasMore()) << "the window follows the newest line";
+}
+
+TEST_F(FrontEndCore, PaletteHoldsTheTenInterfaceColours) {
+    const float expected[UI_PALETTE_SIZE][3] = {
+        {136, 192, 252}, {60, 40, 32},  {132, 68, 32}, {252, 252, 252}, {20, 40, 112},
+        {196, 48, 40},   {252, 212, 0}, {88, 184, 64}, {100, 88, 168},  {108, 128, 132}};
+    for (int i = 0; i < UI_PALETTE_SIZE; ++i) {
+        EXPECT_EQ(UI_PALETTE[i].r, expected[i][0]) << i;
+        EXPECT_EQ(UI_PALETTE[i].g, expected[i][1]) << i;
+        EXPECT_EQ(UI_PALETTE[i].b, expected[i][2]) << i;
+        EXPECT_EQ(UI_PALETTE[i].a, 255.0f) << i;
+    }
+}
+
+TEST_F(FrontEndCore, FirstButtonReleaseStopsWalkingOnlyOnTheGameScreen) {
+    for (FrontEndMode m : {MODE_MAP, MODE_CONVERSATION, MODE_CUTSCENE, MODE_GAME}) {
+        for (bool& f : movementKeys.flags)
+            f = true;
+        fe->mode = m;
+        fe->onFirstButton(true);
+        int set = 0;
+        for (bool f : movementKeys.flags)
+            set += f;
+        EXPECT_EQ(set, 8) << "a press leaves them: mode " << m;
+        fe->onFirstButton(false);
+        set = 0;
+        for (bool f : movementKeys.flags)
+            set += f;
+        EXPECT_EQ(set, m == MODE_GAME ? 0 : 8) << "mode " << m;
+    }
+}
+
+TEST_F(FrontEndCore, SecondButtonOnTheGameScreenRemembersThePress) {
+    double mouse[3] = {123.0, 45.0, 0.0};
+    globalInputDriver->setMousePosition(mouse);
+    fe->dragging = true;
+    fe->onSecondButton(true);
+    EXPECT_EQ(fe->pressX, 123.0f);
+    EXPECT_EQ(fe->pressY, 45.0f);
+    EXPECT_TRUE(fe->secondButtonHeld);
+    EXPECT_FALSE(fe->dragging);
+    fe->onSecondButton(false);
+    EXPECT_FALSE(fe->secondButtonHeld);
+
+    fe->mode = MODE_MAP;
+    fe->onSecondButton(true);
+    EXPECT_FALSE(fe->secondButtonHeld) << "the map ignores the second button";
+}
+
+TEST_F(FrontEndCore, NumberKeysChangeThePitchOnlyOnTheGameScreen) {
+    Player* player = Player::instance();
+    player->pitchStep = 0;
+    for (FrontEndMode m : {MODE_MAP, MODE_CONVERSATION, MODE_CUTSCENE}) {
+        fe->mode = m;
+        fe->onNumberKey(3);
+        EXPECT_EQ(player->pitchStep, 0) << "mode " << m;
+    }
+    fe->mode = MODE_GAME;
+    for (int i = 0; i < 8; ++i)
+        fe->onNumberKey(3);
+    EXPECT_EQ(player->pitchStep, 5) << "within -5..5";
+    fe->onNumberKey(2);
+    EXPECT_EQ(player->pitchStep, 0);
+    fe->onNumberKey(1);
+    EXPECT_EQ(player->pitchStep, -1);
+}
+
+void leaveForTheMap(InputEvent* event) {
+    if (event->down)
+        FrontEnd::instance()->mode = MODE_MAP;
+}
+
+TEST_F(FrontEndCore, UpdateRunsTheScreenOfTheModeThatHoldsAfterThePoll) {
+    // A key whose handler leaves the game screen during the poll: the same
+    // update no longer moves the player.
+    gameKeyBindings->bind(25, leaveForTheMap); // P
+    Player* player = Player::instance();
+    movementKeys.flags[MovementKeys::FORWARD] = true;
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Application::instance()->update();
+    }
+    const Vector3 walking = player->feet;
+    ASSERT_TRUE(zoltDinputInjectKey(25, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Application::instance()->update();
+    EXPECT_EQ(fe->mode, MODE_MAP);
+    EXPECT_EQ(player->feet, walking) << "no game update after the poll changed the screen";
+    fe->mode = MODE_GAME;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Application::instance()->update();
+    EXPECT_NE(player->feet, walking);
+}
+
+} // namespace
