@@ -89,11 +89,11 @@ TEST(MapStructure, ObjectListStopsAtATypeWithoutAClass) {
     coretest::CapturedLog log;
     LevelBuilder level(2, 2);
     bool ok = true;
-    std::unique_ptr<Map> map(loadMap(level.bytes(3, std::string("\x0a\x00\x00\x00", 4)), &ok));
+    std::unique_ptr<Map> map(loadMap(level.bytes(3, std::string("\x05\x00\x00\x00", 4)), &ok));
     EXPECT_FALSE(ok);
     EXPECT_EQ(map->objects.count, 0);
     EXPECT_EQ(map->getTile(1, 1)->pieces.count, 3) << "the tiles still load";
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"ERROR: Could not create object of type '10'"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"ERROR: Could not create object of type '5'"});
 
     coretest::CapturedLog quiet;
     std::unique_ptr<Map> none(loadMap(level.bytes(-5), &ok));

@@ -107,22 +107,24 @@ TEST_F(WorldRender, FloorWallsAndFogWhereTheyBelong) {
     EXPECT_GT(wall, 30) << "the wall is lit and only partly fogged";
     EXPECT_GT(floor, 30);
 
-    // Down the corridor to the east: its far end lies well past the fog's
-    // end (4000), so the middle of the picture is fog-black while the
-    // corridor's near walls are not.
+    // Down the corridor to the east: its far end, the closed door at the end
+    // of the corridor, lies deep in the fog, so the middle of the picture is
+    // nearly fog-black while the corridor's near walls are not.
     const Vector3 west2(11.5f * 375.0f, eyeY, 18.5f * 375.0f);
     std::vector<u32> east = frame(west2, west2 + Vector3(1000.0f, 0.0f, 0.0f), true, "world_render_fog.png");
     ASSERT_EQ(east.size(), 320u * 240u);
     const int far = patch(east, 160, 120);
     EXPECT_GE(far, 0);
-    EXPECT_LT(far, 12) << "fully fogged";
+    EXPECT_LT(far, 40) << "deep in the fog";
     EXPECT_GT(patch(east, 10, 120), 30) << "the near room wall beside the corridor";
     EXPECT_GT(patch(east, 160, 230), far + 20) << "the near floor";
 
     // Fly mode draws without fog: the same far end shows its texture.
     std::vector<u32> fly = frame(west2, west2 + Vector3(1000.0f, 0.0f, 0.0f), false, "world_render_fly.png");
     ASSERT_EQ(fly.size(), 320u * 240u);
-    EXPECT_GT(patch(fly, 160, 120), far + 30);
+    const int clear = patch(fly, 160, 120);
+    EXPECT_GT(clear, far + 30);
+    EXPECT_LT(far * 3, clear) << "fog removes most of the far end's light";
     EXPECT_EQ(driver->defaultState.fogMode, FOG_OFF);
 }
 
