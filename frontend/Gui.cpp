@@ -10,6 +10,7 @@
 #include "core/Stream.h"
 #include "core/StringUtils.h"
 #include "core/XML.h"
+#include "frontend/FrontEnd.h"
 #include "frontend/PanelSet.h"
 #include "graphics/GfxDriver.h"
 #include "objects/ZOLTObject.h"
@@ -18,10 +19,6 @@
 #include "world/Player.h"
 
 namespace {
-
-// UI_PALETTE[3], the white of screen texts. SEAM: UI_PALETTE[3] itself once
-// the front end's palette is in.
-const Color SCREEN_TEXT_WHITE(252.0f, 252.0f, 252.0f, 255.0f);
 
 // The action modes that "textureselect" names, by their ActionMode values.
 struct NamedActionMode {
@@ -279,14 +276,11 @@ std::string Gui::textMessage(const GuiText& text, const std::string& npcName) {
 }
 
 void Gui::render() {
-    // SEAM: FrontEnd::instance()->actionMode, FrontEnd::instance()->powerGem,
-    // FrontEnd::instance()->npcHeadImage() and FrontEnd::instance()->npcName().
-    // Until the front end is built no action mode is on, the gem shows frame
-    // 0 and no critter has been talked to.
-    const int actionMode = 0;
-    const int powerGem = 0;
-    const std::string npcHeadImage;
-    const std::string npcName;
+    FrontEnd* frontEnd = FrontEnd::instance();
+    const int actionMode = frontEnd->actionMode;
+    const int powerGem = frontEnd->powerGem;
+    const std::string npcHeadImage = frontEnd->npcHeadImage();
+    const std::string npcName = frontEnd->npcName();
 
     GfxDriver* driver = globalGfxDriver;
     for (int i = 0; i < images.count; ++i) {
@@ -310,7 +304,7 @@ void Gui::render() {
     for (int i = 0; i < texts.count; ++i) {
         const GuiText& text = texts[i];
         fm->selectFont(text.font);
-        fm->color = SCREEN_TEXT_WHITE.toPacked();
+        fm->color = UI_PALETTE[3].toPacked();
         fm->alignment = ALIGN_LEFT;
         fm->drawText(truncateToInt(text.x), truncateToInt(text.y), textMessage(text, npcName), 0, -1);
     }

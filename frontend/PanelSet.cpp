@@ -1,29 +1,12 @@
 #include "frontend/PanelSet.h"
 
 #include "core/Log.h"
+#include "frontend/FrontEnd.h"
 #include "objects/ZOLTObject.h"
 #include "overlay/Sprite.h"
 #include "world/Player.h"
 
 namespace {
-
-// The front end's cursor and message scroll. SEAM: each helper stands for
-// the FrontEnd call named in it. Until the front end is built the cursor is
-// empty and takes nothing, so no object leaves its slot for a cursor that
-// does not exist, and descriptions go nowhere.
-ZOLTObject* cursorObject() {
-    // SEAM: return FrontEnd::instance()->heldObject;
-    return nullptr;
-}
-
-bool setCursorObject(ZOLTObject* object) {
-    // SEAM: return FrontEnd::instance()->setHeldObject(object);
-    return false;
-}
-
-void describeInMessageScroll(ZOLTObject* item) {
-    // SEAM: FrontEnd::instance()->addMessage(item->describe(), UI_PALETTE[1]);
-}
 
 bool isPlayerSlot(int slot) {
     return slot >= 0 && slot < Player::SLOT_COUNT;
@@ -150,9 +133,9 @@ void PanelSet::onSecondButton(bool pressed) {
         pressedSlot = -1;
         return;
     }
-    if (ZOLTObject* held = cursorObject()) {
+    if (ZOLTObject* held = FrontEnd::instance()->heldObject) {
         if (dropOn(held))
-            setCursorObject(nullptr);
+            FrontEnd::instance()->setHeldObject(nullptr);
         return;
     }
     HotZone* zone = inventoryScreen.hotZoneUnderMouse();
@@ -161,7 +144,7 @@ void PanelSet::onSecondButton(bool pressed) {
     pressedItem = itemInSlot(zone->slot);
     pressedSlot = zone->slot;
     if (pressedItem && pressedItem->describable)
-        describeInMessageScroll(pressedItem);
+        FrontEnd::instance()->addMessage(pressedItem->describe(), UI_PALETTE[1]);
 }
 
 void PanelSet::takeFromSlot() {
@@ -172,7 +155,7 @@ void PanelSet::takeFromSlot() {
     // one as well.
     if (itemInSlot(pressedSlot) != pressedItem)
         return;
-    if (setCursorObject(pressedItem))
+    if (FrontEnd::instance()->setHeldObject(pressedItem))
         removeFromSlot(pressedSlot, pressedItem);
 }
 

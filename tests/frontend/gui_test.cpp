@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FrontEndTestSupport.h"
+#include "frontend/FrontEnd.h"
 #include "frontend/Gui.h"
 #include "frontend/PanelSet.h"
 #include "objects/ZOLTObject.h"
@@ -401,6 +402,30 @@ TEST_F(Screens, HugeNumbersNeverReachIntegerPixelsUnbounded) {
     ASSERT_EQ(glyphs.size(), 2u);
     EXPECT_EQ(glyphs[0].x, static_cast<float>(INT_MAX));
     EXPECT_EQ(glyphs[0].y, static_cast<float>(INT_MIN));
+}
+
+TEST_F(Screens, RenderFollowsTheFrontEndsModeGemAndCritter) {
+    Gui gui = load(wrap("<image texture=\"look.tga\" texture2=\"look_on.tga\" textureselect=\"ACTION_LOOK\"/>"
+                        "<image texture=\"powerGem\"/>"
+                        "<image texture=\"npcHead\"/>"
+                        "<text font=\"fixed\" msg=\"_npcName_\"/>"));
+    FrontEnd* frontEnd = FrontEnd::instance();
+    frontEnd->npcHeadTexture = "head7.tga";
+    frontEnd->npcNameText = "Bragit";
+    const std::vector<std::pair<ActionMode, std::string>> modes = {
+        {ACTION_NONE, "look.tga"}, {ACTION_LOOK, "look_on.tga"}, {ACTION_USE, "look.tga"}};
+    for (const auto& m : modes) {
+        frontEnd->actionMode = m.first;
+        frontEnd->powerGem = 7;
+        fm->flushAll();
+        driver->draws.clear();
+        gui.render();
+        ASSERT_EQ(driver->draws.size(), 3u);
+        EXPECT_EQ(driver->draws[0].texture, driver->textureFor(m.second)) << m.first;
+        EXPECT_EQ(driver->draws[1].texture, driver->textureFor("powerGem7.tga"));
+        EXPECT_EQ(driver->draws[2].texture, driver->textureFor("head7.tga"));
+        EXPECT_EQ(batchedGlyphs("fixed").size(), std::string("Bragit").size());
+    }
 }
 
 } // namespace

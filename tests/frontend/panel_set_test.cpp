@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "FrontEndTestSupport.h"
+#include "frontend/FrontEnd.h"
 #include "frontend/PanelSet.h"
+#include "frontend/TextBox.h"
 #include "objects/ZOLTObject.h"
 #include "overlay/Sprite.h"
 #include "world/Player.h"
@@ -23,6 +25,7 @@ class Item : public ZOLTObject {
         container = isContainer;
     }
     void use() override { ++uses; }
+    std::string describe() override { return "You see " + name + "."; }
     int uses = 0;
 };
 
@@ -51,6 +54,7 @@ class Panels : public frontendtest::FrontEndTest {
         addFile("panelstat.xml", "<guicomps><image texture=\"stats.tga\"/></guicomps>");
         addFile("panelrune.xml", "<guicomps><image texture=\"runes.tga\"/></guicomps>");
         panels = PanelSet::instance();
+        frontEnd = FrontEnd::instance();
         player = Player::instance();
         for (InventorySlot& slot : player->slots)
             slot.object = nullptr;
@@ -64,7 +68,13 @@ class Panels : public frontendtest::FrontEndTest {
     void overCloseBag() { setMouse(310, 20); }
     void overNothing() { setMouse(600, 350); }
 
+    std::vector<std::string> messages() const {
+        const TextBox* box = frontEnd->messageScroll;
+        return std::vector<std::string>(box->lines.begin(), box->lines.end());
+    }
+
     PanelSet* panels = nullptr;
+    FrontEnd* frontEnd = nullptr;
     Player* player = nullptr;
     std::vector<std::unique_ptr<Item>> items;
 };
@@ -111,6 +121,7 @@ TEST_F(Panels, SlotsShowTheBagsContentsWhileItIsOpen) {
     for (int s = 0; s < 14; ++s)
         player->slots[s].object = own[s] = make("own" + std::to_string(s));
 
+    const size_t quiet = logLines().size();
     for (int s = 0; s < 14; ++s)
         EXPECT_EQ(panels->itemInSlot(s), own[s]) << "no bag, slot " << s;
     panels->openBag = bag;
@@ -121,7 +132,7 @@ TEST_F(Panels, SlotsShowTheBagsContentsWhileItIsOpen) {
     for (int s = 9; s < 14; ++s)
         EXPECT_EQ(panels->itemInSlot(s), nullptr) << "bag open, slot " << s;
     EXPECT_EQ(panels->itemInSlot(20), nullptr);
-    EXPECT_TRUE(logLines().empty()) << "the bag view has no slot to miss";
+    EXPECT_EQ(logLines().size(), quiet) << "the bag view has no slot to miss";
 
     panels->openBag = nullptr;
     const size_t before = logLines().size();
@@ -379,6 +390,106 @@ TEST_F(Panels, InventoryIconsAtTheirZonesAtTheirOwnSize) {
     EXPECT_FLOAT_EQ(driver->draws[1].vertices[0].x, 190.0f);
     EXPECT_FLOAT_EQ(driver->draws[1].vertices[3].x, 220.0f);
     panels->openBag = nullptr;
+}
+
+TEST_F(Panels, PressDescribesOnlyDescribableItemsInInk) {
+    Item* plain = make("pebble");
+    Item* noted = make("ring");
+    noted->describable = true;
+    player->slots[0].object = plain;
+    player->slots[1].object = noted;
+    frontEnd->messageScroll->clear();
+    overSlot(0);
+    panels->onSecondButton(true);
+    EXPECT_TRUE(messages().empty());
+    panels->onSecondButton(false);
+    overSlot(1);
+    panels->onSecondButton(true);
+    EXPECT_EQ(messages(), std::vector<std::string>{" You see ring."});
+    ASSERT_EQ(frontEnd->messageScroll->colors.count, 1);
+    EXPECT_EQ(frontEnd->messageScroll->colors[0], UI_PALETTE[1]);
+}
+
+TEST_F(Panels, DragTakesThePressedItemOntoTheCursor) {
+    Item* bag = make("bag", true);
+    Item* coin = make("coin");
+    ASSERT_TRUE(bag->addChild(coin, false));
+    Item* sword = make("sword");
+    player->slots[1].object = sword;
+    player->slots[2].object = bag;
+    frontEnd->heldObject = nullptr;
+
+    overSlot(1);
+    panels->onSecondButton(true);
+    panels->shownPanel = PANEL_STATS;
+    panels->beginDrag();
+    EXPECT_EQ(frontEnd->heldObject, nullptr) << "only while the inventory is shown";
+    panels->shownPanel = PANEL_INVENTORY;
+    panels->beginDrag();
+    EXPECT_EQ(frontEnd->heldObject, sword);
+    EXPECT_EQ(player->slots[1].object, nullptr);
+    EXPECT_EQ(panels->pressedItem, sword) << "kept until the release";
+    panels->onSecondButton(false);
+
+    // A bag's item leaves the bag.
+    frontEnd->heldObject = nullptr;
+    panels->openBag = bag;
+    overSlot(6);
+    panels->onSecondButton(true);
+    panels->beginDrag();
+    EXPECT_EQ(frontEnd->heldObject, coin);
+    EXPECT_EQ(coin->parent, nullptr);
+    EXPECT_EQ(bag->allChildren.count, 0);
+    panels->onSecondButton(false);
+
+    // With the cursor full nothing is taken.
+    player->slots[1].object = sword;
+    overSlot(1);
+    panels->onSecondButton(true);
+    EXPECT_EQ(frontEnd->heldObject, coin) << "a press with a full cursor drops instead";
+    frontEnd->heldObject = make("other");
+    panels->pressedItem = sword;
+    panels->pressedSlot = 1;
+    panels->beginDrag();
+    EXPECT_EQ(player->slots[1].object, sword);
+    panels->openBag = nullptr;
+    frontEnd->heldObject = nullptr;
+}
+
+TEST_F(Panels, DragAfterTheViewChangedTakesNothing) {
+    Item* bag = make("bag", true);
+    Item* coin = make("coin");
+    ASSERT_TRUE(bag->addChild(coin, false));
+    Item* backpackItem = make("backpack item");
+    player->slots[2].object = bag;
+    player->slots[6].object = backpackItem;
+    frontEnd->heldObject = nullptr;
+
+    panels->openBag = bag;
+    overSlot(6);
+    panels->onSecondButton(true);
+    ASSERT_EQ(panels->pressedItem, coin);
+    panels->openBag = nullptr; // closed between press and drag
+    panels->beginDrag();
+    EXPECT_EQ(frontEnd->heldObject, nullptr);
+    EXPECT_EQ(coin->parent, bag);
+    EXPECT_EQ(bag->otherChildren.countOf(coin), 1);
+    EXPECT_EQ(player->slots[6].object, backpackItem);
+}
+
+TEST_F(Panels, PressWithAHeldObjectDropsIt) {
+    Item* pebble = make("pebble");
+    player->slots[3].object = pebble;
+    Item* key = make("key");
+    frontEnd->heldObject = key;
+    overSlot(3);
+    panels->onSecondButton(true);
+    EXPECT_EQ(frontEnd->heldObject, key) << "a non-container refuses: the key stays on the cursor";
+    EXPECT_EQ(panels->pressedSlot, -1) << "and nothing else happens";
+    overSlot(5);
+    panels->onSecondButton(true);
+    EXPECT_EQ(frontEnd->heldObject, nullptr);
+    EXPECT_EQ(player->slots[5].object, key);
 }
 
 } // namespace
