@@ -2,10 +2,16 @@
 
 #include "core/Config.h"
 #include "core/Log.h"
+#include "core/MathUtils.h"
+#include "frontend/PanelSet.h"
 #include "frontend/TextBox.h"
 #include "graphics/GfxDriver.h"
+#include "objects/ZOLTObject.h"
 #include "overlay/ScreenImage.h"
+#include "overlay/Sprite.h"
+#include "shell/ButtonCode.h"
 #include "shell/InputInterface.h"
+#include "shell/MouseControl.h"
 #include "world/MovementKeys.h"
 #include "world/Player.h"
 #include "world/World.h"
@@ -37,12 +43,34 @@ void FrontEnd::construct() {
     scaleY = static_cast<float>(static_cast<u32>(globalGfxDriver->height)) * 0.0025f;
     setVirtualScreenSize(640.0f, 400.0f);
 
-    // The 15 cursor sprites "uw1cursor0.tga" to "uw1cursor14.tga" and the
-    // nine walk rectangles (built with the cursor and mouse walking).
-    hoverZone = 0;
+    // Every cursor image loses its outermost texel on each side.
+    for (int i = 0; i < CURSOR_COUNT; ++i) {
+        const float origin[2] = {0.0f, 0.0f};
+        cursors[i] = new Sprite(origin, "uw1cursor" + std::to_string(i) + ".tga", "", "");
+        const float topLeft[2] = {1.0f, 1.0f};
+        const float bottomRight[2] = {cursors[i]->width - 1.0f, cursors[i]->height - 1.0f};
+        cursors[i]->setTextureRect(topLeft, bottomRight);
+    }
 
-    // Gui::loadScreen of "converse.xml", "mainscreen.xml", "mapscreen.xml",
-    // "cutScreen.xml", "cutScreenWin.xml" (built with the screen descriptions)
+    hoverZone = 0;
+    // In the 640x400 layout; the top edge 35 of the zone ahead is meant.
+    static const float WALK_ZONES[WALK_ZONE_COUNT][4] = {
+        {218, 181, 332, 245}, {218, 35, 332, 181},  {218, 245, 332, 275},
+        {100, 222, 218, 275}, {332, 222, 450, 275}, {100, 181, 218, 232},
+        {332, 181, 450, 232}, {100, 36, 218, 181},  {332, 36, 450, 181},
+    };
+    for (int i = 0; i < WALK_ZONE_COUNT; ++i) {
+        walkZones[i].x1 = WALK_ZONES[i][0] * scaleX;
+        walkZones[i].y1 = WALK_ZONES[i][1] * scaleY;
+        walkZones[i].x2 = WALK_ZONES[i][2] * scaleX;
+        walkZones[i].y2 = WALK_ZONES[i][3] * scaleY;
+    }
+
+    converseScreen.loadScreen("converse.xml");
+    mainScreen.loadScreen("mainscreen.xml");
+    mapScreen.loadScreen("mapscreen.xml");
+    cutScreen.loadScreen("cutScreen.xml");
+    cutScreenWin.loadScreen("cutScreenWin.xml");
 
     const float conversationSize[2] = {328.0f * scaleX, 165.0f * scaleY};
     conversationScroll = new TextBox(conversationSize, "font5x6p");
@@ -189,8 +217,8 @@ void FrontEnd::set2DRenderState() {
 
 void FrontEnd::renderMainGui() {
     set2DRenderState();
-    // Gui::render of mainScreen (built with the screen descriptions)
-    // PanelSet::instance()->render() (built with the panels)
+    mainScreen.render();
+    PanelSet::instance()->render();
     const float at[2] = {28.0f * scaleX, 340.0f * scaleY};
     messageScroll->render(at);
 }
@@ -200,8 +228,8 @@ void FrontEnd::updateGame() {
     // ZOLTObject::hit (built with combat)
     // The drag test and beginDrag (built with dragging)
     Player::instance()->update();
-    // When Config::gameMode is on: mouseWalk() (built with the cursor and
-    // mouse walking)
+    if (globalConfig->gameMode)
+        mouseWalk();
     World::instance()->update();
 }
 
@@ -212,7 +240,7 @@ void FrontEnd::renderGame() {
     // In ACTION_COMBAT: the sword's AttackAnimation frame (built with the
     // attack overlays)
     renderMainGui();
-    // renderCursor() (built with the cursor and mouse walking)
+    renderCursor();
 }
 
 void FrontEnd::onFirstButtonGame(bool pressed) {
@@ -220,9 +248,26 @@ void FrontEnd::onFirstButtonGame(bool pressed) {
         movementKeys.clearAll();
         return;
     }
-    // The element under the mouse, Gui::elementNameUnderMouse of mainScreen:
-    // the action-mode toggles, "paneltoggle" and "panel" (built with the
-    // screen descriptions and the panels)
+    // The 3-D view reacts to the first button only through mouse walking.
+    const std::string element = mainScreen.elementNameUnderMouse();
+    if (element == "talktoggle")
+        toggleActionMode(ACTION_TALK);
+    else if (element == "pickuptoggle")
+        toggleActionMode(ACTION_PICKUP);
+    else if (element == "looktoggle")
+        toggleActionMode(ACTION_LOOK);
+    else if (element == "combattoggle")
+        toggleActionMode(ACTION_COMBAT);
+    else if (element == "usetoggle")
+        toggleActionMode(ACTION_USE);
+    else if (element == "paneltoggle")
+        PanelSet::instance()->cyclePanel();
+    else if (element == "panel") {
+        if (actionMode == ACTION_USE)
+            readiedObject = PanelSet::instance()->itemUnderMouse();
+        else
+            PanelSet::instance()->onFirstButtonIfInventory(true);
+    }
 }
 
 void FrontEnd::onSecondButtonGame(bool pressed) {
@@ -234,14 +279,23 @@ void FrontEnd::onSecondButtonGame(bool pressed) {
         pressY = static_cast<float>(mouse[1]);
         secondButtonHeld = true;
         dragging = false;
-        // The element under the mouse: "panel" to the PanelSet, "3dview" to
-        // actInView() and the start of a charge in ACTION_COMBAT (built with
-        // the screen descriptions, picking actions and combat)
+        const std::string element = mainScreen.elementNameUnderMouse();
+        if (element == "panel") {
+            if (actionMode == ACTION_USE)
+                readiedObject = PanelSet::instance()->itemUnderMouse();
+            else
+                PanelSet::instance()->onSecondButtonIfInventory(true);
+        }
+        // "3dview": actInView() and, in ACTION_COMBAT while COMBAT_READY,
+        // the start of a charge (built with picking actions and combat)
         return;
     }
     // When dragging: endDrag() (built with dragging)
     secondButtonHeld = false;
     dragging = false;
+    // The panels remember the item pressed until this release; without it a
+    // later drag would take an item pressed long ago.
+    PanelSet::instance()->onSecondButtonIfInventory(false);
     // In ACTION_COMBAT while COMBAT_CHARGING: the strike starts (built with
     // combat)
     Player::instance()->activateCamera();
@@ -255,4 +309,97 @@ void FrontEnd::onNumberKeyGame(int digit) {
         player->pitchStep = 0;
     else if (digit == 3)
         player->changePitchStep(1);
+}
+
+void FrontEnd::renderCursor() {
+    if (!globalConfig->gameMode || MouseControl::getCurrentModeType() != MOUSE_MODE_CURSOR)
+        return;
+    set2DRenderState();
+    globalGfxDriver->samplerStages[0].tileU = false;
+    globalGfxDriver->samplerStages[0].tileV = false;
+    globalGfxDriver->dirty = true;
+    updateHoverZone();
+    // In ACTION_USE the readied item stands in for the cursor, and an object
+    // on the cursor is not shown.
+    ZOLTObject* shown = actionMode == ACTION_USE ? readiedObject : heldObject;
+    if (shown && shown->icon)
+        shown->icon->drawAtMouse(true);
+    else if (!shown)
+        cursors[hoverZone]->drawAtMouse(false);
+}
+
+void FrontEnd::updateHoverZone() {
+    hoverZone = 0;
+    if (mode != MODE_GAME)
+        return;
+    if (actionMode == ACTION_PICKUP || actionMode == ACTION_LOOK || actionMode == ACTION_USE) {
+        hoverZone = 11;
+        return;
+    }
+    double mouse[3] = {0.0, 0.0, 0.0};
+    if (globalInputDriver)
+        globalInputDriver->getMousePosition(mouse);
+    const float x = static_cast<float>(mouse[0]);
+    const float y = static_cast<float>(mouse[1]);
+    for (int i = 0; i < WALK_ZONE_COUNT; ++i) {
+        if (walkZones[i].contains(x, y)) {
+            hoverZone = i;
+            return;
+        }
+    }
+}
+
+float FrontEnd::walkSpeedFromMouse() {
+    if (hoverZone == 2)
+        return 0.5f;
+    double mouse[3] = {0.0, 0.0, 0.0};
+    if (globalInputDriver)
+        globalInputDriver->getMousePosition(mouse);
+    const float y = static_cast<float>(mouse[1]);
+    if (y < 36.0f * scaleY || y > 181.0f * scaleY)
+        return 0.0f;
+    return clamp(0.4f, 1.0f, (181.0f * scaleY - y) / (90.0f * scaleY));
+}
+
+float FrontEnd::turnSpeedFromMouse() {
+    double mouse[3] = {0.0, 0.0, 0.0};
+    if (globalInputDriver)
+        globalInputDriver->getMousePosition(mouse);
+    const float x = static_cast<float>(mouse[0]);
+    const float d = hoverZone == 5 || hoverZone == 7 ? 218.0f * scaleX - x : x - 332.0f * scaleX;
+    return clamp(0.6f, 1.0f, d / (120.0f * scaleX));
+}
+
+void FrontEnd::mouseWalk() {
+    if (!globalInputDriver || !globalInputDriver->isDown(MOUSE_BUTTON_LEFT) || hoverZone < 1 || hoverZone > 8)
+        return;
+    Player* player = Player::instance();
+    player->speedFactor = walkSpeedFromMouse();
+    player->turnFactor = turnSpeedFromMouse();
+    movementKeys.clearAll();
+    bool* f = movementKeys.flags;
+    switch (hoverZone) {
+    case 1:
+        f[MovementKeys::FORWARD] = true;
+        break;
+    case 2:
+        f[MovementKeys::BACK] = true;
+        break;
+    case 5:
+        f[MovementKeys::LEFT] = true;
+        break;
+    case 6:
+        f[MovementKeys::RIGHT] = true;
+        break;
+    case 7:
+        f[MovementKeys::LEFT] = true;
+        f[MovementKeys::FORWARD] = true;
+        break;
+    case 8:
+        f[MovementKeys::RIGHT] = true;
+        f[MovementKeys::FORWARD] = true;
+        break;
+    default: // 3 and 4 stop the walk
+        break;
+    }
 }

@@ -12,12 +12,15 @@
 #include "core/Array.h"
 #include "core/Color.h"
 #include "core/Types.h"
+#include "frontend/Gui.h"
+#include "frontend/Rect.h"
 #include "world/PickQuery.h"
 
 class TextBox;
 class UWDialogVM;
 class ZOLTObject;
 class CutscenePlayer;
+class Sprite;
 struct AnswerItem;
 struct GfxTexture;
 
@@ -80,6 +83,8 @@ class FrontEnd {
 
     // The main screen with the panels and the message scroll.
     void renderMainGui();
+    // The game screen's cursor: only in game mode with the pointer on screen.
+    void renderCursor();
 
     // The game screen.
     void updateGame();
@@ -87,6 +92,13 @@ class FrontEnd {
     void onFirstButtonGame(bool pressed);
     void onSecondButtonGame(bool pressed);
     void onNumberKeyGame(int digit);
+    // The cursor index: a walk zone under the mouse, or 11 for the object
+    // actions; 0 elsewhere and off the game screen.
+    void updateHoverZone();
+    float walkSpeedFromMouse();
+    float turnSpeedFromMouse();
+    // While the first button is held over a walk zone of the 3-D view.
+    void mouseWalk();
 
     // The render state of every 2-D screen: no depth, no lighting, alpha
     // blending, point filtering.
@@ -128,10 +140,16 @@ class FrontEnd {
     bool allowLetters = false;
     bool allowDigits = false;
     bool textEntryDone = false;
-    // converseScreen, mainScreen, mapScreen, cutScreen, cutScreenWin (built
-    // with the screen descriptions)
+    Gui converseScreen;
+    Gui mainScreen;
+    Gui mapScreen;
+    Gui cutScreen;
+    Gui cutScreenWin;
     i32 hoverZone = 0;
-    // cursors[15], walkZones[9] (built with the cursor and mouse walking)
+    static constexpr int CURSOR_COUNT = 15;
+    static constexpr int WALK_ZONE_COUNT = 9;
+    Sprite* cursors[CURSOR_COUNT] = {}; // owned
+    Rect walkZones[WALK_ZONE_COUNT];
     PickQuery pick;
     CutscenePlayer* cutscenePlayer = nullptr;
     bool returnAtEnd = false;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "frontend/PanelSet.h"
 #include "frontend/TextBox.h"
 #include "objects/ZOLTObject.h"
+#include "overlay/Sprite.h"
 #include "shell/KeyBindingTable.h"
 #include "world/MovementKeys.h"
 #include "world/Player.h"
@@ -63,8 +66,16 @@ TEST_P(FrontEndScale, BuiltOnFirstUseWithTheBackBuffersScale) {
     EXPECT_EQ(fe->actionMode, ACTION_NONE);
     EXPECT_EQ(fe->combatState, COMBAT_READY);
     EXPECT_EQ(fe->heldObject, nullptr);
-    for (const std::string& l : lines())
-        EXPECT_NE(l.rfind("ERROR", 0), 0u) << l;
+    // The demo module has no screen descriptions yet: each of the five
+    // screens logs its failure, and nothing else fails.
+    int missingScreens = 0;
+    for (const std::string& l : lines()) {
+        if (l == "ERROR: Gui::loadScreen - could not parse the XML file")
+            ++missingScreens;
+        else
+            EXPECT_NE(l.rfind("ERROR", 0), 0u) << l;
+    }
+    EXPECT_EQ(missingScreens, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FrontEndScale,
@@ -206,6 +217,132 @@ TEST_F(FrontEndCore, UpdateRunsTheScreenOfTheModeThatHoldsAfterThePoll) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Application::instance()->update();
     EXPECT_NE(player->feet, walking);
+}
+
+} // namespace
+
+namespace {
+
+class MouseWalk : public FrontEndCore {
+  protected:
+    void mouseAt(float x, float y) {
+        const double p[3] = {x, y, 0.0};
+        globalInputDriver->setMousePosition(p);
+    }
+};
+
+TEST_F(MouseWalk, WalkZonesAreScaledAndTheLowerIndexWinsOnASharedEdge) {
+    ASSERT_EQ(MouseControl::getCurrentModeType(), MOUSE_MODE_CURSOR);
+    const struct {
+        float x, y;
+        int zone;
+    } cases[] = {
+        {275, 200, 0},   {275, 181, 0}, {275, 100, 1}, {275, 35, 1},  {275, 34.9f, 0}, {275, 260, 2},
+        {150, 250, 3},   {400, 250, 4}, {150, 200, 5}, {400, 200, 6}, {150, 100, 7},   {400, 100, 8},
+        {150, 35.5f, 0}, {500, 100, 0}, {20, 380, 0},  {218, 100, 1}, {332, 100, 1},
+    };
+    for (const auto& c : cases) {
+        mouseAt(c.x, c.y);
+        fe->updateHoverZone();
+        EXPECT_EQ(fe->hoverZone, c.zone) << c.x << "," << c.y;
+    }
+    for (ActionMode m : {ACTION_PICKUP, ACTION_LOOK, ACTION_USE}) {
+        fe->actionMode = m;
+        fe->updateHoverZone();
+        EXPECT_EQ(fe->hoverZone, 11) << m;
+    }
+    fe->actionMode = ACTION_TALK;
+    mouseAt(275, 100);
+    fe->updateHoverZone();
+    EXPECT_EQ(fe->hoverZone, 1);
+    fe->mode = MODE_MAP;
+    fe->updateHoverZone();
+    EXPECT_EQ(fe->hoverZone, 0) << "off the game screen";
+}
+
+TEST_F(MouseWalk, SpeedGrowsTowardTheTopAndTurnsTowardTheSides) {
+    const struct {
+        float x, y;
+        int zone;
+        float walk, turn;
+    } cases[] = {
+        {275, 181, 1, 0.4f, 0.6f},      {275, 91, 1, 1.0f, 0.6f},    {275, 50, 1, 1.0f, 0.6f},
+        {275, 136, 1, 0.5f, 0.6f},      {275, 35.5f, 1, 0.0f, 0.6f}, {275, 260, 2, 0.5f, 0.6f},
+        {100, 200, 5, 0.0f, 0.983333f}, {200, 200, 5, 0.0f, 0.6f},   {440, 100, 8, 0.9f, 0.9f},
+        {450, 100, 8, 0.9f, 0.983333f},
+    };
+    for (const auto& c : cases) {
+        mouseAt(c.x, c.y);
+        fe->hoverZone = c.zone;
+        EXPECT_NEAR(fe->walkSpeedFromMouse(), c.walk, 1e-5f) << c.x << "," << c.y;
+        EXPECT_NEAR(fe->turnSpeedFromMouse(), c.turn, 1e-5f) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(MouseWalk, HeldFirstButtonSetsTheZonesFlags) {
+    const struct {
+        int zone;
+        const char* flags;
+    } cases[] = {
+        {1, "10000000"}, {2, "01000000"}, {3, "00000000"}, {4, "00000000"},
+        {5, "00100000"}, {6, "00010000"}, {7, "10100000"}, {8, "10010000"},
+    };
+    // The button is held once the poll has seen it.
+    zoltDinputInjectMouseButton(0, true);
+    globalInputDriver->poll(0);
+    ASSERT_TRUE(globalInputDriver->isDown(MOUSE_BUTTON_LEFT));
+    for (const auto& c : cases) {
+        for (bool& f : movementKeys.flags)
+            f = true;
+        fe->hoverZone = c.zone;
+        fe->mouseWalk();
+        std::string got;
+        for (bool f : movementKeys.flags)
+            got += f ? '1' : '0';
+        EXPECT_EQ(got, c.flags) << "zone " << c.zone;
+    }
+    // Zone 0 leaves the flags of the last zone.
+    fe->hoverZone = 0;
+    fe->mouseWalk();
+    EXPECT_TRUE(movementKeys.flags[MovementKeys::FORWARD]);
+}
+
+TEST_F(MouseWalk, NoWalkingWithoutTheButton) {
+    movementKeys.clearAll();
+    fe->hoverZone = 1;
+    fe->mouseWalk();
+    EXPECT_FALSE(movementKeys.flags[MovementKeys::FORWARD]);
+}
+
+TEST_F(MouseWalk, CursorsWithoutTheirImagesAreEmptyAndDrawNothingHarmful) {
+    // The demo module has no cursor images: every sprite stays empty, with
+    // finite vertices, and drawing the cursor is safe.
+    for (int i = 0; i < FrontEnd::CURSOR_COUNT; ++i) {
+        ASSERT_NE(fe->cursors[i], nullptr);
+        EXPECT_EQ(fe->cursors[i]->texture, "uw1cursor" + std::to_string(i) + ".tga");
+        for (const ScreenVertex& v : fe->cursors[i]->vertices) {
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.u) && std::isfinite(v.v))
+                << i;
+        }
+    }
+    ASSERT_TRUE(globalGfxDriver->beginScene());
+    fe->renderCursor();
+    globalGfxDriver->endScene();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrontEndCore, SecondButtonReleaseMakesThePanelsForgetThePressedItem) {
+    ZOLTObject* item = ZOLTObject::createByType(8);
+    PanelSet* panels = PanelSet::instance();
+    ASSERT_EQ(panels->shownPanel, PANEL_INVENTORY);
+    panels->pressedItem = item;
+    panels->pressedSlot = 7;
+    fe->onSecondButton(false);
+    EXPECT_EQ(panels->pressedItem, nullptr);
+    EXPECT_EQ(panels->pressedSlot, -1);
 }
 
 } // namespace
