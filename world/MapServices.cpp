@@ -99,10 +99,61 @@ void Map::render() {
     }
 }
 
+namespace {
+
+// The world-space box a sweep can touch: the unit sphere's path in ellipsoid
+// space, widened well beyond the rounding of the exact test. A triangle wholly
+// outside it can record no contact, so skipping it leaves the nearest hit (and
+// which of equal hits comes first) as the full sweep finds it.
+struct SweepReach {
+    bool usable = false;
+    float lo[3] = {};
+    float hi[3] = {};
+
+    explicit SweepReach(const CollisionPacket& packet) {
+        const float radius[3] = {packet.radius.x, packet.radius.y, packet.radius.z};
+        const float base[3] = {packet.basePoint.x, packet.basePoint.y, packet.basePoint.z};
+        const float move[3] = {packet.velocity.x, packet.velocity.y, packet.velocity.z};
+        for (int a = 0; a < 3; ++a) {
+            const float from = base[a];
+            const float to = base[a] + move[a];
+            const float low = from < to ? from : to;
+            const float high = from < to ? to : from;
+            const float size = std::fabs(low) > std::fabs(high) ? std::fabs(low) : std::fabs(high);
+            const float margin = 1.5f + size * 1e-4f;
+            lo[a] = (low - margin) * radius[a];
+            hi[a] = (high + margin) * radius[a];
+            // Odd radii or moves (zero, negative, not finite) get the full test.
+            if (!(radius[a] > 0.0f) || !std::isfinite(lo[a]) || !std::isfinite(hi[a]) ||
+                !std::isfinite(1.0f / radius[a]))
+                return;
+        }
+        usable = true;
+    }
+
+    bool mayTouch(const NormalVertex* vertices, const u16* triangle) const {
+        const NormalVertex& a = vertices[triangle[0]];
+        const NormalVertex& b = vertices[triangle[1]];
+        const NormalVertex& c = vertices[triangle[2]];
+        return outsideNot(a.x, b.x, c.x, 0) && outsideNot(a.z, b.z, c.z, 2) && outsideNot(a.y, b.y, c.y, 1);
+    }
+
+  private:
+    // Written so that a NaN coordinate never rejects.
+    bool outsideNot(float p, float q, float r, int axis) const {
+        const bool below = p < lo[axis] && q < lo[axis] && r < lo[axis];
+        const bool above = p > hi[axis] && q > hi[axis] && r > hi[axis];
+        return !below && !above;
+    }
+};
+
+} // namespace
+
 void Map::collide(CollisionPacket& packet) {
     packet.transform = Matrix();
     packet.pointsInWorldSpace = 1;
     if (tiles) {
+        const SweepReach reach(packet);
         const int tx = tileOf(packet.worldPosition.x);
         const int tz = tileOf(packet.worldPosition.z);
         // The tiles on both sides of the centre's tile: walls belong to the
@@ -119,8 +170,14 @@ void Map::collide(CollisionPacket& packet) {
                     MeshPiece* piece = tile.pieces[p];
                     if (piece->indexCount < 3)
                         continue;
-                    checkTriangles(&packet, piece->vertices, piece->indices,
-                                   static_cast<u16>(piece->indexCount / 3));
+                    const u16 triangleCount = static_cast<u16>(piece->indexCount / 3);
+                    if (!reach.usable) {
+                        checkTriangles(&packet, piece->vertices, piece->indices, triangleCount);
+                        continue;
+                    }
+                    for (int k = 0; k < triangleCount; ++k)
+                        if (reach.mayTouch(piece->vertices, piece->indices + 3 * k))
+                            checkTriangles(&packet, piece->vertices, piece->indices + 3 * k, 1);
                 }
             }
         }
