@@ -20,9 +20,29 @@ MaterialBatch::~MaterialBatch() {
 
 Map::Map() {}
 
+// Large enough for a level's pieces in a few blocks; each is a fresh
+// allocation that the system maps lazily, so a partly filled last block
+// costs only the address space.
+static const size_t PIECE_BLOCK_BYTES = 256 * 1024;
+
 Map::~Map() {
     releaseBatches();
     delete[] tiles;
+    for (int i = 0; i < pieceBlocks.count; ++i)
+        ::operator delete(pieceBlocks[i]);
+}
+
+void* Map::pieceStorage(size_t bytes) {
+    if (!buildingPieces || bytes > PIECE_BLOCK_BYTES)
+        return nullptr;
+    const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
+    if (pieceBlocks.count == 0 || pieceBlockUsed + aligned > PIECE_BLOCK_BYTES) {
+        pieceBlocks.add(static_cast<u8*>(::operator new(PIECE_BLOCK_BYTES)));
+        pieceBlockUsed = 0;
+    }
+    void* out = pieceBlocks[pieceBlocks.count - 1] + pieceBlockUsed;
+    pieceBlockUsed += aligned;
+    return out;
 }
 
 Tile* Map::getTile(int x, int y) {
@@ -64,8 +84,11 @@ bool Map::load(InStream& stream) {
             tile.read(stream);
         }
     }
-    if (tiles)
+    if (tiles) {
+        buildingPieces = true;
         buildAllGeometry();
+        buildingPieces = false;
+    }
 
     const int objectCount = static_cast<i16>(stream.readShort());
     for (int i = 0; i < objectCount; ++i) {

@@ -84,6 +84,16 @@ class Map {
     Array<ZOLTObject*> activeTriggers;
     Array<ZOLTObject*> removals;
 
+    // While Map::load builds the geometry: room for one piece in blocks the
+    // map keeps until it is destroyed (null at other times, and for sizes
+    // a block cannot hold). Thousands of small pieces per level would
+    // otherwise each be a heap block of their own.
+    void* pieceStorage(size_t bytes);
+
   private:
     void buildAllGeometry();
+
+    Array<u8*> pieceBlocks; // owned
+    size_t pieceBlockUsed = 0;
+    bool buildingPieces = false;
 };

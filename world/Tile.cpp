@@ -10,13 +10,17 @@
 
 MeshPiece::MeshPiece(int kind) : kind(kind) {}
 
-MeshPiece* MeshPiece::create(int kind, int newVertexCount, int newIndexCount) {
+MeshPiece* MeshPiece::create(int kind, int newVertexCount, int newIndexCount, Map* storage) {
     const size_t vertexCount = newVertexCount > 0 ? static_cast<size_t>(newVertexCount) : 0;
     const size_t indexCount = newIndexCount > 0 ? static_cast<size_t>(newIndexCount) : 0;
     static_assert(sizeof(MeshPiece) % alignof(NormalVertex) == 0, "vertices follow the piece");
-    void* block =
-        ::operator new(sizeof(MeshPiece) + vertexCount * sizeof(NormalVertex) + indexCount * sizeof(u16));
+    const size_t bytes = sizeof(MeshPiece) + vertexCount * sizeof(NormalVertex) + indexCount * sizeof(u16);
+    void* block = storage ? storage->pieceStorage(bytes) : nullptr;
+    const bool inMap = block != nullptr;
+    if (!block)
+        block = ::operator new(bytes);
     MeshPiece* piece = new (block) MeshPiece(kind);
+    piece->inMapStorage = inMap;
     NormalVertex* arrays = reinterpret_cast<NormalVertex*>(piece + 1);
     piece->vertexCount = static_cast<int>(vertexCount);
     piece->indexCount = static_cast<int>(indexCount);
@@ -25,6 +29,13 @@ MeshPiece* MeshPiece::create(int kind, int newVertexCount, int newIndexCount) {
     if (indexCount > 0)
         piece->indices = reinterpret_cast<u16*>(arrays + vertexCount);
     return piece;
+}
+
+void MeshPiece::operator delete(MeshPiece* p, std::destroying_delete_t) {
+    const bool own = !p->inMapStorage;
+    p->~MeshPiece();
+    if (own)
+        ::operator delete(p);
 }
 
 void Decoration::read(InStream& stream) {
@@ -104,7 +115,7 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
     const Vector3 front[8] = {pTop, qTop, p, q, aTop, bTop, a, b};
     const float us[8] = {0.0f, 1.0f, 0.0f, 1.0f, 0.25f, 0.75f, 0.25f, 0.75f};
 
-    MeshPiece* piece = MeshPiece::create(MESH_PIECE_DOOR_FRAME, 16, 54);
+    MeshPiece* piece = MeshPiece::create(MESH_PIECE_DOOR_FRAME, 16, 54, tile->map);
     piece->material = tile->wallMaterial;
     piece->tileU = false;
     piece->tileV = true;
@@ -230,7 +241,7 @@ void Tile::buildFloor() {
     std::memcpy(floorIndices, source, count * sizeof(u16));
     floorIndexCount = count;
 
-    MeshPiece* piece = new MeshPiece(MESH_PIECE_FLOOR);
+    MeshPiece* piece = MeshPiece::create(MESH_PIECE_FLOOR, 0, 0, map);
     piece->material = floorMaterial;
     piece->vertices = corners;
     piece->vertexCount = 4;
@@ -242,7 +253,7 @@ void Tile::buildFloor() {
 }
 
 void Tile::buildCeiling() {
-    MeshPiece* piece = MeshPiece::create(MESH_PIECE_CEILING, 4, floorIndexCount);
+    MeshPiece* piece = MeshPiece::create(MESH_PIECE_CEILING, 4, floorIndexCount, map);
     piece->material = ceilingMaterial;
     for (int i = 0; i < 4; ++i) {
         piece->vertices[i] = corners[i];
@@ -320,7 +331,7 @@ void Tile::buildWalls() {
         break;
     }
 
-    MeshPiece* piece = MeshPiece::create(MESH_PIECE_WALLS, wallVertexCount, wallIndexCount);
+    MeshPiece* piece = MeshPiece::create(MESH_PIECE_WALLS, wallVertexCount, wallIndexCount, map);
     piece->material = wallMaterial;
     piece->tileU = false;
     piece->tileV = true;

@@ -3,6 +3,8 @@
 // concatenates them into one batch per world material (Map).
 #pragma once
 
+#include <new>
+
 #include "core/Array.h"
 #include "core/Types.h"
 #include "core/Vector3.h"
@@ -42,9 +44,11 @@ struct MeshPiece {
     MeshPiece& operator=(const MeshPiece&) = delete;
 
     // A piece with its own arrays for the given counts (none for 0), freed
-    // with it by delete.
-    static MeshPiece* create(int kind, int vertexCount, int indexCount);
-    static void operator delete(void* p) { ::operator delete(p); }
+    // with it by delete. Given a map that is loading, the block comes from
+    // the map's storage and lives as long as the map (delete then only ends
+    // the piece).
+    static MeshPiece* create(int kind, int vertexCount, int indexCount, Map* storage = nullptr);
+    static void operator delete(MeshPiece* p, std::destroying_delete_t);
 
     int kind;
     int material = 0;
@@ -54,6 +58,7 @@ struct MeshPiece {
     int indexCount = 0;
     bool tileU = true; // texture wraps along u when drawn
     bool tileV = true;
+    bool inMapStorage = false;
 };
 
 // Only type 0, the door frame, has geometry: p1 its heading, p2 and p4 the
