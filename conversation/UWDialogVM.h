@@ -160,8 +160,8 @@ class UWDialogVM {
 
   private:
     void load(InStream& stream);
-    // Reads word i of memory fetched by the argument convention: memory[sp]
-    // is the count, argument i the word at memory[sp - i].
+    // The built-ins' arguments: memory[sp] holds their count and
+    // memory[sp - i] the address of argument i; nothing is popped.
     u16 argumentCount() const;
     u16 argumentAddress(int i) const;
     u16 argument(int i) const;
