@@ -101,8 +101,7 @@ void Application::init() {
     for (const char* line : WELCOME_LINES)
         FrontEnd::instance()->addMessage(line, UI_PALETTE[3]);
 
-    // FrontEnd::instance()->startCutscene("splash", -1, -1, true, true) (built
-    // with the cutscene screen)
+    FrontEnd::instance()->startCutscene("splash", -1, -1, true, true);
 }
 
 void Application::setGameMode(bool game) {

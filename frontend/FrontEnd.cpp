@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/Log.h"
 #include "core/MathUtils.h"
+#include "frontend/CutscenePlayer.h"
 #include "frontend/PanelSet.h"
 #include "frontend/TextBox.h"
 #include "graphics/GfxDriver.h"
@@ -87,8 +88,10 @@ void FrontEnd::construct() {
     // shows nothing rather than stale memory.
     pixelBuffer = new u8[PIXEL_BUFFER_SIZE]();
 
-    // AttackAnimation::load of "sword.atk", "axe.atk", "mace.atk", "fist.atk"
-    // with the offsets 95 and 260 (built with the attack overlays)
+    static const char* const ATTACK_FILES[ATTACK_ANIMATION_COUNT] = {"sword.atk", "axe.atk", "mace.atk",
+                                                                     "fist.atk"};
+    for (int i = 0; i < ATTACK_ANIMATION_COUNT; ++i)
+        attackAnimations[i].load(ATTACK_FILES[i], 95.0f, 260.0f);
 
     charge = 0;
     powerGem = 0;
@@ -109,7 +112,7 @@ void FrontEnd::update() {
     case MODE_MAP:
         break;
     case MODE_CUTSCENE:
-        // updateCutscene() (built with the cutscene screen)
+        updateCutscene();
         break;
     }
 }
@@ -126,7 +129,7 @@ void FrontEnd::render() {
         // renderMap() (built with the automap screen)
         break;
     case MODE_CUTSCENE:
-        // renderCutscene() (built with the cutscene screen)
+        renderCutscene();
         break;
     }
 }
@@ -143,7 +146,7 @@ void FrontEnd::onFirstButton(bool pressed) {
         // onMapClick(pressed) (built with the automap screen)
         break;
     case MODE_CUTSCENE:
-        // onCutsceneClick(pressed) (built with the cutscene screen)
+        onCutsceneClick(pressed);
         break;
     }
 }
@@ -159,7 +162,7 @@ void FrontEnd::onSecondButton(bool pressed) {
     case MODE_MAP:
         break;
     case MODE_CUTSCENE:
-        // onCutsceneClick(pressed) (built with the cutscene screen)
+        onCutsceneClick(pressed);
         break;
     }
 }
@@ -237,8 +240,20 @@ void FrontEnd::renderGame() {
     World::instance()->render();
     if (!globalConfig->showGui)
         return;
-    // In ACTION_COMBAT: the sword's AttackAnimation frame (built with the
-    // attack overlays)
+    if (actionMode == ACTION_COMBAT) {
+        globalGfxDriver->samplerStages[0].tileU = false;
+        globalGfxDriver->samplerStages[0].tileV = false;
+        globalGfxDriver->dirty = true;
+        // Only the sword is drawn; the other sets are loaded for the weapons
+        // to come.
+        AttackAnimation& sword = attackAnimations[0];
+        if (combatState == COMBAT_READY)
+            sword.drawReadyFrame();
+        else if (combatState == COMBAT_CHARGING)
+            sword.drawChargeFrame(charge < 3 ? charge : 3, attackType);
+        else
+            sword.drawStrikeFrame(strikeFrame, attackType);
+    }
     renderMainGui();
     renderCursor();
 }
@@ -402,4 +417,53 @@ void FrontEnd::mouseWalk() {
     default: // 3 and 4 stop the walk
         break;
     }
+}
+
+void FrontEnd::startCutscene(const std::string& name, int startFrame, int endFrame, bool returnAtEnd,
+                             bool fullScreen) {
+    // Callers start one only while none is held; an old one is not leaked.
+    delete cutscenePlayer;
+    cutscenePlayer = new CutscenePlayer();
+    if (!cutscenePlayer->play(name)) {
+        delete cutscenePlayer;
+        cutscenePlayer = nullptr;
+        return;
+    }
+    fullScreenCutscene = fullScreen;
+    mode = MODE_CUTSCENE;
+    this->returnAtEnd = returnAtEnd;
+    if (endFrame != -1)
+        cutscenePlayer->endFrame = endFrame;
+    if (startFrame != -1)
+        cutscenePlayer->seek(startFrame);
+}
+
+void FrontEnd::updateCutscene() {
+    if (!cutscenePlayer)
+        return;
+    if (cutscenePlayer->showFrame(systemTexture, videoTexture))
+        return;
+    // Without a return the last picture stays until a click.
+    if (returnAtEnd) {
+        delete cutscenePlayer;
+        cutscenePlayer = nullptr;
+        mode = MODE_GAME;
+    }
+}
+
+void FrontEnd::renderCutscene() {
+    if (fullScreenCutscene) {
+        cutScreen.render();
+        return;
+    }
+    cutScreenWin.render();
+    renderMainGui();
+}
+
+void FrontEnd::onCutsceneClick(bool pressed) {
+    if (!pressed)
+        return;
+    delete cutscenePlayer;
+    cutscenePlayer = nullptr;
+    mode = MODE_GAME;
 }

@@ -12,6 +12,7 @@
 #include "core/Array.h"
 #include "core/Color.h"
 #include "core/Types.h"
+#include "frontend/AttackAnimation.h"
 #include "frontend/Gui.h"
 #include "frontend/Rect.h"
 #include "world/PickQuery.h"
@@ -86,6 +87,16 @@ class FrontEnd {
     // The game screen's cursor: only in game mode with the pointer on screen.
     void renderCursor();
 
+    // A cutscene (a ".cut" play list); startFrame and endFrame -1 for the
+    // whole list, both n for a still of frame n. A list that cannot be played
+    // leaves the screen as it was.
+    void startCutscene(const std::string& name, int startFrame, int endFrame, bool returnAtEnd,
+                       bool fullScreen);
+    void updateCutscene();
+    void renderCutscene();
+    // A press of either button skips the cutscene or closes the still.
+    void onCutsceneClick(bool pressed);
+
     // The game screen.
     void updateGame();
     void renderGame();
@@ -125,8 +136,8 @@ class FrontEnd {
     u8 powerGem = 0;
     float strikeStartTime = 0.0f;
     u8 strikeFrame = 0;
-    // attackAnimations[4]: sword, axe, mace, fist (built with the attack
-    // overlays)
+    static constexpr int ATTACK_ANIMATION_COUNT = 4;
+    AttackAnimation attackAnimations[ATTACK_ANIMATION_COUNT]; // sword, axe, mace, fist
     ZOLTObject* heldObject = nullptr;
     std::string npcHeadTexture;
     std::string npcNameText;

@@ -113,8 +113,7 @@ void onMapKey(InputEvent* event) {
 void onIntroKey(InputEvent* event) {
     if (!event->down || !inGameScreen())
         return;
-    // FrontEnd::instance()->startCutscene("intro", -1, -1, true, true) (built
-    // with the cutscene screen)
+    FrontEnd::instance()->startCutscene("intro", -1, -1, true, true);
 }
 
 // The level keys act only on the game screen: a level switched during a

@@ -145,16 +145,21 @@ TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
                                 "Loaded font 'font5x6p' successfully", "*** Cleaning application: ***"}));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "*** Cleaning application: ***");
-    // The demo module has no screen descriptions yet: the front end's five
-    // and the panels' three each log their failure; nothing else fails.
-    int missingScreens = 0;
+    // The demo module has no screen descriptions and no attack files yet:
+    // the front end's five screens and the panels' three, and the four
+    // weapons, each log their failure; nothing else fails.
+    int missingScreens = 0, missingAttacks = 0;
     for (const std::string& l : lines) {
         if (l == "ERROR: Gui::loadScreen - could not parse the XML file")
             ++missingScreens;
+        else if (l.rfind("ERROR - could not open file '", 0) == 0 && l.size() > 5 &&
+                 l.compare(l.size() - 5, 5, ".atk'") == 0)
+            ++missingAttacks;
         else
             EXPECT_TRUE(l.rfind("ERROR", 0) != 0 && l.rfind("Error", 0) != 0) << l;
     }
     EXPECT_EQ(missingScreens, 8);
+    EXPECT_EQ(missingAttacks, 4);
     EXPECT_EQ(testsupport::readFile(dir.file("stickySettings")).size(), 14u);
     EXPECT_FALSE(fs::exists(dir.file("zolt_settings.stk"))) << "sticky settings are off";
 

@@ -44,16 +44,7 @@ TEST_F(GameTest, InitStartsOnTheFirstLevelInGameModeWithTheWelcomeLines) {
     const std::vector<std::string> log = lines();
     ASSERT_FALSE(log.empty());
     EXPECT_NE(std::find(log.begin(), log.end(), "*** Initializing application: ***"), log.end());
-    // The demo module has no screen descriptions yet: each of the five
-    // screens logs its failure, and nothing else fails.
-    int missingScreens = 0;
-    for (const std::string& l : log) {
-        if (l == "ERROR: Gui::loadScreen - could not parse the XML file")
-            ++missingScreens;
-        else
-            EXPECT_NE(l.rfind("ERROR", 0), 0u) << l;
-    }
-    EXPECT_EQ(missingScreens, 5);
+    EXPECT_EQ(apptest::expectOnlyMissingDataErrors(log), 5) << "the five screens";
 
     World* world = World::instance();
     Player* player = Player::instance();

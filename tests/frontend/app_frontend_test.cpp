@@ -9,6 +9,9 @@
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "LpfFixtures.h"
+#include "core/FileDatabase.h"
+#include "frontend/CutscenePlayer.h"
 #include "frontend/PanelSet.h"
 #include "frontend/TextBox.h"
 #include "objects/ZOLTObject.h"
@@ -66,16 +69,7 @@ TEST_P(FrontEndScale, BuiltOnFirstUseWithTheBackBuffersScale) {
     EXPECT_EQ(fe->actionMode, ACTION_NONE);
     EXPECT_EQ(fe->combatState, COMBAT_READY);
     EXPECT_EQ(fe->heldObject, nullptr);
-    // The demo module has no screen descriptions yet: each of the five
-    // screens logs its failure, and nothing else fails.
-    int missingScreens = 0;
-    for (const std::string& l : lines()) {
-        if (l == "ERROR: Gui::loadScreen - could not parse the XML file")
-            ++missingScreens;
-        else
-            EXPECT_NE(l.rfind("ERROR", 0), 0u) << l;
-    }
-    EXPECT_EQ(missingScreens, 5);
+    EXPECT_EQ(apptest::expectOnlyMissingDataErrors(lines()), 5) << "the five screens";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FrontEndScale,
@@ -140,7 +134,7 @@ TEST_F(FrontEndCore, PaletteHoldsTheTenInterfaceColours) {
 }
 
 TEST_F(FrontEndCore, FirstButtonReleaseStopsWalkingOnlyOnTheGameScreen) {
-    for (FrontEndMode m : {MODE_MAP, MODE_CONVERSATION, MODE_CUTSCENE, MODE_GAME}) {
+    for (FrontEndMode m : {MODE_MAP, MODE_CONVERSATION, MODE_GAME}) {
         for (bool& f : movementKeys.flags)
             f = true;
         fe->mode = m;
@@ -343,6 +337,93 @@ TEST_F(FrontEndCore, SecondButtonReleaseMakesThePanelsForgetThePressedItem) {
     fe->onSecondButton(false);
     EXPECT_EQ(panels->pressedItem, nullptr);
     EXPECT_EQ(panels->pressedSlot, -1);
+}
+
+} // namespace
+
+namespace {
+
+class FrontEndCutscene : public FrontEndCore {
+  protected:
+    // A play list of one LPF file of three frames at ten frames a second.
+    void addShow() {
+        lpftest::Lpf lpf;
+        lpf.pages.resize(1);
+        for (int m = 1; m <= 3; ++m)
+            lpf.pages[0].records.push_back(lpftest::markFrame(m));
+        add("three.lpf", lpftest::lpfBytes(lpf));
+        add("show.cut", lpftest::cutBytes({"three.lpf"}));
+    }
+    void add(const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(testsupport::writeFile(dir.file(name), bytes));
+        FileDatabase::instance()->addFile(dir.file(name));
+    }
+    // Frames of the game with the clock moved on by hand.
+    void frames(int n, float step) {
+        for (int i = 0; i < n; ++i) {
+            globalConfig->time += step;
+            fe->update();
+        }
+    }
+};
+
+TEST_F(FrontEndCutscene, MissingListLeavesTheGameScreen) {
+    EXPECT_EQ(fe->mode, MODE_GAME) << "the demo module has no splash";
+    EXPECT_EQ(fe->cutscenePlayer, nullptr);
+    fe->startCutscene("intro", -1, -1, true, true);
+    EXPECT_EQ(fe->mode, MODE_GAME);
+    EXPECT_EQ(fe->cutscenePlayer, nullptr);
+}
+
+TEST_F(FrontEndCutscene, WholeShowReturnsToTheGameAtItsEnd) {
+    addShow();
+    fe->startCutscene("show", -1, -1, true, false);
+    ASSERT_EQ(fe->mode, MODE_CUTSCENE);
+    ASSERT_NE(fe->cutscenePlayer, nullptr);
+    EXPECT_FALSE(fe->fullScreenCutscene);
+    EXPECT_TRUE(fe->returnAtEnd);
+    ASSERT_TRUE(globalGfxDriver->beginScene());
+    fe->render();
+    globalGfxDriver->endScene();
+    frames(20, 0.15f);
+    EXPECT_EQ(fe->mode, MODE_GAME);
+    EXPECT_EQ(fe->cutscenePlayer, nullptr);
+}
+
+TEST_F(FrontEndCutscene, ShowWithoutReturnWaitsForAPressOfEitherButton) {
+    addShow();
+    for (bool second : {false, true}) {
+        fe->startCutscene("show", -1, -1, false, true);
+        ASSERT_EQ(fe->mode, MODE_CUTSCENE);
+        frames(20, 0.15f);
+        EXPECT_EQ(fe->mode, MODE_CUTSCENE) << "the last picture stays";
+        ASSERT_NE(fe->cutscenePlayer, nullptr);
+        if (second) {
+            fe->onSecondButton(false);
+            EXPECT_EQ(fe->mode, MODE_CUTSCENE) << "releases do nothing";
+            fe->onSecondButton(true);
+        } else {
+            fe->onFirstButton(true);
+        }
+        EXPECT_EQ(fe->mode, MODE_GAME);
+        EXPECT_EQ(fe->cutscenePlayer, nullptr);
+    }
+}
+
+TEST_F(FrontEndCutscene, IntroKeyStartsTheIntroOnlyOnTheGameScreen) {
+    addShow();
+    add("intro.cut", lpftest::cutBytes({"three.lpf"}));
+    InputEvent e = {};
+    e.code = 0x102E;
+    e.down = true;
+    fe->mode = MODE_MAP;
+    onIntroKey(&e);
+    EXPECT_EQ(fe->cutscenePlayer, nullptr);
+    fe->mode = MODE_GAME;
+    onIntroKey(&e);
+    EXPECT_EQ(fe->mode, MODE_CUTSCENE);
+    EXPECT_TRUE(fe->returnAtEnd);
+    EXPECT_TRUE(fe->fullScreenCutscene);
 }
 
 } // namespace
