@@ -11,10 +11,10 @@ TextBox::TextBox(const float size[2], const std::string& fontName)
     // A font that failed to load has no height: such a box shows no line
     // rather than dividing by zero.
     if (lineHeight > 0) {
-        const double lines = static_cast<double>(height) / lineHeight;
-        if (lines >= static_cast<double>(INT_MAX))
+        const float lines = height / static_cast<float>(lineHeight);
+        if (lines >= 2147483520.0f)
             visibleLines = INT_MAX;
-        else if (lines > 0.0)
+        else if (lines > 0.0f)
             visibleLines = static_cast<i32>(lines);
     }
 }
