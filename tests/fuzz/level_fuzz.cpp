@@ -12,6 +12,7 @@
 #include "core/Config.h"
 #include "core/Stream.h"
 #include "models/Collision.h"
+#include "objects/ZOLTObject.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
 #include "world/World.h"
@@ -45,12 +46,30 @@ void writeFile(const std::string& name, const uint8_t* data, size_t size) {
     std::fclose(f);
 }
 
+// Game objects live to the end of the program; the fuzzer reads thousands of
+// levels, so it frees each level's objects itself (nesting is bounded by the
+// reader, so the recursion is too).
+void freeObject(ZOLTObject* object) {
+    for (int i = 0; i < object->allChildren.count; ++i)
+        freeObject(object->allChildren[i]);
+    delete object;
+}
+
+void freeObjects(Map& map) {
+    for (int i = 0; i < map.objects.count; ++i)
+        freeObject(map.objects[i]);
+    map.objects.count = 0;
+}
+
 void resetWorld() {
     World* w = World::instance();
     for (int i = 0; i < w->materials.count; ++i)
         delete w->materials[i];
-    for (int i = 0; i < w->maps.count; ++i)
+    for (int i = 0; i < w->maps.count; ++i) {
+        if (w->maps[i])
+            freeObjects(*w->maps[i]);
         delete w->maps[i];
+    }
     w->materials.count = 0;
     w->maps.count = 0;
     w->levelFiles.count = 0;
@@ -116,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         InStream stream(body, static_cast<u32>(bodySize));
         map.load(stream);
         exerciseMap(map);
+        freeObjects(map);
         break;
     }
     case 1:
