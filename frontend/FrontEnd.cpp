@@ -1,8 +1,12 @@
 #include "frontend/FrontEnd.h"
 
+#include <cmath>
+
 #include "core/Config.h"
 #include "core/Log.h"
 #include "core/MathUtils.h"
+#include "core/Matrix.h"
+#include "core/Vector3.h"
 #include "frontend/CutscenePlayer.h"
 #include "frontend/PanelSet.h"
 #include "frontend/TextBox.h"
@@ -227,9 +231,49 @@ void FrontEnd::renderMainGui() {
 }
 
 void FrontEnd::updateGame() {
-    // In ACTION_COMBAT: the charge and the strike with pickForStrike and
-    // ZOLTObject::hit (built with combat)
-    // The drag test and beginDrag (built with dragging)
+    const float now = globalConfig->time;
+    if (actionMode == ACTION_COMBAT) {
+        if (combatState == COMBAT_CHARGING) {
+            // In int: a charge held for long must not overflow the u8 fields.
+            const float steps = (now - chargeStartTime) * 9.0f;
+            const int n = !(steps > 0.0f) ? 0 : steps > 1000000.0f ? 1000000 : static_cast<int>(steps);
+            charge = static_cast<u8>(n < 13 ? n : 13);
+            powerGem = static_cast<u8>(n <= 13 ? n : 10 + (n - 13) % 4);
+        } else if (combatState == COMBAT_STRIKING) {
+            // Clamped before the conversion: a strike left pending outside
+            // combat mode for long would not fit the frame's u8.
+            const float frames = (now - strikeStartTime) * 6.9999995f;
+            const int frame = !(frames > 0.0f) ? 0 : frames > 255.0f ? 255 : static_cast<int>(frames);
+            strikeFrame = static_cast<u8>(frame);
+            if (frame >= 1 && !struck) {
+                struck = true;
+                pickForStrike();
+                if (pick.hasHit && pick.hitKind == PICK_HIT_OBJECT && pick.hitObject)
+                    pick.hitObject->hit(2);
+            }
+            if (frame > 4) {
+                combatState = COMBAT_READY;
+                charge = 0;
+                powerGem = 0;
+                strikeFrame = 0;
+            }
+        }
+    }
+
+    // A press whose release went to another screen (the click started a
+    // conversation or a cutscene) leaves no button held: no drag without it.
+    if (secondButtonHeld && !dragging && actionMode != ACTION_COMBAT && globalInputDriver &&
+        globalInputDriver->isDown(MOUSE_BUTTON_RIGHT)) {
+        double mouse[3] = {0.0, 0.0, 0.0};
+        globalInputDriver->getMousePosition(mouse);
+        const float dx = static_cast<float>(mouse[0]) - pressX;
+        const float dy = static_cast<float>(mouse[1]) - pressY;
+        if (std::sqrt(dx * dx + dy * dy) > 20.0f) {
+            dragging = true;
+            beginDrag();
+        }
+    }
+
     Player::instance()->update();
     if (globalConfig->gameMode)
         mouseWalk();
@@ -294,25 +338,46 @@ void FrontEnd::onSecondButtonGame(bool pressed) {
         pressY = static_cast<float>(mouse[1]);
         secondButtonHeld = true;
         dragging = false;
+        pressPicked = false;
+        pick.hasHit = false;
         const std::string element = mainScreen.elementNameUnderMouse();
         if (element == "panel") {
             if (actionMode == ACTION_USE)
                 readiedObject = PanelSet::instance()->itemUnderMouse();
             else
                 PanelSet::instance()->onSecondButtonIfInventory(true);
+        } else if (element == "3dview") {
+            actInView();
+            if (actionMode == ACTION_COMBAT && combatState == COMBAT_READY) {
+                charge = 0;
+                powerGem = 0;
+                combatState = COMBAT_CHARGING;
+                chargeStartTime = globalConfig->time;
+                // Tested in this order, so the later band wins on a shared
+                // bound; outside all three the last type stays.
+                if (pressY >= 33.0f * scaleY && pressY <= 100.0f * scaleY)
+                    attackType = 1;
+                if (pressY >= 100.0f * scaleY && pressY <= 200.0f * scaleY)
+                    attackType = 0;
+                if (pressY >= 200.0f * scaleY && pressY <= 265.0f * scaleY)
+                    attackType = 2;
+            }
         }
-        // "3dview": actInView() and, in ACTION_COMBAT while COMBAT_READY,
-        // the start of a charge (built with picking actions and combat)
         return;
     }
-    // When dragging: endDrag() (built with dragging)
+    if (dragging)
+        endDrag();
     secondButtonHeld = false;
     dragging = false;
     // The panels remember the item pressed until this release; without it a
     // later drag would take an item pressed long ago.
     PanelSet::instance()->onSecondButtonIfInventory(false);
-    // In ACTION_COMBAT while COMBAT_CHARGING: the strike starts (built with
-    // combat)
+    if (actionMode == ACTION_COMBAT && combatState == COMBAT_CHARGING) {
+        combatState = COMBAT_STRIKING;
+        strikeFrame = 0;
+        struck = false;
+        strikeStartTime = globalConfig->time;
+    }
     Player::instance()->activateCamera();
 }
 
@@ -466,4 +531,139 @@ void FrontEnd::onCutsceneClick(bool pressed) {
     delete cutscenePlayer;
     cutscenePlayer = nullptr;
     mode = MODE_GAME;
+}
+
+void FrontEnd::pickAt() {
+    pickAlong(10000.0f);
+}
+
+void FrontEnd::pickForStrike() {
+    pickAlong(500.0f);
+    if (!pick.hasHit)
+        return;
+    // The hit point in world space, whatever space an object recorded it in.
+    const Vector3 at = pick.start + pick.dir * pick.hitDistance;
+    const Vector3 feet = Player::instance()->feet;
+    const float dx = at.x - feet.x;
+    const float dz = at.z - feet.z;
+    if (std::sqrt(dx * dx + dz * dz) > 350.0f)
+        pick.hasHit = false;
+}
+
+void FrontEnd::pickAlong(float length) {
+    Vector3 d(0.0f, 0.0f, 1.0f);
+    if (globalInputDriver)
+        globalInputDriver->getPickRay(&d, &globalGfxDriver->projectionMatrix);
+    Ray ray;
+    ray.start = Vector3(0.0f, 0.0f, 0.0f);
+    ray.end = d * length;
+    ray.update();
+    static_cast<Ray&>(pick) = ray;
+    pick.transform(globalGfxDriver->viewMatrix.inverse());
+    // hitKind and surface keep their values; they mean something only with
+    // a hit, and every hit sets them.
+    pick.clearHit();
+    pick.hitObject = nullptr;
+    pick.material = -1;
+    pick.tileX = pick.tileY = pick.subX = pick.z = pick.subY = -1;
+    World::instance()->pick(pick);
+}
+
+void FrontEnd::performAction(int kind) {
+    if (!pick.hasHit)
+        return;
+    const bool objectHit = pick.hitKind == PICK_HIT_OBJECT && pick.hitObject;
+    ZOLTObject* object = objectHit ? pick.hitObject : nullptr;
+    switch (kind) {
+    case 0:
+        if (object)
+            performAction(object->type == 2 ? 1 : 5);
+        break;
+    case 1:
+        if (object && object->type == 2) {
+            // startConversation(object) (built with the conversation screen)
+        } else {
+            addMessage("You cannot talk to that!", UI_PALETTE[1]);
+        }
+        break;
+    case 2:
+        if (object && object->pickable && setHeldObject(object))
+            World::instance()->removeObject(object);
+        break;
+    case 3:
+        if (object) {
+            object->look();
+        } else if (pick.hitKind == PICK_HIT_TILE) {
+            std::string text;
+            if (pick.surface == 2) {
+                text = "You see the ceiling.";
+            } else if (pick.material != -1) {
+                // An index from the level file outside the material list
+                // reads as no material.
+                if (AnimatedTexture* material = World::instance()->getMaterial(pick.material))
+                    text = "You see " + material->description + ".";
+            }
+            messageScroll->addText(text, UI_PALETTE[1]);
+        }
+        break;
+    case 5:
+        if (!object)
+            break;
+        if (readiedObject) {
+            if (object->useWith(readiedObject))
+                readiedObject = nullptr;
+            else
+                addMessage("You cannot use that here.", UI_PALETTE[1]);
+        } else {
+            object->use();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void FrontEnd::actInView() {
+    if (heldObject) {
+        dropHeldObject();
+        return;
+    }
+    pickAt();
+    pressPicked = true;
+    static const int KIND_BY_MODE[6] = {3, 1, 2, 3, 4, 5};
+    performAction(KIND_BY_MODE[actionMode >= 0 && actionMode <= 5 ? actionMode : 0]);
+}
+
+void FrontEnd::dropHeldObject() {
+    if (!heldObject)
+        return;
+    const std::string element = mainScreen.elementNameUnderMouse();
+    if (element == "panel") {
+        PanelSet* panels = PanelSet::instance();
+        if (panels->shownPanel == PANEL_INVENTORY && panels->dropOn(heldObject))
+            heldObject = nullptr;
+    } else if (element == "3dview") {
+        pickAt();
+        if (pick.hasHit && pick.hitKind == PICK_HIT_TILE && pick.surface == 1) {
+            heldObject->setPosition(pick.tileX, pick.tileY, pick.subX, pick.z, pick.subY);
+            World::instance()->addObject(heldObject);
+            heldObject = nullptr;
+        }
+    }
+}
+
+void FrontEnd::beginDrag() {
+    const std::string element = mainScreen.elementNameUnderMouse();
+    if (element == "panel")
+        PanelSet::instance()->beginDrag();
+    else if (element == "3dview" && actionMode == ACTION_NONE && pressPicked && pick.hasHit &&
+             pick.hitKind == PICK_HIT_OBJECT)
+        performAction(2);
+}
+
+void FrontEnd::endDrag() {
+    if (heldObject)
+        dropHeldObject();
+    else if (pressPicked)
+        performAction(0);
 }

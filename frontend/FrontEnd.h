@@ -110,6 +110,20 @@ class FrontEnd {
     float turnSpeedFromMouse();
     // While the first button is held over a walk zone of the 3-D view.
     void mouseWalk();
+    // Along the mouse ray into the current level: pick holds the result.
+    void pickAt();
+    // A 500-unit ray; a hit more than 350 units away on the ground is none.
+    void pickForStrike();
+    // On the last pick: 0 default (talk to a critter, use anything else),
+    // 1 talk, 2 pick up, 3 look, 4 nothing, 5 use.
+    void performAction(int kind);
+    // A second-button press over the 3-D view.
+    void actInView();
+    // Where the mouse is: onto the inventory or onto a tile's floor; anywhere
+    // else the object stays on the cursor.
+    void dropHeldObject();
+    void beginDrag();
+    void endDrag();
 
     // The render state of every 2-D screen: no depth, no lighting, alpha
     // blending, point filtering.
@@ -127,6 +141,9 @@ class FrontEnd {
     float pressY = 0.0f;
     bool dragging = false;
     bool secondButtonHeld = false;
+    // The pick in pick was made by the current second-button press; a press
+    // over the panels makes none, and a drag acts only on its own press.
+    bool pressPicked = false;
     ZOLTObject* readiedObject = nullptr;
     CombatState combatState = COMBAT_READY;
     i32 attackType = 0;
@@ -172,4 +189,5 @@ class FrontEnd {
     FrontEnd(const FrontEnd&) = delete;
     FrontEnd& operator=(const FrontEnd&) = delete;
     void construct();
+    void pickAlong(float length);
 };

@@ -19,6 +19,7 @@
 #include "shell/KeyBindingTable.h"
 #include "world/MovementKeys.h"
 #include "world/Player.h"
+#include "world/World.h"
 #include "zolt_platform/dinput_testing.h"
 
 namespace {
@@ -424,6 +425,131 @@ TEST_F(FrontEndCutscene, IntroKeyStartsTheIntroOnlyOnTheGameScreen) {
     EXPECT_EQ(fe->mode, MODE_CUTSCENE);
     EXPECT_TRUE(fe->returnAtEnd);
     EXPECT_TRUE(fe->fullScreenCutscene);
+}
+
+} // namespace
+
+namespace {
+
+class GameScreenActions : public FrontEndCore {
+  protected:
+    // A pick as the world would have left it.
+    void tileHit(int surface, int material) {
+        fe->pick.hasHit = true;
+        fe->pick.hitKind = PICK_HIT_TILE;
+        fe->pick.hitObject = nullptr;
+        fe->pick.surface = surface;
+        fe->pick.material = material;
+    }
+    void objectHit(ZOLTObject* object) {
+        fe->pick.hasHit = true;
+        fe->pick.hitKind = PICK_HIT_OBJECT;
+        fe->pick.hitObject = object;
+    }
+    std::string lastLine() {
+        TextBox* s = fe->messageScroll;
+        return s->lines.count ? s->lines.back() : "";
+    }
+};
+
+TEST_F(GameScreenActions, LookAtTilesAndRefusals) {
+    const std::string first = " You see " + World::instance()->getMaterial(0)->description + ".";
+    const struct {
+        int surface, material;
+        std::string line;
+    } looks[] = {
+        {2, 0, " You see the ceiling."},
+        {1, 0, first},
+        {0, 0, first},
+        {1, -1, " "},
+        {1, 500, " "},
+        {1, -7, " "},
+    };
+    for (const auto& l : looks) {
+        tileHit(l.surface, l.material);
+        const int before = fe->messageScroll->lines.count;
+        fe->performAction(3);
+        EXPECT_EQ(fe->messageScroll->lines.count, before + 1);
+        EXPECT_EQ(lastLine(), l.line) << l.surface << " " << l.material;
+    }
+    fe->performAction(1);
+    EXPECT_EQ(lastLine(), " You cannot talk to that!");
+
+    ZOLTObject* scenery = ZOLTObject::createByType(8);
+    ZOLTObject* key = ZOLTObject::createByType(10);
+    objectHit(scenery);
+    fe->readiedObject = key;
+    fe->performAction(5);
+    EXPECT_EQ(lastLine(), " You cannot use that here.");
+    EXPECT_EQ(fe->readiedObject, key) << "kept for another try";
+
+    const int before = fe->messageScroll->lines.count;
+    fe->pick.hasHit = false;
+    for (int kind = 0; kind <= 5; ++kind)
+        fe->performAction(kind);
+    EXPECT_EQ(fe->messageScroll->lines.count, before) << "no hit, no action";
+}
+
+TEST_F(GameScreenActions, PickupTakesOnlyPickableObjectsOntoAnEmptyCursor) {
+    ZOLTObject* a = ZOLTObject::createByType(8);
+    ZOLTObject* b = ZOLTObject::createByType(8);
+    a->pickable = true;
+    b->pickable = true;
+    objectHit(a);
+    a->pickable = false;
+    fe->performAction(2);
+    EXPECT_EQ(fe->heldObject, nullptr);
+    a->pickable = true;
+    fe->performAction(2);
+    EXPECT_EQ(fe->heldObject, a);
+    objectHit(b);
+    fe->performAction(2);
+    EXPECT_EQ(fe->heldObject, a) << "one object on the cursor";
+}
+
+TEST_F(GameScreenActions, DragFromThePanelsNeverActsOnAnEarlierPick) {
+    ZOLTObject* item = ZOLTObject::createByType(8);
+    item->pickable = true;
+    objectHit(item); // an earlier click's pick
+    double far[3] = {400.0, 300.0, 0.0};
+    globalInputDriver->setMousePosition(far);
+    fe->onSecondButton(true); // over no element of the view: no pick made
+    fe->dragging = true;
+    fe->onSecondButton(false);
+    EXPECT_EQ(fe->heldObject, nullptr);
+    EXPECT_FALSE(fe->pick.hasHit);
+}
+
+TEST_F(GameScreenActions, NoDragWithoutTheSecondButtonDown) {
+    // A press whose release went to another screen.
+    fe->secondButtonHeld = true;
+    fe->pressX = 0.0f;
+    fe->pressY = 0.0f;
+    double far[3] = {300.0, 200.0, 0.0};
+    globalInputDriver->setMousePosition(far);
+    fe->updateGame();
+    EXPECT_FALSE(fe->dragging);
+}
+
+TEST_F(GameScreenActions, ChargeFillsTheGemThenCyclesAndTheStrikeEnds) {
+    fe->actionMode = ACTION_COMBAT;
+    fe->combatState = COMBAT_CHARGING;
+    const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 11, 12, 13, 10, 11, 12};
+    for (int n = 0; n < 20; ++n) {
+        // Half a step into step n of 9 a second.
+        fe->chargeStartTime = globalConfig->time - (n + 0.5f) / 9.0f;
+        fe->updateGame();
+        EXPECT_EQ(fe->powerGem, expected[n]) << n;
+        EXPECT_EQ(fe->charge, n < 13 ? n : 13) << n;
+    }
+    // A strike left pending outside combat mode for a minute ends at once.
+    fe->combatState = COMBAT_STRIKING;
+    fe->struck = false;
+    fe->strikeStartTime = globalConfig->time - 60.0f;
+    fe->updateGame();
+    EXPECT_TRUE(fe->struck);
+    EXPECT_EQ(fe->combatState, COMBAT_READY);
+    EXPECT_EQ(fe->powerGem, 0);
 }
 
 } // namespace
