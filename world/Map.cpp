@@ -20,10 +20,10 @@ MaterialBatch::~MaterialBatch() {
 
 Map::Map() {}
 
-// Large enough for a level's pieces in a few blocks; each is a fresh
-// allocation that the system maps lazily, so a partly filled last block
-// costs only the address space.
-static const size_t PIECE_BLOCK_BYTES = 256 * 1024;
+// Below the size at which the C library maps each block on its own: those
+// blocks would be fresh pages (each a fault) on every load, where heap blocks
+// are reused once freed.
+static const size_t PIECE_BLOCK_BYTES = 64 * 1024 - 64;
 
 Map::~Map() {
     releaseBatches();
