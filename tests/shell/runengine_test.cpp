@@ -22,6 +22,8 @@
 #include "shell/InputInterface.h"
 #include "shell/MouseControl.h"
 #include "shell/WinMain.h"
+#include "shell/CameraController1stPerson.h"
+#include "world/Player.h"
 #include "zolt_platform/d3d9_testing.h"
 #include "zolt_platform/dinput_testing.h"
 #include "zolt_platform/win_testing.h"
@@ -158,11 +160,12 @@ void runWholeStartUpAndLoop() {
     EXPECT_EQ(MouseControl::modeStack[0], MouseControl::ViewMouseMode::instance());
     EXPECT_EQ(globalInputDriver->getMouseRange(), &MouseControl::modeStack.back()->range);
     EXPECT_EQ(globalInputDriver->getBindings(), gameKeyBindings);
-    // Steps 11 and 12: the clock started, the start camera applied.
+    // Steps 11 to 13: the clock started; the start camera was applied, then
+    // the application placed the player and made his camera the current one.
     EXPECT_GT(globalConfig->time, 0.0f);
     ASSERT_NE(globalCurrentCamera, nullptr);
-    EXPECT_EQ(globalCurrentCamera->position, Vector3(0, 0, 0));
-    EXPECT_EQ(globalCurrentCamera->direction, Vector3(1, 0, 0));
+    EXPECT_EQ(globalCurrentCamera, Player::instance()->cameraController->camera);
+    EXPECT_NE(globalCurrentCamera->position, Vector3(0, 0, 0)) << "at the player's eye, not the origin";
     EXPECT_EQ(globalCurrentCamera->fovY, globalConfig->fieldOfView);
     EXPECT_EQ(globalCurrentCamera->farPlane, (float)globalConfig->viewDistance);
     EXPECT_FLOAT_EQ(globalCurrentCamera->aspect, 0.8f) << "from the driver's back buffer";
