@@ -6,6 +6,7 @@
 #include "content/LevelKit.h"
 #include "content/Paint.h"
 #include "content/Textures.h"
+#include "writers/CursorWriter.h"
 #include "writers/FontWriter.h"
 #include "writers/TextureDescriptionWriter.h"
 #include "writers/WorldListWriters.h"
@@ -237,6 +238,8 @@ void writeCommonAssets(ModuleFolder& folder) {
         writeImage(folder, files.textureName, files.texture, Format::Tga32);
         describe(folder, files.textureName, "A8R8G8B8", 1);
     }
+
+    writeCursorImages(folder);
 }
 
 } // namespace datagen
