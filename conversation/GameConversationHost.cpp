@@ -3,13 +3,15 @@
 #include <cstdlib>
 
 #include "conversation/AnswerItem.h"
+#include "frontend/FrontEnd.h"
 #include "objects/CritterObject.h"
 #include "objects/DoorObject.h"
 #include "world/Player.h"
 #include "world/World.h"
 
-// Calls marked SEAM wait for the front end's conversation screen. Until it
-// exists such a call does nothing; none of them invents a result.
+// The screen calls go to the front end only when it has been built: a
+// machine run without the game (tests, tools) must not build one, and its
+// text then goes nowhere.
 
 GameConversationHost& GameConversationHost::instance() {
     static GameConversationHost* host = new GameConversationHost();
@@ -17,23 +19,29 @@ GameConversationHost& GameConversationHost::instance() {
 }
 
 void GameConversationHost::addConversationText(const std::string& text, const Color& colour) {
-    // SEAM: FrontEnd::instance()->addConversationText(text, colour).
+    if (FrontEnd* frontEnd = FrontEnd::built())
+        frontEnd->addConversationText(text, colour);
 }
 
 void GameConversationHost::addMessage(const std::string& text, const Color& colour) {
-    // SEAM: FrontEnd::instance()->addMessage(text, colour).
+    if (FrontEnd* frontEnd = FrontEnd::built())
+        frontEnd->addMessage(text, colour);
 }
 
 void GameConversationHost::showAnswers(Array<AnswerItem*>* menu) {
-    // SEAM: FrontEnd::instance()->showAnswers(menu), which keeps the list.
-    // Until then nobody takes it, so it is freed here.
+    if (FrontEnd* frontEnd = FrontEnd::built()) {
+        frontEnd->showAnswers(menu);
+        return;
+    }
+    // Nobody takes the list, so it is freed here.
     for (int i = 0; i < menu->count; ++i)
         delete (*menu)[i];
     delete menu;
 }
 
 void GameConversationHost::beginTextInput() {
-    // SEAM: FrontEnd::instance()->beginTextInput().
+    if (FrontEnd* frontEnd = FrontEnd::built())
+        frontEnd->beginTextInput();
 }
 
 std::string GameConversationHost::playerName() {

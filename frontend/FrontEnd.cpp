@@ -2,19 +2,24 @@
 
 #include <cmath>
 
+#include "conversation/AnswerItem.h"
+#include "conversation/UWDialogVM.h"
 #include "core/Config.h"
 #include "core/Log.h"
 #include "core/MathUtils.h"
 #include "core/Matrix.h"
+#include "core/Stream.h"
 #include "core/Vector3.h"
 #include "frontend/CutscenePlayer.h"
 #include "frontend/PanelSet.h"
 #include "frontend/TextBox.h"
 #include "graphics/GfxDriver.h"
+#include "objects/CritterObject.h"
 #include "objects/ZOLTObject.h"
 #include "overlay/ScreenImage.h"
 #include "overlay/Sprite.h"
 #include "shell/ButtonCode.h"
+#include "shell/InputEvent.h"
 #include "shell/InputInterface.h"
 #include "shell/MouseControl.h"
 #include "world/MovementKeys.h"
@@ -29,11 +34,18 @@ const Color UI_PALETTE[UI_PALETTE_SIZE] = {
     Color(100.0f, 88.0f, 168.0f, 255.0f),  Color(108.0f, 128.0f, 132.0f, 255.0f),
 };
 
+namespace {
+FrontEnd* frontEnd = nullptr;
+}
+
+FrontEnd* FrontEnd::built() {
+    return frontEnd;
+}
+
 FrontEnd* FrontEnd::instance() {
     // Published before the construction proper runs, so that anything it
     // reaches that prints a message finds the front end instead of building a
     // second one.
-    static FrontEnd* frontEnd = nullptr;
     if (!frontEnd) {
         frontEnd = new FrontEnd();
         frontEnd->construct();
@@ -111,7 +123,7 @@ void FrontEnd::update() {
         updateGame();
         break;
     case MODE_CONVERSATION:
-        // updateConversation() (built with the conversation screen)
+        updateConversation();
         break;
     case MODE_MAP:
         break;
@@ -127,7 +139,7 @@ void FrontEnd::render() {
         renderGame();
         break;
     case MODE_CONVERSATION:
-        // renderConversation() (built with the conversation screen)
+        renderConversation();
         break;
     case MODE_MAP:
         // renderMap() (built with the automap screen)
@@ -144,7 +156,7 @@ void FrontEnd::onFirstButton(bool pressed) {
         onFirstButtonGame(pressed);
         break;
     case MODE_CONVERSATION:
-        // onConversationClick(pressed) (built with the conversation screen)
+        onConversationClick(pressed);
         break;
     case MODE_MAP:
         // onMapClick(pressed) (built with the automap screen)
@@ -161,7 +173,7 @@ void FrontEnd::onSecondButton(bool pressed) {
         onSecondButtonGame(pressed);
         break;
     case MODE_CONVERSATION:
-        // onConversationClick(pressed) (built with the conversation screen)
+        onConversationClick(pressed);
         break;
     case MODE_MAP:
         break;
@@ -177,7 +189,7 @@ void FrontEnd::onNumberKey(int digit) {
         onNumberKeyGame(digit);
         break;
     case MODE_CONVERSATION:
-        // selectAnswer(digit) (built with the conversation screen)
+        selectAnswer(digit);
         break;
     case MODE_MAP:
     case MODE_CUTSCENE:
@@ -581,7 +593,7 @@ void FrontEnd::performAction(int kind) {
         break;
     case 1:
         if (object && object->type == 2) {
-            // startConversation(object) (built with the conversation screen)
+            startConversation(static_cast<CritterObject*>(object));
         } else {
             addMessage("You cannot talk to that!", UI_PALETTE[1]);
         }
@@ -666,4 +678,168 @@ void FrontEnd::endDrag() {
         dropHeldObject();
     else if (pressPicked)
         performAction(0);
+}
+
+void FrontEnd::startConversation(CritterObject* critter) {
+    // One machine at a time: a second would leak the first and lose its
+    // critter's variables.
+    if (!critter || dialogVM)
+        return;
+    const std::string file = critter->conversationFile();
+    if (file.empty())
+        return;
+    npcHeadTexture = critter->headImage();
+    npcNameText = critter->npcName();
+    FileInStream stream(file);
+    if (!stream.isValid() || stream.readByte() != 0)
+        return;
+    dialogVM = new UWDialogVM(stream, critter);
+    mode = MODE_CONVERSATION;
+    conversationState = CONVERSATION_RUNNING;
+    conversationScroll->clear();
+}
+
+void FrontEnd::addConversationText(const std::string& text, Color colour) {
+    if (!conversationScroll)
+        return;
+    conversationScroll->addText(text, colour);
+    textUnacknowledged = true;
+}
+
+void FrontEnd::showAnswers(Array<AnswerItem*>* menu) {
+    if (!menu)
+        return;
+    freeAnswers();
+    answers = menu;
+    conversationState = CONVERSATION_WAIT_ANSWER;
+    textUnacknowledged = false;
+    messageScroll->clear();
+    for (int i = 0; i < menu->count; ++i)
+        messageScroll->addText(std::to_string(i + 1) + ".  " + (*menu)[i]->text, UI_PALETTE[1]);
+}
+
+void FrontEnd::freeAnswers() {
+    if (!answers)
+        return;
+    for (int i = 0; i < answers->count; ++i)
+        delete (*answers)[i];
+    delete answers;
+    answers = nullptr;
+}
+
+void FrontEnd::selectAnswer(int digit) {
+    if (conversationState != CONVERSATION_WAIT_ANSWER || !answers || !dialogVM)
+        return;
+    logLine("waiting for a selection and we have %i options", answers->count);
+    if (digit < 1 || digit > answers->count)
+        return;
+    const AnswerItem* chosen = (*answers)[digit - 1];
+    conversationScroll->addText(chosen->text, UI_PALETTE[2]);
+    dialogVM->resultRegister = chosen->value;
+    freeAnswers();
+    messageScroll->clear();
+    conversationState = CONVERSATION_RUNNING;
+}
+
+void FrontEnd::beginTextInput() {
+    textEntryActive = true;
+    allowLetters = true;
+    allowDigits = true;
+    conversationState = CONVERSATION_WAIT_TEXT;
+    textEntryDone = false;
+    typedText = "";
+}
+
+void FrontEnd::onTextInput(InputEvent* event) {
+    if (!event || !textEntryActive || mode != MODE_CONVERSATION ||
+        conversationState != CONVERSATION_WAIT_TEXT)
+        return;
+    const char c = event->ascii;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ';
+    const bool digit = c >= '0' && c <= '9';
+    if ((allowLetters && letter) || (allowDigits && digit))
+        typedText += c;
+    if (event->code == 14 && !typedText.empty())
+        typedText.pop_back();
+    if (event->code == 28) {
+        if (globalInputDriver)
+            globalInputDriver->releaseAll(0);
+        textEntryDone = true;
+        textEntryActive = false;
+    }
+}
+
+void FrontEnd::updateConversation() {
+    if (!dialogVM) {
+        mode = MODE_GAME;
+        return;
+    }
+    if (conversationState == CONVERSATION_WAIT_TEXT && textEntryDone) {
+        dialogVM->resultRegister = dialogVM->addString(typedText);
+        addConversationText(typedText, UI_PALETTE[2]);
+        conversationState = CONVERSATION_RUNNING;
+    }
+    // The machine itself ends code that runs on without ever waiting for the
+    // player, so this loop always ends.
+    while (conversationState == CONVERSATION_RUNNING && dialogVM->step()) {
+    }
+    if (!dialogVM->halted)
+        return;
+    if (textUnacknowledged) {
+        conversationState = CONVERSATION_WAIT_CLICK;
+        return;
+    }
+    endConversation();
+}
+
+void FrontEnd::endConversation() {
+    dialogVM->storeGlobals();
+    delete dialogVM;
+    dialogVM = nullptr;
+    // A menu left open when the machine stopped can no longer be answered.
+    if (answers) {
+        freeAnswers();
+        messageScroll->clear();
+    }
+    textEntryActive = false;
+    mode = MODE_GAME;
+}
+
+void FrontEnd::onConversationClick(bool pressed) {
+    (void)pressed; // press and release alike
+    if (conversationState != CONVERSATION_WAIT_CLICK)
+        return;
+    if (conversationScroll->hasMore())
+        conversationScroll->nextPage();
+    if (messageScroll->hasMore())
+        messageScroll->nextPage();
+    // Read only once the last page is up: text longer than two windows would
+    // otherwise end the conversation before its later pages were shown.
+    if (!conversationScroll->hasMore() && !messageScroll->hasMore())
+        textUnacknowledged = false;
+}
+
+void FrontEnd::renderConversation() {
+    set2DRenderState();
+    mainScreen.render();
+    PanelSet* panels = PanelSet::instance();
+    if (panels->shownPanel != PANEL_INVENTORY)
+        panels->cyclePanel();
+    panels->render();
+    renderConversationBox();
+    if (conversationState == CONVERSATION_WAIT_TEXT) {
+        messageScroll->clear();
+        messageScroll->addText("(Type in a string. End with return.)", UI_PALETTE[1]);
+        messageScroll->addText("", Color(255.0f, 255.0f, 255.0f, 255.0f));
+        messageScroll->addText(typedText + "_", UI_PALETTE[1]);
+    }
+    const float at[2] = {28.0f * scaleX, 340.0f * scaleY};
+    messageScroll->render(at);
+    cursors[0]->drawAtMouse(false);
+}
+
+void FrontEnd::renderConversationBox() {
+    converseScreen.render();
+    const float at[2] = {114.0f * scaleX, 102.0f * scaleY};
+    conversationScroll->render(at);
 }

@@ -17,6 +17,8 @@
 #include "frontend/Rect.h"
 #include "world/PickQuery.h"
 
+class CritterObject;
+struct InputEvent;
 class TextBox;
 class UWDialogVM;
 class ZOLTObject;
@@ -60,6 +62,8 @@ class FrontEnd {
     // The first call builds the front end; the back-buffer size at that
     // moment fixes the 2-D scale.
     static FrontEnd* instance();
+    // The front end when it has been built, else null; never builds it.
+    static FrontEnd* built();
 
     // The input poll first (handlers may change the screen mode), then the
     // screen of the mode that holds after it.
@@ -124,6 +128,23 @@ class FrontEnd {
     void dropHeldObject();
     void beginDrag();
     void endDrag();
+
+    // The conversation screen. A critter without a readable conversation
+    // file gives no conversation and no message.
+    void startConversation(CritterObject* critter);
+    // The machine's text, counted as unread until the player clicks.
+    void addConversationText(const std::string& text, Color colour);
+    // Takes the menu, which is freed with its items once it is answered.
+    void showAnswers(Array<AnswerItem*>* menu);
+    void beginTextInput();
+    // Every pressed key while a typed answer is being entered.
+    void onTextInput(InputEvent* event);
+    // Digits 1 up to the number of answers shown choose; any other is ignored.
+    void selectAnswer(int digit);
+    void updateConversation();
+    void renderConversation();
+    void renderConversationBox();
+    void onConversationClick(bool pressed);
 
     // The render state of every 2-D screen: no depth, no lighting, alpha
     // blending, point filtering.
@@ -190,4 +211,6 @@ class FrontEnd {
     FrontEnd& operator=(const FrontEnd&) = delete;
     void construct();
     void pickAlong(float length);
+    void freeAnswers();
+    void endConversation();
 };

@@ -174,8 +174,9 @@ void onKeyQ(InputEvent* event) {
 void onAnyKey(InputEvent* event) {
     if (!event->down)
         return;
-    // FrontEnd::instance()->onTextInput(event) (built with the conversation
-    // screen)
+    // Before the front end exists there is no typed answer to feed.
+    if (FrontEnd* frontEnd = FrontEnd::built())
+        frontEnd->onTextInput(event);
 }
 
 void bindGameKeys(KeyBindingTable& table) {
