@@ -8,6 +8,7 @@
 #include "content/Textures.h"
 #include "writers/CursorWriter.h"
 #include "writers/FontWriter.h"
+#include "writers/ScreenWriter.h"
 #include "writers/TextureDescriptionWriter.h"
 #include "writers/WorldListWriters.h"
 
@@ -240,6 +241,7 @@ void writeCommonAssets(ModuleFolder& folder) {
     }
 
     writeCursorImages(folder);
+    writeScreens(folder);
 }
 
 } // namespace datagen

@@ -84,9 +84,9 @@ class GameTest : public ::testing::Test {
     int screenHeight = 400;
 };
 
-// The demo module has no screen descriptions and no attack files yet: those
-// are the only failures a start on it may log. Returns how many screens
-// failed to load, for the caller to compare.
+// The demo module has no attack files yet: those are the only failures a
+// start on it may log. Returns how many screens failed to load, for the
+// caller to compare.
 inline int expectOnlyMissingDataErrors(const std::vector<std::string>& log) {
     int missingScreens = 0;
     for (const std::string& l : log) {

@@ -44,7 +44,7 @@ TEST_F(GameTest, InitStartsOnTheFirstLevelInGameModeWithTheWelcomeLines) {
     const std::vector<std::string> log = lines();
     ASSERT_FALSE(log.empty());
     EXPECT_NE(std::find(log.begin(), log.end(), "*** Initializing application: ***"), log.end());
-    EXPECT_EQ(apptest::expectOnlyMissingDataErrors(log), 5) << "the five screens";
+    EXPECT_EQ(apptest::expectOnlyMissingDataErrors(log), 0) << "the five screens";
 
     World* world = World::instance();
     Player* player = Player::instance();

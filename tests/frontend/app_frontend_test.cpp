@@ -70,7 +70,7 @@ TEST_P(FrontEndScale, BuiltOnFirstUseWithTheBackBuffersScale) {
     EXPECT_EQ(fe->actionMode, ACTION_NONE);
     EXPECT_EQ(fe->combatState, COMBAT_READY);
     EXPECT_EQ(fe->heldObject, nullptr);
-    EXPECT_EQ(apptest::expectOnlyMissingDataErrors(lines()), 5) << "the five screens";
+    EXPECT_EQ(apptest::expectOnlyMissingDataErrors(lines()), 0) << "the five screens";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FrontEndScale,

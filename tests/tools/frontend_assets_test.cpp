@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 using namespace datagen;
 
@@ -35,6 +38,31 @@ Tga readTga(const std::string& path) {
     t.descriptor = static_cast<u8>(s[17]);
     t.pixels.assign(s.begin() + 18, s.end());
     return t;
+}
+
+// The elements of a screen file: tag name and attributes, in document order.
+struct Element {
+    std::string tag;
+    std::map<std::string, std::string> attr;
+    int num(const std::string& name) const {
+        auto it = attr.find(name);
+        return it == attr.end() ? 0 : std::stoi(it->second);
+    }
+};
+
+std::vector<Element> elementsOf(const std::string& xml) {
+    std::vector<Element> out;
+    static const std::regex tag("<([a-z]+)((?: [a-zA-Z0-9]+=\"[^\"]*\")*)/>");
+    static const std::regex attribute("([a-zA-Z0-9]+)=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tag); it != std::sregex_iterator(); ++it) {
+        Element e{(*it)[1], {}};
+        std::string attrs = (*it)[2];
+        for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute); a != std::sregex_iterator();
+             ++a)
+            e.attr[(*a)[1]] = (*a)[2];
+        out.push_back(e);
+    }
+    return out;
 }
 
 class FrontEndAssets : public ::testing::Test {
@@ -125,4 +153,80 @@ TEST_F(FrontEndAssets, HardwareCursorTipSitsOnItsHotSpot) {
     // the device reads the header itself: uncompressed true colour with 8 alpha bits
     std::string head = testsupport::readFile(file("hardwarecursor01.tga")).substr(0, 18);
     EXPECT_EQ(std::string("\0\0\2\0\0\0\0\0\0\0\0\0\x20\0\x20\0\x20\x08", 18), head);
+}
+
+TEST_F(FrontEndAssets, FullScreenCutsceneFileIsTheVideoTextureOverTheWholeLayout) {
+    EXPECT_EQ("<guicomps>\n\t<image texture=\"videoTexture\" x=\"0\" y=\"0\" width=\"640\" height=\"400\"/>\n"
+              "</guicomps>\n",
+              testsupport::readFile(file("cutScreen.xml")));
+}
+
+TEST_F(FrontEndAssets, ScreensCarryTheNamesTheFrontEndLooksUpAndLieOnTheLayout) {
+    const char* screens[] = {"mainscreen.xml", "converse.xml",   "mapscreen.xml", "cutScreen.xml",
+                             "cutScreenWin.xml", "panelinv.xml", "panelstat.xml", "panelrune.xml"};
+    std::map<std::string, std::vector<Element>> all;
+    for (const char* screen : screens) {
+        std::string xml = testsupport::readFile(file(screen));
+        ASSERT_EQ(0u, xml.rfind("<guicomps>\n", 0)) << screen;
+        ASSERT_NE(std::string::npos, xml.find("</guicomps>")) << screen;
+        all[screen] = elementsOf(xml);
+        ASSERT_FALSE(all[screen].empty()) << screen;
+        for (const Element& e : all[screen]) {
+            int x = e.num("x"), y = e.num("y");
+            int w = e.tag == "invslot" ? e.num("size") : e.num("width");
+            int h = e.tag == "invslot" ? e.num("size") : e.num("height");
+            EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= 640 && y + h <= 400) << screen << " " << e.tag;
+            for (const char* key : {"texture", "texture2"}) {
+                auto t = e.attr.find(key);
+                if (t != e.attr.end() && t->second.find('.') != std::string::npos)
+                    EXPECT_TRUE(std::filesystem::exists(file(t->second))) << screen << " names " << t->second;
+            }
+        }
+    }
+    auto named = [&](const std::string& screen, const std::string& name) -> const Element* {
+        for (const Element& e : all[screen])
+            if ((e.tag == "region" || e.tag == "image") && e.attr.count("name") && e.attr.at("name") == name)
+                return &e;
+        return nullptr;
+    };
+    for (const char* name : {"3dview", "panel", "talktoggle", "pickuptoggle", "looktoggle", "combattoggle",
+                             "usetoggle", "paneltoggle"})
+        EXPECT_NE(nullptr, named("mainscreen.xml", name)) << name;
+    EXPECT_NE(nullptr, named("panelinv.xml", "closebag"));
+    EXPECT_NE(nullptr, named("mapscreen.xml", "closeButton"));
+
+    // The walk zones of the 3-D view (x 100..450, y 35..275) lie inside "3dview",
+    // which is tested before anything else of the main screen.
+    const Element* view = named("mainscreen.xml", "3dview");
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ("region", view->tag);
+    EXPECT_LE(view->num("x"), 100);
+    EXPECT_LE(view->num("y"), 35);
+    EXPECT_GE(view->num("x") + view->num("width"), 450);
+    EXPECT_GE(view->num("y") + view->num("height"), 275);
+    bool gem = false;
+    for (const Element& e : all["mainscreen.xml"])
+        gem |= e.tag == "image" && e.attr.count("texture") && e.attr.at("texture") == "powerGem";
+    EXPECT_TRUE(gem);
+
+    // One hot zone for each of the 14 inventory slots, none overlapping another.
+    std::vector<const Element*> slots;
+    for (const Element& e : all["panelinv.xml"])
+        if (e.tag == "invslot")
+            slots.push_back(&e);
+    ASSERT_EQ(14u, slots.size());
+    for (int k = 0; k < 14; ++k) {
+        EXPECT_EQ(k, slots[k]->num("slotnr"));
+        for (int j = 0; j < k; ++j) {
+            const Element &a = *slots[k], &b = *slots[j];
+            bool apart = a.num("x") + a.num("size") < b.num("x") || b.num("x") + b.num("size") < a.num("x") ||
+                         a.num("y") + a.num("size") < b.num("y") || b.num("y") + b.num("size") < a.num("y");
+            EXPECT_TRUE(apart) << "slots " << j << " and " << k;
+        }
+    }
+    // The bag view's picture and button show only while a bag is open.
+    for (const Element& e : all["panelinv.xml"])
+        if (e.attr.count("texture") && e.attr.at("texture") == "lookingInIcon")
+            EXPECT_EQ("lookingInContainer", e.attr.at("condition"));
+    EXPECT_EQ("lookingInContainer", named("panelinv.xml", "closebag")->attr.at("condition"));
 }
