@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameReadback.h"
 #include "LpfFixtures.h"
 #include "TestSupport.h"
 #include "core/Config.h"
@@ -49,19 +50,6 @@ u32 pixelAt(const CutscenePlayer& player, int i) {
     return (u32(p[3]) << 24) | (u32(p[2]) << 16) | (u32(p[1]) << 8) | u32(p[0]);
 }
 
-bool isDatabaseLine(const std::string& line) {
-    return line == "Initializing file database" || line.rfind("getting files from path: ", 0) == 0 ||
-           line.rfind("WARNING: Failed to find directory ", 0) == 0;
-}
-
-std::vector<std::string> withoutDatabase(const std::vector<std::string>& lines) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines)
-        if (!isDatabaseLine(l))
-            out.push_back(l);
-    return out;
-}
-
 // Files go into the first data root before the first lookup builds the database.
 class Cutscene : public ::testing::Test {
   protected:
@@ -90,7 +78,7 @@ class Cutscene : public ::testing::Test {
         addMarked("b.lpf", {20, 21, 22, 23});
         add("show.cut", lpftest::cutBytes({"a.lpf", "b.lpf"}));
     }
-    std::vector<std::string> lines() const { return withoutDatabase(log.lines()); }
+    std::vector<std::string> lines() const { return testsupport::withoutFileDatabaseLines(log.lines()); }
     size_t countStarting(const std::string& prefix) const {
         size_t n = 0;
         for (const std::string& l : lines())
@@ -593,13 +581,8 @@ class CutsceneVideo : public gfxtest::DriverTest {
                                 {320, 200, 0.5f, 1, white, 0, 1, 1}};
         driver->drawTriangleStrip(quad, 4);
         driver->endScene();
-        D3DLOCKED_RECT locked;
-        u32 top = 0xDEADBEEF, bottom = 0xDEADBEEF;
-        if (driver->backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-            std::memcpy(&top, static_cast<const u8*>(locked.pBits) + 50 * locked.Pitch + 160 * 4, 4);
-            std::memcpy(&bottom, static_cast<const u8*>(locked.pBits) + 150 * locked.Pitch + 160 * 4, 4);
-            driver->backBuffer->UnlockRect();
-        }
+        u32 top = testsupport::backBufferPixel(driver, 160, 50);
+        u32 bottom = testsupport::backBufferPixel(driver, 160, 150);
         driver->present();
         return {top & 0xFFFFFF, bottom & 0xFFFFFF};
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "LogFilter.h"
 #include "RecordingDevice.h"
 #include "TestSupport.h"
 #include "core/Config.h"
@@ -138,17 +139,7 @@ class DriverTest : public ::testing::Test {
     }
 
     // The log without the file database's lines about building itself.
-    std::vector<std::string> logLines() const {
-        std::vector<std::string> out;
-        for (const std::string& line : log.lines()) {
-            bool database = line == "Initializing file database" ||
-                            line.rfind("getting files from path: ", 0) == 0 ||
-                            line.rfind("WARNING: Failed to find directory ", 0) == 0;
-            if (!database)
-                out.push_back(line);
-        }
-        return out;
-    }
+    std::vector<std::string> logLines() const { return testsupport::withoutFileDatabaseLines(log.lines()); }
     size_t logCount(const std::string& line) const { return log.count(line); }
 
     coretest::CapturedLog log;

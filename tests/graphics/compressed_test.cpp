@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "FrameReadback.h"
 #include "GfxTestSupport.h"
 #include "graphics/GfxTexture.h"
 
@@ -210,16 +211,14 @@ std::vector<u32> drawAndRead(Dx9Driver* driver, GfxTexture* texture) {
                             {w, h, 0.5f, 1, 0xFFFFFFFF, 0, 1, 1}};
     driver->drawTriangleStrip(quad, 4);
     driver->endScene();
-    D3DLOCKED_RECT locked;
-    if (SUCCEEDED(driver->backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+    std::vector<u32> frame = testsupport::readBackBuffer(driver);
+    if (!frame.empty()) {
         for (int ty = 0; ty < 4; ++ty)
             for (int tx = 0; tx < 4; ++tx) {
                 int x = static_cast<int>((tx + 0.5f) * w / 4), y = static_cast<int>((ty + 0.5f) * h / 4);
-                u32 v;
-                std::memcpy(&v, static_cast<const u8*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-                out.push_back(v & 0x00FFFFFF);
+                out.push_back(frame[static_cast<size_t>(y) * static_cast<size_t>(driver->width) +
+                                    static_cast<size_t>(x)]);
             }
-        driver->backBuffer->UnlockRect();
     }
     driver->present();
     return out;

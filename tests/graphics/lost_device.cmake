@@ -1,1 +1,1 @@
-zolt_add_test(gfx_lost_device_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lost_device_test.cpp LIBS zolt_graphics)
+zolt_add_test(gfx_lost_device_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lost_device_test.cpp LIBS zolt_graphics zolt_test_graphics)

@@ -4,6 +4,7 @@
 // render state work again through the same references as before.
 #include <dxerr.h>
 
+#include "FrameReadback.h"
 #include "GfxTestSupport.h"
 #include "graphics/DX9Mesh.h"
 #include "graphics/GfxTexture.h"
@@ -20,15 +21,7 @@ class LostDevice : public DriverTest {
     }
 
     // Back-buffer pixel (x, y) without alpha; call between endScene and present.
-    u32 pixel(int x, int y) {
-        D3DLOCKED_RECT locked;
-        if (FAILED(driver->backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-            return 0xDEADBEEF;
-        u32 v;
-        std::memcpy(&v, static_cast<const u8*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-        driver->backBuffer->UnlockRect();
-        return v & 0x00FFFFFF;
-    }
+    u32 pixel(int x, int y) { return testsupport::backBufferPixel(driver, x, y); }
 
     void quad(float x0, float y0, float x1, float y1, u32 colour) {
         ScreenVertex v[4] = {{x0, y0, 0.5f, 1, colour, 0, 0, 0},

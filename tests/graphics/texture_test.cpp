@@ -4,6 +4,7 @@
 #include <d3dx9.h>
 #include <dxerr.h>
 
+#include "FrameReadback.h"
 #include "GfxTestSupport.h"
 #include "graphics/GfxTexture.h"
 #include "graphics/TextureHandle.h"
@@ -270,11 +271,8 @@ TEST_F(Textures, SystemTextureUpdatesARenderTarget) {
                             {320, 240, 0.5f, 1, white, 0, 1, 1}};
     driver->drawTriangleStrip(quad, 4);
     driver->endScene();
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(driver->backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    u32 shown;
-    std::memcpy(&shown, static_cast<const u8*>(locked.pBits) + 120 * locked.Pitch + 160 * 4, 4);
-    driver->backBuffer->UnlockRect();
+    u32 shown = testsupport::backBufferPixel(driver, 160, 120);
+    ASSERT_NE(shown, testsupport::UNREADABLE_PIXEL) << "the back buffer cannot be locked";
     EXPECT_EQ(shown & 0x00FFFFFF, 0x123456u);
     EXPECT_TRUE(driver->present());
 }

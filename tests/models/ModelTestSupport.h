@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LogFilter.h"
 #include "TestSupport.h"
 #include "core/Config.h"
 #include "models/M5Scene.h"
@@ -106,17 +107,7 @@ class ModelFiles {
         return path;
     }
     // The log after the file database's lines about building itself.
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        for (const std::string& line : log.lines()) {
-            bool database = line == "Initializing file database" ||
-                            line.rfind("getting files from path: ", 0) == 0 ||
-                            line.rfind("WARNING: Failed to find directory ", 0) == 0;
-            if (!database)
-                out.push_back(line);
-        }
-        return out;
-    }
+    std::vector<std::string> lines() const { return testsupport::withoutFileDatabaseLines(log.lines()); }
     size_t count(const std::string& line) const { return log.count(line); }
 
     coretest::CapturedLog log;

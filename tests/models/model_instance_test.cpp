@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FrameReadback.h"
 #include "ModelTestSupport.h"
 #include "graphics/DX9Mesh.h"
 #include "models/Animation.h"
@@ -86,16 +87,7 @@ class ModelInstanceTest : public gfxtest::DriverTest {
         driver->clear(Color(255.0f, 0.0f, 255.0f, 255.0f), CLEAR_ALL);
         drawResult = instance.draw();
         driver->endScene();
-        D3DLOCKED_RECT locked;
-        if (SUCCEEDED(driver->backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            for (int y = 0; y < driver->height; ++y)
-                for (int x = 0; x < driver->width; ++x) {
-                    u32 v;
-                    std::memcpy(&v, static_cast<const u8*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-                    pixels.push_back(v & 0x00FFFFFF);
-                }
-            driver->backBuffer->UnlockRect();
-        }
+        pixels = testsupport::readBackBuffer(driver);
         driver->present();
         return pixels;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LogFilter.h"
 #include "TestSupport.h"
 #include "core/Config.h"
 #include "core/Log.h"
@@ -127,17 +128,7 @@ class OverlayTest : public ::testing::Test {
     }
 
     // The log without the file database's lines about building itself.
-    std::vector<std::string> logLines() const {
-        std::vector<std::string> out;
-        for (const std::string& line : log.lines()) {
-            bool database = line == "Initializing file database" ||
-                            line.rfind("getting files from path: ", 0) == 0 ||
-                            line.rfind("WARNING: Failed to find directory ", 0) == 0;
-            if (!database)
-                out.push_back(line);
-        }
-        return out;
-    }
+    std::vector<std::string> logLines() const { return testsupport::withoutFileDatabaseLines(log.lines()); }
 
     coretest::CapturedLog log;
     testsupport::TempDir root;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "FrameReadback.h"
 #include "overlay/Font.h"
 #include "overlay/FontManager.h"
 #include "shell/RunEngine.h"
@@ -13,21 +14,7 @@ namespace {
 
 const char* const MODULE_FONTS[] = {"bookmanoldstyle-16", "arial-11", "font5x6p"};
 
-// The back buffer as drawn so far, 0x00RRGGBB row by row.
-std::vector<u32> readBackBuffer(Dx9Driver* driver) {
-    std::vector<u32> pixels;
-    D3DLOCKED_RECT locked;
-    if (SUCCEEDED(driver->backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        for (int y = 0; y < driver->height; ++y)
-            for (int x = 0; x < driver->width; ++x) {
-                u32 v;
-                std::memcpy(&v, static_cast<const u8*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-                pixels.push_back(v & 0x00FFFFFF);
-            }
-        driver->backBuffer->UnlockRect();
-    }
-    return pixels;
-}
+using testsupport::readBackBuffer;
 
 // Keeps each frame as it stands when it is presented.
 class PresentCapture : public RecordingDevice {

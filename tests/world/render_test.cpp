@@ -3,15 +3,12 @@
 // (and none in fly mode). The frames are kept as PNG files in the build folder.
 #include <memory>
 
+#include "FrameReadback.h"
 #include "WorldObjects.h"
 #include "shell/Camera.h"
 #include "tests/graphics/GfxTestSupport.h"
 #include "world/Map.h"
 #include "world/World.h"
-
-#ifdef WORLD_TEST_HAVE_PNG
-#include <stb/stb_image_write.h>
-#endif
 
 namespace {
 
@@ -44,28 +41,9 @@ class WorldRender : public gfxtest::DriverTest {
         driver->clear(Color(255.0f, 0.0f, 255.0f, 255.0f), CLEAR_ALL);
         World::instance()->render();
         driver->endScene();
-        D3DLOCKED_RECT locked;
-        if (SUCCEEDED(driver->backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            for (int y = 0; y < driver->height; ++y)
-                for (int x = 0; x < driver->width; ++x) {
-                    u32 v;
-                    std::memcpy(&v, static_cast<const u8*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-                    pixels.push_back(v & 0x00FFFFFF);
-                }
-            driver->backBuffer->UnlockRect();
-        }
+        pixels = testsupport::readBackBuffer(driver);
         driver->present();
-#ifdef WORLD_TEST_HAVE_PNG
-        std::vector<u8> rgb;
-        for (u32 p : pixels) {
-            rgb.push_back(static_cast<u8>(p >> 16));
-            rgb.push_back(static_cast<u8>(p >> 8));
-            rgb.push_back(static_cast<u8>(p));
-        }
-        if (!pixels.empty())
-            stbi_write_png((testsupport::binaryDir() + "/" + png).c_str(), driver->width, driver->height, 3,
-                           rgb.data(), driver->width * 3);
-#endif
+        testsupport::writePng(testsupport::binaryDir() + "/" + png, pixels, driver->width, driver->height);
         return pixels;
     }
 
