@@ -6,6 +6,7 @@
 #include "content/LevelKit.h"
 #include "content/Paint.h"
 #include "content/Textures.h"
+#include "writers/AttackWriter.h"
 #include "writers/CursorWriter.h"
 #include "writers/FontWriter.h"
 #include "writers/ScreenWriter.h"
@@ -242,6 +243,7 @@ void writeCommonAssets(ModuleFolder& folder) {
 
     writeCursorImages(folder);
     writeScreens(folder);
+    writeAttacks(folder);
 }
 
 } // namespace datagen

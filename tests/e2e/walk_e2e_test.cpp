@@ -145,8 +145,7 @@ TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
                                 "Loaded font 'font5x6p' successfully", "*** Cleaning application: ***"}));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "*** Cleaning application: ***");
-    // The demo module has no attack files yet: the four weapons each log
-    // their failure; the eight screens load; nothing else fails.
+    // The eight screens and the four weapons load; nothing fails.
     int missingScreens = 0, missingAttacks = 0;
     for (const std::string& l : lines) {
         if (l == "ERROR: Gui::loadScreen - could not parse the XML file")
@@ -158,7 +157,7 @@ TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
             EXPECT_TRUE(l.rfind("ERROR", 0) != 0 && l.rfind("Error", 0) != 0) << l;
     }
     EXPECT_EQ(missingScreens, 0);
-    EXPECT_EQ(missingAttacks, 4);
+    EXPECT_EQ(missingAttacks, 0);
     EXPECT_EQ(testsupport::readFile(dir.file("stickySettings")).size(), 14u);
     EXPECT_FALSE(fs::exists(dir.file("zolt_settings.stk"))) << "sticky settings are off";
 

@@ -84,18 +84,14 @@ class GameTest : public ::testing::Test {
     int screenHeight = 400;
 };
 
-// The demo module has no attack files yet: those are the only failures a
-// start on it may log. Returns how many screens failed to load, for the
-// caller to compare.
+// A start on the demo module logs no failure. Returns how many screens
+// failed to load, for the caller to compare.
 inline int expectOnlyMissingDataErrors(const std::vector<std::string>& log) {
     int missingScreens = 0;
     for (const std::string& l : log) {
         if (l == "ERROR: Gui::loadScreen - could not parse the XML file")
             ++missingScreens;
-        else if (l != "ERROR - could not open file 'sword.atk'" &&
-                 l != "ERROR - could not open file 'axe.atk'" &&
-                 l != "ERROR - could not open file 'mace.atk'" &&
-                 l != "ERROR - could not open file 'fist.atk'")
+        else
             EXPECT_TRUE(l.rfind("ERROR", 0) != 0 && l.rfind("Error", 0) != 0) << l;
     }
     return missingScreens;

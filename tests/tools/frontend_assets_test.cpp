@@ -2,12 +2,16 @@
 // what the engine relies on: names, sizes, alpha, layout and record bytes.
 #include "DemoModule.h"
 #include "TestSupport.h"
+#include "writers/AttackWriter.h"
 #include "writers/Image.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <stdexcept>
 #include <regex>
 #include <string>
 #include <vector>
@@ -229,4 +233,46 @@ TEST_F(FrontEndAssets, ScreensCarryTheNamesTheFrontEndLooksUpAndLieOnTheLayout) 
         if (e.attr.count("texture") && e.attr.at("texture") == "lookingInIcon")
             EXPECT_EQ("lookingInContainer", e.attr.at("condition"));
     EXPECT_EQ("lookingInContainer", named("panelinv.xml", "closebag")->attr.at("condition"));
+}
+
+TEST(DatagenAttacks, RowsAreNameNulThenFourLittleEndianFloats) {
+    std::vector<AttackRow> rows(ATTACK_ROWS);
+    rows[0] = {"ab", 1.0f, -2.0f, 0.5f, 100.0f};
+    Bytes b = encodeAttack(rows);
+    ASSERT_EQ(3u + 16u + 27u * 17u, b.size());
+    const Bytes first = {'a', 'b', 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0, 0x3F, 0, 0, 0xC8, 0x42};
+    EXPECT_EQ(first, Bytes(b.begin(), b.begin() + 19));
+    // an empty row is its NUL and four zero floats
+    EXPECT_EQ(Bytes(17, 0), Bytes(b.begin() + 19, b.begin() + 36));
+    EXPECT_THROW(encodeAttack(std::vector<AttackRow>(27)), std::invalid_argument);
+}
+
+TEST_F(FrontEndAssets, FourAttackFilesOfTwentyEightRowsWhoseImagesExistAndShowInTheView) {
+    for (const char* weapon : {"sword", "axe", "mace", "fist"}) {
+        std::string name = std::string(weapon) + ".atk";
+        std::string s = testsupport::readFile(file(name));
+        ASSERT_FALSE(s.empty()) << name;
+        size_t at = 0;
+        std::set<std::string> images;
+        for (int r = 0; r < 28; ++r) {
+            size_t nul = s.find('\0', at);
+            ASSERT_NE(std::string::npos, nul) << name << " row " << r;
+            std::string image = s.substr(at, nul - at);
+            at = nul + 1;
+            ASSERT_LE(at + 16, s.size()) << name << " row " << r;
+            float v[4];
+            std::memcpy(v, s.data() + at, 16);
+            at += 16;
+            ASSERT_FALSE(image.empty()) << name << " row " << r;
+            images.insert(image);
+            Tga t = readTga(file(image));
+            ASSERT_GT(t.width, 0) << image;
+            // The overlay's origin is (95, 260) with y up; the grip, at the
+            // picture's centre, lies in the 3-D view.
+            float gx = 95 + v[0] + t.width / 2.0f, gy = 260 - v[1] + t.height / 2.0f;
+            EXPECT_TRUE(gx > 100 && gx < 450 && gy > 35 && gy < 282) << name << " row " << r;
+        }
+        EXPECT_EQ(s.size(), at) << name << " has bytes after its 28 rows";
+        EXPECT_GT(images.size(), 4u) << name << " should move through several poses";
+    }
 }
