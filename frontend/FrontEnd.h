@@ -101,6 +101,16 @@ class FrontEnd {
     // A press of either button skips the cutscene or closes the still.
     void onCutsceneClick(bool pressed);
 
+    // The automap: the game screen and the map swap; other screens ignore it.
+    void toggleMap();
+    void renderMap();
+    // A first-button press over "closeButton" goes back to the game.
+    void onMapClick(bool pressed);
+    // The seen tiles of the current level, its doors and the player, into
+    // pixelBuffer and on into videoTexture; without a level both keep what
+    // they hold.
+    void drawAutomap();
+
     // The game screen.
     void updateGame();
     void renderGame();

@@ -107,7 +107,7 @@ void onDigitKey(InputEvent* event) {
 void onMapKey(InputEvent* event) {
     if (!event->down)
         return;
-    // FrontEnd::instance()->toggleMap() (built with the automap screen)
+    FrontEnd::instance()->toggleMap();
 }
 
 void onIntroKey(InputEvent* event) {

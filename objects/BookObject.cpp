@@ -1,6 +1,8 @@
 #include "objects/BookObject.h"
 
 #include "core/Stream.h"
+#include "frontend/FrontEnd.h"
+#include "graphics/GfxDriver.h"
 
 BookObject::BookObject() {
     type = OBJECT_BOOK;
@@ -11,9 +13,10 @@ std::string BookObject::describe() {
 }
 
 void BookObject::use() {
-    if (itemId == MAP_BOOK_ITEM) {
-        // FrontEnd::toggleMap() (built with the front end)
-    }
+    // The front end is made on the display's back buffer: without a display
+    // (the objects on their own) there is no map screen to open.
+    if (itemId == MAP_BOOK_ITEM && globalGfxDriver)
+        FrontEnd::instance()->toggleMap();
     ZOLTObject::use();
 }
 
