@@ -5,6 +5,7 @@
 #include "core/FileDatabase.h"
 #include "core/Stream.h"
 #include "graphics/TextureHandle.h"
+#include "objects/Messages.h"
 #include "objects/SpriteAnimSet.h"
 #include "world/ViewPoint.h"
 #include "world/World.h"
@@ -134,7 +135,7 @@ void CritterObject::pick(PickQuery& query) {
 
 void CritterObject::hit(int damage) {
     state = CRITTER_DYING;
-    // FrontEnd::addMessage("DEBUG - Killing the critter", UI_PALETTE[6]) (built with the front end)
+    ObjectMessages::addMessage("DEBUG - Killing the critter", ObjectMessages::YELLOW);
     if (animSet)
         animSet->restart(SEQUENCE_DYING, false);
 }

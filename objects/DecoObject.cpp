@@ -5,6 +5,7 @@
 #include "graphics/GfxDriver.h"
 #include "graphics/Mesh.h"
 #include "graphics/TextureHandle.h"
+#include "objects/Messages.h"
 #include "objects/Trigger.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
@@ -50,19 +51,17 @@ std::string DecoObject::describe() {
 
 void DecoObject::look() {
     if (kind == DECO_GRAVESTONE) {
-        // FrontEnd::addMessage(text1, UI_PALETTE[1]) (ink; built with the front end)
-        if (!text2.empty()) {
-            // FrontEnd::addMessage(text2, UI_PALETTE[1]) (ink; built with the front end)
-        }
+        ObjectMessages::addMessage(text1, ObjectMessages::INK);
+        if (!text2.empty())
+            ObjectMessages::addMessage(text2, ObjectMessages::INK);
         for (int i = 0; i < triggers.count; ++i)
             static_cast<Trigger*>(triggers[i])->onLook();
-        // FrontEnd::startCutscene("graves", imageIndex, imageIndex, false, false) (built with the front end)
+        ObjectMessages::startCutscene("graves", imageIndex, imageIndex, false, false);
         return;
     }
     if (kind == DECO_WALL_QUAD && material && material->flags == WINDOW_MATERIAL_FLAGS) {
         const int view = World::instance()->currentLevel + 1;
-        // FrontEnd::startCutscene("window", view, view, false, false) (built with the front end)
-        (void)view;
+        ObjectMessages::startCutscene("window", view, view, false, false);
     }
     ZOLTObject::look();
 }

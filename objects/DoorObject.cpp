@@ -11,6 +11,7 @@
 #include "graphics/VertexFormats.h"
 #include "objects/KeyObject.h"
 #include "objects/LockObject.h"
+#include "objects/Messages.h"
 #include "objects/Trigger.h"
 #include "world/Map.h"
 #include "world/Tile.h"
@@ -94,11 +95,10 @@ void DoorObject::stepStateMachine(bool checkLock) {
         startOpening();
     } else if (openness == 0.0f) {
         LockObject* lock = checkLock ? findLock() : nullptr;
-        if (lock && lock->locked) {
-            // FrontEnd::addMessage("The " + name + " is locked.", UI_PALETTE[1]) (built with the front end)
-        } else {
+        if (lock && lock->locked)
+            ObjectMessages::addMessage("The " + name + " is locked.", ObjectMessages::INK);
+        else
             startOpening();
-        }
     } else {
         state = DOOR_CLOSING;
     }
@@ -128,23 +128,23 @@ bool DoorObject::useWith(ZOLTObject* item) {
         return false;
     LockObject* lock = findLock();
     if (!lock) {
-        // FrontEnd::addMessage("There is no lock on that.", UI_PALETTE[1]) (built with the front end)
+        ObjectMessages::addMessage("There is no lock on that.", ObjectMessages::INK);
         return true;
     }
     if (lock->lockId != static_cast<KeyObject*>(item)->keyId) {
-        // FrontEnd::addMessage("The key does not fit.", UI_PALETTE[1]) (built with the front end)
+        ObjectMessages::addMessage("The key does not fit.", ObjectMessages::INK);
         return true;
     }
     lock->locked = !lock->locked;
-    // FrontEnd::addMessage(lock->locked ? "The key locks the lock." : "The key unlocks the lock.",
-    //                      UI_PALETTE[1]) (built with the front end)
+    ObjectMessages::addMessage(lock->locked ? "The key locks the lock." : "The key unlocks the lock.",
+                               ObjectMessages::INK);
     return true;
 }
 
 void DoorObject::hit(int damage) {
     if (state != DOOR_AT_REST || openness != 0.0f)
         return;
-    // FrontEnd::addMessage("DEBUG - Bashing open the door", UI_PALETTE[6]) (built with the front end)
+    ObjectMessages::addMessage("DEBUG - Bashing open the door", ObjectMessages::YELLOW);
     if (LockObject* lock = findLock())
         removeChild(lock);
     open();

@@ -5,6 +5,7 @@
 #include "core/Stream.h"
 #include "core/StringUtils.h"
 #include "objects/DoorObject.h"
+#include "objects/Messages.h"
 #include "objects/Trigger.h"
 #include "shell/Camera.h"
 #include "world/Player.h"
@@ -18,11 +19,8 @@ u8 Trap::puzzleCursorY = 0;
 static const int UI_INK = 1;   // UI_PALETTE entry of texts
 static const int UI_WHITE = 3; // UI_PALETTE entry of trap and trigger reports
 
-// The message scroll belongs to the front end.
 static void addMessage(const std::string& text, int colour) {
-    // FrontEnd::addMessage(text, UI_PALETTE[colour]) (built with the front end)
-    (void)text;
-    (void)colour;
+    ObjectMessages::addMessage(text, colour);
 }
 
 Trap::Trap() {

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "core/StringUtils.h"
+#include "objects/Messages.h"
 #include "world/World.h"
 
 // How many fires are running inside one another right now.
@@ -10,11 +11,8 @@ static int linkNesting = 0;
 
 static const int UI_WHITE = 3; // UI_PALETTE entry of trap and trigger reports
 
-// The message scroll belongs to the front end.
 static void addMessage(const std::string& text, int colour) {
-    // FrontEnd::addMessage(text, UI_PALETTE[colour]) (built with the front end)
-    (void)text;
-    (void)colour;
+    ObjectMessages::addMessage(text, colour);
 }
 
 Trigger::Trigger() {

@@ -16,6 +16,7 @@
 #include "objects/FurnitureObject.h"
 #include "objects/KeyObject.h"
 #include "objects/LockObject.h"
+#include "objects/Messages.h"
 #include "objects/PlaqueObject.h"
 #include "objects/SceneryObject.h"
 #include "objects/SwitchObject.h"
@@ -90,7 +91,7 @@ std::string ZOLTObject::describe() {
 }
 
 void ZOLTObject::look() {
-    // FrontEnd::addMessage(describe(), UI_PALETTE[1]) (built with the front end)
+    ObjectMessages::addMessage(describe(), ObjectMessages::INK);
     for (int i = 0; i < triggers.count; ++i)
         static_cast<Trigger*>(triggers[i])->onLook();
 }
