@@ -102,14 +102,16 @@ TEST_F(FrontEndAssets, FifteenCursorsWithAlphaAndAClearOuterRing) {
                 int a = t.alpha(x, y);
                 opaque += a == 255;
                 clear += a == 0;
-                if (x == 0 || y == 0 || x == 31 || y == 31)
+                if (x == 0 || y == 0 || x == 31 || y == 31) {
                     ASSERT_EQ(0, a) << name << " cropped texel " << x << "," << y;
+                }
             }
         EXPECT_GT(opaque, 20) << name;
         EXPECT_GT(clear, 300) << name;
         std::string bytes = testsupport::readFile(file(name));
-        if (i == 1 || i == 2 || i == 5 || i == 6 || i == 7 || i == 8 || i == 11)
+        if (i == 1 || i == 2 || i == 5 || i == 6 || i == 7 || i == 8 || i == 11) {
             EXPECT_NE(previous, bytes) << name << " looks like its predecessor";
+        }
         previous = bytes;
     }
     // Walk arrows point their way: the broad head of "ahead" lies in the upper
@@ -182,8 +184,9 @@ TEST_F(FrontEndAssets, ScreensCarryTheNamesTheFrontEndLooksUpAndLieOnTheLayout) 
             EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= 640 && y + h <= 400) << screen << " " << e.tag;
             for (const char* key : {"texture", "texture2"}) {
                 auto t = e.attr.find(key);
-                if (t != e.attr.end() && t->second.find('.') != std::string::npos)
+                if (t != e.attr.end() && t->second.find('.') != std::string::npos) {
                     EXPECT_TRUE(std::filesystem::exists(file(t->second))) << screen << " names " << t->second;
+                }
             }
         }
     }
@@ -230,8 +233,9 @@ TEST_F(FrontEndAssets, ScreensCarryTheNamesTheFrontEndLooksUpAndLieOnTheLayout) 
     }
     // The bag view's picture and button show only while a bag is open.
     for (const Element& e : all["panelinv.xml"])
-        if (e.attr.count("texture") && e.attr.at("texture") == "lookingInIcon")
+        if (e.attr.count("texture") && e.attr.at("texture") == "lookingInIcon") {
             EXPECT_EQ("lookingInContainer", e.attr.at("condition"));
+        }
     EXPECT_EQ("lookingInContainer", named("panelinv.xml", "closebag")->attr.at("condition"));
 }
 
