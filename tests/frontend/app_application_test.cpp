@@ -118,6 +118,10 @@ TEST_F(GameTest, FrameRateIsComputedOnlyOnceMoreThanASecondIsCounted) {
     app->framesCounted = 9;
     app->secondsCounted = 0.5f;
     app->framesPerSecond = 7.0f;
+    // The frame time is the real time since the clock was last read; start
+    // the clock now so a slow start-up (sanitizers, a busy machine) does not
+    // count as this frame.
+    globalConfig->time = static_cast<float>(getTimeSeconds());
     app->update();
     EXPECT_EQ(app->framesCounted, 10);
     EXPECT_EQ(app->framesPerSecond, 7.0f);
@@ -125,6 +129,7 @@ TEST_F(GameTest, FrameRateIsComputedOnlyOnceMoreThanASecondIsCounted) {
     EXPECT_EQ(globalConfig->time, static_cast<float>(globalConfig->time));
 
     app->secondsCounted = 1.5f;
+    globalConfig->time = static_cast<float>(getTimeSeconds());
     app->update();
     EXPECT_EQ(app->framesCounted, 0);
     EXPECT_EQ(app->secondsCounted, 0.0f);
