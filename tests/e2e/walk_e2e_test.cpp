@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../shell/LogLines.h"
+#include "OrderedLines.h"
 #include "TestSupport.h"
 
 namespace {
@@ -99,22 +100,7 @@ int runProgram(const testsupport::TempDir& dir, const std::string& script, std::
     return exitCode;
 }
 
-::testing::AssertionResult inOrder(const std::vector<std::string>& lines,
-                                   const std::vector<std::string>& wanted) {
-    size_t at = 0;
-    for (const std::string& w : wanted) {
-        while (at < lines.size() && lines[at] != w)
-            ++at;
-        if (at == lines.size()) {
-            std::string all;
-            for (const std::string& l : lines)
-                all += "  " + l + "\n";
-            return ::testing::AssertionFailure() << "missing or out of order: \"" << w << "\" in\n" << all;
-        }
-        ++at;
-    }
-    return ::testing::AssertionSuccess();
-}
+using testsupport::inOrder;
 
 TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
     testsupport::TempDir dir;

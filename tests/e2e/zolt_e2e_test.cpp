@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../shell/LogLines.h"
+#include "OrderedLines.h"
 #include "TestSupport.h"
 
 namespace {
@@ -84,23 +85,7 @@ class Program {
     std::string exe_;
 };
 
-// Whether `wanted` appear in `lines` in this order (other lines between).
-::testing::AssertionResult inOrder(const std::vector<std::string>& lines,
-                                   const std::vector<std::string>& wanted) {
-    size_t at = 0;
-    for (const std::string& w : wanted) {
-        while (at < lines.size() && lines[at] != w)
-            ++at;
-        if (at == lines.size()) {
-            std::string all;
-            for (const std::string& l : lines)
-                all += "  " + l + "\n";
-            return ::testing::AssertionFailure() << "missing or out of order: \"" << w << "\" in\n" << all;
-        }
-        ++at;
-    }
-    return ::testing::AssertionSuccess();
-}
+using testsupport::inOrder;
 
 TEST(Program, ScriptClosesItAndItShutsDownCleanly) {
     Program p;
