@@ -8,7 +8,6 @@
 #include "shell/InputEvent.h"
 #include "shell/KeyBindingTable.h"
 #include "shell/MouseControl.h"
-#include "shell/RunEngine.h"
 #include "world/MovementKeys.h"
 #include "world/Player.h"
 #include "world/World.h"
@@ -233,6 +232,8 @@ void bindGameKeys(KeyBindingTable& table) {
     table.translateAscii = true;
     table.keyRepeat = false;
 }
+
+KeyBindingTable* gameKeyBindings = nullptr;
 
 void createGameKeyBindings() {
     gameKeyBindings = new KeyBindingTable();

@@ -6,6 +6,9 @@
 class KeyBindingTable;
 struct InputEvent;
 
+// The game's binding table, built by start-up before the input driver exists.
+extern KeyBindingTable* gameKeyBindings;
+
 // A new table into gameKeyBindings, filled by bindGameKeys. Once, at start-up.
 void createGameKeyBindings();
 // Left Shift, Ctrl and Alt honoured (the right-hand ones leave codes as they

@@ -17,7 +17,6 @@
 #include "shell/MouseControl.h"
 #include "shell/WinMain.h"
 
-KeyBindingTable* gameKeyBindings = nullptr;
 FontManager* globalFontManager = nullptr;
 
 void createGraphicsDriver() {

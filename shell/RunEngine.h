@@ -6,11 +6,8 @@
 #include <string>
 
 class InputInterface;
-class KeyBindingTable;
 class FontManager;
 
-// The game's binding table, built by start-up before the input driver exists.
-extern KeyBindingTable* gameKeyBindings;
 // The one font manager, as FontManager::instance returns it.
 extern FontManager* globalFontManager;
 

@@ -22,6 +22,7 @@
 #include "shell/InputInterface.h"
 #include "shell/MouseControl.h"
 #include "shell/WinMain.h"
+#include "frontend/GameKeys.h"
 #include "shell/CameraController1stPerson.h"
 #include "world/Player.h"
 #include "zolt_platform/d3d9_testing.h"
