@@ -17,30 +17,7 @@ void Config::setDefaults() {
     basePath = getApplicationDirectory();
     dataPath = basePath + "uw1module";
     enginePath.clear();
-    running = true;
-    quit = false;
-    screenWidth = 1024;
-    screenHeight = 768;
-    fullscreen = true;
-    vsync = true;
-    compressedTextures = false;
-    useTemporaryRenderTarget = false;
-    frameFence = true;
-    frameFenceMode = 1;
-    viewDistance = 20000;
-    fieldOfViewDegrees = 85.0f;
-    fieldOfView = 1.4835298f;
-    frameCount = 0;
-    time = 0.0f;
-    frameTime = 0.0f;
-    timeMs = 0;
-    physicsRate = 60.0f;
-    collision = false;
-    gameMode = false;
-    spareModeFlag = true;
-    showGui = true;
-    stickySettings = false;
-    debugOutput = false;
+    static_cast<RunSettings&>(*this) = RunSettings();
 }
 
 void Config::load(const std::string& path) {

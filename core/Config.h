@@ -26,23 +26,9 @@ struct ControlSettings {
     float controlTuning[5];
 };
 
-class Config : public PathSettings, public ControlSettings {
-  public:
-    // Builds the empty paths and the control defaults; every other field gets
-    // its value from setDefaults, which start-up calls right after.
-    Config();
-
-    // The defaults of every field except the control ones; basePath is
-    // computed first (getApplicationDirectory) and dataPath from it.
-    void setDefaults();
-
-    // Reads a "config.cfg" text (opened through the FileInStream lookup); a
-    // missing or empty file leaves every field as it was.
-    void load(const std::string& path);
-
-    // Writes the 14 little-endian bytes of "stickySettings" into basePath.
-    void saveStickySettings();
-
+// The run, display, camera and clock fields, with their defaults; setDefaults
+// puts every one of them back to these values.
+struct RunSettings {
     bool running = true;
     bool quit = false;
     int screenWidth = 1024;
@@ -67,6 +53,24 @@ class Config : public PathSettings, public ControlSettings {
     bool showGui = true;
     bool stickySettings = false;
     bool debugOutput = false;
+};
+
+class Config : public PathSettings, public RunSettings, public ControlSettings {
+  public:
+    // Builds the empty paths and every default; setDefaults, which start-up
+    // calls right after, also computes the program and data paths.
+    Config();
+
+    // The defaults of every field except the control ones; basePath is
+    // computed first (getApplicationDirectory) and dataPath from it.
+    void setDefaults();
+
+    // Reads a "config.cfg" text (opened through the FileInStream lookup); a
+    // missing or empty file leaves every field as it was.
+    void load(const std::string& path);
+
+    // Writes the 14 little-endian bytes of "stickySettings" into basePath.
+    void saveStickySettings();
 };
 
 // Null until start-up creates the one Config.

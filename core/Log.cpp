@@ -54,46 +54,44 @@ Log::~Log() {
     delete[] fileName;
 }
 
-void Log::write(const char* format, ...) {
-    if (!enabled)
+namespace {
+
+// Formats once into a bounded buffer (longer text is cut) and writes the text
+// verbatim, so '%' in arguments is never interpreted twice.
+void writeFormatted(Log* log, bool newline, const char* format, va_list args) {
+    if (!log || !log->enabled)
         return;
     char buffer[MESSAGE_BUFFER];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    writeTranslated(log->file, buffer, newline);
+}
+
+} // namespace
+
+void Log::write(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    writeFormatted(this, false, format, args);
     va_end(args);
-    writeTranslated(file, buffer, false);
 }
 
 void Log::writeLine(const char* format, ...) {
-    if (!enabled)
-        return;
-    char buffer[MESSAGE_BUFFER];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    writeFormatted(this, true, format, args);
     va_end(args);
-    writeTranslated(file, buffer, true);
 }
 
 void logLine(const char* format, ...) {
-    if (!globalLog)
-        return;
-    static char buffer[MESSAGE_BUFFER];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    writeFormatted(globalLog, true, format, args);
     va_end(args);
-    globalLog->writeLine("%s", buffer);
 }
 
 void logNoNewline(const char* format, ...) {
-    if (!globalLog)
-        return;
-    static char buffer[MESSAGE_BUFFER];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    writeFormatted(globalLog, false, format, args);
     va_end(args);
-    globalLog->write("%s", buffer);
 }
