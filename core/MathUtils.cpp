@@ -1,5 +1,6 @@
 #include "core/MathUtils.h"
 
+#include <climits>
 #include <cmath>
 
 bool isPointInTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c) {
@@ -30,4 +31,14 @@ float getHeadingAngle(const Vector3& v) {
     if (angle < 0.0f)
         angle += 6.2831855f;
     return angle;
+}
+
+int saturatingToInt(float v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483648.0f)
+        return INT_MAX;
+    if (v < -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(v);
 }

@@ -3,6 +3,14 @@
 
 #include "core/Vector3.h"
 
+// pi in single precision, as the game's angles use it.
+constexpr float PI = 3.14159265358979f;
+
+// Truncated toward zero like a plain conversion, but a value no int can hold
+// (from a damaged file, or a division by a zero size) saturates, and NaN
+// gives 0, instead of being undefined.
+int saturatingToInt(float v);
+
 // lo when v < lo, hi when v > hi, else v (as a reference to the argument).
 template <typename T>
 inline const T& clamp(const T& lo, const T& hi, const T& v) {

@@ -4,24 +4,9 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/MathUtils.h"
 #include "core/Stream.h"
 #include "overlay/ScreenImage.h"
-
-namespace {
-
-// Truncated toward zero like a plain conversion, but a position no int can
-// hold (from a damaged file) saturates instead of being undefined.
-int layoutPosition(float v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483648.0f)
-        return INT_MAX;
-    if (v < -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
-} // namespace
 
 AttackAnimation::~AttackAnimation() {
     for (ScreenImage* image : images)
@@ -51,8 +36,8 @@ void AttackAnimation::read(InStream& in, float originX, float originY) {
             secondImages.add(nullptr);
             continue;
         }
-        images.add(new ScreenImage(image, layoutPosition(x1), layoutPosition(y1), ""));
-        secondImages.add(new ScreenImage(image, layoutPosition(x2), layoutPosition(y2), ""));
+        images.add(new ScreenImage(image, saturatingToInt(x1), saturatingToInt(y1), ""));
+        secondImages.add(new ScreenImage(image, saturatingToInt(x2), saturatingToInt(y2), ""));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/Color.h"
 #include "core/Log.h"
+#include "core/MathUtils.h"
 #include "core/Stream.h"
 #include "core/StringUtils.h"
 #include "core/XML.h"
@@ -39,18 +40,6 @@ size_t skipSpaceAndSign(const std::string& s, size_t i) {
 
 bool isDigit(const std::string& s, size_t i) {
     return i < s.size() && s[i] >= '0' && s[i] <= '9';
-}
-
-// Positions reach integer pixels only through here: a value from a file may
-// be beyond int (or not a number after scaling by a zero-sized back buffer).
-int truncateToInt(float v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483520.0f)
-        return INT_MAX;
-    if (v <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(v);
 }
 
 // An attribute of "image" that is present but empty keeps its default, as a
@@ -306,7 +295,7 @@ void Gui::render() {
         fm->selectFont(text.font);
         fm->color = UI_PALETTE[3].toPacked();
         fm->alignment = ALIGN_LEFT;
-        fm->drawText(truncateToInt(text.x), truncateToInt(text.y), textMessage(text, npcName), 0, -1);
+        fm->drawText(saturatingToInt(text.x), saturatingToInt(text.y), textMessage(text, npcName), 0, -1);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "objects/DecoObject.h"
 
+#include "core/MathUtils.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
@@ -13,7 +14,6 @@
 #include "world/World.h"
 #include "world/WorldUnits.h"
 
-static const float PI = 3.14159265358979f;
 static const float BRIDGE_THICKNESS = 375.0f * 0.05f;
 static const float WALL_OFFSET = 1.0f; // off the wall, so the picture never fights with it
 static const float COLUMN_V_REPEAT = 187.5f;

@@ -1,5 +1,6 @@
 #include "objects/FurnitureObject.h"
 
+#include "core/MathUtils.h"
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
 #include "graphics/Mesh.h"
@@ -9,7 +10,6 @@
 #include "models/Submesh.h"
 #include "world/PickQuery.h"
 
-static const float PI = 3.14159265358979f;
 
 FurnitureObject::FurnitureObject() {
     type = OBJECT_FURNITURE;

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "core/MathUtils.h"
 #include "core/Matrix.h"
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
 #include "world/PickQuery.h"
 #include "world/WorldUnits.h"
 
-static const float PI = 3.14159265358979f;
 
 NormalVertex transformVertex(const Matrix& m, const NormalVertex& in) {
     NormalVertex out = in;

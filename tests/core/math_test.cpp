@@ -7,7 +7,6 @@
 
 namespace {
 
-const float PI = 3.14159265f;
 
 void expectNear(const Vector3& a, const Vector3& b, float tol, const char* what) {
     EXPECT_NEAR(a.x, b.x, tol) << what;

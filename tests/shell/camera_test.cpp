@@ -15,7 +15,6 @@ using inputtest::FakeGfxDriver;
 namespace {
 
 constexpr float H = 1.5707963705062866f;
-constexpr float PI = 3.14159265f;
 
 void expectNear(const Vector3& e, const Vector3& a, const std::string& what, float tol = 1e-5f) {
     EXPECT_NEAR(e.x, a.x, tol) << what;
