@@ -6,9 +6,10 @@
 #include "conversation/GameConversationHost.h"
 #include "core/Log.h"
 #include "core/Stream.h"
+#include "frontend/UiPalette.h"
 
-const Color UWDialogVM::INK(60.0f, 40.0f, 32.0f, 255.0f);
-const Color UWDialogVM::WHITE(252.0f, 252.0f, 252.0f, 255.0f);
+const Color UWDialogVM::INK = UI_PALETTE[UI_INK];
+const Color UWDialogVM::WHITE = UI_PALETTE[UI_WHITE];
 
 namespace {
 

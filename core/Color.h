@@ -28,8 +28,8 @@ inline u8 packedAlpha(u32 packed) { return u8((packed >> 24) & 0xFF); }
 struct Color {
     float r, g, b, a;
 
-    Color() : r(0.0f), g(0.0f), b(0.0f), a(0.0f) {}
-    Color(float r, float g, float b, float a) : r(r), g(g), b(b), a(a) {}
+    constexpr Color() : r(0.0f), g(0.0f), b(0.0f), a(0.0f) {}
+    constexpr Color(float r, float g, float b, float a) : r(r), g(g), b(b), a(a) {}
 
     bool operator==(const Color& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     bool operator!=(const Color& c) const { return !(*this == c); }

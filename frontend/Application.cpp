@@ -99,7 +99,7 @@ void Application::init() {
 
     // The first use of the front end builds it.
     for (const char* line : WELCOME_LINES)
-        FrontEnd::instance()->addMessage(line, UI_PALETTE[3]);
+        FrontEnd::instance()->addMessage(line, UI_PALETTE[UI_WHITE]);
 
     FrontEnd::instance()->startCutscene("splash", -1, -1, true, true);
 }

@@ -30,14 +30,6 @@
 #include "world/World.h"
 #include "world/WorldUnits.h"
 
-const Color UI_PALETTE[UI_PALETTE_SIZE] = {
-    Color(136.0f, 192.0f, 252.0f, 255.0f), Color(60.0f, 40.0f, 32.0f, 255.0f),
-    Color(132.0f, 68.0f, 32.0f, 255.0f),   Color(252.0f, 252.0f, 252.0f, 255.0f),
-    Color(20.0f, 40.0f, 112.0f, 255.0f),   Color(196.0f, 48.0f, 40.0f, 255.0f),
-    Color(252.0f, 212.0f, 0.0f, 255.0f),   Color(88.0f, 184.0f, 64.0f, 255.0f),
-    Color(100.0f, 88.0f, 168.0f, 255.0f),  Color(108.0f, 128.0f, 132.0f, 255.0f),
-};
-
 namespace {
 FrontEnd* frontEnd = nullptr;
 }

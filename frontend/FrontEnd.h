@@ -15,6 +15,7 @@
 #include "frontend/AttackAnimation.h"
 #include "frontend/Gui.h"
 #include "frontend/Rect.h"
+#include "frontend/UiPalette.h"
 #include "world/PickQuery.h"
 
 class CritterObject;
@@ -47,11 +48,6 @@ enum ConversationState : i32 {
 
 enum CombatState : i32 { COMBAT_READY = 0, COMBAT_CHARGING = 1, COMBAT_STRIKING = 2 };
 
-// The colours of player-visible text (0..255): 1 ink for descriptions and
-// refusals, 3 white for reports and the welcome lines, 6 yellow for debug
-// lines.
-constexpr int UI_PALETTE_SIZE = 10;
-extern const Color UI_PALETTE[UI_PALETTE_SIZE];
 
 class FrontEnd {
   public:

@@ -293,7 +293,7 @@ void Gui::render() {
     for (int i = 0; i < texts.count; ++i) {
         const GuiText& text = texts[i];
         fm->selectFont(text.font);
-        fm->color = UI_PALETTE[3].toPacked();
+        fm->color = UI_PALETTE[UI_WHITE].toPacked();
         fm->alignment = ALIGN_LEFT;
         fm->drawText(saturatingToInt(text.x), saturatingToInt(text.y), textMessage(text, npcName), 0, -1);
     }

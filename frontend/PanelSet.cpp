@@ -144,7 +144,7 @@ void PanelSet::onSecondButton(bool pressed) {
     pressedItem = itemInSlot(zone->slot);
     pressedSlot = zone->slot;
     if (pressedItem && pressedItem->describable)
-        FrontEnd::instance()->addMessage(pressedItem->describe(), UI_PALETTE[1]);
+        FrontEnd::instance()->addMessage(pressedItem->describe(), UI_PALETTE[UI_INK]);
 }
 
 void PanelSet::takeFromSlot() {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "frontend/UiPalette.h"
+
 namespace ObjectMessages {
 
 // Into the message scroll in UI_PALETTE[paletteIndex].
@@ -16,8 +18,8 @@ void startCutscene(const std::string& name, int startFrame, int endFrame, bool r
                    bool fullScreen);
 
 // UI_PALETTE entries objects print in.
-constexpr int INK = 1;
-constexpr int WHITE = 3;
-constexpr int YELLOW = 6;
+constexpr int INK = UI_INK;
+constexpr int WHITE = UI_WHITE;
+constexpr int YELLOW = UI_YELLOW;
 
 } // namespace ObjectMessages

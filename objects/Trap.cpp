@@ -16,8 +16,6 @@
 u8 Trap::puzzleCursorX = 0;
 u8 Trap::puzzleCursorY = 0;
 
-static const int UI_INK = 1;   // UI_PALETTE entry of texts
-static const int UI_WHITE = 3; // UI_PALETTE entry of trap and trigger reports
 
 static void addMessage(const std::string& text, int colour) {
     ObjectMessages::addMessage(text, colour);
