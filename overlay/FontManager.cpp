@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
+#include "overlay/FlatState.h"
 #include "overlay/Font.h"
 
 FontManager::FontManager() : fonts(101), handles(101) {}
@@ -127,17 +128,8 @@ void FontManager::drawTextAt(const float pos[2], const std::string& s, int first
 
 void FontManager::flushAll() {
     if (globalGfxDriver) {
-        GfxDriver* driver = globalGfxDriver;
-        driver->resetState();
-        driver->blending = true;
-        driver->dirty = true;
-        driver->zBufferType = ZBUFFER_OFF;
-        driver->dirty = true;
-        driver->fogMode = FOG_OFF;
-        driver->dirty = true;
-        driver->setLighting(false);
-        driver->samplerStages[0].filter = FILTER_POINT;
-        driver->dirty = true;
+        setFlatState(globalGfxDriver, FlatState::RESET | FlatState::BLEND | FlatState::NO_FOG |
+                                          FlatState::NO_LIGHTING | FlatState::POINT_FILTER);
     }
     for (auto it = fonts.iterate(); it.isValid(); it.next())
         if (Font* font = it.value())

@@ -1,6 +1,7 @@
 #include "overlay/ScreenQuad.h"
 
 #include "graphics/GfxDriver.h"
+#include "overlay/FlatState.h"
 
 void fillScreenQuad(ScreenVertex vertices[4], const QuadRect& screen, const QuadRect& texture, float z,
                     u32 colour) {
@@ -22,12 +23,7 @@ void fillScreenQuad(ScreenVertex vertices[4], const QuadRect& screen, const Quad
 }
 
 void drawScreenQuad(GfxDriver* driver, const std::string& texture, const ScreenVertex vertices[4]) {
-    driver->zBufferType = ZBUFFER_OFF;
-    driver->dirty = true;
-    driver->fogMode = FOG_OFF;
-    driver->dirty = true;
-    driver->blending = true;
-    driver->dirty = true;
+    setFlatState(driver, FlatState::NO_FOG | FlatState::BLEND);
     driver->setTexture(texture, 0);
     driver->drawTriangleStrip(vertices, 4);
 }

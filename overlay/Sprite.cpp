@@ -2,6 +2,7 @@
 
 #include "core/Color.h"
 #include "graphics/GfxDriver.h"
+#include "overlay/FlatState.h"
 #include "overlay/ScreenQuad.h"
 #include "shell/InputInterface.h"
 
@@ -73,8 +74,7 @@ void Sprite::rebuildQuad() {
 }
 
 void Sprite::draw() {
-    globalGfxDriver->samplerStages[0].filter = FILTER_POINT;
-    globalGfxDriver->dirty = true;
+    setFlatState(globalGfxDriver, FlatState::POINT_FILTER);
     drawScreenQuad(globalGfxDriver, texture, vertices);
 }
 

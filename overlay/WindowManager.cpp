@@ -1,6 +1,7 @@
 #include "overlay/WindowManager.h"
 
 #include "graphics/GfxDriver.h"
+#include "overlay/FlatState.h"
 #include "overlay/FontManager.h"
 #include "shell/ButtonCode.h"
 #include "shell/ButtonModifier.h"
@@ -112,10 +113,7 @@ void WindowManager::render() {
     fonts->flushAll();
     fonts->flushEachDraw = true;
     fonts->color = packColorBytes(0, 0, 0, 255);
-    globalGfxDriver->resetState();
-    globalGfxDriver->setLighting(false);
-    globalGfxDriver->zBufferType = ZBUFFER_OFF;
-    globalGfxDriver->dirty = true;
+    setFlatState(globalGfxDriver, FlatState::RESET | FlatState::NO_LIGHTING);
     for (Window* window : windows)
         window->render();
     fonts->flushEachDraw = false;
