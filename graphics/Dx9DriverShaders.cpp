@@ -61,61 +61,64 @@ ID3DXBuffer* assembleShaderFromFile(const std::string& path) {
     return nullptr;
 }
 
-IDirect3DVertexShader9* Dx9Driver::createVertexShader(const std::string& name) {
-    ID3DXBuffer* code = assembleShaderFromFile(name + ".vsh");
+namespace {
+
+// Assembles "<name><extension>" and makes the shader with the device's create
+// call; null (and the failure logged) when either step fails.
+template <typename Shader>
+Shader* createShader(IDirect3DDevice9* device, const std::string& file,
+                     HRESULT (IDirect3DDevice9::*create)(const DWORD*, Shader**), const char* operation) {
+    ID3DXBuffer* code = assembleShaderFromFile(file);
     if (!code)
         return nullptr;
-    IDirect3DVertexShader9* shader = nullptr;
-    HRESULT hr = device->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader);
+    Shader* shader = nullptr;
+    HRESULT hr = (device->*create)(static_cast<const DWORD*>(code->GetBufferPointer()), &shader);
     code->Release();
     if (FAILED(hr)) {
-        reportDxError("createVertexShader", hr);
+        reportDxError(operation, hr);
         return nullptr;
     }
     return shader;
+}
+
+// Binds the named shader, made on first use and kept (a failure as null);
+// an empty name leaves it to the next state send to unbind.
+template <typename Shader, typename Make>
+void bindShader(IDirect3DDevice9* device, const std::string& name, HashTable<std::string, Shader*>& cache,
+                std::string& boundName, Make make, HRESULT (IDirect3DDevice9::*set)(Shader*)) {
+    if (name.empty()) {
+        boundName.clear();
+        return;
+    }
+    Shader* shader = nullptr;
+    if (!cache.find(name, shader)) {
+        shader = make(name);
+        cache.insert(name, shader);
+    }
+    (device->*set)(shader);
+    boundName = name;
+}
+
+} // namespace
+
+IDirect3DVertexShader9* Dx9Driver::createVertexShader(const std::string& name) {
+    return createShader(device, name + ".vsh", &IDirect3DDevice9::CreateVertexShader, "createVertexShader");
 }
 
 IDirect3DPixelShader9* Dx9Driver::createPixelShader(const std::string& name) {
-    ID3DXBuffer* code = assembleShaderFromFile(name + ".psh");
-    if (!code)
-        return nullptr;
-    IDirect3DPixelShader9* shader = nullptr;
-    HRESULT hr = device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader);
-    code->Release();
-    if (FAILED(hr)) {
-        reportDxError("createPixelShader", hr);
-        return nullptr;
-    }
-    return shader;
+    return createShader(device, name + ".psh", &IDirect3DDevice9::CreatePixelShader, "createPixelShader");
 }
 
 void Dx9Driver::setVertexShader(const std::string& name) {
-    if (name.empty()) {
-        // The next state send unbinds it.
-        vertexShaderName.clear();
-        return;
-    }
-    IDirect3DVertexShader9* shader = nullptr;
-    if (!vertexShaders.find(name, shader)) {
-        shader = createVertexShader(name);
-        vertexShaders.insert(name, shader);
-    }
-    device->SetVertexShader(shader);
-    vertexShaderName = name;
+    bindShader(
+        device, name, vertexShaders, vertexShaderName,
+        [this](const std::string& n) { return createVertexShader(n); }, &IDirect3DDevice9::SetVertexShader);
 }
 
 void Dx9Driver::setPixelShader(const std::string& name) {
-    if (name.empty()) {
-        pixelShaderName.clear();
-        return;
-    }
-    IDirect3DPixelShader9* shader = nullptr;
-    if (!pixelShaders.find(name, shader)) {
-        shader = createPixelShader(name);
-        pixelShaders.insert(name, shader);
-    }
-    device->SetPixelShader(shader);
-    pixelShaderName = name;
+    bindShader(
+        device, name, pixelShaders, pixelShaderName,
+        [this](const std::string& n) { return createPixelShader(n); }, &IDirect3DDevice9::SetPixelShader);
 }
 
 void Dx9Driver::setVertexShaderConstant(int reg, const float* v) {
