@@ -223,56 +223,47 @@ void DX9Mesh::bind() {
     device->SetIndices(indexBuffer);
 }
 
+void DX9Mesh::prepareDraw(IDirect3DIndexBuffer9* indices) {
+    driver->applyState();
+    if (boundStreamMesh != this)
+        bindStream();
+    device->SetIndices(indices);
+}
+
+void DX9Mesh::drawTriangles(int minVertexIndex, int vertices, int startIndex, int triangles) {
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, minVertexIndex, vertices, startIndex, triangles);
+    driver->vertexCount += vertexCount;
+    driver->triangleCount += triangles;
+    driver->drawCallCount += 1;
+}
+
 void DX9Mesh::drawBound() {
     if (!driver || !vertexBuffer || !indexBuffer)
         return;
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, indexCount / 3);
-    driver->vertexCount += vertexCount;
-    driver->triangleCount += indexCount / 3;
-    driver->drawCallCount += 1;
+    drawTriangles(0, vertexCount, 0, indexCount / 3);
 }
 
 void DX9Mesh::drawRange(int startIndex, int triangleCount) {
     if (!driver || !vertexBuffer || !indexBuffer || triangleCount < 1 || startIndex < 0)
         return;
-    driver->applyState();
-    if (boundStreamMesh != this)
-        bindStream();
-    device->SetIndices(indexBuffer);
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, startIndex, triangleCount);
-    driver->vertexCount += vertexCount;
-    driver->triangleCount += triangleCount;
-    driver->drawCallCount += 1;
+    prepareDraw(indexBuffer);
+    drawTriangles(0, vertexCount, startIndex, triangleCount);
 }
 
 void DX9Mesh::drawWithIndexBuffer(IndexBuffer* other, int minVertexIndex, int count) {
     DX9IndexBuffer* buffer = dynamic_cast<DX9IndexBuffer*>(other);
     if (!driver || !vertexBuffer || !buffer || !buffer->buffer || buffer->count < 3)
         return;
-    driver->applyState();
-    if (boundStreamMesh != this)
-        bindStream();
-    device->SetIndices(buffer->buffer);
-    int triangles = buffer->count / 3;
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, minVertexIndex, count >= 1 ? count : vertexCount, 0,
-                                 triangles);
-    driver->vertexCount += vertexCount;
-    driver->triangleCount += triangles;
-    driver->drawCallCount += 1;
+    prepareDraw(buffer->buffer);
+    drawTriangles(minVertexIndex, count >= 1 ? count : vertexCount, 0, buffer->count / 3);
 }
 
 void DX9Mesh::drawRangeWithIndexBuffer(IndexBuffer* other, int startIndex, int triangleCount) {
     DX9IndexBuffer* buffer = dynamic_cast<DX9IndexBuffer*>(other);
     if (!driver || !vertexBuffer || !buffer || !buffer->buffer || triangleCount < 1 || startIndex < 0)
         return;
-    driver->applyState();
-    if (boundStreamMesh != this)
-        bindStream();
-    device->SetIndices(buffer->buffer);
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, startIndex, triangleCount);
-    driver->vertexCount += vertexCount;
-    driver->triangleCount += triangleCount;
-    driver->drawCallCount += 1;
+    prepareDraw(buffer->buffer);
+    drawTriangles(0, vertexCount, startIndex, triangleCount);
 }
 
 void DX9Mesh::uploadVertices() {

@@ -56,6 +56,10 @@ class DX9Mesh : public Mesh {
     void storeData(const void* vertexData, int count, int vertexStride, u32 format, const u16* indexData,
                    int indices);
     void bindStream();
+    // The wanted state applied, this mesh's vertices and the given indices bound.
+    void prepareDraw(IDirect3DIndexBuffer9* indices);
+    // One indexed triangle-list draw, added to the driver's frame figures.
+    void drawTriangles(int minVertexIndex, int vertices, int startIndex, int triangles);
     DWORD lockFlags() const;
 };
 
