@@ -384,7 +384,8 @@ void WindowManager::checkFocusConsistency() {
                 logLine("Found a widget %08X with name '%s' with hasFocus=true, but focusWidget is %08X",
                         addressBits(other), other->name.c_str(), addressBits(window->focusWidget));
         } else if (Widget* other = findOtherFocusedWidget(window, nullptr)) {
-            logLine("Found a widget with name (%s) that wrongly believes it is in focus", other->name.c_str());
+            logLine("Found a widget with name (%s) that wrongly believes it is in focus",
+                    other->name.c_str());
         }
     }
 }

@@ -24,10 +24,10 @@ using Journal = std::vector<std::string>;
 
 std::string eventName(u32 type) {
     static const char* const names[] = {
-        "LEFT_DOWN",    "LEFT_UP",    "LEFT_CLICK",   "DOUBLE_CLICK", "RIGHT_DOWN",       "RIGHT_UP",
-        "MIDDLE_CLICK", "MIDDLE_DOWN", "MIDDLE_UP",   "RIGHT_CLICK",  "WHEEL_UP",         "WHEEL_DOWN",
-        "ENTER",        "LEAVE",      "MOVE",         "DRAG_MOVE",    "FOCUS_GAINED",     "FOCUS_LOST",
-        "KEY_DOWN",     "KEY_UP",     "?",            "ACTIVATED",    "DEACTIVATED",      "REMOVED"};
+        "LEFT_DOWN",    "LEFT_UP",     "LEFT_CLICK", "DOUBLE_CLICK", "RIGHT_DOWN",   "RIGHT_UP",
+        "MIDDLE_CLICK", "MIDDLE_DOWN", "MIDDLE_UP",  "RIGHT_CLICK",  "WHEEL_UP",     "WHEEL_DOWN",
+        "ENTER",        "LEAVE",       "MOVE",       "DRAG_MOVE",    "FOCUS_GAINED", "FOCUS_LOST",
+        "KEY_DOWN",     "KEY_UP",      "?",          "ACTIVATED",    "DEACTIVATED",  "REMOVED"};
     for (int bit = 0; bit < 24; ++bit)
         if (type == (1u << bit))
             return names[bit];
@@ -36,10 +36,10 @@ std::string eventName(u32 type) {
 
 // Writes "name EVENT" for every event; KEY_* carry their code, button events
 // their position.
-template <typename Base>
-class Probe : public Base {
+template <typename Base> class Probe : public Base {
   public:
-    Probe(const char* n, Journal* j, float x, float y, float w, float h, bool focusable = false) : journal(j) {
+    Probe(const char* n, Journal* j, float x, float y, float w, float h, bool focusable = false)
+        : journal(j) {
         this->name = n;
         this->x = x;
         this->y = y;
@@ -163,7 +163,8 @@ TEST_F(WindowInput, TabAndShiftTabWalkTheRingAcrossNestedWidgetsSkippingUnfocusa
     h.add(&d);
     w.add(&e);
     stack({&w});
-    EXPECT_EQ(take(), (Journal{"w ACTIVATED", "a FOCUS_GAINED"})) << "activation focuses the first of the ring";
+    EXPECT_EQ(take(), (Journal{"w ACTIVATED", "a FOCUS_GAINED"}))
+        << "activation focuses the first of the ring";
     EXPECT_TRUE(a.hasFocus);
 
     tab();
@@ -247,7 +248,8 @@ TEST_F(WindowInput, ClicksReachTheWidgetUnderThePointerAndBringItsWindowToTheFro
     Win bottom("bottom", &journal, 0, 0, 100, 100), top("top", &journal, 50, 0, 100, 100);
     Group panel("panel", &journal, 0, 0, 40, 40, true);
     Widget label("label", &journal, 0, 0, 20, 20), field("field", &journal, 0, 50, 20, 20, true);
-    Widget button1("button1", &journal, 60, 0, 20, 20, true), button2("button2", &journal, 110, 0, 20, 20, true);
+    Widget button1("button1", &journal, 60, 0, 20, 20, true),
+        button2("button2", &journal, 110, 0, 20, 20, true);
     bottom.add(&panel);
     panel.add(&label);
     bottom.add(&field);
@@ -264,8 +266,9 @@ TEST_F(WindowInput, ClicksReachTheWidgetUnderThePointerAndBringItsWindowToTheFro
     pointAt(5, 5);
     click();
     EXPECT_EQ(wm->windows.back(), &bottom);
-    EXPECT_EQ(take(), (Journal{"top DEACTIVATED", "button1 FOCUS_LOST", "bottom ACTIVATED", "panel FOCUS_GAINED",
-                               "label LEFT_DOWN", "label LEFT_UP", "label LEFT_CLICK"}));
+    EXPECT_EQ(take(),
+              (Journal{"top DEACTIVATED", "button1 FOCUS_LOST", "bottom ACTIVATED", "panel FOCUS_GAINED",
+                       "label LEFT_DOWN", "label LEFT_UP", "label LEFT_CLICK"}));
     // The field takes the focus from the panel; the overlap is now bottom's.
     pointAt(5, 55);
     click();
@@ -281,8 +284,9 @@ TEST_F(WindowInput, ClicksReachTheWidgetUnderThePointerAndBringItsWindowToTheFro
     pointAt(115, 5);
     click(MOUSE_BUTTON_RIGHT);
     EXPECT_EQ(wm->windows.back(), &top);
-    EXPECT_EQ(take(), (Journal{"bottom DEACTIVATED", "field FOCUS_LOST", "top ACTIVATED", "button1 FOCUS_GAINED",
-                               "button2 RIGHT_DOWN", "button2 RIGHT_UP", "button2 RIGHT_CLICK"}));
+    EXPECT_EQ(take(),
+              (Journal{"bottom DEACTIVATED", "field FOCUS_LOST", "top ACTIVATED", "button1 FOCUS_GAINED",
+                       "button2 RIGHT_DOWN", "button2 RIGHT_UP", "button2 RIGHT_CLICK"}));
     click(MOUSE_BUTTON_MIDDLE);
     EXPECT_EQ(take(), (Journal{"button2 MIDDLE_DOWN", "button2 MIDDLE_UP", "button2 MIDDLE_CLICK"}));
 
@@ -293,9 +297,9 @@ TEST_F(WindowInput, ClicksReachTheWidgetUnderThePointerAndBringItsWindowToTheFro
         pointAt(65, 5);
         button(code, false);
     }
-    EXPECT_EQ(take(), (Journal{"button1 FOCUS_LOST", "button2 FOCUS_GAINED", "button2 LEFT_DOWN",
-                               "button2 LEFT_UP", "button2 RIGHT_DOWN", "button1 RIGHT_UP", "button2 MIDDLE_DOWN",
-                               "button1 MIDDLE_UP"}))
+    EXPECT_EQ(take(),
+              (Journal{"button1 FOCUS_LOST", "button2 FOCUS_GAINED", "button2 LEFT_DOWN", "button2 LEFT_UP",
+                       "button2 RIGHT_DOWN", "button1 RIGHT_UP", "button2 MIDDLE_DOWN", "button1 MIDDLE_UP"}))
         << "the left release goes to the captured widget";
 
     // The wheel goes to the widget under the pointer and raises nothing.
@@ -331,10 +335,11 @@ TEST_F(WindowInput, DoubleClickNeedsTwoClicksAtOnePositionEachLeftEventWithinThe
     struct Event {
         float time;
         double x;
+        double y = 5;
     };
     struct Case {
         const char* what;
-        std::vector<Event> presses; // each left press; its release follows at the next entry
+        std::vector<Event> events; // left press, release, press, release ...
         int doubleClicks;
         int clicks;
     } cases[] = {
@@ -344,11 +349,16 @@ TEST_F(WindowInput, DoubleClickNeedsTwoClicksAtOnePositionEachLeftEventWithinThe
         {"slow first release", {{0, 5}, {0.2f, 5}, {0.3f, 5}, {0.35f, 5}}, 0, 2},
         {"slow last release", {{0, 5}, {0.1f, 5}, {0.2f, 5}, {0.4f, 5}}, 0, 2},
         {"one pixel apart", {{0, 5}, {0.05f, 5}, {0.1f, 6}, {0.15f, 6}}, 0, 2},
+        {"one pixel lower", {{0, 5}, {0.05f, 5}, {0.1f, 5, 6}, {0.15f, 5, 6}}, 0, 2},
         {"triple", {{0, 5}, {0.05f, 5}, {0.1f, 5}, {0.15f, 5}, {0.2f, 5}, {0.25f, 5}}, 1, 3},
-        {"quadruple", {{0, 5}, {0.05f, 5}, {0.1f, 5}, {0.15f, 5}, {0.2f, 5}, {0.25f, 5}, {0.3f, 5}, {0.35f, 5}},
-         2, 4},
+        {"quadruple",
+         {{0, 5}, {0.05f, 5}, {0.1f, 5}, {0.15f, 5}, {0.2f, 5}, {0.25f, 5}, {0.3f, 5}, {0.35f, 5}},
+         2,
+         4},
         {"slow click, then a quick pair",
-         {{0, 5}, {0.5f, 5}, {0.6f, 5}, {0.65f, 5}, {0.7f, 5}, {0.75f, 5}}, 1, 3},
+         {{0, 5}, {0.5f, 5}, {0.6f, 5}, {0.65f, 5}, {0.7f, 5}, {0.75f, 5}},
+         1,
+         3},
     };
     Win w("w", &journal, 0, 0, 100, 100);
     Widget target("t", &journal, 0, 0, 50, 50, true);
@@ -357,12 +367,12 @@ TEST_F(WindowInput, DoubleClickNeedsTwoClicksAtOnePositionEachLeftEventWithinThe
     for (const Case& c : cases) {
         wm->resetPointerState();
         take();
-        for (size_t i = 0; i + 1 < c.presses.size(); i += 2) {
-            config->time = c.presses[i].time;
-            pointAt(c.presses[i].x, 5);
+        for (size_t i = 0; i + 1 < c.events.size(); i += 2) {
+            config->time = c.events[i].time;
+            pointAt(c.events[i].x, c.events[i].y);
             button(MOUSE_BUTTON_LEFT, true);
-            config->time = c.presses[i + 1].time;
-            pointAt(c.presses[i + 1].x, 5);
+            config->time = c.events[i + 1].time;
+            pointAt(c.events[i + 1].x, c.events[i + 1].y);
             button(MOUSE_BUTTON_LEFT, false);
         }
         Journal j = take();
@@ -419,8 +429,8 @@ TEST_F(WindowInput, UpdateRoutesThePointerAndDragsTheCapturedWidgetOffTheWindow)
     button(MOUSE_BUTTON_LEFT, false);
     EXPECT_FALSE(wm->capturing);
     wm->update();
-    EXPECT_EQ(take(), (Journal{"w LEAVE", "q ENTER", "q MOVE", "q LEFT_DOWN", "q LEAVE", "q DRAG_MOVE", "p ENTER",
-                               "q DRAG_MOVE", "p LEAVE", "q DRAG_MOVE", "q LEFT_UP"}))
+    EXPECT_EQ(take(), (Journal{"w LEAVE", "q ENTER", "q MOVE", "q LEFT_DOWN", "q LEAVE", "q DRAG_MOVE",
+                               "p ENTER", "q DRAG_MOVE", "p LEAVE", "q DRAG_MOVE", "q LEFT_UP"}))
         << "no click: released off the widget; no event once the pointer is off and nothing captured";
     EXPECT_TRUE(newLogLines().empty());
 }
@@ -442,7 +452,8 @@ TEST_F(WindowInput, RemovingTheWindowThatHoldsTheFocusHandsItToTheWindowBelow) {
     take();
 
     wm->removeWindow(&top);
-    EXPECT_EQ(take(), (Journal{"top DEACTIVATED", "t1 FOCUS_LOST", "top REMOVED", "low ACTIVATED", "l2 FOCUS_GAINED"}));
+    EXPECT_EQ(take(), (Journal{"top DEACTIVATED", "t1 FOCUS_LOST", "top REMOVED", "low ACTIVATED",
+                               "l2 FOCUS_GAINED"}));
     EXPECT_FALSE(t1.hasFocus);
     EXPECT_FALSE(top.active);
     EXPECT_TRUE(low.active);
@@ -495,9 +506,10 @@ TEST_F(WindowInput, WindowsNotOnTheStackAreRefusedWithTheirLines) {
     wm->removeWindow(&off);
     wm->removeWindow(&on);
     wm->removeWindow(&on);
-    EXPECT_EQ(newLogLines(), (std::vector<std::string>{"ERROR: Attempting to bring to front a window that is not here",
-                                                       "ERROR: Attempting to remove a window that is not here",
-                                                       "ERROR: Attempting to remove a window that is not here"}));
+    EXPECT_EQ(newLogLines(),
+              (std::vector<std::string>{"ERROR: Attempting to bring to front a window that is not here",
+                                        "ERROR: Attempting to remove a window that is not here",
+                                        "ERROR: Attempting to remove a window that is not here"}));
     EXPECT_EQ(take(), (Journal{"on DEACTIVATED", "on REMOVED"})) << "the refused calls touched nothing";
     EXPECT_FALSE(off.active);
 }
@@ -526,16 +538,16 @@ TEST_F(WindowInput, FocusCheckFindsWidgetsThatWronglyBelieveTheyAreFocused) {
     // checks before and after its poll.
     t2.hasFocus = true;
     wm->update();
-    const std::string second = "Found a widget " + hex8(&t2) + " with name 't2' with hasFocus=true, but focusWidget is " +
-                               hex8(&t1);
+    const std::string second =
+        "Found a widget " + hex8(&t2) + " with name 't2' with hasFocus=true, but focusWidget is " + hex8(&t1);
     EXPECT_EQ(newLogLines(), (std::vector<std::string>{second, second}));
     t2.hasFocus = false;
 
     // With no focusWidget at all the line names a null one.
     top.focusWidget = nullptr;
     wm->checkFocusConsistency();
-    EXPECT_EQ(newLogLines().back(),
-              "Found a widget " + hex8(&t1) + " with name 't1' with hasFocus=true, but focusWidget is 00000000");
+    EXPECT_EQ(newLogLines().back(), "Found a widget " + hex8(&t1) +
+                                        " with name 't1' with hasFocus=true, but focusWidget is 00000000");
     top.focusWidget = &t1;
     const size_t before = newLogLines().size();
 
