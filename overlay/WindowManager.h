@@ -42,7 +42,8 @@ class WindowManager {
     void activateInput();
     // Gives the input back: only when the manager's own table is installed.
     void deactivateInput();
-    // Draws the windows bottom to top; nothing without a window.
+    // Draws the windows bottom to top, then the top window's focused widget
+    // once more; nothing without a window.
     void render();
     // ENTER and LEAVE when the widget under the pointer changes; DRAG_MOVE to
     // the captured widget while capturing, else MOVE to the hovered one.
@@ -73,12 +74,15 @@ class WindowManager {
     // inactive window.
     void checkFocusConsistency();
 
-    // The functions of the manager's binding table.
+    // The functions of the manager's binding table: Escape closes the stack
+    // unless the top window is modal; the listener and the button handler
+    // hand the event to onKey and onMouseButton of the instance.
     static void escapeHandler(InputEvent* event);
     static void keyListener(InputEvent* event);
     static void mouseButtonHandler(InputEvent* event);
 
-    // Front: the bottom window; back: the top one. Not owned.
+    // Front: the bottom window; back: the top one. Not owned. A window is put
+    // on top by adding it here, deactivating the old top and activating it.
     Array<Window*> windows;
     KeyBindingTable* savedBindings = nullptr;
     KeyBindingTable* bindings = nullptr;
