@@ -2,6 +2,9 @@
 // table, never taking the input or the frame while no window exists.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "OverlayTestSupport.h"
 #include "overlay/Font.h"
 #include "overlay/FontManager.h"
@@ -30,31 +33,49 @@ class WindowManagerTest : public overlaytest::OverlayTest {
 
 void gameHandler(InputEvent*) {}
 
+// The manager is made once per process, so a check of its first construction
+// runs in a process of its own: the binary run again for this test only,
+// which reports its failures through its exit status.
+template <typename Check> void inFreshProcess(Check check) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            check();
+            std::fflush(stdout);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(WindowManagerTest, FirstUseLoadsBothFontsOnceAndKeepsTheCurrentFont) {
-    FontManager::instance()->selectFont("bookmanoldstyle-16");
-    Font* current = FontManager::instance()->currentFont;
-    ASSERT_NE(current, nullptr);
-    VQ::WindowManager* wm = VQ::WindowManager::instance();
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"Loaded font 'bookmanoldstyle-16' successfully",
-                                                    "Loaded font 'arial-11' successfully"}))
-        << "the status line's font is already cached";
-    EXPECT_EQ(FontManager::instance()->currentFont, current);
-    EXPECT_EQ(VQ::titleFont, current);
-    ASSERT_NE(VQ::windowFont, nullptr);
-    EXPECT_EQ(VQ::windowFont->size, 11);
-    EXPECT_EQ(VQ::WindowManager::instance(), wm);
-    EXPECT_EQ(logLines().size(), 2u) << "no later call loads a font";
+    inFreshProcess([&] {
+        FontManager::instance()->selectFont("bookmanoldstyle-16");
+        Font* current = FontManager::instance()->currentFont;
+        ASSERT_NE(current, nullptr);
+        VQ::WindowManager* wm = VQ::WindowManager::instance();
+        EXPECT_EQ(logLines(), (std::vector<std::string>{"Loaded font 'bookmanoldstyle-16' successfully",
+                                                        "Loaded font 'arial-11' successfully"}))
+            << "the status line's font is already cached";
+        EXPECT_EQ(FontManager::instance()->currentFont, current);
+        EXPECT_EQ(VQ::titleFont, current);
+        ASSERT_NE(VQ::windowFont, nullptr);
+        EXPECT_EQ(VQ::windowFont->size, 11);
+        EXPECT_EQ(VQ::WindowManager::instance(), wm);
+        EXPECT_EQ(logLines().size(), 2u) << "no later call loads a font";
+    });
 }
 
 TEST_F(WindowManagerTest, MissingFontsAreLoggedAndLeaveNullFonts) {
-    std::remove((base + "arial-11.xml").c_str());
-    std::remove((base + "bookmanoldstyle-16.xml").c_str());
-    VQ::WindowManager::instance();
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"Failed to load font 'arial-11'",
-                                                    "Failed to load font 'bookmanoldstyle-16'"}));
-    EXPECT_EQ(VQ::windowFont, nullptr);
-    EXPECT_EQ(VQ::titleFont, nullptr);
-    EXPECT_EQ(FontManager::instance()->currentFont, nullptr);
+    inFreshProcess([&] {
+        std::remove((base + "arial-11.xml").c_str());
+        std::remove((base + "bookmanoldstyle-16.xml").c_str());
+        VQ::WindowManager::instance();
+        EXPECT_EQ(logLines(), (std::vector<std::string>{"Failed to load font 'arial-11'",
+                                                        "Failed to load font 'bookmanoldstyle-16'"}));
+        EXPECT_EQ(VQ::windowFont, nullptr);
+        EXPECT_EQ(VQ::titleFont, nullptr);
+        EXPECT_EQ(FontManager::instance()->currentFont, nullptr);
+    });
 }
 
 TEST_F(WindowManagerTest, OwnTableTakesMouseButtonsKeysAndEscape) {
@@ -89,6 +110,9 @@ class WithInput : public WindowManagerTest {
     void SetUp() override {
         WindowManagerTest::SetUp();
         globalInputDriver = &input;
+        // The stack is a static of the process: an earlier test may have
+        // left modes on it.
+        MouseControl::modeStack.count = 0;
         MouseControl::init();
         MouseControl::pushMode(MOUSE_MODE_VIEW);
         gameTable.bind(57, gameHandler);
