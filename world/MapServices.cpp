@@ -14,15 +14,9 @@
 #include "world/World.h"
 #include "world/WorldUnits.h"
 
-#ifdef ZOLT_HAVE_PLAYER
-#include "world/Player.h"
-#endif
-#ifdef ZOLT_HAVE_TRIGGER
-#include "objects/Trigger.h"
-#endif
-#ifdef ZOLT_HAVE_CRITTER
 #include "objects/CritterObject.h"
-#endif
+#include "objects/Trigger.h"
+#include "world/Player.h"
 
 static const float OBJECT_DRAW_DISTANCE = 8000.0f;
 
@@ -232,7 +226,6 @@ void Map::pick(PickQuery& query) {
 
 void Map::update() {
     if (globalConfig && globalConfig->gameMode) {
-#ifdef ZOLT_HAVE_PLAYER
         const Vector3 feet = Player::instance()->feet;
         const int tx = tileOf(feet.x);
         const int tz = tileOf(feet.z);
@@ -251,24 +244,19 @@ void Map::update() {
                 continue;
             if (distanceBetween(object->worldPosition(), feet) > reach || activeTriggers.countOf(object) > 0)
                 continue;
-#ifdef ZOLT_HAVE_TRIGGER
             static_cast<Trigger*>(object)->onMove();
-#endif
             activeTriggers.add(object);
         }
-#endif
     }
 
     removals.count = 0;
     for (int i = 0; i < objects.count; ++i) {
         ZOLTObject* object = objects[i];
         object->update();
-#ifdef ZOLT_HAVE_CRITTER
         if (object->type == OBJECT_CRITTER && static_cast<CritterObject*>(object)->state == 4) {
             static_cast<CritterObject*>(object)->dropInventory();
             removals.add(object);
         }
-#endif
     }
     for (int i = 0; i < removals.count; ++i)
         removeObject(removals[i]);

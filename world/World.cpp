@@ -12,28 +12,7 @@
 #include "world/Map.h"
 #include "world/WorldUnits.h"
 
-#ifdef ZOLT_HAVE_PLAYER
 #include "world/Player.h"
-#endif
-
-// The player's feet and the move that places him, through one seam so the
-// world builds before the player does.
-static bool playerFeet(Vector3* out) {
-#ifdef ZOLT_HAVE_PLAYER
-    *out = Player::instance()->feet;
-    return true;
-#else
-    return false;
-#endif
-}
-
-static void placePlayer(const Vector3& p) {
-#ifdef ZOLT_HAVE_PLAYER
-    Player::instance()->setPosition(p);
-#else
-    (void)p;
-#endif
-}
 
 AnimatedTexture::AnimatedTexture() : startTime(globalConfig ? globalConfig->time : 0.0f) {}
 
@@ -214,13 +193,13 @@ void World::performTeleport() {
     const float z = (static_cast<float>(ty) + 0.5f) * 375.0f;
     Tile* tile = currentMap ? currentMap->getTile(tx, ty) : nullptr;
     const float y = tile ? tile->corners[0].y + 50.0f : 0.0f;
-    placePlayer(Vector3(x, y, z));
+    Player::instance()->setPosition(Vector3(x, y, z));
 }
 
 bool World::dropPlayerOnFloor() {
-    Vector3 feet;
-    if (!currentMap || !playerFeet(&feet))
+    if (!currentMap)
         return false;
+    const Vector3 feet = Player::instance()->feet;
     // Floor division: feet just outside the map's low edges are outside.
     const float fx = std::floor(feet.x * (1.0f / 375.0f));
     const float fz = std::floor(feet.z * (1.0f / 375.0f));
@@ -229,7 +208,7 @@ bool World::dropPlayerOnFloor() {
     Tile* tile = currentMap->getTile(static_cast<int>(fx), static_cast<int>(fz));
     if (!tile || tile->type == TILE_SOLID)
         return false;
-    placePlayer(Vector3(feet.x, tile->corners[0].y + 50.0f, feet.z));
+    Player::instance()->setPosition(Vector3(feet.x, tile->corners[0].y + 50.0f, feet.z));
     return true;
 }
 
