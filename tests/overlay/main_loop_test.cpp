@@ -103,11 +103,21 @@ TEST_F(MainLoopOverlay, FirstRunningPassLoadsTheWindowManagersFontsOnce) {
     EXPECT_EQ(globalInputDriver->getBindings(), &gameTable) << "the game's bindings stay installed";
     EXPECT_EQ(MouseControl::modeStack.count, 2);
     EXPECT_EQ(MouseControl::getCurrentModeType(), MOUSE_MODE_CURSOR);
-    // The manager loads its fonts without selecting one; whatever is current
-    // was chosen by the game's own drawing.
+    // The manager draws without leaving a font of its own selected: what is
+    // current is the font the game's message scroll drew with last.
     const Font* current = FontManager::instance()->currentFont;
-    if (current)
-        EXPECT_NE(current->textureSrc, "arial-11_glyphs.tga") << "the manager loads without selecting";
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->textureSrc, "font5x6p_glyphs.tga");
+}
+
+TEST_F(MainLoopOverlay, TheManagersFontsLoadWithoutBeingSelected) {
+    FontManager* fonts = FontManager::instance();
+    ASSERT_TRUE(fonts->selectFont("font5x6p"));
+    const Font* game = fonts->currentFont;
+    VQ::WindowManager::instance();
+    EXPECT_EQ(count("Loaded font 'arial-11' successfully"), 1u);
+    EXPECT_EQ(count("Loaded font 'bookmanoldstyle-16' successfully"), 1u);
+    EXPECT_EQ(fonts->currentFont, game);
 }
 
 TEST_F(MainLoopOverlay, StatusLineBeforeTheLoopLeavesOnlyTheSmallFontToLoad) {
