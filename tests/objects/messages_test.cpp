@@ -15,6 +15,7 @@
 #include "objects/Trigger.h"
 #include "tests/frontend/AppTestSupport.h"
 #include "world/Map.h"
+#include "world/Player.h"
 #include "world/World.h"
 
 namespace {
@@ -129,6 +130,80 @@ TEST_F(ObjectMessagesInGame, BashingADoorPrintsItsDebugLineInYellow) {
     door->hit(1);
     ASSERT_EQ(linesSince(before), std::vector<std::string>{" DEBUG - Bashing open the door"});
     EXPECT_TRUE(sameColour(fe->messageScroll->colors[before], UI_PALETTE[6]));
+}
+
+// Each report as the player reads it, in white; one trap or trigger a row,
+// fired by its own link or event on the level in play.
+TEST_F(ObjectMessagesInGame, TrapAndTriggerReportsReadAsTheyShould) {
+    DoorObject* door = static_cast<DoorObject*>(named(OBJECT_DOOR, "heavy door"));
+    ASSERT_NE(door, nullptr);
+    Player* player = Player::instance();
+    player->setVariable(10, 1);
+    player->setVariable(11, 2);
+    player->setVariable(12, 3);
+    player->setVariable(5, 0);
+    const struct {
+        const char* what;
+        int trapType;
+        std::vector<int> args;
+        bool onTheDoor;
+        std::vector<std::string> lines;
+    } traps[] = {
+        {"teleport", TRAP_TELEPORT, {2, 30, 40}, false, {" Catch: Teleport (2,30,40)."}},
+        {"set variable", TRAP_SET_VARIABLE, {70, 5, 0}, false,
+         {" catch: setvar: val=70 varNr=5 operation=0", " new value = 6"}},
+        {"set variable 0", TRAP_SET_VARIABLE, {1, 0, 2}, false,
+         {" catch: setvar: val=1 varNr=0 operation=2", " WARNING: setvar - bit operations not yet implemented!"}},
+        {"compare as octal digits", TRAP_CHECK_VARIABLE, {83, 10, 3, 0}, false,
+         {" catch: checkvar: val=83 startVar=10 numVars=3 operation=0", " Final compare value = 83"}},
+        {"compare as a sum", TRAP_CHECK_VARIABLE, {9, 10, 3, 1}, false,
+         {" catch: checkvar: val=9 startVar=10 numVars=3 operation=1", " Final compare value = 6"}},
+        {"door trap, unknown argument", TRAP_DOOR, {4}, true, {" Catch: DoorTrap", " ERROR DoorTrap unknown arg: 4"}},
+        {"door trap, no door on its tile", TRAP_DOOR, {1}, false, {" Catch: DoorTrap"}},
+        {"unhandled trap type", 5, {}, false, {" Catch: <unhandled>"}},
+        {"unknown do-trap", TRAP_DO, {9}, false, {" WARNING: do-trap, unknown type - type=9."}},
+        {"do-trap that does nothing", TRAP_DO, {DO_TRAP_NOTHING}, false, {}},
+        {"camera", TRAP_DO, {DO_TRAP_CAMERA_DISPLACE}, false, {" Camera-displace"}},
+        {"create objects", TRAP_CREATE_OBJECTS, {}, false, {" Catch: CreateObject"}},
+    };
+    for (const auto& row : traps) {
+        SCOPED_TRACE(row.what);
+        Trap* trap = new Trap(); // a created-objects trap leaves the level, never freed
+        trap->trapType = row.trapType;
+        for (size_t i = 0; i < row.args.size(); ++i)
+            trap->args[i] = static_cast<i16>(row.args[i]);
+        trap->linkId = 900;
+        trap->tileX = row.onTheDoor ? door->tileX : 0;
+        trap->tileY = row.onTheDoor ? door->tileY : 0;
+        World::instance()->addObject(trap);
+        const int before = fe->messageScroll->lines.count;
+        trap->trigger(900, false);
+        EXPECT_EQ(linesSince(before), row.lines);
+        for (int i = before; i < fe->messageScroll->lines.count; ++i)
+            EXPECT_TRUE(sameColour(fe->messageScroll->colors[i], UI_PALETTE[3])) << i;
+        World::instance()->currentMap->removeObject(trap);
+    }
+    EXPECT_EQ(door->state, DOOR_AT_REST) << "an unknown door-trap argument leaves the door";
+
+    const struct {
+        int kind;
+        void (Trigger::*event)();
+        std::string line;
+    } triggers[] = {{TRIGGER_USE, &Trigger::onUse, " Use trigger -> (12,30)."},
+                    {TRIGGER_LOOK, &Trigger::onLook, " Look trigger -> (12,30)."},
+                    {TRIGGER_OPEN, &Trigger::onOpen, " Open trigger -> (12,30)."},
+                    {TRIGGER_MOVE, &Trigger::onMove, " Move trigger -> (12,30)."}};
+    for (const auto& row : triggers) {
+        Trigger trigger;
+        trigger.kind = row.kind;
+        trigger.triggerX = 12;
+        trigger.triggerY = 30;
+        trigger.targetLink = 901;
+        const int before = fe->messageScroll->lines.count;
+        (trigger.*row.event)();
+        ASSERT_EQ(linesSince(before), std::vector<std::string>{row.line});
+        EXPECT_TRUE(sameColour(fe->messageScroll->colors[before], UI_PALETTE[3])) << row.line;
+    }
 }
 
 } // namespace
