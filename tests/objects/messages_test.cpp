@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/FileDatabase.h"
+#include "frontend/CutscenePlayer.h"
 #include "frontend/TextBox.h"
+#include "objects/BookObject.h"
+#include "objects/DecoObject.h"
 #include "objects/CritterObject.h"
 #include "objects/DoorObject.h"
 #include "objects/KeyObject.h"
@@ -14,6 +18,7 @@
 #include "objects/Trap.h"
 #include "objects/Trigger.h"
 #include "tests/frontend/AppTestSupport.h"
+#include "tests/frontend/LpfFixtures.h"
 #include "world/Map.h"
 #include "world/Player.h"
 #include "world/World.h"
@@ -204,6 +209,117 @@ TEST_F(ObjectMessagesInGame, TrapAndTriggerReportsReadAsTheyShould) {
         ASSERT_EQ(linesSince(before), std::vector<std::string>{row.line});
         EXPECT_TRUE(sameColour(fe->messageScroll->colors[before], UI_PALETTE[3])) << row.line;
     }
+}
+
+class LooksInGame : public ObjectMessagesInGame {
+  protected:
+    // A play list `name`.cut of one LPF file of six frames, as the stills of
+    // the gravestones and the windows are kept.
+    void addStills(const std::string& name) {
+        lpftest::Lpf lpf;
+        lpf.pages.resize(1);
+        for (int m = 1; m <= 6; ++m)
+            lpf.pages[0].records.push_back(lpftest::markFrame(m));
+        add(name + ".lpf", lpftest::lpfBytes(lpf));
+        add(name + ".cut", lpftest::cutBytes({name + ".lpf"}));
+    }
+    void add(const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(testsupport::writeFile(dir.file(name), bytes));
+        FileDatabase::instance()->addFile(dir.file(name));
+    }
+    // A Look or Use trigger attached to `o`, reporting at (7, 8).
+    Trigger* attachTrigger(ZOLTObject* o, int kind) {
+        Trigger* t = new Trigger();
+        t->kind = kind;
+        t->triggerX = 7;
+        t->triggerY = 8;
+        t->targetLink = 902;
+        EXPECT_TRUE(o->addChild(t, true));
+        return t;
+    }
+    void expectStill(const std::string& name, int frame) {
+        EXPECT_EQ(fe->mode, MODE_CUTSCENE);
+        ASSERT_NE(fe->cutscenePlayer, nullptr);
+        EXPECT_EQ(fe->cutscenePlayer->name, name);
+        EXPECT_EQ(fe->cutscenePlayer->globalFrame, frame) << "that one picture";
+        EXPECT_EQ(fe->cutscenePlayer->endFrame, frame);
+        EXPECT_FALSE(fe->returnAtEnd);
+        EXPECT_FALSE(fe->fullScreenCutscene) << "in the game's frame";
+    }
+    void inkFrom(int from) {
+        for (int i = from; i < fe->messageScroll->lines.count; ++i)
+            EXPECT_TRUE(sameColour(fe->messageScroll->colors[i], UI_PALETTE[1])) << i;
+    }
+};
+
+TEST_F(LooksInGame, GravestoneShowsItsLinesAndItsPictureButNoDescription) {
+    addStills("graves");
+    for (const bool secondLine : {false, true}) {
+        SCOPED_TRACE(secondLine ? "two lines" : "one line");
+        fe->mode = MODE_GAME;
+        DecoObject grave;
+        grave.kind = DECO_GRAVESTONE;
+        grave.name = "gravestone";
+        grave.text1 = "Here lies Garamon";
+        grave.text2 = secondLine ? "Slain by the shadow beast" : "";
+        grave.imageIndex = 3;
+        attachTrigger(&grave, TRIGGER_LOOK);
+        const int before = fe->messageScroll->lines.count;
+        grave.look();
+        std::vector<std::string> want = {" Here lies Garamon"};
+        if (secondLine)
+            want.push_back(" Slain by the shadow beast");
+        want.push_back(" Look trigger -> (7,8).");
+        EXPECT_EQ(linesSince(before), want);
+        for (int i = before; i + 1 < fe->messageScroll->lines.count; ++i)
+            EXPECT_TRUE(sameColour(fe->messageScroll->colors[i], UI_PALETTE[1])) << i;
+        expectStill("graves", 3);
+    }
+}
+
+TEST_F(LooksInGame, WindowShowsTheViewOfThisLevelThenItsDescription) {
+    addStills("window");
+    AnimatedTexture glass, stone;
+    glass.description = "a window";
+    glass.flags = DecoObject::WINDOW_MATERIAL_FLAGS;
+    stone.description = "a window";
+    stone.flags = 0;
+    World::instance()->setLevel(1);
+    for (AnimatedTexture* material : {&stone, &glass}) {
+        fe->mode = MODE_GAME;
+        DecoObject deco;
+        deco.kind = DECO_WALL_QUAD;
+        deco.material = material;
+        const int before = fe->messageScroll->lines.count;
+        deco.look();
+        EXPECT_EQ(linesSince(before), std::vector<std::string>{" You see a window."}) << material->flags;
+        inkFrom(before);
+        if (material == &stone) {
+            EXPECT_EQ(fe->mode, MODE_GAME) << "only a window's material shows a view";
+            EXPECT_EQ(fe->cutscenePlayer, nullptr);
+        } else {
+            expectStill("window", 2); // level index 1, shown as its number
+        }
+    }
+}
+
+TEST_F(LooksInGame, MapBookOpensTheMapAndRunsItsUseTriggersAndReadsItsText) {
+    BookObject book;
+    book.itemId = BookObject::MAP_BOOK_ITEM;
+    book.bookText = "Scrawled lines of the upper halls.";
+    attachTrigger(&book, TRIGGER_USE);
+    attachTrigger(&book, TRIGGER_LOOK);
+    int before = fe->messageScroll->lines.count;
+    book.use();
+    EXPECT_EQ(fe->mode, MODE_MAP);
+    EXPECT_EQ(linesSince(before), std::vector<std::string>{" Use trigger -> (7,8)."});
+    before = fe->messageScroll->lines.count;
+    book.look();
+    ASSERT_EQ(linesSince(before),
+              (std::vector<std::string>{" Scrawled lines of the upper halls.", " Look trigger -> (7,8)."}));
+    EXPECT_TRUE(sameColour(fe->messageScroll->colors[before], UI_PALETTE[1])) << "the text in ink";
+    book.use();
+    EXPECT_EQ(fe->mode, MODE_GAME) << "a second reading closes the map";
 }
 
 } // namespace
