@@ -127,7 +127,8 @@ TEST_F(GameTest, FrameRateIsComputedOnlyOnceMoreThanASecondIsCounted) {
     EXPECT_EQ(app->framesCounted, 10);
     EXPECT_EQ(app->framesPerSecond, 7.0f);
     EXPECT_GE(globalConfig->frameTime, 0.0f);
-    EXPECT_FLOAT_EQ(globalConfig->time, before + globalConfig->frameTime) << "the clock moves on by the frame";
+    EXPECT_FLOAT_EQ(globalConfig->time, before + globalConfig->frameTime)
+        << "the clock moves on by the frame";
     EXPECT_FLOAT_EQ(app->secondsCounted, 0.5f + globalConfig->frameTime);
 
     app->secondsCounted = 1.5f;

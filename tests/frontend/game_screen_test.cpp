@@ -137,8 +137,7 @@ TEST_F(GameScreen, StrikeReachesThreeHundredFiftyUnitsAlongTheGround) {
         float drop;     // how far below the eye the ray meets the wall
         bool hit;
     } cases[] = {
-        {349.0f, 0.0f, true},
-        {351.0f, 0.0f, false},
+        {349.0f, 0.0f, true},   {351.0f, 0.0f, false},
         {340.0f, 200.0f, true}, // 394 units along the ray, 340 along the ground
         {450.0f, 0.0f, false},  // within the ray's 500 units, beyond the reach
         {520.0f, 0.0f, false},  // beyond the ray
@@ -162,7 +161,7 @@ TEST_F(GameScreen, PressHeightChoosesTheAttackTypeAndTheLaterBandWinsItsBound) {
     const struct {
         float y;
         int type;
-    } presses[] = {{280, 0}, {50, 1}, {33, 1}, {100, 0}, {150, 0}, {200, 2},
+    } presses[] = {{280, 0}, {50, 1}, {33, 1},    {100, 0}, {150, 0},   {200, 2},
                    {265, 2}, {32, 2}, {99.5f, 1}, {270, 1}, {200.5f, 2}};
     for (const auto& p : presses) {
         fe->combatState = COMBAT_READY;

@@ -10,8 +10,8 @@
 #include "frontend/CutscenePlayer.h"
 #include "frontend/TextBox.h"
 #include "objects/BookObject.h"
-#include "objects/DecoObject.h"
 #include "objects/CritterObject.h"
+#include "objects/DecoObject.h"
 #include "objects/DoorObject.h"
 #include "objects/KeyObject.h"
 #include "objects/LockObject.h"
@@ -155,15 +155,32 @@ TEST_F(ObjectMessagesInGame, TrapAndTriggerReportsReadAsTheyShould) {
         std::vector<std::string> lines;
     } traps[] = {
         {"teleport", TRAP_TELEPORT, {2, 30, 40}, false, {" Catch: Teleport (2,30,40)."}},
-        {"set variable", TRAP_SET_VARIABLE, {70, 5, 0}, false,
+        {"set variable",
+         TRAP_SET_VARIABLE,
+         {70, 5, 0},
+         false,
          {" catch: setvar: val=70 varNr=5 operation=0", " new value = 6"}},
-        {"set variable 0", TRAP_SET_VARIABLE, {1, 0, 2}, false,
-         {" catch: setvar: val=1 varNr=0 operation=2", " WARNING: setvar - bit operations not yet implemented!"}},
-        {"compare as octal digits", TRAP_CHECK_VARIABLE, {83, 10, 3, 0}, false,
+        {"set variable 0",
+         TRAP_SET_VARIABLE,
+         {1, 0, 2},
+         false,
+         {" catch: setvar: val=1 varNr=0 operation=2",
+          " WARNING: setvar - bit operations not yet implemented!"}},
+        {"compare as octal digits",
+         TRAP_CHECK_VARIABLE,
+         {83, 10, 3, 0},
+         false,
          {" catch: checkvar: val=83 startVar=10 numVars=3 operation=0", " Final compare value = 83"}},
-        {"compare as a sum", TRAP_CHECK_VARIABLE, {9, 10, 3, 1}, false,
+        {"compare as a sum",
+         TRAP_CHECK_VARIABLE,
+         {9, 10, 3, 1},
+         false,
          {" catch: checkvar: val=9 startVar=10 numVars=3 operation=1", " Final compare value = 6"}},
-        {"door trap, unknown argument", TRAP_DOOR, {4}, true, {" Catch: DoorTrap", " ERROR DoorTrap unknown arg: 4"}},
+        {"door trap, unknown argument",
+         TRAP_DOOR,
+         {4},
+         true,
+         {" Catch: DoorTrap", " ERROR DoorTrap unknown arg: 4"}},
         {"door trap, no door on its tile", TRAP_DOOR, {1}, false, {" Catch: DoorTrap"}},
         {"unhandled trap type", 5, {}, false, {" Catch: <unhandled>"}},
         {"unknown do-trap", TRAP_DO, {9}, false, {" WARNING: do-trap, unknown type - type=9."}},

@@ -17,10 +17,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -30,7 +30,9 @@
 
 // The engine keeps its singletons and level objects to the end of the process
 // by design; leak reports at exit would only list those.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace {
 
@@ -67,7 +69,8 @@ Outcome runCopy(const std::vector<std::string>& args) {
                                  "GTEST_FAIL_FAST", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"})
             unsetenv(name);
         std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv("/proc/self/exe", argv.data());
         std::perror("execv");
@@ -90,12 +93,17 @@ Outcome runCopy(const std::vector<std::string>& args) {
     return out;
 }
 
-bool passed(const Outcome& o) { return o.started && WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0; }
+bool passed(const Outcome& o) {
+    return o.started && WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0;
+}
 
 std::string describeEnd(const Outcome& o) {
-    if (!o.started) return "not started";
-    if (WIFSIGNALED(o.status)) return "killed by signal " + std::to_string(WTERMSIG(o.status));
-    if (WIFEXITED(o.status)) return "exit code " + std::to_string(WEXITSTATUS(o.status));
+    if (!o.started)
+        return "not started";
+    if (WIFSIGNALED(o.status))
+        return "killed by signal " + std::to_string(WTERMSIG(o.status));
+    if (WIFEXITED(o.status))
+        return "exit code " + std::to_string(WEXITSTATUS(o.status));
     return "ended abnormally";
 }
 
@@ -106,9 +114,11 @@ std::vector<std::string> parseList(const std::string& text) {
     std::istringstream in(text);
     std::string line, suite;
     while (std::getline(in, line)) {
-        if (line.empty()) continue;
+        if (line.empty())
+            continue;
         if (line.rfind("  ", 0) == 0) {
-            if (suite.empty()) continue;
+            if (suite.empty())
+                continue;
             const size_t b = line.find_first_not_of(' ');
             const size_t e = line.find_first_of(" \t", b);
             names.push_back(suite + line.substr(b, e == std::string::npos ? std::string::npos : e - b));
@@ -131,7 +141,8 @@ bool namesOneTest(const std::string& filter) {
 bool isFlag(const std::string& arg, const char* name) {
     for (const char* prefix : {"--gtest_", "-gtest_", "/gtest_"}) {
         const std::string p = std::string(prefix) + name;
-        if (arg == p || arg.rfind(p + "=", 0) == 0) return true;
+        if (arg == p || arg.rfind(p + "=", 0) == 0)
+            return true;
     }
     return false;
 }
@@ -156,25 +167,27 @@ int runIsolated(const std::vector<std::string>& original) {
     listArgs.push_back("--gtest_list_tests");
     const Outcome listing = runCopy(listArgs);
     if (!passed(listing)) {
-        std::printf("Listing the tests failed (%s):\n%s", describeEnd(listing).c_str(), listing.output.c_str());
+        std::printf("Listing the tests failed (%s):\n%s", describeEnd(listing).c_str(),
+                    listing.output.c_str());
         return 1;
     }
     std::vector<std::string> tests = parseList(listing.output);
-    if (tests.size() <= 1 && GTEST_FLAG_GET(repeat) == 1) return RUN_ALL_TESTS();
+    if (tests.size() <= 1 && GTEST_FLAG_GET(repeat) == 1)
+        return RUN_ALL_TESTS();
     if (!GTEST_FLAG_GET(output).empty())
         std::printf("Note: each test runs in a process of its own; --gtest_output is not written.\n");
 
     int seed = GTEST_FLAG_GET(random_seed);
     if (seed == 0)
-        seed = static_cast<int>(
-            std::chrono::steady_clock::now().time_since_epoch().count() % 99999 + 1);
+        seed = static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() % 99999 + 1);
     const int repeat = GTEST_FLAG_GET(repeat);
     const bool shuffle = GTEST_FLAG_GET(shuffle);
     const bool failFast = GTEST_FLAG_GET(fail_fast);
 
     int failedTotal = 0;
     for (int round = 0; repeat < 0 || round < std::max(repeat, 1); ++round) {
-        if (repeat != 1) std::printf("\nRepeating all tests (iteration %d) . . .\n\n", round + 1);
+        if (repeat != 1)
+            std::printf("\nRepeating all tests (iteration %d) . . .\n\n", round + 1);
         std::vector<std::string> order = tests;
         if (shuffle) {
             std::printf("Note: Randomizing tests' orders with a seed of %d .\n", seed + round);
@@ -200,7 +213,8 @@ int runIsolated(const std::vector<std::string>& original) {
                 std::printf("%s", o.output.c_str());
                 std::printf("[  FAILED  ] %s (%ld ms, %s)\n", name.c_str(), ms, describeEnd(o).c_str());
                 failed.push_back(name);
-                if (failFast) break;
+                if (failFast)
+                    break;
             } else if (o.output.find("[  SKIPPED ] " + name) != std::string::npos) {
                 std::printf("[  SKIPPED ] %s (%ld ms)\n", name.c_str(), ms);
                 ++skipped;
@@ -210,17 +224,21 @@ int runIsolated(const std::vector<std::string>& original) {
             std::fflush(stdout);
         }
         const long total = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count());
         std::printf("[==========] %zu tests ran. (%ld ms total)\n", ran, total);
         std::printf("[  PASSED  ] %zu tests.\n", ran - failed.size() - skipped);
-        if (skipped) std::printf("[  SKIPPED ] %zu tests.\n", skipped);
+        if (skipped)
+            std::printf("[  SKIPPED ] %zu tests.\n", skipped);
         if (!failed.empty()) {
             std::printf("[  FAILED  ] %zu tests, listed below:\n", failed.size());
-            for (const std::string& name : failed) std::printf("[  FAILED  ] %s\n", name.c_str());
+            for (const std::string& name : failed)
+                std::printf("[  FAILED  ] %s\n", name.c_str());
             std::printf("\n%2zu FAILED TESTS\n", failed.size());
         }
         failedTotal += static_cast<int>(failed.size());
-        if (failFast && !failed.empty()) break;
+        if (failFast && !failed.empty())
+            break;
     }
     std::fflush(stdout);
     return failedTotal == 0 ? 0 : 1;
@@ -236,8 +254,8 @@ int main(int argc, char** argv) {
 
     const char* inProcess = std::getenv(IN_PROCESS);
     const bool alone = (inProcess && std::strcmp(inProcess, "0") != 0) || GTEST_FLAG_GET(list_tests) ||
-                       namesOneTest(GTEST_FLAG_GET(filter)) ||
-                       std::getenv("GTEST_TOTAL_SHARDS") != nullptr;
-    if (alone) return RUN_ALL_TESTS();
+                       namesOneTest(GTEST_FLAG_GET(filter)) || std::getenv("GTEST_TOTAL_SHARDS") != nullptr;
+    if (alone)
+        return RUN_ALL_TESTS();
     return runIsolated(original);
 }
