@@ -25,14 +25,14 @@ namespace {
 const u16 BOX_INDICES[36] = {0, 1, 3, 0, 3, 2, 5, 4, 6, 5, 6, 7, 4, 0, 2, 4, 2, 6,
                              0, 4, 5, 0, 5, 1, 1, 5, 7, 1, 7, 3, 6, 2, 3, 6, 3, 7};
 
-struct BoxSpec {
+struct DoorBox {
     float x0, x1, y0, y1, z0, z1;
     // Texture coordinates of the -z face's corners, top-left, top-right,
     // bottom-left, bottom-right; the +z face repeats them.
     float uv[4][2];
 };
 
-void addBox(const BoxSpec& box, NormalVertex* vertices, u16* indices, int boxIndex) {
+void addBox(const DoorBox& box, NormalVertex* vertices, u16* indices, int boxIndex) {
     const float xs[4] = {box.x0, box.x1, box.x0, box.x1};
     const float ys[4] = {box.y1, box.y1, box.y0, box.y0};
     NormalVertex* v = vertices + boxIndex * 8;
@@ -194,7 +194,7 @@ void DoorObject::buildMesh() {
         // quarter of the height apart, each 11.25 thick, centred in its share.
         for (int i = 0; i < 3; ++i) {
             const float p = std::trunc(25.625f + static_cast<float>(i) * 62.5f);
-            const BoxSpec bar = {-(p + 11.25f),
+            const DoorBox bar = {-(p + 11.25f),
                                  -p,
                                  0.0f,
                                  HEIGHT,
@@ -205,7 +205,7 @@ void DoorObject::buildMesh() {
         }
         for (int i = 0; i < 4; ++i) {
             const float p = std::trunc(34.21875f + static_cast<float>(i) * 79.6875f);
-            const BoxSpec bar = {-WIDTH,
+            const DoorBox bar = {-WIDTH,
                                  0.0f,
                                  p,
                                  p + 9.375f,
@@ -227,7 +227,7 @@ void DoorObject::buildMesh() {
         vBottom = WorldUnits::wallV(pivot.y);
         vTop = WorldUnits::wallV(pivot.y + HEIGHT);
     }
-    const BoxSpec leaf = {-WIDTH,
+    const DoorBox leaf = {-WIDTH,
                           0.0f,
                           0.0f,
                           HEIGHT,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of ZOLT: the normal build, the
 # AddressSanitizer + UndefinedBehaviorSanitizer build, and short runs of every
-# fuzz target on its seed corpus. Exits non-zero on any failure.
+# fuzz target on its seed corpus. The sanitizer build also runs every test
+# executable whole and shuffled. Exits non-zero on any failure.
 set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
@@ -30,6 +31,14 @@ fi
 echo "=== build: sanitizers"
 if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=ON -DZOLT_BENCH=OFF; then
   run_ctest sanitizers build-asan
+  # ctest gives each test a process of its own; a developer runs the whole
+  # executable, shuffled, and must see the same results.
+  echo "=== whole test executables, shuffled: sanitizers"
+  out="$(bash scripts/test_whole.sh build-asan 2>&1)"
+  rc=$?
+  echo "$out" | grep -v '^ok ' | tail -n 300
+  summary+=("sanitizers, whole executables shuffled: $(echo "$out" | tail -n1)")
+  [ $rc -eq 0 ] || status=1
 else
   summary+=("sanitizers: BUILD FAILED"); status=1
 fi

@@ -195,13 +195,13 @@ BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     if (!lpFileName || !lpFindFileData)
         return INVALID_HANDLE_VALUE;
-    std::string spec = lpFileName;
+    std::string path = lpFileName;
     std::string dir = ".";
-    std::string pattern = spec;
-    size_t slash = spec.find_last_of('/');
+    std::string pattern = path;
+    size_t slash = path.find_last_of('/');
     if (slash != std::string::npos) {
-        dir = slash == 0 ? "/" : spec.substr(0, slash);
-        pattern = spec.substr(slash + 1);
+        dir = slash == 0 ? "/" : path.substr(0, slash);
+        pattern = path.substr(slash + 1);
     }
     if (pattern.empty())
         return INVALID_HANDLE_VALUE;

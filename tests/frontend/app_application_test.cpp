@@ -122,11 +122,14 @@ TEST_F(GameTest, FrameRateIsComputedOnlyOnceMoreThanASecondIsCounted) {
     // the clock now so a slow start-up (sanitizers, a busy machine) does not
     // count as this frame.
     globalConfig->time = static_cast<float>(getTimeSeconds());
+    const float before = globalConfig->time;
     app->update();
     EXPECT_EQ(app->framesCounted, 10);
     EXPECT_EQ(app->framesPerSecond, 7.0f);
     EXPECT_GE(globalConfig->frameTime, 0.0f);
-    EXPECT_EQ(globalConfig->time, static_cast<float>(globalConfig->time));
+    EXPECT_FLOAT_EQ(globalConfig->time, before + globalConfig->frameTime)
+        << "the clock moves on by the frame";
+    EXPECT_FLOAT_EQ(app->secondsCounted, 0.5f + globalConfig->frameTime);
 
     app->secondsCounted = 1.5f;
     globalConfig->time = static_cast<float>(getTimeSeconds());

@@ -9,11 +9,13 @@
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "FrameReadback.h"
 #include "LpfFixtures.h"
 #include "core/FileDatabase.h"
 #include "frontend/CutscenePlayer.h"
 #include "frontend/PanelSet.h"
 #include "frontend/TextBox.h"
+#include "graphics/Dx9Driver.h"
 #include "objects/ZOLTObject.h"
 #include "overlay/Sprite.h"
 #include "shell/KeyBindingTable.h"
@@ -309,20 +311,38 @@ TEST_F(MouseWalk, NoWalkingWithoutTheButton) {
     EXPECT_FALSE(movementKeys.flags[MovementKeys::FORWARD]);
 }
 
-TEST_F(MouseWalk, CursorsWithoutTheirImagesAreEmptyAndDrawNothingHarmful) {
-    // The demo module has no cursor images: every sprite stays empty, with
-    // finite vertices, and drawing the cursor is safe.
+TEST_F(MouseWalk, CursorsAreTheModulesImagesDrawnAtTheMouse) {
+    // Each cursor is its own 32 x 32 image of the module, one texel a pixel.
     for (int i = 0; i < FrontEnd::CURSOR_COUNT; ++i) {
         ASSERT_NE(fe->cursors[i], nullptr);
         EXPECT_EQ(fe->cursors[i]->texture, "uw1cursor" + std::to_string(i) + ".tga");
-        for (const ScreenVertex& v : fe->cursors[i]->vertices) {
-            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.u) && std::isfinite(v.v))
-                << i;
+        EXPECT_EQ(fe->cursors[i]->width, 32.0f) << i;
+        EXPECT_EQ(fe->cursors[i]->height, 32.0f) << i;
+    }
+    // In the game, in cursor mode, the hovered zone's cursor is drawn with its
+    // top-left corner at the mouse: its pixels lie in the 32 x 32 square there.
+    globalConfig->gameMode = true;
+    ASSERT_EQ(MouseControl::getCurrentModeType(), MOUSE_MODE_CURSOR);
+    mouseAt(300, 150);
+    Dx9Driver* driver = static_cast<Dx9Driver*>(globalGfxDriver);
+    ASSERT_TRUE(driver->beginScene());
+    driver->clear(Color(0.0f, 0.0f, 0.0f, 255.0f), CLEAR_ALL);
+    fe->renderCursor();
+    driver->endScene();
+    const std::vector<u32> frame = testsupport::readBackBuffer(driver);
+    driver->present();
+    ASSERT_EQ(frame.size(), static_cast<size_t>(driver->width * driver->height));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < driver->height; ++y) {
+        for (int x = 0; x < driver->width; ++x) {
+            if ((frame[static_cast<size_t>(y * driver->width + x)] & 0xFFFFFF) == 0)
+                continue;
+            const bool in = x >= 300 && x < 332 && y >= 150 && y < 182;
+            (in ? inside : outside) += 1;
         }
     }
-    ASSERT_TRUE(globalGfxDriver->beginScene());
-    fe->renderCursor();
-    globalGfxDriver->endScene();
+    EXPECT_GT(inside, 40) << "the cursor's image shows at the mouse";
+    EXPECT_EQ(outside, 0);
 }
 
 } // namespace

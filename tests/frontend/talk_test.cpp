@@ -94,7 +94,9 @@ TEST_F(Talk, MenuTypedAnswerAndTheClickOnTheLastText) {
     EXPECT_EQ(text(fe->conversationScroll), std::vector<std::string>{" Hello traveller"});
     EXPECT_EQ(text(fe->messageScroll), (std::vector<std::string>{" 1.  Yes", " 2.  No"}));
     EXPECT_FALSE(fe->textUnacknowledged) << "a menu is read as it is answered";
-    fe->render(); // the screen draws without its description
+    fe->render();
+    EXPECT_EQ(text(fe->messageScroll), (std::vector<std::string>{" 1.  Yes", " 2.  No"}))
+        << "drawing while an answer is awaited leaves the answers, not the typing prompt";
 
     key(11); // 0 never answers
     key(4);  // 3: no such answer

@@ -259,16 +259,37 @@ TEST_F(Meshes, LocksAndUploadsWithoutADeviceBufferFailCleanly) {
     delete mesh;
 }
 
+// What the device buffer holds, read through a read-only lock.
+std::vector<u8> deviceBytes(DX9Mesh* mesh, size_t bytes) {
+    void* p = nullptr;
+    if (!mesh->vertexBuffer || FAILED(mesh->vertexBuffer->Lock(0, 0, &p, D3DLOCK_READONLY)) || !p)
+        return {};
+    std::vector<u8> out(static_cast<u8*>(p), static_cast<u8*>(p) + bytes);
+    mesh->vertexBuffer->Unlock();
+    return out;
+}
+
 TEST_F(Meshes, LockedVerticesCanBeRewritten) {
-    std::vector<NormalVertex> v = ramp<NormalVertex>(3);
-    DX9Mesh* mesh = make(true);
-    mesh->setData(v.data(), 3, nullptr, 0);
-    void* p = mesh->lockVertices();
-    ASSERT_NE(p, nullptr);
-    std::memset(p, 0, 3 * sizeof(NormalVertex));
-    mesh->unlockVertices();
-    mesh->uploadVertices();
-    delete mesh;
+    const std::vector<u8> original = bytesOf<NormalVertex>(3);
+    const size_t bytes = original.size();
+    std::vector<u8> rewritten(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        rewritten[i] = static_cast<u8>(0xA5 ^ i);
+    for (bool dynamic : {false, true}) {
+        SCOPED_TRACE(dynamic ? "dynamic" : "static");
+        DX9Mesh* mesh = make(dynamic);
+        mesh->setData(reinterpret_cast<const NormalVertex*>(original.data()), 3, nullptr, 0);
+        u8* p = static_cast<u8*>(mesh->lockVertices());
+        ASSERT_NE(p, nullptr);
+        std::memcpy(p, rewritten.data(), bytes);
+        mesh->unlockVertices();
+        EXPECT_EQ(deviceBytes(mesh, bytes), rewritten) << "what is written through the lock is what is drawn";
+        EXPECT_EQ(std::vector<u8>(mesh->vertices, mesh->vertices + bytes), original)
+            << "the memory copy is not the locked buffer";
+        mesh->uploadVertices();
+        EXPECT_EQ(deviceBytes(mesh, bytes), original) << "an upload puts the memory copy back";
+        delete mesh;
+    }
 }
 
 TEST_F(Meshes, IndexBufferGrowsByHalfUntilTheCountFits) {

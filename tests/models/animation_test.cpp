@@ -20,22 +20,22 @@ void expectNear(const Vector3& a, const Vector3& b, const char* what) {
 }
 
 // Bones by name, parent, position and rotation.
-struct BoneSpec {
+struct BoneSetup {
     const char* name;
     int parent;
     Vector3 position;
     Vector3 rotation;
 };
 
-void fill(BoneList& list, const std::vector<BoneSpec>& specs) {
+void fill(BoneList& list, const std::vector<BoneSetup>& setups) {
     list.freeBones();
-    list.bones = new Bone[specs.size()];
-    list.boneCount = static_cast<i32>(specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) {
-        list.bones[i].name = specs[i].name;
-        list.bones[i].parent = specs[i].parent;
-        list.bones[i].position = specs[i].position;
-        list.bones[i].rotation = specs[i].rotation;
+    list.bones = new Bone[setups.size()];
+    list.boneCount = static_cast<i32>(setups.size());
+    for (size_t i = 0; i < setups.size(); ++i) {
+        list.bones[i].name = setups[i].name;
+        list.bones[i].parent = setups[i].parent;
+        list.bones[i].position = setups[i].position;
+        list.bones[i].rotation = setups[i].rotation;
     }
 }
 

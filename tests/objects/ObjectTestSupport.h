@@ -18,7 +18,7 @@ inline Bytes& f32v(Bytes& b, float v) {
     return b.i32v(static_cast<long>(bits));
 }
 
-struct BaseSpec {
+struct BaseFields {
     long itemId = 100;
     bool pickable = false;
     bool container = false;
@@ -30,7 +30,7 @@ struct BaseSpec {
 };
 
 // The base part and the child count; the children and the class part follow.
-inline Bytes baseRecord(const BaseSpec& s, int childCount = 0) {
+inline Bytes baseRecord(const BaseFields& s, int childCount = 0) {
     Bytes b;
     b.i32v(s.itemId).u8v(0).u8v(s.pickable).u8v(s.container).u8v(0).i16v(0).u8v(0).u8v(1).i32v(0);
     b.str(s.texture);

@@ -20,7 +20,7 @@
 
 namespace {
 
-using objecttest::BaseSpec;
+using objecttest::BaseFields;
 using objecttest::Bytes;
 
 class CritterTest : public ::testing::Test {
@@ -58,9 +58,9 @@ class CritterTest : public ::testing::Test {
 };
 
 Bytes critterRecord(const std::string& conversation, int variableCount, const std::vector<int>& variables) {
-    BaseSpec spec;
-    spec.name = "goblin";
-    Bytes b = objecttest::baseRecord(spec);
+    BaseFields goblin;
+    goblin.name = "goblin";
+    Bytes b = objecttest::baseRecord(goblin);
     b.i16v(7).i16v(2).i16v(-3).u8v(3).u8v(17).u8v(40).str("Bragit");
     b.i16v(variableCount);
     for (int v : variables)
@@ -113,7 +113,7 @@ TEST_F(CritterTest, UnknownConversationFileAndNoVariables) {
 }
 
 TEST_F(CritterTest, TruncatedClassPartGivesSentinels) {
-    Bytes b = objecttest::baseRecord(BaseSpec());
+    Bytes b = objecttest::baseRecord(BaseFields());
     b.i16v(9);
     InStream s(b.data.data(), static_cast<u32>(b.data.size()));
     CritterObject c;
@@ -365,7 +365,6 @@ TEST_F(CritterTest, AHitKillsAndTheMapDropsTheInventory) {
     std::unique_ptr<CritterObject> c = critter();
     c->setPosition(3, 4, 5, 6, 7);
     c->container = true;
-    BaseSpec spec;
     std::unique_ptr<CritterObject> sword(new CritterObject()), shield(new CritterObject()),
         trap(new CritterObject());
     trap->type = OBJECT_TRAP;

@@ -26,7 +26,7 @@
 
 namespace {
 
-using objecttest::BaseSpec;
+using objecttest::BaseFields;
 using objecttest::Bytes;
 using worldtest::LevelBuilder;
 using worldtest::RecordingObject;
@@ -72,10 +72,10 @@ struct DoorRig {
 
 TEST(DoorRecord, DoorWithALockAndAKey) {
     coretest::makeConfig("/tmp/");
-    BaseSpec doorSpec;
-    Bytes b = objecttest::baseRecord(doorSpec, 1);
+    BaseFields doorBase;
+    Bytes b = objecttest::baseRecord(doorBase, 1);
     b.u8v(11);
-    Bytes lock = objecttest::baseRecord(BaseSpec());
+    Bytes lock = objecttest::baseRecord(BaseFields());
     lock.u8v(3).u8v(1);
     b.data += lock.data;
     b.str("door.tga").u8v(2);
@@ -122,7 +122,7 @@ TEST(DoorRecord, DoorWithALockAndAKey) {
 TEST(DoorRecord, TruncatedOrNonFiniteOpennessLeavesAClosedDoor) {
     coretest::makeConfig("/tmp/");
     for (float bad : {NAN, INFINITY, -INFINITY}) {
-        Bytes b = objecttest::baseRecord(BaseSpec());
+        Bytes b = objecttest::baseRecord(BaseFields());
         b.str("door.tga").u8v(0);
         objecttest::f32v(b, bad);
         InStream s(b.data.data(), static_cast<u32>(b.data.size()));
@@ -130,14 +130,14 @@ TEST(DoorRecord, TruncatedOrNonFiniteOpennessLeavesAClosedDoor) {
         door.loadFromStream(s);
         EXPECT_EQ(door.openness, 0.0f) << bad;
     }
-    Bytes b = objecttest::baseRecord(BaseSpec());
+    Bytes b = objecttest::baseRecord(BaseFields());
     b.str("door.tga");
     InStream s(b.data.data(), static_cast<u32>(b.data.size()));
     DoorObject door;
     door.loadFromStream(s);
     EXPECT_EQ(door.kind, 0);
     EXPECT_EQ(door.openness, -1.0f) << "the stream's sentinel";
-    Bytes l = objecttest::baseRecord(BaseSpec());
+    Bytes l = objecttest::baseRecord(BaseFields());
     InStream ls(l.data.data(), static_cast<u32>(l.data.size()));
     LockObject lock;
     lock.loadFromStream(ls);

@@ -407,6 +407,52 @@ TEST_F(Traps, TriggersFireOnlyForTheirOwnKind) {
     }
 }
 
+// The map watches the player's feet against every move trigger at the top of
+// the level: it fires when he comes within three fine steps, stays listed
+// while he is within them, and fires again only once he has left.
+TEST_F(Traps, MoveTriggerFiresAtItsReachAndAgainOnlyAfterThePlayerLeft) {
+    Map* map = useLevel();
+    int fired = 0;
+    RecordingObject* level = new RecordingObject(OBJECT_SCENERY);
+    level->onTrigger = [&fired] { ++fired; };
+    World::instance()->addObject(level);
+    Base at;
+    at.tileX = 3;
+    at.tileY = 4;
+    at.subX = 2;
+    at.subY = 5;
+    Trigger* t = add<Trigger>(objecttest::trigger(TRIGGER_MOVE, 77, 3, 4, at));
+    const Vector3 p = t->worldPosition();
+    Player* player = Player::instance();
+
+    globalConfig->gameMode = false;
+    player->feet = p;
+    map->update();
+    EXPECT_EQ(fired, 0) << "only in game mode";
+
+    globalConfig->gameMode = true;
+    const float reach = 3.0f * 46.875f;
+    const struct {
+        float dx, dz;
+        int fired, listed;
+        const char* what;
+    } steps[] = {
+        {reach + 0.25f, 0.0f, 0, 0, "just beyond the reach"},
+        {reach, 0.0f, 1, 1, "at the reach"},
+        {0.0f, 100.0f, 1, 1, "within it again: no second firing"},
+        {0.0f, -reach, 1, 1, "at the reach on the other side"},
+        {0.0f, reach + 0.25f, 1, 0, "left: off the list, no firing"},
+        {30.0f, 40.0f, 2, 1, "came back: fires again"},
+        {30.0f, 40.0f, 2, 1, "stayed"},
+    };
+    for (const auto& s : steps) {
+        player->feet = Vector3(p.x + s.dx, p.y, p.z + s.dz);
+        map->update();
+        EXPECT_EQ(fired, s.fired) << s.what;
+        EXPECT_EQ(map->activeTriggers.countOf(t), s.listed) << s.what;
+    }
+}
+
 TEST_F(Traps, LinksLeadingBackToThemselvesStop) {
     useLevel();
     coretest::CapturedLog log;

@@ -6,12 +6,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "FrameReadback.h"
 #include "TestSupport.h"
 #include "core/Config.h"
 #include "core/Log.h"
+#include "graphics/Dx9Driver.h"
 #include "graphics/GfxDriver.h"
 #include "overlay/Font.h"
 #include "overlay/FontManager.h"
@@ -103,11 +106,21 @@ TEST_F(MainLoopOverlay, FirstRunningPassLoadsTheWindowManagersFontsOnce) {
     EXPECT_EQ(globalInputDriver->getBindings(), &gameTable) << "the game's bindings stay installed";
     EXPECT_EQ(MouseControl::modeStack.count, 2);
     EXPECT_EQ(MouseControl::getCurrentModeType(), MOUSE_MODE_CURSOR);
-    // The manager loads its fonts without selecting one; whatever is current
-    // was chosen by the game's own drawing.
+    // The manager draws without leaving a font of its own selected: what is
+    // current is the font the game's message scroll drew with last.
     const Font* current = FontManager::instance()->currentFont;
-    if (current)
-        EXPECT_NE(current->textureSrc, "arial-11_glyphs.tga") << "the manager loads without selecting";
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->textureSrc, "font5x6p_glyphs.tga");
+}
+
+TEST_F(MainLoopOverlay, TheManagersFontsLoadWithoutBeingSelected) {
+    FontManager* fonts = FontManager::instance();
+    ASSERT_TRUE(fonts->selectFont("font5x6p"));
+    const Font* game = fonts->currentFont;
+    VQ::WindowManager::instance();
+    EXPECT_EQ(count("Loaded font 'arial-11' successfully"), 1u);
+    EXPECT_EQ(count("Loaded font 'bookmanoldstyle-16' successfully"), 1u);
+    EXPECT_EQ(fonts->currentFont, game);
 }
 
 TEST_F(MainLoopOverlay, StatusLineBeforeTheLoopLeavesOnlyTheSmallFontToLoad) {
@@ -126,6 +139,45 @@ TEST_F(MainLoopOverlay, StatusLineBeforeTheLoopLeavesOnlyTheSmallFontToLoad) {
     }
     EXPECT_EQ(arial, 1u);
     EXPECT_EQ(bookman, 0u) << "the status line's font is not loaded again";
+}
+
+// The status frame as it reaches the screen: black, with one line of white
+// "bookmanoldstyle-16" text whose top-left corner is at (25, 25).
+TEST_F(MainLoopOverlay, StatusLineIsWhiteBookmanTextAtTwentyFiveOnBlack) {
+    showStatusMessage("Compressing texture 1 of 2 (a.tga)");
+    const Font* font = FontManager::instance()->currentFont;
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->textureSrc, "bookmanoldstyle-16_glyphs.tga");
+    Dx9Driver* driver = static_cast<Dx9Driver*>(globalGfxDriver);
+    const std::vector<u32> frame = testsupport::readBackBuffer(driver);
+    ASSERT_EQ(frame.size(), static_cast<size_t>(driver->width * driver->height));
+    int left = driver->width, top = driver->height, right = -1, bottom = -1, brightest = 0;
+    u32 brightestPixel = 0;
+    for (int y = 0; y < driver->height; ++y) {
+        for (int x = 0; x < driver->width; ++x) {
+            const u32 p = frame[static_cast<size_t>(y * driver->width + x)] & 0xFFFFFF;
+            if (p == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            const int sum = static_cast<int>((p >> 16) + ((p >> 8) & 0xFF) + (p & 0xFF));
+            if (sum > brightest) {
+                brightest = sum;
+                brightestPixel = p;
+            }
+        }
+    }
+    ASSERT_GE(right, 0) << "the text shows";
+    EXPECT_GE(left, 25);
+    EXPECT_LE(left, 28) << "the line starts at x 25";
+    EXPECT_GE(top, 25);
+    EXPECT_LE(top, 25 + font->size / 2) << "the line hangs from y 25";
+    EXPECT_LE(bottom, 25 + font->size + 4) << "one line of the 16-pixel font";
+    EXPECT_GE(bottom - top, font->size / 2) << "taller than a small font's glyphs";
+    EXPECT_GT(right - left, 150) << "the whole line";
+    EXPECT_EQ(brightestPixel, 0xFFFFFFu) << "white";
 }
 
 } // namespace

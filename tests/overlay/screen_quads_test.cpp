@@ -124,14 +124,17 @@ TEST_F(Sprites, AlphaShowsAfterTheNextRebuildAndStaysInRange) {
         float alpha;
         u32 want;
     } cases[] = {{0.5f, 127}, {1.0f, 255}, {0.0f, 0}, {1.003f, 255}, {1.5f, 255}, {-0.2f, 0}, {NAN, 0}};
+    u32 shown = 255; // the constructor's quad, built at the default alpha
     for (const auto& c : cases) {
         s.alpha = c.alpha;
-        EXPECT_EQ(s.vertices[0].diffuse >> 24, s.vertices[3].diffuse >> 24);
+        for (const ScreenVertex& v : s.vertices)
+            EXPECT_EQ(v.diffuse >> 24, shown) << "alpha " << c.alpha << " before the rebuild";
         s.setPosition(pos);
         for (const ScreenVertex& v : s.vertices) {
             EXPECT_EQ(v.diffuse >> 24, c.want) << "alpha " << c.alpha;
             EXPECT_EQ(v.diffuse & 0xFFFFFF, 0xFFFFFFu);
         }
+        shown = c.want;
     }
     s.alpha = 0.5f;
     EXPECT_EQ(s.vertices[0].diffuse >> 24, 0u) << "drawing state only changes with a rebuild";

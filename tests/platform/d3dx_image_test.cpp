@@ -24,7 +24,7 @@ void put32(Bytes& b, uint32_t v) {
     put16(b, v >> 16);
 }
 
-struct TgaSpec {
+struct TgaFile {
     uint8_t type;
     uint16_t width, height;
     uint8_t bits;
@@ -35,7 +35,7 @@ struct TgaSpec {
     Bytes pixels; // raw or run-length data as stored
 };
 
-Bytes makeTga(const TgaSpec& s) {
+Bytes makeTga(const TgaFile& s) {
     Bytes b;
     b.push_back(3); // id length: exercise the skip
     b.push_back(s.mapBits ? 1 : 0);
@@ -56,7 +56,7 @@ Bytes makeTga(const TgaSpec& s) {
     return b;
 }
 
-struct BmpSpec {
+struct BmpFile {
     int32_t width, height;
     uint16_t bits;
     uint32_t compression = 0;
@@ -65,7 +65,7 @@ struct BmpSpec {
     std::vector<uint32_t> masks;   // after a 40-byte header when compression is 3
 };
 
-Bytes makeBmp(const BmpSpec& s) {
+Bytes makeBmp(const BmpFile& s) {
     Bytes header;
     put32(header, 40);
     put32(header, static_cast<uint32_t>(s.width));
@@ -136,7 +136,7 @@ constexpr uint32_t RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, WHIT
 
 struct TgaCase {
     const char* label;
-    TgaSpec spec;
+    TgaFile file;
     std::vector<uint32_t> want; // top-left first
     uint32_t fileFormat;
     bool hasAlpha;
@@ -224,8 +224,8 @@ TEST(D3dxTga, DecodesEveryTypeDepthAndOrigin) {
     };
     for (const TgaCase& c : cases) {
         DecodedImage out;
-        ASSERT_EQ(decodeTgaBytes(makeTga(c.spec), out), S_OK) << c.label;
-        expectTexels(out.image, c.spec.width, c.spec.height, c.want, c.label);
+        ASSERT_EQ(decodeTgaBytes(makeTga(c.file), out), S_OK) << c.label;
+        expectTexels(out.image, c.file.width, c.file.height, c.want, c.label);
         EXPECT_EQ(out.fileFormat, c.fileFormat) << c.label;
         EXPECT_EQ(out.hasAlpha, c.hasAlpha) << c.label;
         EXPECT_EQ(out.type, FileType::TGA) << c.label;
@@ -237,9 +237,9 @@ TEST(D3dxTga, MalformedFilesGiveInvalidData) {
         const char* label;
         Bytes bytes;
     };
-    const TgaSpec good = {2, 2, 2, 24, 0x20, 0, 0, {}, bgr({RED, GREEN, BLUE, WHITE})};
+    const TgaFile good = {2, 2, 2, 24, 0x20, 0, 0, {}, bgr({RED, GREEN, BLUE, WHITE})};
     auto with = [&](auto edit) {
-        TgaSpec s = good;
+        TgaFile s = good;
         edit(s);
         return makeTga(s);
     };
@@ -250,7 +250,7 @@ TEST(D3dxTga, MalformedFilesGiveInvalidData) {
     bigClaim[13] = 0x3F; // 16383 x 16383 with 12 bytes of pixels
     bigClaim[14] = 0xFF;
     bigClaim[15] = 0x3F;
-    Bytes bigRle = with([](TgaSpec& s) {
+    Bytes bigRle = with([](TgaFile& s) {
         s.type = 10;
         s.pixels = {0xFF, 1, 2, 3};
     });
@@ -264,25 +264,25 @@ TEST(D3dxTga, MalformedFilesGiveInvalidData) {
         {"empty", {}},
         {"short header", Bytes(17, 0)},
         {"truncated pixels", truncatedPixels},
-        {"zero width", with([](TgaSpec& s) { s.width = 0; })},
-        {"zero height", with([](TgaSpec& s) { s.height = 0; })},
-        {"unknown type 4", with([](TgaSpec& s) { s.type = 4; })},
-        {"compressed type 32", with([](TgaSpec& s) { s.type = 32; })},
-        {"24-bit grey", with([](TgaSpec& s) { s.type = 3; })},
-        {"bad depth 20", with([](TgaSpec& s) { s.bits = 20; })},
-        {"mapped without map", with([](TgaSpec& s) {
+        {"zero width", with([](TgaFile& s) { s.width = 0; })},
+        {"zero height", with([](TgaFile& s) { s.height = 0; })},
+        {"unknown type 4", with([](TgaFile& s) { s.type = 4; })},
+        {"compressed type 32", with([](TgaFile& s) { s.type = 32; })},
+        {"24-bit grey", with([](TgaFile& s) { s.type = 3; })},
+        {"bad depth 20", with([](TgaFile& s) { s.bits = 20; })},
+        {"mapped without map", with([](TgaFile& s) {
              s.type = 1;
              s.bits = 8;
              s.pixels = {0, 0, 0, 0};
          })},
-        {"palette index past map", with([](TgaSpec& s) {
+        {"palette index past map", with([](TgaFile& s) {
              s.type = 1;
              s.bits = 8;
              s.mapBits = 24;
              s.map = bgr({RED});
              s.pixels = {0, 0, 1, 0};
          })},
-        {"palette index below first entry", with([](TgaSpec& s) {
+        {"palette index below first entry", with([](TgaFile& s) {
              s.type = 1;
              s.bits = 8;
              s.mapBits = 24;
@@ -290,26 +290,26 @@ TEST(D3dxTga, MalformedFilesGiveInvalidData) {
              s.map = bgr({RED});
              s.pixels = {5, 5, 4, 5};
          })},
-        {"map longer than file", with([](TgaSpec& s) {
+        {"map longer than file", with([](TgaFile& s) {
              s.type = 1;
              s.bits = 8;
              s.mapBits = 24;
              s.map = bgr({RED});
              s.pixels = {};
          })},
-        {"run past the image", with([](TgaSpec& s) {
+        {"run past the image", with([](TgaFile& s) {
              s.type = 10;
              s.pixels = cat({0x84}, bgr({RED}));
          })},
-        {"raw packet past the image", with([](TgaSpec& s) {
+        {"raw packet past the image", with([](TgaFile& s) {
              s.type = 10;
              s.pixels = cat({0x04}, bgr({RED, RED, RED, RED, RED}));
          })},
-        {"run-length data ends early", with([](TgaSpec& s) {
+        {"run-length data ends early", with([](TgaFile& s) {
              s.type = 10;
              s.pixels = cat({0x82}, bgr({RED}));
          })},
-        {"run-length index past map", with([](TgaSpec& s) {
+        {"run-length index past map", with([](TgaFile& s) {
              s.type = 9;
              s.bits = 8;
              s.mapBits = 24;
@@ -332,7 +332,7 @@ TEST(D3dxTga, MalformedFilesGiveInvalidData) {
 TEST(D3dxBmp, DecodesDepthsPaddingAndRowOrder) {
     struct Case {
         const char* label;
-        BmpSpec spec;
+        BmpFile file;
         std::vector<uint32_t> want;
         uint32_t fileFormat;
         bool hasAlpha;
@@ -379,18 +379,18 @@ TEST(D3dxBmp, DecodesDepthsPaddingAndRowOrder) {
     };
     for (const Case& c : cases) {
         DecodedImage out;
-        ASSERT_EQ(decodeBmpBytes(makeBmp(c.spec), out), S_OK) << c.label;
-        expectTexels(out.image, static_cast<uint32_t>(c.spec.width),
-                     static_cast<uint32_t>(std::abs(c.spec.height)), c.want, c.label);
+        ASSERT_EQ(decodeBmpBytes(makeBmp(c.file), out), S_OK) << c.label;
+        expectTexels(out.image, static_cast<uint32_t>(c.file.width),
+                     static_cast<uint32_t>(std::abs(c.file.height)), c.want, c.label);
         EXPECT_EQ(out.fileFormat, c.fileFormat) << c.label;
         EXPECT_EQ(out.hasAlpha, c.hasAlpha) << c.label;
     }
 }
 
 TEST(D3dxBmp, MalformedFilesGiveInvalidData) {
-    const BmpSpec good = {2, 1, 8, 0, {0x00FF0000, 0x000000FF}, {1, 0, 0, 0}, {}};
+    const BmpFile good = {2, 1, 8, 0, {0x00FF0000, 0x000000FF}, {1, 0, 0, 0}, {}};
     auto with = [&](auto edit) {
-        BmpSpec s = good;
+        BmpFile s = good;
         edit(s);
         return makeBmp(s);
     };
@@ -410,17 +410,17 @@ TEST(D3dxBmp, MalformedFilesGiveInvalidData) {
     };
     const Bad cases[] = {
         {"empty", {}},
-        {"not BM", with([](BmpSpec&) {})},
-        {"palette index past the colours used", with([](BmpSpec& s) {
+        {"not BM", with([](BmpFile&) {})},
+        {"palette index past the colours used", with([](BmpFile& s) {
              s.rows = {2, 0, 0, 0};
          })},
-        {"more than 256 colours", with([](BmpSpec& s) { s.palette.assign(257, 0); })},
-        {"run-length compression", with([](BmpSpec& s) { s.compression = 1; })},
-        {"4-bit", with([](BmpSpec& s) { s.bits = 4; })},
-        {"zero width", with([](BmpSpec& s) { s.width = 0; })},
-        {"negative width", with([](BmpSpec& s) { s.width = -2; })},
-        {"zero height", with([](BmpSpec& s) { s.height = 0; })},
-        {"most negative height", with([](BmpSpec& s) { s.height = INT32_MIN; })},
+        {"more than 256 colours", with([](BmpFile& s) { s.palette.assign(257, 0); })},
+        {"run-length compression", with([](BmpFile& s) { s.compression = 1; })},
+        {"4-bit", with([](BmpFile& s) { s.bits = 4; })},
+        {"zero width", with([](BmpFile& s) { s.width = 0; })},
+        {"negative width", with([](BmpFile& s) { s.width = -2; })},
+        {"zero height", with([](BmpFile& s) { s.height = 0; })},
+        {"most negative height", with([](BmpFile& s) { s.height = INT32_MIN; })},
         {"last row cut", truncated},
         {"data offset past the end", badOffset},
         {"header longer than the file", badHeader},

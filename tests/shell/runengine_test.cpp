@@ -218,6 +218,80 @@ TEST_F(StartUp, EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun) {
     EXPECT_EQ(testsupport::readFile(programDir.file("stickySettings")).size(), 14u) << "shutdown step 1";
 }
 
+// WinMain's own window, seen at the moment start-up gives up: before the
+// graphics driver has touched it (Direct3D missing) and after the driver sized
+// and showed it (the device refused). Runs in a copy of this program beside a
+// windowed 320 x 256 config.cfg, as the whole start-up above.
+constexpr const char* kWinMainChild = "ZOLT_WINMAIN_TEST_CHILD";
+
+ZoltWindowState windowAtExit;
+void recordWindowAndThrow(UINT code) {
+    windowAtExit = zoltWindowState(globalWindowHandle);
+    throw ExitCalled{code};
+}
+
+ZoltWindowState winMainUntilTheDriverFails(const char* call) {
+    zoltD3d9TestResetSwitches();
+    zoltD3d9TestFailCall(call, E_FAIL);
+    zoltSetExitHook(recordWindowAndThrow);
+    windowAtExit = ZoltWindowState();
+    try {
+        WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+        ADD_FAILURE() << "WinMain returned";
+    } catch (const ExitCalled& e) {
+        EXPECT_EQ(e.code, 1u);
+    }
+    zoltSetExitHook(nullptr);
+    return windowAtExit;
+}
+
+void checkWinMainsWindow() {
+    const ZoltWindowState made = winMainUntilTheDriverFails("Direct3DCreate9");
+    ASSERT_TRUE(made.live);
+    EXPECT_EQ(made.className, "D3D Window");
+    EXPECT_EQ(made.title, "ZOLT - Cavernwright");
+    EXPECT_EQ(made.style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
+    EXPECT_EQ(made.outer.right - made.outer.left, 800);
+    EXPECT_EQ(made.outer.bottom - made.outer.top, 600);
+    EXPECT_FALSE(made.visible) << "hidden until the driver shows it";
+
+    const ZoltWindowState shown = winMainUntilTheDriverFails("CreateDevice");
+    ASSERT_TRUE(shown.live);
+    EXPECT_EQ(shown.title, "ZOLT - Cavernwright");
+    EXPECT_TRUE(shown.visible) << "the windowed driver shows it";
+    EXPECT_EQ(shown.outer.right - shown.outer.left, 320) << "at the settings' size";
+    EXPECT_EQ(shown.outer.bottom - shown.outer.top, 256);
+}
+
+TEST_F(StartUp, WinMainsWindowIsHiddenUntilTheDriverSizesAndShowsIt) {
+    if (std::getenv(kWinMainChild)) {
+        checkWinMainsWindow();
+        return;
+    }
+    namespace fs = std::filesystem;
+    testsupport::TempDir programDir;
+    const std::string copy = programDir.file("runengine_test");
+    fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
+    ASSERT_TRUE(testsupport::writeFile(programDir.file("config.cfg"),
+                                       "*fullscreen 0\n*screen_width 320\n*screen_height 256\n*vsync 0\n"));
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv(kWinMainChild, "1", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (!freopen(programDir.file("out.txt").c_str(), "w", stdout))
+            _exit(101);
+        execl(copy.c_str(), copy.c_str(),
+              "--gtest_filter=StartUp.WinMainsWindowIsHiddenUntilTheDriverSizesAndShowsIt", (char*)nullptr);
+        _exit(102);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string out = testsupport::readFile(programDir.file("out.txt"));
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
 // The loop with a real, windowed graphics driver; the settings are set up
 // by hand so that "stickySettings" lands in the scratch folder.
 class MainLoop : public InScratchFolder {

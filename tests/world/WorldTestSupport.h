@@ -34,19 +34,19 @@ class Bytes {
     std::string data;
 };
 
-struct DecorationSpec {
+struct DecorationRecord {
     int type = 0;
     int p0 = 0, p1 = 0, p2 = 0, p3 = 0, p4 = 0;
 };
 
-struct TileSpec {
+struct TileLayout {
     int type = 1;
     int height = 0;
     int floorMaterial = 0;
     int wallMaterial = 1;
     int ceilingMaterial = 2;
     bool seen = false;
-    std::vector<DecorationSpec> decorations;
+    std::vector<DecorationRecord> decorations;
     int storedX = -1; // -1: the grid position
     int storedY = -1;
 };
@@ -55,10 +55,10 @@ struct TileSpec {
 class LevelBuilder {
   public:
     LevelBuilder(int w, int h) : w_(w), h_(h), tiles_(static_cast<size_t>(w * h)) {}
-    TileSpec& tile(int x, int y) { return tiles_[static_cast<size_t>(w_ * y + x)]; }
+    TileLayout& tile(int x, int y) { return tiles_[static_cast<size_t>(w_ * y + x)]; }
     // Every tile solid (type 0) first, for carving rooms.
     LevelBuilder& allSolid() {
-        for (TileSpec& t : tiles_)
+        for (TileLayout& t : tiles_)
             t.type = 0;
         return *this;
     }
@@ -67,12 +67,12 @@ class LevelBuilder {
         b.u8v(w_).u8v(h_);
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
-                const TileSpec& t = tiles_[static_cast<size_t>(w_ * y + x)];
+                const TileLayout& t = tiles_[static_cast<size_t>(w_ * y + x)];
                 b.u8v(t.storedX < 0 ? x : t.storedX).u8v(t.storedY < 0 ? y : t.storedY);
                 b.u8v(t.type).u8v(t.height);
                 b.i16v(t.floorMaterial).i16v(t.wallMaterial).i16v(t.ceilingMaterial);
                 b.u8v(t.seen ? 1 : 0).u8v(static_cast<int>(t.decorations.size()));
-                for (const DecorationSpec& d : t.decorations)
+                for (const DecorationRecord& d : t.decorations)
                     b.u8v(d.type).i16v(d.p0).i16v(d.p1).i16v(d.p2).i16v(d.p3).i16v(d.p4);
             }
         }
@@ -83,7 +83,7 @@ class LevelBuilder {
 
   private:
     int w_, h_;
-    std::vector<TileSpec> tiles_;
+    std::vector<TileLayout> tiles_;
 };
 
 // A map loaded from the bytes; owned by the caller.
