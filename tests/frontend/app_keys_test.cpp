@@ -71,8 +71,9 @@ TEST(GameKeyBindings, EveryCodeReachesItsHandlerAndNothingElseIsBound) {
         KeyHandler found = nullptr;
         const bool bound = table->findHandler(c.code, found);
         EXPECT_EQ(bound, c.handler != nullptr) << "code 0x" << std::hex << c.code;
-        if (c.handler)
+        if (c.handler) {
             EXPECT_EQ(found, c.handler) << "code 0x" << std::hex << c.code;
+        }
     }
 }
 

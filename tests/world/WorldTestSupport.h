@@ -51,6 +51,17 @@ struct TileLayout {
     int storedY = -1;
 };
 
+// A tile of that type and height with the given materials, no decorations.
+inline TileLayout tileShape(int type, int height, int floor = 0, int wall = 1, int ceiling = 2) {
+    TileLayout t;
+    t.type = type;
+    t.height = height;
+    t.floorMaterial = floor;
+    t.wallMaterial = wall;
+    t.ceilingMaterial = ceiling;
+    return t;
+}
+
 // A level of w x h tiles; tile(x, y) is edited before bytes() is called.
 class LevelBuilder {
   public:

@@ -171,8 +171,8 @@ class MapBatches : public gfxtest::DriverTest {
 
 TEST_F(MapBatches, OneBatchPerMaterialWithOffsetIndicesAndLastPieceWrapFlags) {
     LevelBuilder level(2, 1);
-    level.tile(0, 0) = {1, 0, 0, 1, 2};
-    level.tile(1, 0) = {0, 0, 3, 3, 3}; // solid: a ceiling without triangles
+    level.tile(0, 0) = worldtest::tileShape(1, 0, 0, 1, 2);
+    level.tile(1, 0) = worldtest::tileShape(0, 0, 3, 3, 3); // solid: a ceiling without triangles
     std::unique_ptr<Map> map(loadMap(level.bytes()));
     map->activate();
     ASSERT_EQ(map->batchCount, 4);
@@ -207,8 +207,8 @@ TEST_F(MapBatches, OneBatchPerMaterialWithOffsetIndicesAndLastPieceWrapFlags) {
 
 TEST_F(MapBatches, IndicesAreOffsetByThePiecesBefore) {
     LevelBuilder level(2, 1);
-    level.tile(0, 0) = {1, 0, 0, 0, 0};
-    level.tile(1, 0) = {1, 0, 0, 0, 0};
+    level.tile(0, 0) = worldtest::tileShape(1, 0, 0, 0, 0);
+    level.tile(1, 0) = worldtest::tileShape(1, 0, 0, 0, 0);
     std::unique_ptr<Map> map(loadMap(level.bytes()));
     map->calculateBatches();
     MaterialBatch& b = map->batches[0];
@@ -223,8 +223,8 @@ TEST_F(MapBatches, IndicesAreOffsetByThePiecesBefore) {
 
 TEST_F(MapBatches, MaterialsOutsideTheListAreLeftOutWithOneWarning) {
     LevelBuilder level(3, 1);
-    level.tile(0, 0) = {1, 0, 0, 9, 2};
-    level.tile(1, 0) = {1, 0, -1, 0, 2};
+    level.tile(0, 0) = worldtest::tileShape(1, 0, 0, 9, 2);
+    level.tile(1, 0) = worldtest::tileShape(1, 0, -1, 0, 2);
     std::string bytes = level.bytes();
     bytes.resize(2 + 24 + 3); // the third tile is cut off: material -1
     std::unique_ptr<Map> map(loadMap(bytes));
@@ -249,7 +249,7 @@ TEST_F(MapBatches, AMaterialPastSixteenBitIndicesGetsFurtherMeshes) {
     LevelBuilder level(64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            level.tile(x, y) = {1, 0, 0, 0, 0};
+            level.tile(x, y) = worldtest::tileShape(1, 0, 0, 0, 0);
     std::unique_ptr<Map> map(loadMap(level.bytes()));
     map->calculateBatches();
     MaterialBatch& b = map->batches[0];

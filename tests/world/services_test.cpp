@@ -121,7 +121,7 @@ TEST(MapPicking, TheNearestTileSurfaceAlongTheWholeRay) {
     LevelBuilder level(24, 3);
     for (int x = 0; x < 24; ++x)
         for (int y = 0; y < 3; ++y)
-            level.tile(x, y) = {y == 1 && x < 15 ? 1 : 0, 0, 3, 7, 5};
+            level.tile(x, y) = worldtest::tileShape(y == 1 && x < 15 ? 1 : 0, 0, 3, 7, 5);
     std::unique_ptr<Map> map(loadMap(level.bytes()));
     PickQuery q = makeRay(Vector3(400.0f, 500.0f, 560.0f), Vector3(10400.0f, 500.0f, 560.0f));
     map->pick(q);

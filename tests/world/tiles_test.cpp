@@ -15,6 +15,7 @@ namespace {
 using worldtest::LevelBuilder;
 using worldtest::loadMap;
 using worldtest::pieceOfKind;
+using worldtest::tileShape;
 
 struct V {
     float x, y, z, nx, ny, nz, u, v;
@@ -68,7 +69,7 @@ TEST(TileGeometry, CornerHeightsFloorsAndCeilingsPerType) {
     };
     for (const Case& c : cases) {
         LevelBuilder level(1, 1);
-        level.tile(0, 0) = {c.type, 2, 4, 5, 6};
+        level.tile(0, 0) = tileShape(c.type, 2, 4, 5, 6);
         std::unique_ptr<Map> map(loadMap(level.bytes()));
         Tile* tile = map->getTile(0, 0);
         ASSERT_NE(tile, nullptr);
@@ -129,8 +130,8 @@ TEST(TileGeometry, StoredCoordinatesPlaceTheFloor) {
 
 TEST(TileGeometry, WallTowardAHigherNeighbourReachesItsFloor) {
     LevelBuilder level(2, 1);
-    level.tile(0, 0) = {1, 0};
-    level.tile(1, 0) = {1, 2};
+    level.tile(0, 0) = tileShape(1, 0);
+    level.tile(1, 0) = tileShape(1, 2);
     std::unique_ptr<Map> map(loadMap(level.bytes()));
     const float v = wallV(125.0f);
     const MeshPiece* low = pieceOfKind(map->getTile(0, 0), MESH_PIECE_WALLS);
@@ -150,8 +151,8 @@ TEST(TileGeometry, WallTowardAHigherNeighbourReachesItsFloor) {
 
 TEST(TileGeometry, WallTowardASolidTileReachesTheCeiling) {
     LevelBuilder level(2, 1);
-    level.tile(0, 0) = {1, 1};
-    level.tile(1, 0) = {0, 3};
+    level.tile(0, 0) = tileShape(1, 1);
+    level.tile(1, 0) = tileShape(0, 3);
     std::unique_ptr<Map> map(loadMap(level.bytes()));
     expectVertices(pieceOfKind(map->getTile(0, 0), MESH_PIECE_WALLS),
                    {{375, 1125, 375, -1, 0, 0, 0, -2},
@@ -164,8 +165,8 @@ TEST(TileGeometry, WallTowardASolidTileReachesTheCeiling) {
 
 TEST(TileGeometry, EqualNeighboursBuildZeroHeightWallsEachAndSlopesOneSidedOnes) {
     LevelBuilder level(1, 2);
-    level.tile(0, 0) = {1, 0};
-    level.tile(0, 1) = {8, 0}; // rises toward +x
+    level.tile(0, 0) = tileShape(1, 0);
+    level.tile(0, 1) = tileShape(8, 0); // rises toward +x
     std::unique_ptr<Map> map(loadMap(level.bytes()));
     // +y wall of (0, 0): zero height at c0, one step at c1.
     expectVertices(pieceOfKind(map->getTile(0, 0), MESH_PIECE_WALLS),
@@ -195,7 +196,7 @@ TEST(TileGeometry, EqualNeighboursBuildZeroHeightWallsEachAndSlopesOneSidedOnes)
 TEST(TileGeometry, HalfTilesCloseTheSidesTheirOpenHalfDoesNotTouch) {
     // Centre type 2 in open surroundings: diagonal, +x and -y only.
     LevelBuilder level(3, 3);
-    level.tile(1, 1) = {2, 0};
+    level.tile(1, 1) = tileShape(2, 0);
     std::unique_ptr<Map> map(loadMap(level.bytes()));
     const MeshPiece* walls = pieceOfKind(map->getTile(1, 1), MESH_PIECE_WALLS);
     ASSERT_EQ(walls->vertexCount, 12);
@@ -221,7 +222,7 @@ TEST(TileGeometry, HalfTilesCloseTheSidesTheirOpenHalfDoesNotTouch) {
     // type 4 or 5 likewise): its +y wall goes up to the ceiling.
     for (int closed : {4, 5}) {
         LevelBuilder pair(1, 2);
-        pair.tile(0, 1) = {closed, 0};
+        pair.tile(0, 1) = tileShape(closed, 0);
         std::unique_ptr<Map> m(loadMap(pair.bytes()));
         const MeshPiece* w = pieceOfKind(m->getTile(0, 0), MESH_PIECE_WALLS);
         ASSERT_EQ(w->vertexCount, 4) << "type " << closed;
