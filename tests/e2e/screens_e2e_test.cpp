@@ -215,8 +215,8 @@ TEST_F(Tour, EveryTextStandsWhereItBelongsInReadableContrast) {
         if (f.w != 1024 || f.h != 768)
             continue;
         const TextMeasure m = measureText(f, c.box, c.colour);
-        std::printf("%-40s %5d pixels, edge contrast %5.2f, ground contrast %5.2f\n", c.what, m.pixels, m.edge,
-                    m.ground);
+        std::printf("%-40s %5d pixels, edge contrast %5.2f, ground contrast %5.2f\n", c.what, m.pixels,
+                    m.edge, m.ground);
         EXPECT_GE(m.pixels, c.minPixels) << c.what << ": the text is not where it belongs";
         EXPECT_GE(m.edge, 4.5) << c.what;
     }

@@ -102,9 +102,9 @@ TEST(SmallFont, GlyphsStartAtTheirFirstColumnAndCastAShadowToTheLowerRight) {
 
 TEST(SmallFont, MalformedDesignsAreRefused) {
     const std::vector<std::vector<std::string>> bad = {
-        {"#####", "#...#", "#####"},                                // too few rows
-        {"#####", "#...#", "#....#", "#...#", "#...#", "....."},    // a row too wide
-        {".....", ".....", ".....", ".....", ".....", "....."},     // nothing drawn
+        {"#####", "#...#", "#####"},                             // too few rows
+        {"#####", "#...#", "#....#", "#...#", "#...#", "....."}, // a row too wide
+        {".....", ".....", ".....", ".....", ".....", "....."},  // nothing drawn
     };
     for (const auto& rows : bad) {
         PixelFontDesign design;
