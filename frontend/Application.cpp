@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Config.h"
@@ -35,6 +36,27 @@ const char* const WELCOME_LINES[] = {
 
 bool finite(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The view mode turns the camera from its stored angles, which still hold
+// the look of the previous flight (or none): starting them from the current
+// look keeps the view where the player was looking when fly mode begins.
+void aimViewModeAtLook() {
+    Vector3 look;
+    Player::instance()->lookDirection(&look);
+    if (!finite(look) || look.length() < 1e-5f)
+        return;
+    look.normalize();
+    const double H = 1.5707963705062866;
+    const double limit = 1.4207963705062867;
+    const double p = std::acos(std::clamp(static_cast<double>(look.y), -1.0, 1.0));
+    double pitch = globalConfig->invertMouse ? H - p : p - H;
+    pitch = std::clamp(pitch, -limit, limit);
+    const bool vertical = std::fabs(look.x) < 1e-6f && std::fabs(look.z) < 1e-6f;
+    const double yaw = vertical ? 0.0 : std::atan2(static_cast<double>(look.x), -static_cast<double>(look.z));
+    MouseControl::ViewMouseMode* view = MouseControl::ViewMouseMode::instance();
+    view->savedPosition[0] = yaw;
+    view->savedPosition[1] = pitch;
 }
 
 } // namespace
@@ -122,6 +144,7 @@ void Application::setGameMode(bool game) {
         MouseControl::pushMode(MOUSE_MODE_CURSOR);
         globalConfig->cursorMode = true;
     } else {
+        aimViewModeAtLook();
         MouseControl::popMode();
         globalConfig->cursorMode = false;
         globalConfig->collision = false;

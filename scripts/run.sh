@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts ZOLT on the generated demo module.
-# Without a display it runs headless (SDL_VIDEODRIVER=offscreen).
+# With a display it opens the game's window. Without one it plays the screen
+# tour (scripts/tour.txt) headless, writes its pictures into build/tour/ and
+# ends.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
@@ -10,8 +12,39 @@ if [ ! -x build/bin/zolt ]; then
   echo "run: the game cannot start yet: build/bin/zolt is not built by this version"
   exit 1
 fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  cd build/bin
+  exec ./zolt "$@"
 fi
-cd build/bin
-exec ./zolt "$@"
+
+# No display: the tour runs in a folder of its own beside the program's, so
+# its log and settings stay out of build/bin.
+TOUR="$ROOT/build/tour"
+rm -rf "$TOUR"
+mkdir -p "$TOUR"
+cp build/bin/zolt build/bin/config.cfg "$TOUR/"
+ln -s "$ROOT/build/bin/uw1module" "$TOUR/uw1module"
+echo "run: no display; playing the screen tour headless"
+if ! (cd "$TOUR" && SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" ZOLT_HEADLESS=1 \
+      ZOLT_AUTOMATION="$ROOT/scripts/tour.txt" ./zolt "$@" 2>"$TOUR/automation.txt"); then
+  echo "run: the tour failed; see $TOUR/automation.txt and $TOUR/zolt_log.txt"
+  exit 1
+fi
+echo "run: the tour's pictures are in $TOUR:"
+missing=0
+while IFS= read -r line; do
+  case "$line" in
+    '#> '*) what="${line#\#> }" ;;
+    [0-9]*' capture '*)
+      file="${line##* capture }"
+      if [ -f "$TOUR/$file" ]; then
+        printf '  %-20s %s\n' "$file" "${what:-}"
+      else
+        printf '  %-20s MISSING\n' "$file"
+        missing=1
+      fi
+      what="" ;;
+  esac
+done < scripts/tour.txt
+rm -f "$TOUR/zolt" "$TOUR/uw1module"
+exit "$missing"

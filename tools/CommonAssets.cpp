@@ -5,6 +5,7 @@
 #include "content/Critters.h"
 #include "content/LevelKit.h"
 #include "content/Paint.h"
+#include "content/PixelFont.h"
 #include "content/Textures.h"
 #include "writers/AttackWriter.h"
 #include "writers/CursorWriter.h"
@@ -227,16 +228,23 @@ void writeCommonAssets(ModuleFolder& folder) {
         }
     }
 
-    // Fonts, rasterised from DejaVu; glyph textures stay uncompressed and unmipped.
+    // Fonts: the two larger ones rasterised from DejaVu, the small one drawn
+    // pixel by pixel; glyph textures stay uncompressed and unmipped.
     const std::string dir = ZOLT_FONT_DIR;
-    const FontSpec fonts[] = {
+    const FontDesign outlineFonts[] = {
         {"bookmanoldstyle-16", dir + "/DejaVuSerif.ttf", 16, 16.0f, 16, 0, fontColors()},
         {"arial-11", dir + "/DejaVuSans.ttf", 11, 11.0f, 11, 0, fontColors()},
-        {"font5x6p", dir + "/DejaVuSansMono.ttf", 9, 9.5f, 10, 100, fontColors()},
     };
-    for (const FontSpec& spec : fonts) {
-        FontFiles files = buildFont(spec);
-        folder.write(spec.name + ".xml", files.xml);
+    std::vector<FontFiles> fonts;
+    for (const FontDesign& design : outlineFonts)
+        fonts.push_back(buildFont(design));
+    PixelFontDesign small;
+    small.name = "font5x6p";
+    small.glyphs = smallFontGlyphs();
+    small.colors = fontColors();
+    fonts.push_back(buildPixelFont(small));
+    for (const FontFiles& files : fonts) {
+        folder.write(files.name + ".xml", files.xml);
         writeImage(folder, files.textureName, files.texture, Format::Tga32);
         describe(folder, files.textureName, "A8R8G8B8", 1);
     }

@@ -13,8 +13,12 @@ XmlElement& ScreenLayout::image(const std::string& texture, int x, int y, int wi
 }
 
 XmlElement& ScreenLayout::region(const std::string& name, int x, int y, int width, int height) {
-    return root_.child("region").attr("name", name).attr("x", x).attr("y", y).attr("width", width).attr(
-        "height", height);
+    return root_.child("region")
+        .attr("name", name)
+        .attr("x", x)
+        .attr("y", y)
+        .attr("width", width)
+        .attr("height", height);
 }
 
 XmlElement& ScreenLayout::invslot(int slot, int x, int y, int size, int accept) {
@@ -42,6 +46,11 @@ const char* STONE = "gui_stone.tga";
 const char* PARCHMENT = "gui_parchment.tga";
 const char* PANEL = "gui_panel.tga";
 const char* SLOT = "gui_slot.tga";
+// Light paper under the scrolls and the map: ink and the answer colour read
+// on it, and the small font's shadow carries its white lines.
+const char* PAPER = "gui_paper.tga";
+// A dark plate under the white texts of the screens (names and titles).
+const char* PLATE = "gui_plate.tga";
 
 // The stone frame around a rectangular hole.
 void frame(ScreenLayout& s, int x, int y, int w, int h, int border) {
@@ -57,8 +66,8 @@ std::string mainScreen() {
     s.image(STONE, 0, VIEW_Y, VIEW_X, VIEW_H);
     s.image(STONE, VIEW_X + VIEW_W, VIEW_Y, 640 - VIEW_X - VIEW_W, VIEW_H);
     s.image(STONE, 0, VIEW_Y + VIEW_H, 640, 400 - VIEW_Y - VIEW_H);
-    // Darkened through the vertex colour: the welcome lines are white.
-    s.image(PARCHMENT, 20, 334, 600, 62).attr("r", 96).attr("g", 84).attr("b", 70);
+    s.image(PAPER, 20, 334, 600, 62);
+    s.image(PLATE, 20, 4, 110, 15);
     s.region("3dview", VIEW_X, VIEW_Y, VIEW_W, VIEW_H);
     s.region("panel", PANEL_X, PANEL_Y, PANEL_W, PANEL_H);
     const char* modes[5][2] = {{"talk", "ACTION_TALK"},
@@ -113,7 +122,7 @@ std::string statsPanel() {
     ScreenLayout s;
     panelBackground(s);
     const char* lines[] = {"Level 1 adventurer", "Strength", "Dexterity", "Intelligence",
-                           "Vitality", "Mana", "Experience"};
+                           "Vitality",           "Mana",     "Experience"};
     int y = PANEL_Y + 30;
     for (const char* line : lines) {
         s.text(line, PANEL_X + 14, y);
@@ -135,17 +144,22 @@ std::string converseScreen() {
     ScreenLayout s;
     // The conversation scroll is drawn at (114, 102), 328 x 165.
     frame(s, 100, 26, 356, 256, 6);
-    s.image(PARCHMENT, 106, 32, 344, 244);
+    s.image(PAPER, 106, 32, 344, 244);
     s.image("gui_slot.tga", 112, 38, 56, 56);
     s.image("npcHead", 116, 42, 48, 48);
+    s.image(PLATE, 174, 51, 150, 16);
     s.text("_npcName_", 178, 56);
     return s.xml();
 }
 
 std::string mapScreen() {
     ScreenLayout s;
-    // A frame only: the map is drawn first and shows through.
+    // The map's colours are mostly translucent: its picture lies on paper in
+    // the frame's hole.
     frame(s, 0, 0, 640, 400, 16);
+    s.image(PAPER, 16, 16, 608, 368);
+    s.image("videoTexture", 16, 16, 608, 368);
+    s.image(PLATE, 290, 1, 60, 14);
     s.text("Map", 300, 3);
     s.image("gui_close.tga", 604, 0, 30, 16).attr("name", "closeButton");
     return s.xml();
@@ -186,6 +200,52 @@ Image paintParchment(int w, int h, int seed, bool border) {
     return img;
 }
 
+// Light enough for ink and the answer colour on its darkest fibres.
+Image paintPaper(int w, int h, int seed) {
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float n = fbm(static_cast<float>(x), static_cast<float>(y), 32, 3, seed);
+            img.set(x, y, mix(rgb(232, 220, 190), rgb(250, 244, 226), n));
+        }
+    return img;
+}
+
+// Dark leather with a lighter rim: the panels' labels are white.
+Image paintPanel(int w, int h, int seed) {
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float n = fbm(static_cast<float>(x), static_cast<float>(y), 24, 3, seed);
+            img.set(x, y, mix(rgb(44, 36, 30), rgb(70, 58, 48), n));
+        }
+    const Rgba edge = rgb(130, 100, 64);
+    for (int i = 0; i < 2; ++i) {
+        for (int x = 0; x < w; ++x) {
+            img.set(x, i, shade(edge, 1.0f - 0.25f * i));
+            img.set(x, h - 1 - i, shade(edge, 1.0f - 0.25f * i));
+        }
+        for (int y = 0; y < h; ++y) {
+            img.set(i, y, shade(edge, 1.0f - 0.25f * i));
+            img.set(w - 1 - i, y, shade(edge, 1.0f - 0.25f * i));
+        }
+    }
+    return img;
+}
+
+Image paintPlate(int w, int h) {
+    Image img(w, h, rgb(34, 28, 24));
+    for (int x = 0; x < w; ++x) {
+        img.set(x, 0, rgb(96, 80, 60));
+        img.set(x, h - 1, rgb(16, 12, 10));
+    }
+    for (int y = 0; y < h; ++y) {
+        img.set(0, y, rgb(96, 80, 60));
+        img.set(w - 1, y, rgb(16, 12, 10));
+    }
+    return img;
+}
+
 Image paintSlot() {
     Image img(32, 32, rgb(40, 32, 24, 200));
     for (int i = 0; i < 32; ++i) {
@@ -199,8 +259,8 @@ Image paintSlot() {
 
 // A stone button with a symbol of its action; lit (on) when its mode is chosen.
 Image paintButton(int symbol, bool on) {
-    Image img = paintStoneBlocks(32, on ? rgb(150, 130, 80) : rgb(104, 100, 94), rgb(60, 56, 50), 1, 1,
-                                 20 + symbol);
+    Image img =
+        paintStoneBlocks(32, on ? rgb(150, 130, 80) : rgb(104, 100, 94), rgb(60, 56, 50), 1, 1, 20 + symbol);
     const Rgba ink = on ? rgb(255, 236, 150) : rgb(226, 220, 204);
     const Rgba dark = rgb(20, 16, 12);
     switch (symbol) {
@@ -288,7 +348,9 @@ std::vector<std::pair<std::string, Image>> screenImages() {
     std::vector<std::pair<std::string, Image>> out;
     out.push_back({STONE, paintStoneBlocks(128, rgb(112, 108, 100), rgb(56, 52, 46), 4, 2, 31)});
     out.push_back({PARCHMENT, paintParchment(128, 64, 32, false)});
-    out.push_back({PANEL, paintParchment(64, 96, 33, true)});
+    out.push_back({PANEL, paintPanel(64, 96, 33)});
+    out.push_back({PAPER, paintPaper(128, 64, 34)});
+    out.push_back({PLATE, paintPlate(64, 16)});
     out.push_back({SLOT, paintSlot()});
     const char* modes[] = {"talk", "pickup", "look", "combat", "use"};
     for (int i = 0; i < 5; ++i) {
