@@ -1,6 +1,9 @@
 # Options shared by every engine library, test, tool and fuzz target.
 
 set(ZOLT_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(ZOLT_WERROR)
+  list(APPEND ZOLT_WARNINGS -Werror)
+endif()
 
 if(ZOLT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

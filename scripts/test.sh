@@ -22,14 +22,14 @@ run_ctest() {  # run_ctest NAME DIR
 }
 
 echo "=== build: release"
-if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLT_WERROR=ON; then
   run_ctest release build
 else
   summary+=("release: BUILD FAILED"); status=1
 fi
 
 echo "=== build: sanitizers"
-if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=ON -DZOLT_BENCH=OFF; then
+if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=ON -DZOLT_BENCH=OFF -DZOLT_WERROR=ON; then
   run_ctest sanitizers build-asan
   # ctest gives each test a process of its own; a developer runs the whole
   # executable, shuffled, and must see the same results.
@@ -44,7 +44,7 @@ else
 fi
 
 echo "=== build: fuzz targets"
-if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLT_FUZZ=ON -DZOLT_TESTS=OFF -DZOLT_BENCH=OFF; then
+if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLT_FUZZ=ON -DZOLT_TESTS=OFF -DZOLT_BENCH=OFF -DZOLT_WERROR=ON; then
   fuzz_ok=0; fuzz_bad=0
   for f in build-fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
