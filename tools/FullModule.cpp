@@ -286,7 +286,7 @@ class LevelGenerator {
                                     {"torch_0.tga", "torch_1.tga", "torch_2.tga", "torch_3.tga"}));
                 break;
             case 8:
-                k_.add(makeFurniture(spot(x, y), "chair", "chair.tga", ""));
+                k_.add(makeFurniture(spot(x, y), "chair", "chair.tga", "chair.m5"));
                 break;
             case 9: {
                 // a move trigger and the text it fires
