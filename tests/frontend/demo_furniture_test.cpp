@@ -7,7 +7,12 @@
 #include "AppTestSupport.h"
 #include "FrameReadback.h"
 #include "graphics/Dx9Driver.h"
+#include "models/Animation.h"
+#include "models/M5Scene.h"
+#include "models/MeshNode.h"
 #include "models/ModelInstance.h"
+#include "models/OcTree.h"
+#include "models/Submesh.h"
 #include "objects/FurnitureObject.h"
 #include "frontend/TextBox.h"
 #include "world/Map.h"
@@ -60,8 +65,83 @@ class DemoFurniture : public apptest::GameTest {
         return pixels;
     }
 
+    FurnitureObject* furniture(const std::string& name) {
+        Map* map = World::instance()->currentMap;
+        for (int i = 0; i < map->objects.count; ++i) {
+            ZOLTObject* o = map->objects[i];
+            if (o->type == OBJECT_FURNITURE && o->name == name)
+                return static_cast<FurnitureObject*>(o);
+        }
+        return nullptr;
+    }
+
     FurnitureObject* table = nullptr;
 };
+
+TEST_F(DemoFurniture, EveryModelLoadsWithWhatItsFilesHold) {
+    // The chair: a skeleton, its animation started, two bones masked.
+    FurnitureObject* chair = furniture("chair");
+    ASSERT_NE(chair, nullptr);
+    ASSERT_NE(chair->model, nullptr);
+    ModelInstance* m = chair->model;
+    ASSERT_NE(m->scene, nullptr);
+    ASSERT_NE(m->scene->boneList, nullptr);
+    ASSERT_EQ(m->scene->boneList->boneCount, 7);
+    ASSERT_NE(m->animation, nullptr) << "chair.anm loaded";
+    Animation* a = m->animation;
+    EXPECT_EQ(a->frameCount, 8);
+    EXPECT_NE(a->keyframes, nullptr);
+    EXPECT_EQ(a->playing, 1);
+    ASSERT_NE(a->mask, nullptr);
+    const int back = a->findBone("Back"), leg = a->findBone("Leg FL"), seat = a->findBone("Seat");
+    ASSERT_GE(back, 0);
+    ASSERT_GE(leg, 0);
+    ASSERT_GE(seat, 0);
+    EXPECT_EQ(a->mask[back], 0);
+    EXPECT_EQ(a->mask[leg], 0);
+    EXPECT_EQ(a->mask[seat], 1);
+    // Its two submeshes take their own sub-materials' textures.
+    ASSERT_EQ(m->scene->frames.count, 1);
+    ASSERT_EQ(m->scene->frames[0]->submeshes.count, 2);
+    EXPECT_EQ(m->scene->frames[0]->submeshes[0]->textureName, "textures/chair_wood.tga");
+    EXPECT_EQ(m->scene->frames[0]->submeshes[1]->textureName, "textures/chair_cushion.tga");
+
+    // The bench has a skeleton and no animation file: it loads without one.
+    FurnitureObject* bench = furniture("bench");
+    ASSERT_NE(bench, nullptr);
+    ASSERT_NE(bench->model->scene, nullptr);
+    EXPECT_NE(bench->model->scene->boneList, nullptr);
+    EXPECT_EQ(bench->model->animation, nullptr);
+    EXPECT_EQ(bench->model->getMeshNodes()->count, 1);
+
+    // The table's hull is built for collision and never drawn.
+    Array<MeshNode*>* nodes = table->model->getMeshNodes();
+    ASSERT_EQ(nodes->count, 2);
+    Submesh* hull = (*nodes)[1]->submeshes[0];
+    EXPECT_EQ(hull->visible, 0);
+    EXPECT_NE(hull->mesh, nullptr);
+    EXPECT_EQ((*nodes)[0]->submeshes[0]->visible, 1);
+
+    // The cupboard's body is large enough for its octree to split.
+    FurnitureObject* cupboard = furniture("cupboard");
+    ASSERT_NE(cupboard, nullptr);
+    Submesh* body = (*cupboard->model->getMeshNodes())[0]->submeshes[0];
+    ASSERT_NE(body->octree, nullptr);
+    EXPECT_EQ(body->octree->leaf, 0);
+
+    int masks = 0;
+    for (const std::string& l : lines()) {
+        if (l == "loading mask-file 'chair.msk'")
+            ++masks;
+        // Start-up's own warnings (the settings file's end, the missing cache
+        // folder) are not the models'.
+        EXPECT_TRUE(l.rfind("WARNING", 0) != 0 || l.rfind("WARNING: Failed to find directory", 0) == 0 ||
+                    l == "WARNING: InStream::getSymbol - reading past buffer. returning empty string")
+            << l;
+        EXPECT_TRUE(l.rfind("ERROR", 0) != 0) << l;
+    }
+    EXPECT_EQ(masks, 2) << "once for each chair of the level";
+}
 
 TEST_F(DemoFurniture, TheTableIsDrawnWithItsOwnTextureWhereItStands) {
     standSouthOfTable(400.0f, -0.3f);
