@@ -28,6 +28,8 @@ constexpr u8 tok(M5Token t) {
 // twice the room, and old and new storage live together while it grows).
 constexpr u64 HEAP_OVERHEAD = 32;
 constexpr u64 ARRAY_SLOT = 3 * sizeof(void*);
+// An Array starts with room for 16 elements, here always pointers.
+constexpr u64 ARRAY_BYTES = 16 * sizeof(void*) + HEAP_OVERHEAD;
 // A device mesh object, beside its copies of the vertices and indices.
 constexpr u64 MESH_OBJECT_BYTES = 256;
 // Per bone, beyond the Bone itself: the inverse bind matrix, the instance's
@@ -174,7 +176,7 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
     }
     delete scene;
     scene = new M5Scene();
-    charge(sizeof(M5Scene) + HEAP_OVERHEAD);
+    charge(sizeof(M5Scene) + HEAP_OVERHEAD + 3 * ARRAY_BYTES);
     stream->readByte();
 
     for (bool done = false; !done;) {
@@ -194,7 +196,7 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
         case M5Token::GEOM_OBJECT:
         case M5Token::GEOM_OBJECT_ALT: {
             // With its node and its place in the scene's frames.
-            if (!charge(sizeof(GeomObject) + sizeof(MeshNode) + 2 * HEAP_OVERHEAD + 2 * ARRAY_SLOT))
+            if (!charge(sizeof(GeomObject) + sizeof(MeshNode) + 2 * HEAP_OVERHEAD + ARRAY_BYTES + 2 * ARRAY_SLOT))
                 break;
             GeomObject* object = new GeomObject();
             objects.add(object);
@@ -376,7 +378,8 @@ void M5FileLoader::parseMeshBlock(MeshBlock& block) {
         case M5Token::SUBMESH_COUNT: {
             i32 n = static_cast<i16>(stream->readShort());
             if (n >= 1) {
-                n = checkedCount(n, 1, "submesh", sizeof(SubmeshData*) + sizeof(SubmeshData) + HEAP_OVERHEAD);
+                n = checkedCount(n, 1, "submesh",
+                                 sizeof(SubmeshData*) + sizeof(SubmeshData) + HEAP_OVERHEAD + ARRAY_BYTES);
                 if (n >= 1) {
                     block.freeSubmeshes();
                     block.submeshes = new SubmeshData*[n];
@@ -568,7 +571,7 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
             skipArrayFrame();
             break;
         case M5Token::KEY_TRACK: {
-            if (!charge(sizeof(KeyTrack) + HEAP_OVERHEAD + ARRAY_SLOT))
+            if (!charge(sizeof(KeyTrack) + HEAP_OVERHEAD + ARRAY_BYTES + ARRAY_SLOT))
                 break;
             KeyTrack* track = new KeyTrack();
             track->value = 0;
