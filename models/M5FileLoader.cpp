@@ -196,7 +196,8 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
         case M5Token::GEOM_OBJECT:
         case M5Token::GEOM_OBJECT_ALT: {
             // With its node and its place in the scene's frames.
-            if (!charge(sizeof(GeomObject) + sizeof(MeshNode) + 2 * HEAP_OVERHEAD + ARRAY_BYTES + 2 * ARRAY_SLOT))
+            if (!charge(sizeof(GeomObject) + sizeof(MeshNode) + 2 * HEAP_OVERHEAD + ARRAY_BYTES +
+                        2 * ARRAY_SLOT))
                 break;
             GeomObject* object = new GeomObject();
             objects.add(object);
@@ -639,7 +640,8 @@ void M5FileLoader::parseMaterial(ModelMaterial& material, int level) {
     for (int depth = 0; nextMember(depth, token);) {
         switch (static_cast<M5Token>(token)) {
         case M5Token::SUBMATERIAL_COUNT: {
-            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "sub-material", sizeof(ModelMaterial));
+            i32 n =
+                checkedCount(static_cast<i16>(stream->readShort()), 1, "sub-material", sizeof(ModelMaterial));
             material.freeSubMaterials();
             if (n > 0)
                 material.subMaterials = new ModelMaterial[n];
@@ -817,7 +819,8 @@ void M5FileLoader::parseBoneList() {
     for (int depth = 0; nextMember(depth, token);) {
         switch (static_cast<M5Token>(token)) {
         case M5Token::BONE_COUNT: {
-            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "bone", sizeof(Bone) + BONE_EXTRA_BYTES);
+            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "bone",
+                                 sizeof(Bone) + BONE_EXTRA_BYTES);
             scene->boneList->freeBones();
             if (n > 0)
                 scene->boneList->bones = new Bone[n];
@@ -909,9 +912,10 @@ void M5FileLoader::buildFrameMeshes(GeomObject& object, MeshNode* node) {
         record.octreeAllowance = nullptr;
         budget = allowance.bytes;
         if (allowance.refused)
-            logLine("WARNING: M5FileLoader - the octree of a mesh in file '%s' is left unsplit: the file is over "
-                    "its memory budget",
-                    fileName.c_str());
+            logLine(
+                "WARNING: M5FileLoader - the octree of a mesh in file '%s' is left unsplit: the file is over "
+                "its memory budget",
+                fileName.c_str());
         // The submesh released the record's vertices and faces.
         credit(static_cast<u64>(record.vertexCount) * sizeof(NormalVertex) +
                static_cast<u64>(record.faceCount) * 3 * sizeof(u16));

@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "FrameReadback.h"
+#include "frontend/TextBox.h"
 #include "graphics/Dx9Driver.h"
 #include "models/Animation.h"
 #include "models/M5Scene.h"
@@ -14,7 +15,6 @@
 #include "models/OcTree.h"
 #include "models/Submesh.h"
 #include "objects/FurnitureObject.h"
-#include "frontend/TextBox.h"
 #include "world/Map.h"
 #include "world/MovementKeys.h"
 #include "world/Player.h"

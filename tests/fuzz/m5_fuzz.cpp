@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t budget = std::min<size_t>(16 * size + 64 * 1024, 64u << 20);
     const size_t allowed = budget + size + 4096;
     if (heap.peak > allowed) {
-        std::fprintf(stderr, "M5 load of %zu bytes took %zu bytes of heap, more than its %zu\n", size, heap.peak,
-                     allowed);
+        std::fprintf(stderr, "M5 load of %zu bytes took %zu bytes of heap, more than its %zu\n", size,
+                     heap.peak, allowed);
         std::abort();
     }
     zoltClearRecordedMessageBoxes();

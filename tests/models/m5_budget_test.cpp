@@ -106,12 +106,7 @@ TEST(M5Budget, CraftedCountsAreRefusedWithinTheBudget) {
     modeltest::Bytes materials = modeltest::header();
     materials.open(M5Token::MATERIAL_LIST).tok(M5Token::MATERIAL_COUNT).i16v(200);
     for (int i = 0; i < 200; ++i)
-        materials.tok(M5Token::MATERIAL)
-            .i16v(i)
-            .u8v(1)
-            .tok(M5Token::SUBMATERIAL_COUNT)
-            .i16v(32767)
-            .close();
+        materials.tok(M5Token::MATERIAL).i16v(i).u8v(1).tok(M5Token::SUBMATERIAL_COUNT).i16v(32767).close();
     materials.close().add(padding(40000));
 
     // Twenty thousand objects of three bytes each, every one a record, a

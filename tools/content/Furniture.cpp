@@ -99,7 +99,15 @@ FurnitureModel table() {
     return f;
 }
 
-enum ChairBone : i16 { CHAIR_ROOT, CHAIR_SEAT, CHAIR_BACK, CHAIR_LEG_FL, CHAIR_LEG_FR, CHAIR_LEG_BL, CHAIR_LEG_BR };
+enum ChairBone : i16 {
+    CHAIR_ROOT,
+    CHAIR_SEAT,
+    CHAIR_BACK,
+    CHAIR_LEG_FL,
+    CHAIR_LEG_FR,
+    CHAIR_LEG_BL,
+    CHAIR_LEG_BR
+};
 
 FurnitureModel chair() {
     FurnitureModel f;
@@ -221,15 +229,15 @@ std::vector<std::string> chairMaskedBones() {
 void writeFurniture(ModuleFolder& folder) {
     for (const FurnitureModel& f : furnitureModels())
         folder.write(f.file, encodeM5(f.model));
-    folder.write("chair.anm",
-                 encodeAnm(CHAIR_ANIMATION_FRAMES, static_cast<int>(chair().model.bones.size()), chairAnimation()));
+    folder.write("chair.anm", encodeAnm(CHAIR_ANIMATION_FRAMES, static_cast<int>(chair().model.bones.size()),
+                                        chairAnimation()));
     folder.write("chair.msk", encodeMsk(chairMaskedBones()));
 
     const int S = 64;
     folder.write("table_oak.tga", encodeTga(paintWoodPlanks(S, rgb(150, 60, 36), 4, false, 21), 24));
     folder.write("chair_wood.tga", encodeTga(paintWoodPlanks(S, rgb(120, 82, 50), 3, true, 22), 24));
     folder.write("chair_cushion.tga", encodeTga(paintCloth(S, rgb(170, 40, 44), 23), 24));
-    folder.write("bench_wood.tga", encodeTga(paintWoodPlanks(S, rgb(140, 112, 72), 2, false, 24), 24));
+    folder.write("bench_wood.tga", encodeTga(paintWoodPlanks(S, rgb(96, 58, 34), 2, false, 24), 24));
     folder.write("cupboard_paint.tga", encodeTga(paintWoodPlanks(S, rgb(60, 92, 160), 5, true, 25), 24));
 }
 

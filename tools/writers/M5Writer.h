@@ -47,9 +47,9 @@ struct M5Submesh {
     i16 subMaterial = 0;
     std::vector<M5Vertex> vertices;
     std::vector<std::array<u16, 3>> faces;
-    std::vector<i16> rigidBones;                         // empty or one per vertex
+    std::vector<i16> rigidBones;                        // empty or one per vertex
     std::vector<std::vector<M5Influence>> blendedBones; // empty or one list per vertex
-    std::vector<Vec3> colors;                            // empty or one per vertex
+    std::vector<Vec3> colors;                           // empty or one per vertex
 };
 
 struct M5Object {
