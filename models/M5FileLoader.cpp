@@ -7,6 +7,7 @@
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
 #include "models/MeshNode.h"
+#include "models/OcTree.h"
 #include "models/Submesh.h"
 
 namespace {
@@ -20,6 +21,31 @@ static_assert(sizeof(NormalVertex) == 8 * sizeof(float), "vertex record of the M
 
 constexpr u8 tok(M5Token t) {
     return static_cast<u8>(t);
+}
+
+// What the heap spends on one allocation besides the bytes asked for, and
+// what a growing Array spends per element it holds (doubling leaves up to
+// twice the room, and old and new storage live together while it grows).
+constexpr u64 HEAP_OVERHEAD = 32;
+constexpr u64 ARRAY_SLOT = 3 * sizeof(void*);
+// An Array starts with room for 16 elements, here always pointers.
+constexpr u64 ARRAY_BYTES = 16 * sizeof(void*) + HEAP_OVERHEAD;
+// A device mesh object, beside its copies of the vertices and indices.
+constexpr u64 MESH_OBJECT_BYTES = 256;
+// Per bone, beyond the Bone itself: the inverse bind matrix, the instance's
+// bone matrix, the animation's pose matrix and its state and mask.
+constexpr u64 BONE_EXTRA_BYTES = 3 * sizeof(Matrix) + 64;
+
+u64 submeshBytes(const SubmeshData& record) {
+    const u64 v = static_cast<u64>(record.vertexCount);
+    const u64 t = static_cast<u64>(record.faceCount);
+    u64 bytes = sizeof(Submesh) + HEAP_OVERHEAD + ARRAY_SLOT;
+    bytes += MESH_OBJECT_BYTES + v * sizeof(NormalVertex) + t * 3 * sizeof(u16) + 3 * HEAP_OVERHEAD;
+    bytes += v * sizeof(Vector3) + HEAP_OVERHEAD;
+    if (record.skin)
+        bytes += v * (2 * sizeof(Vector3) + 2 * sizeof(float)) + 3 * HEAP_OVERHEAD;
+    bytes += sizeof(OcTree) + t * 3 * sizeof(u16) + 2 * HEAP_OVERHEAD;
+    return bytes;
 }
 
 } // namespace
@@ -67,6 +93,8 @@ bool M5FileLoader::blockGoesOn(u8 token, int& depth) {
 }
 
 bool M5FileLoader::nextMember(int& depth, u8& token) {
+    if (refused)
+        return false;
     if (stream->isAtEnd()) {
         if (!reportedTruncation) {
             reportedTruncation = true;
@@ -78,15 +106,41 @@ bool M5FileLoader::nextMember(int& depth, u8& token) {
     return blockGoesOn(token, depth);
 }
 
-int M5FileLoader::checkedCount(i32 n, u32 bytesEach, const char* what) {
-    if (n <= 0)
+u64 m5LoadBudget(u64 fileSize) {
+    const u64 budget = M5_LOAD_BYTES_PER_FILE_BYTE * fileSize + M5_LOAD_BASE_BYTES;
+    return budget < M5_LOAD_MAX_BYTES ? budget : M5_LOAD_MAX_BYTES;
+}
+
+bool M5FileLoader::charge(u64 bytes) {
+    if (refused)
+        return false;
+    if (bytes > budget) {
+        refused = true;
+        logLine("WARNING: M5FileLoader - file '%s' asks for more memory than its size allows; the rest of it "
+                "is refused",
+                fileName.c_str());
+        return false;
+    }
+    budget -= bytes;
+    return true;
+}
+
+void M5FileLoader::chargeString(const std::string& s) {
+    // Short strings live inside their owner, which is charged already.
+    if (s.size() > 15)
+        charge(s.size() + 1 + HEAP_OVERHEAD);
+}
+
+int M5FileLoader::checkedCount(i32 n, u32 bytesEach, const char* what, u64 allocatedEach) {
+    if (n <= 0 || refused)
         return 0;
     u64 need = static_cast<u64>(n) * bytesEach;
-    if (need > stream->remaining() || need > budget) {
+    if (need > stream->remaining()) {
         logLine("WARNING: M5FileLoader - %s count %i does not fit in file '%s'", what, n, fileName.c_str());
         return 0;
     }
-    budget -= need;
+    if (!charge(static_cast<u64>(n) * allocatedEach + HEAP_OVERHEAD))
+        return 0;
     return n;
 }
 
@@ -103,9 +157,8 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
     objects.count = 0;
     stream = &in;
     fileName = name;
-    // Room for what a well-formed file asks (its arrays' data is in it) with
-    // margin; only crafted counts run out.
-    budget = 4 * static_cast<u64>(in.size) + 4096;
+    budget = m5LoadBudget(in.size);
+    refused = false;
     reportedTruncation = false;
 
     if (stream->readByte() == 0) {
@@ -123,9 +176,12 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
     }
     delete scene;
     scene = new M5Scene();
+    charge(sizeof(M5Scene) + HEAP_OVERHEAD + 3 * ARRAY_BYTES);
     stream->readByte();
 
     for (bool done = false; !done;) {
+        if (refused)
+            break;
         u8 token = nextToken();
         switch (static_cast<M5Token>(token)) {
         case M5Token::END:
@@ -139,15 +195,22 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
             break;
         case M5Token::GEOM_OBJECT:
         case M5Token::GEOM_OBJECT_ALT: {
+            // With its node and its place in the scene's frames.
+            if (!charge(sizeof(GeomObject) + sizeof(MeshNode) + 2 * HEAP_OVERHEAD + ARRAY_BYTES +
+                        2 * ARRAY_SLOT))
+                break;
             GeomObject* object = new GeomObject();
             objects.add(object);
             ParseGeometricObject(*object);
             break;
         }
         case M5Token::HELPER_POINT: {
+            if (!charge(sizeof(HelperPoint) + HEAP_OVERHEAD + ARRAY_SLOT))
+                break;
             HelperPoint* point = new HelperPoint();
             point->value = 0;
             point->name = stream->readString();
+            chargeString(point->name);
             Vector3 p = stream->readVector3();
             point->position = Vector3(-p.x, p.z, p.y);
             scene->helperPoints.add(point);
@@ -230,11 +293,16 @@ void M5FileLoader::ParseGeometricObject(GeomObject& object) {
             break;
         case M5Token::OBJECT_NAME:
             object.name = stream->readString();
+            // Once here and once in its node.
+            chargeString(object.name);
+            chargeString(object.name);
             break;
         case M5Token::OBJECT_STRING:
             stream->readString();
             break;
         case M5Token::MESH: {
+            if (!charge(sizeof(MeshBlock) + HEAP_OVERHEAD))
+                break;
             MeshBlock* block = new MeshBlock();
             MeshBlock** tail = &object.firstMeshBlock;
             while (*tail)
@@ -311,7 +379,8 @@ void M5FileLoader::parseMeshBlock(MeshBlock& block) {
         case M5Token::SUBMESH_COUNT: {
             i32 n = static_cast<i16>(stream->readShort());
             if (n >= 1) {
-                n = checkedCount(n, 1, "submesh");
+                n = checkedCount(n, 1, "submesh",
+                                 sizeof(SubmeshData*) + sizeof(SubmeshData) + HEAP_OVERHEAD + ARRAY_BYTES);
                 if (n >= 1) {
                     block.freeSubmeshes();
                     block.submeshes = new SubmeshData*[n];
@@ -368,7 +437,7 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
                 data.vertexCount = n;
                 break;
             }
-            n = checkedCount(n, sizeof(NormalVertex), "vertex");
+            n = checkedCount(n, sizeof(NormalVertex), "vertex", sizeof(NormalVertex));
             data.vertexCount = n;
             if (n > 0)
                 data.vertices = new NormalVertex[n]();
@@ -382,7 +451,7 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
                 data.faceCount = n;
                 break;
             }
-            n = checkedCount(n, 3 * sizeof(u16), "face");
+            n = checkedCount(n, 3 * sizeof(u16), "face", 3 * sizeof(u16));
             data.faceCount = n;
             if (n > 0)
                 data.faces = new u16[static_cast<size_t>(n) * 3]();
@@ -421,6 +490,11 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
             }
             skipArrayFrame();
             data.freeSkin();
+            if (!charge(static_cast<u64>(data.vertexCount) *
+                            (sizeof(SkinInfluence*) + sizeof(SkinInfluence) + sizeof(u16) + sizeof(float) +
+                             3 * HEAP_OVERHEAD) +
+                        HEAP_OVERHEAD))
+                break;
             data.skin = new SkinInfluence*[data.vertexCount]();
             for (int i = 0; i < data.vertexCount; ++i) {
                 SkinInfluence* influence = new SkinInfluence();
@@ -440,8 +514,10 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
             }
             skipArrayFrame();
             data.freeSkin();
+            if (!charge(static_cast<u64>(data.vertexCount) * sizeof(SkinInfluence*) + HEAP_OVERHEAD))
+                break;
             data.skin = new SkinInfluence*[data.vertexCount]();
-            for (int i = 0; i < data.vertexCount; ++i) {
+            for (int i = 0; i < data.vertexCount && !refused; ++i) {
                 u16 bones[SKIN_MAX_INFLUENCES];
                 float weights[SKIN_MAX_INFLUENCES];
                 int kept = 0;
@@ -458,6 +534,8 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
                         ++kept;
                     }
                 }
+                if (!charge(sizeof(SkinInfluence) + kept * (sizeof(u16) + sizeof(float)) + 3 * HEAP_OVERHEAD))
+                    break;
                 SkinInfluence* influence = new SkinInfluence();
                 influence->setCount(kept);
                 float sum = 0.0f;
@@ -484,6 +562,8 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
             }
             skipArrayFrame();
             data.freeColors();
+            if (!charge(static_cast<u64>(data.vertexCount) * sizeof(Color) + HEAP_OVERHEAD))
+                break;
             data.colors = new Color[data.vertexCount];
             for (int i = 0; i < data.vertexCount; ++i) {
                 Vector3 c = stream->readVector3();
@@ -492,6 +572,8 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
             skipArrayFrame();
             break;
         case M5Token::KEY_TRACK: {
+            if (!charge(sizeof(KeyTrack) + HEAP_OVERHEAD + ARRAY_BYTES + ARRAY_SLOT))
+                break;
             KeyTrack* track = new KeyTrack();
             track->value = 0;
             data.keyTracks.add(track);
@@ -508,6 +590,8 @@ void M5FileLoader::parseKeyTrack(KeyTrack& track) {
     u8 token;
     for (int depth = 0; nextMember(depth, token);) {
         if (static_cast<M5Token>(token) == M5Token::TRACK_KEY) {
+            if (!charge(sizeof(TrackKey) + HEAP_OVERHEAD + ARRAY_SLOT))
+                break;
             TrackKey* key = new TrackKey();
             key->value = stream->readShort();
             key->vector = stream->readVector3();
@@ -521,7 +605,7 @@ void M5FileLoader::parseMaterialList() {
     for (int depth = 0; nextMember(depth, token);) {
         switch (static_cast<M5Token>(token)) {
         case M5Token::MATERIAL_COUNT: {
-            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "material");
+            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "material", sizeof(ModelMaterial));
             scene->freeMaterials();
             if (n > 0) {
                 scene->materials = new ModelMaterial[n];
@@ -556,7 +640,8 @@ void M5FileLoader::parseMaterial(ModelMaterial& material, int level) {
     for (int depth = 0; nextMember(depth, token);) {
         switch (static_cast<M5Token>(token)) {
         case M5Token::SUBMATERIAL_COUNT: {
-            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "sub-material");
+            i32 n =
+                checkedCount(static_cast<i16>(stream->readShort()), 1, "sub-material", sizeof(ModelMaterial));
             material.freeSubMaterials();
             if (n > 0)
                 material.subMaterials = new ModelMaterial[n];
@@ -581,6 +666,7 @@ void M5FileLoader::parseMaterial(ModelMaterial& material, int level) {
         }
         case M5Token::MATERIAL_NAME:
             material.name = stream->readString();
+            chargeString(material.name);
             break;
         case M5Token::MATERIAL_CLASS: {
             std::string kind = stream->readString();
@@ -677,6 +763,7 @@ void M5FileLoader::parseMapBlock(ModelMaterial& material, int slot) {
         switch (static_cast<M5Token>(token)) {
         case M5Token::MAP_NAME:
             material.mapNames.mapName = stream->readString();
+            chargeString(material.mapNames.mapName);
             break;
         case M5Token::MAP_BITMAP: {
             std::string s = stream->readString();
@@ -684,8 +771,12 @@ void M5FileLoader::parseMapBlock(ModelMaterial& material, int slot) {
             // only what it has to drop.
             std::string path =
                 s.empty() ? std::string("none") : "textures/" + s.substr(std::min<size_t>(3, s.size()));
-            if (slot < 3)
+            if (slot < 3) {
                 material.mapNames.bitmaps[slot] = path;
+                // Each submesh keeps the slot-0 path as its texture name.
+                chargeString(path);
+                chargeString(path);
+            }
             material.kind = MATERIAL_KIND_BITMAP;
             break;
         }
@@ -719,13 +810,17 @@ void M5FileLoader::parseMapBlock(ModelMaterial& material, int slot) {
 void M5FileLoader::parseBoneList() {
     // A second list replaces the first.
     delete scene->boneList;
+    scene->boneList = nullptr;
+    if (!charge(sizeof(BoneList) + HEAP_OVERHEAD))
+        return;
     scene->boneList = new BoneList();
     nextBone = 0;
     u8 token;
     for (int depth = 0; nextMember(depth, token);) {
         switch (static_cast<M5Token>(token)) {
         case M5Token::BONE_COUNT: {
-            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "bone");
+            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "bone",
+                                 sizeof(Bone) + BONE_EXTRA_BYTES);
             scene->boneList->freeBones();
             if (n > 0)
                 scene->boneList->bones = new Bone[n];
@@ -753,6 +848,7 @@ void M5FileLoader::parseBones() {
         size_t tab = bone.name.rfind('\t');
         if (tab != std::string::npos)
             bone.name.erase(tab);
+        chargeString(bone.name);
         bone.parent = static_cast<i16>(stream->readShort());
         bone.position = stream->readVector3();
         bone.rotation = stream->readVector3();
@@ -794,6 +890,12 @@ void M5FileLoader::buildFrameMeshes(GeomObject& object, MeshNode* node) {
                     record.vertexCount);
             continue;
         }
+        const u64 bytes = submeshBytes(record);
+        if (!charge(bytes)) {
+            logLine("WARNING: Skipping mesh of %i vertices and %i faces: file '%s' is over its memory budget",
+                    record.vertexCount, record.faceCount, fileName.c_str());
+            continue;
+        }
         ModelMaterial* chosen = material;
         if (material->kind == MATERIAL_KIND_MULTI) {
             if (record.subMaterialIndex >= 0 && record.subMaterialIndex < material->subMaterialCount) {
@@ -803,6 +905,19 @@ void M5FileLoader::buildFrameMeshes(GeomObject& object, MeshNode* node) {
                         record.subMaterialIndex, material->subMaterialCount);
             }
         }
+        // The octree takes what it needs from the rest of the budget.
+        OcTreeAllowance allowance{budget};
+        record.octreeAllowance = &allowance;
         node->addSubmesh(new Submesh(record, chosen));
+        record.octreeAllowance = nullptr;
+        budget = allowance.bytes;
+        if (allowance.refused)
+            logLine(
+                "WARNING: M5FileLoader - the octree of a mesh in file '%s' is left unsplit: the file is over "
+                "its memory budget",
+                fileName.c_str());
+        // The submesh released the record's vertices and faces.
+        credit(static_cast<u64>(record.vertexCount) * sizeof(NormalVertex) +
+               static_cast<u64>(record.faceCount) * 3 * sizeof(u16));
     }
 }

@@ -13,6 +13,17 @@ class InStream;
 // Sub-materials nest by recursion; deeper ones are read through and dropped.
 constexpr int M5_MAX_MATERIAL_DEPTH = 16;
 
+// What one file may make the reader allocate, in bytes, for everything it
+// builds from the file (records, submeshes with their copies and octrees,
+// the skeleton and what a model instance makes for it): a multiple of the
+// file's size plus a little for the smallest files, and never more than the
+// cap. A well-formed file needs a few bytes per byte of its own; what a
+// crafted one asks for beyond the budget is refused.
+constexpr u64 M5_LOAD_BYTES_PER_FILE_BYTE = 16;
+constexpr u64 M5_LOAD_BASE_BYTES = 64 * 1024;
+constexpr u64 M5_LOAD_MAX_BYTES = 64ull * 1024 * 1024;
+u64 m5LoadBudget(u64 fileSize);
+
 class M5FileLoader {
   public:
     M5FileLoader() = default;
@@ -57,14 +68,22 @@ class M5FileLoader {
     // the file can hold (bytesEach bytes of it per element) and against
     // what the file has already been granted: 0 with a warning when it does
     // not fit, 0 for negative values.
-    int checkedCount(i32 n, u32 bytesEach, const char* what);
+    int checkedCount(i32 n, u32 bytesEach, const char* what, u64 allocatedEach);
+    // Takes bytes from the file's allocation budget before they are
+    // allocated; false once it is spent, after which the rest of the file
+    // is not read.
+    bool charge(u64 bytes);
+    void chargeString(const std::string& s);
+    // Gives back what was charged for memory released during the load.
+    void credit(u64 bytes) { budget += bytes; }
     void skipArrayFrame();
     // A material block read through without keeping anything, nested
     // sub-materials included, without recursion.
     void skipMaterialBlock();
 
     std::string fileName;
-    u64 budget = 0; // elements the remaining counts may still ask for, in file bytes
+    u64 budget = 0; // bytes the rest of the load may still allocate
+    bool refused = false;
     bool reportedTruncation = false;
     int nextBone = 0;
 };

@@ -14,6 +14,7 @@
 #include "graphics/VertexFormats.h"
 
 class MeshNode;
+struct OcTreeAllowance;
 
 constexpr u8 M5_BINARY_MARKER = 138;
 // Blended influences at or below this weight are dropped.
@@ -227,6 +228,9 @@ class SubmeshData {
     SkinInfluence** skin = nullptr;   // vertexCount pointers, each possibly null
     Color* colors = nullptr;          // vertexCount
     Array<KeyTrack*> keyTracks;       // owned
+    // What the octree of the submesh built from this record may allocate;
+    // null for no limit. Set by the reader while it builds the submesh.
+    OcTreeAllowance* octreeAllowance = nullptr;
 };
 
 struct MeshBlock {

@@ -58,13 +58,33 @@ bool OcTree::needsSplit() const {
     return diagonal >= OCTREE_SPLIT_DIAGONAL && triangleCount >= OCTREE_SPLIT_MIN_TRIANGLES;
 }
 
+namespace {
+constexpr u64 HEAP_OVERHEAD = 32;
+u64 listBytes(i32 triangles) {
+    return static_cast<u64>(triangles > 0 ? triangles : 0) * 3 * sizeof(u16);
+}
+} // namespace
+
 void OcTree::split() {
-    splitAt(depth);
+    splitAt(depth, nullptr);
 }
 
-void OcTree::splitAt(int level) {
+void OcTree::split(OcTreeAllowance& allowance) {
+    splitAt(depth, &allowance);
+}
+
+void OcTree::splitAt(int level, OcTreeAllowance* allowance) {
     if (level >= OCTREE_MAX_DEPTH)
         return;
+    // Eight children, each with a list as long as this node's.
+    const u64 cost = 8 * (sizeof(OcTree) + listBytes(triangleCount) + 2 * HEAP_OVERHEAD);
+    if (allowance) {
+        if (cost > allowance->bytes) {
+            allowance->refused = true;
+            return;
+        }
+        allowance->bytes -= cost;
+    }
     const Vector3 lo = box.min;
     const Vector3 hi = box.max;
     const Vector3 c = box.getCenter();
@@ -106,20 +126,38 @@ void OcTree::splitAt(int level) {
                 delete undone;
                 undone = nullptr;
             }
+            if (allowance)
+                allowance->bytes += cost;
             return;
         }
     }
 
     delete[] triangles;
     triangles = nullptr;
+    if (allowance)
+        allowance->bytes += listBytes(triangleCount);
     leaf = 0;
+    // Every child is trimmed before any is split further, so that no list
+    // as long as this node's waits beside a deeper split. An empty child
+    // keeps its box and no list.
+    for (OcTree* child : children) {
+        const u64 before = listBytes(child->capacity);
+        if (child->triangleCount < 1) {
+            delete[] child->triangles;
+            child->triangles = nullptr;
+            child->capacity = 0;
+        } else {
+            child->shrink();
+        }
+        if (allowance)
+            allowance->bytes += before - listBytes(child->capacity);
+    }
     for (OcTree* child : children) {
         if (child->triangleCount < 1)
             continue;
-        child->shrink();
         child->computeBounds();
         if (child->needsSplit())
-            child->splitAt(level + 1);
+            child->splitAt(level + 1, allowance);
     }
 }
 

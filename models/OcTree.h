@@ -16,6 +16,13 @@ constexpr int OCTREE_SPLIT_MIN_TRIANGLES = 21;
 // as its parent's, so nothing else bounds the depth of a crafted mesh.
 constexpr int OCTREE_MAX_DEPTH = 32;
 
+// Bytes a tree may still allocate while it is built; a split that would
+// need more is not made and refused is set.
+struct OcTreeAllowance {
+    u64 bytes = 0;
+    bool refused = false;
+};
+
 class OcTree {
   public:
     OcTree() = default;
@@ -31,6 +38,9 @@ class OcTree {
     bool addTriangle(u16 a, u16 b, u16 c);
     bool needsSplit() const;
     void split();
+    // The same split, taking every node and list it makes from the allowance
+    // and giving back what it releases.
+    void split(OcTreeAllowance& allowance);
     void shrink();        // the list to exactly the triangles held
     void computeBounds(); // tight box of the triangles' corners, no padding
     void destroy();       // the list and the children
@@ -50,5 +60,5 @@ class OcTree {
     i32 depth = 0; // 0 at the root
 
   private:
-    void splitAt(int level);
+    void splitAt(int level, OcTreeAllowance* allowance);
 };

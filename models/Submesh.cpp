@@ -58,7 +58,7 @@ void Submesh::build(SubmeshData& record) {
     colors = record.colors;
     record.colors = nullptr;
     createBuffers(record);
-    buildOctree(record.faces);
+    buildOctree(record.faces, record.octreeAllowance);
 }
 
 void Submesh::createBuffers(SubmeshData& record) {
@@ -94,7 +94,7 @@ void Submesh::computeBoundingBox() {
         bounds.extend(positions[i]);
 }
 
-void Submesh::buildOctree(const u16* faces) {
+void Submesh::buildOctree(const u16* faces, OcTreeAllowance* allowance) {
     computeBoundingBox();
     int triangles = indexCount / 3;
     octree = new OcTree();
@@ -102,8 +102,12 @@ void Submesh::buildOctree(const u16* faces) {
                  positions, vertexCount, triangles, OCTREE_ROOT_MAX_TRIANGLES);
     for (int i = 0; faces && i < triangles; ++i)
         octree->addTriangle(faces[3 * i], faces[3 * i + 1], faces[3 * i + 2]);
-    if (octree->needsSplit())
-        octree->split();
+    if (octree->needsSplit()) {
+        if (allowance)
+            octree->split(*allowance);
+        else
+            octree->split();
+    }
 }
 
 void Submesh::applyRenderStates() {

@@ -14,6 +14,7 @@ class Mesh;
 class MeshNode;
 class ModelMaterial;
 class OcTree;
+struct OcTreeAllowance;
 class SubmeshData;
 struct SkinInfluence;
 
@@ -32,7 +33,8 @@ class Submesh {
     void build(SubmeshData& record);
     void createBuffers(SubmeshData& record);
     void computeBoundingBox();
-    void buildOctree(const u16* faces);
+    // Within the allowance when one is given.
+    void buildOctree(const u16* faces, OcTreeAllowance* allowance = nullptr);
 
     void applyRenderStates();
     void render();

@@ -3,6 +3,7 @@
 #include "DemoModule.h"
 
 #include "content/Critters.h"
+#include "content/Furniture.h"
 #include "content/LevelKit.h"
 #include "content/Paint.h"
 #include "content/PixelFont.h"
@@ -252,6 +253,7 @@ void writeCommonAssets(ModuleFolder& folder) {
     writeCursorImages(folder);
     writeScreens(folder);
     writeAttacks(folder);
+    writeFurniture(folder);
 }
 
 } // namespace datagen

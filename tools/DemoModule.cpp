@@ -4,6 +4,7 @@
 // (31, 2) of level 1 looking south (+y), where the engine puts him.
 #include "DemoModule.h"
 
+#include "content/DemoFurniture.h"
 #include "content/LevelKit.h"
 #include "writers/ConfigWriter.h"
 #include "writers/WorldListWriters.h"
@@ -157,7 +158,7 @@ Level upperHalls() {
                          "who made these halls and never left them.", 0));
     // the dais has no wall of its own: the plaque hangs on the room's east wall beside it
     k.add(makePlaque(onWall(38, 19, 2, 2, 8), "plaque.tga", "Rest, builder. ", "Your stones still stand."));
-    k.add(makeFurniture(placed(25, 22, 4, 3, heightOnFloor(2), 2), "chair", "chair.tga", ""));
+    k.add(makeFurniture(placed(25, 22, 4, 3, heightOnFloor(2), 2), "chair", "chair.tga", "chair.m5"));
     k.add(makeScenery(placed(38, 15, 4, 3, heightOnFloor(2)), "a", "barrel", "barrels", "barrel.tga"));
     k.add(torch(24, 19, 6, 2));
     k.add(torch(38, 21, 2, 2));
@@ -274,6 +275,7 @@ Level upperHalls() {
     k.add(makeTrap(placed(32, 37, 4, 3, heightOnFloor(4)), LINK_STAIRS_DOWN, TRAP_TELEPORT, {2, 10, 11}));
     k.add(makePlaque(onWall(33, 38, 0, 4, 8), "plaque.tga", "Down to the caves. ", "Mind the river."));
     k.add(torch(35, 36, 2, 4));
+    addUpperHallFurniture(k);
     return k.level();
 }
 

@@ -285,9 +285,13 @@ class LevelGenerator {
                 k_.add(makeAnimated(spot(x, y), "brazier",
                                     {"torch_0.tga", "torch_1.tga", "torch_2.tga", "torch_3.tga"}));
                 break;
-            case 8:
-                k_.add(makeFurniture(spot(x, y), "chair", "chair.tga", ""));
+            case 8: {
+                // one of the four furniture models, by place
+                const char* kinds[4] = {"chair", "table", "bench", "cupboard"};
+                const std::string kind = kinds[(x + y) % 4];
+                k_.add(makeFurniture(spot(x, y), kind, "chair.tga", kind + ".m5"));
                 break;
+            }
             case 9: {
                 // a move trigger and the text it fires
                 u32 link = nextLink_++;

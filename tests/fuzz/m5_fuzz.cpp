@@ -1,11 +1,17 @@
 // The M5 model reader on arbitrary bytes, without a graphics device (the
 // submeshes keep their memory copies). Whatever it reads must hold
 // together: every kept face index lies below its submesh's vertex count, and
-// a skeleton's bind pose and animation start can be computed.
+// a skeleton's bind pose and animation start can be computed. The heap the
+// load takes is counted through operator new: past the budget the input's
+// size gives the reader (and the strings it reads, never longer than the
+// input) the target stops.
 #include <zolt_platform/win_testing.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "core/Stream.h"
 #include "models/Animation.h"
@@ -16,6 +22,37 @@
 #include "models/Submesh.h"
 
 namespace {
+
+struct HeapCount {
+    bool on = false;
+    size_t live = 0, peak = 0;
+};
+HeapCount heap;
+constexpr size_t HEADER = 16; // the size, keeping new's alignment
+constexpr size_t UNCOUNTED = static_cast<size_t>(-1);
+
+void* countedNew(size_t n) {
+    void* p = std::malloc(n + HEADER);
+    if (!p)
+        throw std::bad_alloc();
+    *static_cast<size_t*>(p) = heap.on ? n : UNCOUNTED;
+    if (heap.on) {
+        heap.live += n;
+        if (heap.live > heap.peak)
+            heap.peak = heap.live;
+    }
+    return static_cast<char*>(p) + HEADER;
+}
+
+void countedDelete(void* q) {
+    if (!q)
+        return;
+    void* p = static_cast<char*>(q) - HEADER;
+    const size_t n = *static_cast<size_t*>(p);
+    if (n != UNCOUNTED && heap.live >= n)
+        heap.live -= n;
+    std::free(p);
+}
 
 void check(bool ok) {
     if (!ok)
@@ -40,7 +77,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InStream in(data, static_cast<u32>(size));
     M5FileLoader loader;
+    heap.live = heap.peak = 0;
+    heap.on = true;
     M5Scene* scene = loader.loadFromStream(in, "fuzz.m5");
+    heap.on = false;
+    // The reader's promise, written out here so that loosening it shows:
+    // 16 bytes per input byte and 64 KiB, never past 64 MiB, and the strings
+    // it reads on top.
+    const size_t budget = std::min<size_t>(16 * size + 64 * 1024, 64u << 20);
+    const size_t allowed = budget + size + 4096;
+    if (heap.peak > allowed) {
+        std::fprintf(stderr, "M5 load of %zu bytes took %zu bytes of heap, more than its %zu\n", size,
+                     heap.peak, allowed);
+        std::abort();
+    }
     zoltClearRecordedMessageBoxes();
     if (!scene)
         return 0;
@@ -56,4 +106,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     delete scene;
     return 0;
+}
+
+void* operator new(size_t n) {
+    return countedNew(n);
+}
+void* operator new[](size_t n) {
+    return countedNew(n);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return countedNew(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return countedNew(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept {
+    countedDelete(p);
+}
+void operator delete[](void* p) noexcept {
+    countedDelete(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    countedDelete(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    countedDelete(p);
 }
