@@ -79,6 +79,7 @@ std::string grubnikCode() {
 .set MENU 0x0100
 .set FLAGS 0x0108
 .set SUBMENU 0x0110
+.set QUEST_DONE 0x0120  ; the quest flag as last read or set
 START
 PUSHFP
 SP_TO_FP
@@ -92,6 +93,9 @@ ADD
 STO
 )" + setLocal(3, "QUEST") +
         call("get_quest", {local(3)}) + R"(
+PUSHI QUEST_DONE
+PUSH_REG
+STO
 PUSH_REG
 PUSHI $npc_talkedto
 FETCH_MEM
@@ -236,8 +240,8 @@ wrongWord:
 JMP menu
 rightWord:
 )" + setLocal(4, "1") +
-        call("set_quest", {local(4), local(3)}) + setLocal(4, std::to_string(SCENERY_ITEM_KIND)) +
-        call("take_from_npc", {local(4)}) + R"(
+        call("set_quest", {local(4), local(3)}) + "PUSHI QUEST_DONE\nPUSHI 1\nSTO\n" +
+        setLocal(4, std::to_string(SCENERY_ITEM_KIND)) + call("take_from_npc", {local(4)}) + R"(
 PUSH_REG
 PUSHI 2
 TSTEQ
@@ -282,18 +286,11 @@ PUSHI APPLE_GIVEN
 FETCH_MEM
 NOT
 STO
-PUSHFP
-SP_TO_FP
-PUSHI 1
-ADDSP
-)" + setLocal(1, "QUEST") +
-        call("get_quest", {local(1)}) + R"(
-FP_TO_SP
-POPFP
 PUSHI FLAGS
 PUSHI 3
 OFFSET
-PUSH_REG
+PUSHI QUEST_DONE
+FETCH_MEM
 NOT
 STO
 PUSHI FLAGS
