@@ -163,7 +163,7 @@ int prefixesInOrder(const std::vector<std::string>& lines, const std::vector<std
     return static_cast<int>(at);
 }
 
-TEST(Talk, PlayerTalksWithGrubnikTwiceThroughMenusATypedWordAndPages) {
+TEST(PlayerTalk, WithGrubnikTwiceThroughMenusATypedWordAndPages) {
     testsupport::TempDir dir;
     Script s;
     s.at(5, "capture before.png")
