@@ -954,13 +954,18 @@ void FrontEnd::updateConversation() {
         addConversationText(typedText, UI_PALETTE[2]);
         conversationState = CONVERSATION_RUNNING;
     }
-    // The machine itself ends code that runs on without ever waiting for the
-    // player, so this loop always ends.
-    while (conversationState == CONVERSATION_RUNNING && dialogVM->step()) {
+    // The machine ends code that never waits for the player by itself after
+    // its own count of steps; within a frame the budget bounds it.
+    for (int steps = 0; steps < CONVERSATION_STEPS_PER_FRAME && conversationState == CONVERSATION_RUNNING;
+         ++steps) {
+        if (!dialogVM->step())
+            break;
     }
     if (!dialogVM->halted)
         return;
     if (textUnacknowledged) {
+        if (conversationState != CONVERSATION_WAIT_CLICK)
+            pageDrawn = false;
         conversationState = CONVERSATION_WAIT_CLICK;
         return;
     }
@@ -980,17 +985,36 @@ void FrontEnd::endConversation() {
     mode = MODE_GAME;
 }
 
+namespace {
+
+// A box whose font is missing shows no line at all; paging it would never
+// get anywhere, so it has no page left to show.
+bool hasPageLeft(const TextBox* box) {
+    return box->visibleLines > 0 && box->hasMore();
+}
+
+} // namespace
+
 void FrontEnd::onConversationClick(bool pressed) {
-    (void)pressed; // press and release alike
-    if (conversationState != CONVERSATION_WAIT_CLICK)
+    // A click is a press and a release: only the press counts, so one click
+    // turns one page. A page not drawn yet (two clicks within one frame) is
+    // not skipped.
+    if (!pressed || conversationState != CONVERSATION_WAIT_CLICK || !pageDrawn)
         return;
-    if (conversationScroll->hasMore())
+    bool paged = false;
+    if (hasPageLeft(conversationScroll)) {
         conversationScroll->nextPage();
-    if (messageScroll->hasMore())
+        paged = true;
+    }
+    if (hasPageLeft(messageScroll)) {
         messageScroll->nextPage();
-    // Read only once the last page is up: text longer than two windows would
-    // otherwise end the conversation before its later pages were shown.
-    if (!conversationScroll->hasMore() && !messageScroll->hasMore())
+        paged = true;
+    }
+    // The last page has been on screen: this click ends the conversation at
+    // the next update.
+    if (paged)
+        pageDrawn = false;
+    else
         textUnacknowledged = false;
 }
 
@@ -1011,6 +1035,8 @@ void FrontEnd::renderConversation() {
     const float at[2] = {28.0f * scaleX, 340.0f * scaleY};
     messageScroll->render(at);
     cursors[0]->drawAtMouse(false);
+    if (conversationState == CONVERSATION_WAIT_CLICK)
+        pageDrawn = true;
 }
 
 void FrontEnd::renderConversationBox() {

@@ -150,7 +150,12 @@ class FrontEnd {
     void updateConversation();
     void renderConversation();
     void renderConversationBox();
+    // A press turns the page shown (the release of the same click does
+    // nothing); once the last page has been on screen, a press ends the talk.
     void onConversationClick(bool pressed);
+    // Steps of the machine in one frame; a longer computation goes on in the
+    // next frame, so no frame stalls on it.
+    static constexpr int CONVERSATION_STEPS_PER_FRAME = 20000;
 
     // The render state of every 2-D screen: no depth, no lighting, alpha
     // blending, point filtering.
@@ -186,6 +191,9 @@ class FrontEnd {
     std::string npcHeadTexture;
     std::string npcNameText;
     bool textUnacknowledged = false;
+    // The page the scrolls show has been drawn since it came up: only then
+    // may a click move on from it.
+    bool pageDrawn = false;
     Array<AnswerItem*>* answers = nullptr;
     UWDialogVM* dialogVM = nullptr;
     TextBox* conversationScroll = nullptr; // owned

@@ -38,6 +38,7 @@ u32 (*HashTableInputDriver::repeatClock)() = systemMilliseconds;
 
 HashTableInputDriver::HashTableInputDriver() : bindings(nullptr), range(nullptr) {
     mouse[0] = mouse[1] = mouse[2] = 0.0;
+    std::memset(releasedEarly, 0, sizeof(releasedEarly));
     reset();
 }
 
@@ -87,11 +88,15 @@ void HashTableInputDriver::releaseAll(u32 userData) {
     for (u16 code = 0; code < BUTTON_COUNT; ++code) {
         if (!state[code] || isModifierKey(code) || code == MOUSE_WHEEL_UP || code == MOUSE_WHEEL_DOWN)
             continue;
+        releasedEarly[code] = 1;
         dispatchButton(userData, code, false, 0, false);
     }
-    for (const ModifierKey& m : kModifierKeys)
-        if (state[m.code])
+    for (const ModifierKey& m : kModifierKeys) {
+        if (state[m.code]) {
+            releasedEarly[m.code] = 1;
             dispatchButton(userData, m.code, false, 0, false);
+        }
+    }
     std::memset(pressedSince, 0, sizeof(pressedSince));
 }
 
@@ -176,6 +181,12 @@ void HashTableInputDriver::dispatchButton(u32 userData, u16 code, bool down, u32
         logLine("ERROR: Button %i is invalid.", code);
         return;
     }
+    if (!down && !state[code] && releasedEarly[code]) {
+        releasedEarly[code] = 0;
+        return;
+    }
+    if (down)
+        releasedEarly[code] = 0;
     if (code != MOUSE_WHEEL_UP && code != MOUSE_WHEEL_DOWN && (state[code] != 0) == down) {
         logLine("WARNING: Double event on button %d.", code);
         return;

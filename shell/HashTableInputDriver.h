@@ -52,4 +52,8 @@ class HashTableInputDriver : public InputInterface {
     u32 pressTime[KEY_CODE_COUNT];
     u32 lastRepeat[KEY_CODE_COUNT];
     double mouse[3];
+    // Buttons that releaseAll let go of while the device still held them:
+    // the device's own release of such a button follows later and is the
+    // same release, so it is dropped without a word.
+    u8 releasedEarly[BUTTON_COUNT];
 };

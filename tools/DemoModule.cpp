@@ -4,6 +4,7 @@
 // (31, 2) of level 1 looking south (+y), where the engine puts him.
 #include "DemoModule.h"
 
+#include "content/Conversations.h"
 #include "content/DemoFurniture.h"
 #include "content/LevelKit.h"
 #include "writers/ConfigWriter.h"
@@ -407,6 +408,7 @@ GeneratedModule writeDemoModule(const std::string& programDir) {
 
     ModuleFolder folder(programDir + "/uw1module");
     writeCommonAssets(folder);
+    writeConversations(folder, demoConversations());
     return writeLevels(folder, demoLevels(), "demo_level");
 }
 

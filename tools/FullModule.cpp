@@ -4,6 +4,7 @@
 // run identical.
 #include "DemoModule.h"
 
+#include "content/Conversations.h"
 #include "content/LevelKit.h"
 #include "content/Paint.h"
 
@@ -267,6 +268,7 @@ class LevelGenerator {
                 p.homeY = static_cast<u8>(y);
                 p.privateVariables = {static_cast<u16>(roomIndex), 0};
                 p.headImage = pack == 1 ? "head_goblin.tga" : "head_goblin_grey.tga";
+                p.conversationFile = FULL_MODULE_CONVERSATION;
                 c.part = std::move(p);
                 for (int n = rng_.range(0, 2); n > 0; --n)
                     c.children.push_back(randomItem(spot(x, y)));
@@ -402,6 +404,7 @@ std::vector<Level> fullLevels() {
 GeneratedModule writeFullModule(const std::string& path) {
     ModuleFolder folder(path);
     writeCommonAssets(folder);
+    writeConversations(folder, fullModuleConversations());
     return writeLevels(folder, fullLevels(), "full_level");
 }
 

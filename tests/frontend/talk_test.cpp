@@ -50,9 +50,29 @@ class Talk : public GameTest {
         ASSERT_TRUE(zoltDinputInjectKey(dik, false));
         frame();
     }
+    // One frame as the application runs it: the update, then the drawing.
     void frame() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         fe->update();
+        fe->render();
+    }
+    // A program that says one text of many windows and halts.
+    void writeLongSpeech(const std::string& name) {
+        CodeFile f;
+        f.function("print", 1);
+        std::string speech;
+        for (int i = 0; i < 600; ++i)
+            speech += "word" + std::to_string(i) + " ";
+        f.string(speech);
+        print(f, 0);
+        f.op(Op::EXIT);
+        writeFile(name, f.bytes());
+    }
+    int countLines(const std::string& text) {
+        int n = 0;
+        for (const std::string& l : lines())
+            n += l.find(text) != std::string::npos;
+        return n;
     }
     std::vector<std::string> text(TextBox* box) {
         std::vector<std::string> out;
@@ -183,29 +203,151 @@ TEST_F(Talk, NoFileOrAWrongFirstByteGivesNoConversation) {
 }
 
 TEST_F(Talk, LongLastTextIsPagedToItsEndBeforeTheConversationEnds) {
-    CodeFile f;
-    f.function("print", 1);
-    // One text of many windows: each new text shows its own first lines.
-    std::string speech;
-    for (int i = 0; i < 600; ++i)
-        speech += "word" + std::to_string(i) + " ";
-    f.string(speech);
-    print(f, 0);
-    f.op(Op::EXIT);
-    writeFile("long.cnv", f.bytes());
+    writeLongSpeech("long.cnv");
     fe->startConversation(&critter);
-    fe->updateConversation();
+    frame();
     ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
     ASSERT_TRUE(fe->conversationScroll->hasMore());
     int clicks = 0;
+    bool lastPageDrawn = false;
     while (fe->mode == MODE_CONVERSATION && clicks < 100) {
-        EXPECT_TRUE(fe->conversationScroll->hasMore() || fe->textUnacknowledged);
+        // What the frame before the click drew: the last page must be among it.
+        lastPageDrawn = !fe->conversationScroll->hasMore();
         fe->onFirstButton(true);
         ++clicks;
-        fe->updateConversation();
+        fe->update();
+        if (fe->mode == MODE_CONVERSATION)
+            fe->render();
     }
     EXPECT_GT(clicks, 2) << "one click per page";
-    EXPECT_FALSE(fe->conversationScroll->hasMore()) << "the last page was shown";
+    EXPECT_TRUE(lastPageDrawn) << "the last page was on screen before the end";
+    EXPECT_EQ(fe->mode, MODE_GAME);
+}
+
+TEST_F(Talk, OneQuickClickTurnsOnePageAndEachPageStaysUntilAClick) {
+    writeLongSpeech("long.cnv");
+    fe->startConversation(&critter);
+    frame();
+    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
+    const int window = fe->conversationScroll->visibleLines;
+    ASSERT_GT(window, 0);
+    const int pages = (fe->conversationScroll->lines.count + window - 1) / window;
+    ASSERT_GE(pages, 3);
+    // Idle frames turn nothing.
+    const int first = fe->conversationScroll->firstLine;
+    frame();
+    frame();
+    EXPECT_EQ(fe->conversationScroll->firstLine, first);
+    // Two clicks within one frame: the second would skip a page nobody saw.
+    zoltDinputInjectMouseButton(0, true);
+    zoltDinputInjectMouseButton(0, false);
+    zoltDinputInjectMouseButton(0, true);
+    zoltDinputInjectMouseButton(0, false);
+    frame();
+    EXPECT_EQ(fe->conversationScroll->firstLine, first + window) << "press and release turn one page";
+    int shown = 2;
+    while (fe->conversationScroll->hasMore()) {
+        zoltDinputInjectMouseButton(0, true);
+        zoltDinputInjectMouseButton(0, false);
+        frame();
+        ++shown;
+        ASSERT_LE(shown, pages + 1);
+    }
+    EXPECT_EQ(fe->mode, MODE_CONVERSATION) << "the last page stays until a click";
+    frame();
+    EXPECT_EQ(fe->mode, MODE_CONVERSATION);
+    zoltDinputInjectMouseButton(1, true); // the second button pages alike
+    zoltDinputInjectMouseButton(1, false);
+    frame();
+    EXPECT_EQ(fe->mode, MODE_GAME);
+    EXPECT_TRUE(critter.talkedTo);
+}
+
+TEST_F(Talk, ScrollThatCanShowNoLineStillLetsTheConversationEnd) {
+    // The conversation scroll with a font that is not there: no line height,
+    // no visible line, and more text than it can ever show.
+    delete fe->conversationScroll;
+    const float size[2] = {328.0f, 165.0f};
+    fe->conversationScroll = new TextBox(size, "no_such_font");
+    ASSERT_EQ(fe->conversationScroll->visibleLines, 0);
+    writeLongSpeech("long.cnv");
+    fe->startConversation(&critter);
+    frame();
+    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
+    ASSERT_TRUE(fe->conversationScroll->hasMore());
+    fe->onFirstButton(true);
+    frame();
+    EXPECT_EQ(fe->mode, MODE_GAME);
+}
+
+TEST_F(Talk, LongComputationRunsOnAcrossFramesWithinItsBudget) {
+    // Counts to 30,000 in a loop (six steps a turn), then speaks and halts.
+    CodeFile f;
+    f.function("print", 1);
+    f.string("Done counting.");
+    f.store(0x80, 0);
+    const u16 loop = u16(f.code.size());
+    f.op(Op::PUSHI, 0x80).op(Op::PUSHI, 0x80).op(Op::FETCH_MEM).op(Op::PUSHI, 1).op(Op::ADD).op(Op::STO);
+    f.op(Op::PUSHI, 0x80).op(Op::FETCH_MEM).op(Op::PUSHI, 30000).op(Op::TSTLT);
+    f.op(Op::BNE, u16(loop - (f.code.size() + 1)));
+    print(f, 0);
+    f.op(Op::EXIT);
+    writeFile("count.cnv", f.bytes());
+    fe->startConversation(&critter);
+    int frames = 0;
+    while (fe->dialogVM && !fe->dialogVM->halted && frames < 100) {
+        const int before = fe->dialogVM->stepsWithoutPlayer;
+        frame();
+        ++frames;
+        ASSERT_NE(fe->dialogVM, nullptr);
+        EXPECT_LE(fe->dialogVM->stepsWithoutPlayer - before, FrontEnd::CONVERSATION_STEPS_PER_FRAME);
+    }
+    const int steps = fe->dialogVM->stepsWithoutPlayer;
+    EXPECT_GT(steps, 30000 * 6);
+    EXPECT_GE(frames, steps / FrontEnd::CONVERSATION_STEPS_PER_FRAME) << "no frame took more than its budget";
+    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
+    EXPECT_EQ(fe->conversationScroll->lines.back(), " Done counting.");
+    fe->onFirstButton(true);
+    frame();
+    EXPECT_EQ(fe->mode, MODE_GAME);
+}
+
+TEST_F(Talk, EndlessLoopIsStillStoppedAfterItsMillionSteps) {
+    CodeFile f;
+    f.op(Op::BRA, 0xFFFF); // a branch onto itself
+    writeFile("endless.cnv", f.bytes());
+    fe->startConversation(&critter);
+    frame();
+    ASSERT_NE(fe->dialogVM, nullptr);
+    EXPECT_EQ(fe->dialogVM->stepsWithoutPlayer, FrontEnd::CONVERSATION_STEPS_PER_FRAME);
+    EXPECT_EQ(fe->conversationState, CONVERSATION_RUNNING);
+    // The frames in between do the same; jump to the last of them.
+    fe->dialogVM->stepsWithoutPlayer = UWDialogVM::MAX_STEPS_WITHOUT_PLAYER - 10;
+    frame();
+    EXPECT_EQ(fe->mode, MODE_GAME) << "halted without text: the conversation is over";
+    EXPECT_EQ(fe->dialogVM, nullptr);
+    EXPECT_EQ(countLines("steps without waiting for the player, conversation stopped"), 1);
+}
+
+TEST_F(Talk, ReturnEndingATypedAnswerIsOneKeyEvent) {
+    CodeFile f;
+    f.function("babl_ask", 3);
+    f.op(Op::PUSHI, 0).op(Op::CALLI, 3).op(Op::POP).op(Op::EXIT);
+    writeFile("ask.cnv", f.bytes());
+    fe->startConversation(&critter);
+    frame();
+    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_TEXT);
+    key(30);
+    // Down and up within one poll, as a quick key press arrives.
+    ASSERT_TRUE(zoltDinputInjectKey(28, true));
+    ASSERT_TRUE(zoltDinputInjectKey(28, false));
+    frame();
+    frame();
+    EXPECT_EQ(fe->mode, MODE_CONVERSATION) << "the typed text is unread";
+    EXPECT_EQ(fe->conversationScroll->lines.back(), " a");
+    EXPECT_EQ(countLines("Double event"), 0);
+    fe->onFirstButton(true);
+    frame();
     EXPECT_EQ(fe->mode, MODE_GAME);
 }
 

@@ -322,6 +322,31 @@ TEST(InputDriverState, SetBindingsReleasesThroughTheOldTableThenForgets) {
     EXPECT_TRUE(calls().empty());
 }
 
+TEST(InputDriverState, DeviceReleaseAfterReleaseAllIsTheSameReleaseNotASecond) {
+    CapturedLog log;
+    KeyBindingTable table;
+    table.bind(A, &record<'a'>);
+    table.addListener(&record<'l'>);
+    BareDriver driver;
+    driver.setBindings(&table, 0);
+    driver.dispatchButton(0, A, true, 1, false);
+    driver.dispatchButton(0, 42, true, 1, false); // left Shift
+    calls().clear();
+    driver.releaseAll(0);
+    EXPECT_EQ(3u, calls().size()) << "A through its handler and the listener, Shift through the listener";
+    calls().clear();
+    // The device lets go of the keys afterwards: nothing more happens.
+    driver.dispatchButton(0, A, false, 2, false);
+    driver.dispatchButton(0, 42, false, 2, false);
+    EXPECT_TRUE(calls().empty());
+    // Pressed and released again, each key behaves as ever, doubles included.
+    driver.dispatchButton(0, A, true, 3, false);
+    driver.dispatchButton(0, A, false, 4, false);
+    driver.dispatchButton(0, A, false, 5, false);
+    EXPECT_EQ(4u, calls().size());
+    EXPECT_EQ(std::vector<std::string>{"WARNING: Double event on button 30."}, log.lines());
+}
+
 TEST(InputDriverState, WasPressedIsClearedByTheRead) {
     BareDriver driver;
     EXPECT_FALSE(driver.wasPressed(A));

@@ -1,0 +1,261 @@
+// The real program, headless on the demo module, as a player talks with
+// Grubnik: a few steps toward him across the great room, talk mode, a click
+// on him, menu answers by number key, a typed word, the long farewell paged
+// to its end; then a second talk with its changed greeting.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stb/stb_image.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../shell/LogLines.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Box {
+    int x0, y0, x1, y1;
+};
+// Where the screens put things at 640 x 400.
+const Box CONVERSATION_SCROLL{114, 102, 442, 275};
+const Box BACKPACK{466, 195, 630, 275};
+const Box VIEW{100, 30, 450, 280};
+const Box HEAD{112, 38, 170, 96}; // the critter's head on the conversation screen
+
+struct Frame {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    bool load(const std::string& path) {
+        int n = 0;
+        unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
+        if (!px)
+            return false;
+        rgb.assign(px, px + static_cast<size_t>(w) * h * 3);
+        stbi_image_free(px);
+        return true;
+    }
+    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+    // Pure white is the "[MORE]" below a page with more to come.
+    int pureWhite(const Box& b) const {
+        int n = 0;
+        for (int y = b.y0; y < b.y1; ++y)
+            for (int x = b.x0; x < b.x1; ++x)
+                n += at(x, y)[0] == 255 && at(x, y)[1] == 255 && at(x, y)[2] == 255;
+        return n;
+    }
+    int differing(const Frame& o, const Box& b) const {
+        int n = 0;
+        for (int y = b.y0; y < b.y1; ++y)
+            for (int x = b.x0; x < b.x1; ++x)
+                n += std::memcmp(at(x, y), o.at(x, y), 3) != 0;
+        return n;
+    }
+};
+
+void putFloat(std::string& out, float v) {
+    char b[4];
+    std::memcpy(b, &v, 4);
+    out.append(b, 4);
+}
+
+void putInt(std::string& out, int v) {
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xFF);
+}
+
+// The place the game keeps between runs: the great room of level 1, five
+// tiles east of Grubnik, looking west at him.
+std::string greatRoomSettings() {
+    std::string s;
+    putInt(s, 5);
+    for (float v : {32.5f * 375.0f, 755.0f, 16.5f * 375.0f, -1.0f, 0.0f, 0.0f, 320.0f, 200.0f, 0.0f, 2800.0f})
+        putFloat(s, v);
+    putInt(s, 0);
+    return s;
+}
+
+int runProgram(const testsupport::TempDir& dir, const std::string& script, std::string& stderrText) {
+    const std::string exe = dir.file("zolt");
+    fs::copy_file(ZOLT_EXECUTABLE, exe);
+    fs::create_directory_symlink(testsupport::binaryDir() + "/bin/uw1module", dir.file("uw1module"));
+    EXPECT_TRUE(testsupport::writeFile(
+        dir.file("config.cfg"),
+        "*fullscreen 0\n*screen_width 640\n*screen_height 400\n*vsync 0\n*stickySettings 1\n"));
+    EXPECT_TRUE(testsupport::writeFile(dir.file("zolt_settings.stk"), greatRoomSettings()));
+    EXPECT_TRUE(testsupport::writeFile(dir.file("script.txt"), script));
+    const std::string errPath = dir.file("stderr.txt");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(101);
+        if (!freopen(errPath.c_str(), "w", stderr))
+            _exit(102);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("ZOLT_HEADLESS", "1", 1);
+        setenv("ZOLT_AUTOMATION", dir.file("script.txt").c_str(), 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+        _exit(103);
+    }
+    int exitCode = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    while (true) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stderrText = testsupport::readFile(errPath);
+    return exitCode;
+}
+
+// The script, one command every few frames so each is seen by its own
+// updates.
+class Script {
+  public:
+    Script& at(int gap, const std::string& command) {
+        frame_ += gap;
+        text_ += std::to_string(frame_) + " " + command + "\n";
+        return *this;
+    }
+    Script& type(const std::string& word) {
+        for (char c : word)
+            at(1, std::string("key press ") + static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        return *this;
+    }
+    const std::string& text() const { return text_; }
+
+  private:
+    int frame_ = 0;
+    std::string text_;
+};
+
+// Lines beginning with each prefix in turn, others between them; the index
+// after the last one found, or -1.
+int prefixesInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& prefixes) {
+    size_t at = 0;
+    for (const std::string& p : prefixes) {
+        while (at < lines.size() && lines[at].rfind(p, 0) != 0)
+            ++at;
+        if (at == lines.size()) {
+            ADD_FAILURE() << "no line \"" << p << "...\" where expected";
+            return -1;
+        }
+        ++at;
+    }
+    return static_cast<int>(at);
+}
+
+TEST(PlayerTalk, WithGrubnikTwiceThroughMenusATypedWordAndPages) {
+    testsupport::TempDir dir;
+    Script s;
+    s.at(5, "capture before.png")
+        .at(5, "key down W") // a step or two toward him
+        .at(20, "key up W")
+        .at(4, "capture walked.png")
+        .at(1, "key down Left Shift") // talk mode
+        .at(1, "key press F2")
+        .at(1, "key up Left Shift")
+        .at(1, "mouse to 320 205")
+        .at(2, "mouse click right") // on Grubnik
+        .at(4, "capture greeting.png")
+        .at(2, "key press 2") // "Have you an apple to spare?"
+        .at(4, "key press 2") // "I know the word of the deep."
+        .at(4, "capture asked.png")
+        .type("cavernwright")
+        .at(1, "key press Return")
+        .at(4, "key press 2") // "Farewell."
+        .at(4, "capture page1.png")
+        .at(1, "mouse click left")
+        .at(4, "capture page2.png")
+        .at(1, "mouse click left")
+        .at(4, "capture after.png")
+        .at(1, "mouse click right") // the second talk
+        .at(4, "capture second.png")
+        .at(1, "key press 2") // "Farewell."
+        .at(4, "mouse click left")
+        .at(3, "mouse click left")
+        .at(3, "mouse click left")
+        .at(4, "capture final.png")
+        .at(2, "close");
+    std::string err;
+    ASSERT_EQ(runProgram(dir, s.text(), err), 0) << err;
+
+    const std::vector<std::string> lines =
+        logLinesAfterFirst(testsupport::readFile(dir.file("zolt_log.txt")));
+    // What Grubnik said, and what his answers did, in the order of the talk.
+    EXPECT_GT(
+        prefixesInOrder(lines, {"storing game global npc_talkedto=0 at stack=18", "Printing: Hello there, ",
+                                "waiting for a selection and we have 4 options", "in_take_from_npc: ID = 180",
+                                "Printing: Here, ", "waiting for a selection and we have 3 options",
+                                "in_set_quest - flag 5 = 1", "in_take_from_npc: ID = 1012",
+                                "Printing: Cavernwright it is! Only friends of the deep know that word.",
+                                "waiting for a selection and we have 2 options", "Printing: Farewell then, ",
+                                "Did not set 'npc_talkedto' to 0",
+                                // the second talk: the flag set in the first one changes the greeting
+                                "storing game global npc_talkedto=1 at stack=18", "in_get_quest(5) == 1",
+                                "Printing: Welcome back, ", "waiting for a selection and we have 2 options",
+                                "Printing: Farewell then, ", "Did not set 'npc_talkedto' to 1"}),
+        0);
+    int talks = 0;
+    for (const std::string& l : lines) {
+        EXPECT_EQ(l.find("Double event"), std::string::npos) << l;
+        EXPECT_TRUE(l.rfind("ERROR", 0) != 0) << l;
+        if (l.rfind("Printing: Welcome back, ", 0) == 0) {
+            EXPECT_NE(l.find("friend of the deep! This is talk number 2 between us"), std::string::npos) << l;
+        }
+        talks += l == "dump of constant pool:";
+    }
+    EXPECT_EQ(talks, 2);
+
+    Frame before, walked, greeting, page1, page2, after, second, final;
+    for (auto [frame, name] : {std::pair{&before, "before.png"},
+                               {&walked, "walked.png"},
+                               {&greeting, "greeting.png"},
+                               {&page1, "page1.png"},
+                               {&page2, "page2.png"},
+                               {&after, "after.png"},
+                               {&second, "second.png"},
+                               {&final, "final.png"}}) {
+        ASSERT_TRUE(frame->load(dir.file(name))) << name << "\n" << err;
+        ASSERT_EQ(frame->w, 640);
+        ASSERT_EQ(frame->h, 400);
+    }
+    const int scroll =
+        (CONVERSATION_SCROLL.x1 - CONVERSATION_SCROLL.x0) * (CONVERSATION_SCROLL.y1 - CONVERSATION_SCROLL.y0);
+    EXPECT_GT(before.differing(walked, VIEW), 1000) << "the walk changes the view";
+    // The conversation box covers the 3-D view while they talk.
+    EXPECT_GT(before.differing(greeting, CONVERSATION_SCROLL), scroll / 2);
+    // The farewell fills more than a page: its first page says so, the click
+    // shows the next, which is its last; each stays until the click.
+    EXPECT_GT(page1.pureWhite(CONVERSATION_SCROLL), 20) << "[MORE] under the first page";
+    EXPECT_EQ(page2.pureWhite(CONVERSATION_SCROLL), 0) << "no [MORE] under the last page";
+    EXPECT_GT(page1.differing(page2, CONVERSATION_SCROLL), 1000);
+    EXPECT_LT(greeting.differing(page2, HEAD), 50) << "the last page is drawn on the conversation screen";
+    EXPECT_GT(page2.differing(after, CONVERSATION_SCROLL), scroll / 2);
+    // Back in the game: the view again, the apple and the coins in the backpack.
+    EXPECT_LT(walked.differing(after, VIEW), 1000);
+    EXPECT_GT(before.differing(after, BACKPACK), 400) << "the gifts lie in the backpack";
+    // The second greeting differs from the first.
+    EXPECT_GT(greeting.differing(second, CONVERSATION_SCROLL), 500);
+    EXPECT_LT(after.differing(final, VIEW), 1000) << "the second talk ended too";
+}
+
+} // namespace
