@@ -6,35 +6,14 @@
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
+#include "models/M5LoaderTables.h"
 #include "models/MeshNode.h"
 #include "models/OcTree.h"
 #include "models/Submesh.h"
 
-namespace {
+using namespace m5;
 
-// A submesh keeps its counts in 16 bits and the device takes 16-bit indices.
-constexpr int SUBMESH_MAX_VERTICES = 65535;
-constexpr int SUBMESH_MAX_FACES = 21845;
-
-// VERTICES holds eight floats per vertex, read straight into these.
-static_assert(sizeof(NormalVertex) == 8 * sizeof(float), "vertex record of the M5 format");
-
-constexpr u8 tok(M5Token t) {
-    return static_cast<u8>(t);
-}
-
-// What the heap spends on one allocation besides the bytes asked for, and
-// what a growing Array spends per element it holds (doubling leaves up to
-// twice the room, and old and new storage live together while it grows).
-constexpr u64 HEAP_OVERHEAD = 32;
-constexpr u64 ARRAY_SLOT = 3 * sizeof(void*);
-// An Array starts with room for 16 elements, here always pointers.
-constexpr u64 ARRAY_BYTES = 16 * sizeof(void*) + HEAP_OVERHEAD;
-// A device mesh object, beside its copies of the vertices and indices.
-constexpr u64 MESH_OBJECT_BYTES = 256;
-// Per bone, beyond the Bone itself: the inverse bind matrix, the instance's
-// bone matrix, the animation's pose matrix and its state and mask.
-constexpr u64 BONE_EXTRA_BYTES = 3 * sizeof(Matrix) + 64;
+namespace m5 {
 
 u64 submeshBytes(const SubmeshData& record) {
     const u64 v = static_cast<u64>(record.vertexCount);
@@ -48,7 +27,7 @@ u64 submeshBytes(const SubmeshData& record) {
     return bytes;
 }
 
-} // namespace
+} // namespace m5
 
 M5FileLoader::~M5FileLoader() {
     for (GeomObject* object : objects)
@@ -146,6 +125,39 @@ int M5FileLoader::checkedCount(i32 n, u32 bytesEach, const char* what, u64 alloc
 
 void M5FileLoader::skipArrayFrame() {
     stream->readByte();
+}
+
+M5Payload M5FileLoader::readPayload(u8 token) {
+    M5Payload p;
+    switch (payloadOf(static_cast<M5Token>(token))) {
+    case PayloadKind::BYTE:
+        p.byte = stream->readByte();
+        break;
+    case PayloadKind::SHORT:
+        p.shortValue = static_cast<i16>(stream->readShort());
+        break;
+    case PayloadKind::FLOAT:
+        p.number = stream->readFloat();
+        break;
+    case PayloadKind::VECTOR3:
+        p.vector = stream->readVector3();
+        break;
+    case PayloadKind::STRING:
+        p.text = stream->readString();
+        break;
+    case PayloadKind::NONE:
+        break;
+    }
+    return p;
+}
+
+bool M5FileLoader::hasVerticesFor(const SubmeshData& data, const char* warning) {
+    if (data.vertexCount > 0)
+        return true;
+    logLine("%s", warning);
+    skipArrayFrame();
+    skipArrayFrame();
+    return false;
 }
 
 M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
@@ -263,25 +275,8 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
 
 void M5FileLoader::skipSceneInfo() {
     u8 token;
-    for (int depth = 0; nextMember(depth, token);) {
-        switch (static_cast<M5Token>(token)) {
-        case M5Token::SCENE_STRING:
-            stream->readString();
-            break;
-        case M5Token::SCENE_VALUE_1:
-        case M5Token::SCENE_VALUE_2:
-        case M5Token::SCENE_VALUE_3:
-        case M5Token::SCENE_VALUE_4:
-            stream->readShort();
-            break;
-        case M5Token::SCENE_VECTOR_1:
-        case M5Token::SCENE_VECTOR_2:
-            stream->readVector3();
-            break;
-        default:
-            break;
-        }
-    }
+    for (int depth = 0; nextMember(depth, token);)
+        readPayload(token);
 }
 
 void M5FileLoader::ParseGeometricObject(GeomObject& object) {
@@ -364,442 +359,6 @@ void M5FileLoader::parseNodeTransform(NodeTransform& transform) {
             break;
         case M5Token::OBJECT_NAME:
             stream->readString();
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-void M5FileLoader::parseMeshBlock(MeshBlock& block) {
-    int nextSubmesh = 0;
-    u8 token;
-    for (int depth = 0; nextMember(depth, token);) {
-        switch (static_cast<M5Token>(token)) {
-        case M5Token::SUBMESH_COUNT: {
-            i32 n = static_cast<i16>(stream->readShort());
-            if (n >= 1) {
-                n = checkedCount(n, 1, "submesh",
-                                 sizeof(SubmeshData*) + sizeof(SubmeshData) + HEAP_OVERHEAD + ARRAY_BYTES);
-                if (n >= 1) {
-                    block.freeSubmeshes();
-                    block.submeshes = new SubmeshData*[n];
-                    for (int i = 0; i < n; ++i)
-                        block.submeshes[i] = new SubmeshData();
-                    block.submeshCount = n;
-                    nextSubmesh = 0;
-                }
-            }
-            break;
-        }
-        case M5Token::SUBMESH:
-            if (nextSubmesh < block.submeshCount) {
-                parseSubmesh(*block.submeshes[nextSubmesh++]);
-            } else {
-                // No record to fill: read it whole so its payload is not
-                // taken for tokens, and drop it.
-                SubmeshData scratch;
-                parseSubmesh(scratch);
-            }
-            break;
-        case M5Token::MESH_MATERIAL_ID:
-            block.materialId = static_cast<i16>(stream->readShort());
-            break;
-        case M5Token::LEGACY_MESH: {
-            stream->readByte();
-            stream->readByte();
-            i32 vectors = static_cast<i16>(stream->readShort());
-            stream->readByte();
-            i32 triangles = static_cast<i16>(stream->readShort());
-            for (int i = 0; i < vectors && !stream->isAtEnd(); ++i)
-                stream->readVector3();
-            for (int i = 0; i < triangles * 3 && !stream->isAtEnd(); ++i)
-                stream->readShort();
-            stream->readByte();
-            break;
-        }
-        default:
-            break;
-        }
-    }
-}
-
-void M5FileLoader::parseSubmesh(SubmeshData& data) {
-    u8 token;
-    for (int depth = 0; nextMember(depth, token);) {
-        switch (static_cast<M5Token>(token)) {
-        case M5Token::VERTEX_COUNT: {
-            i32 n = stream->readInt();
-            // The skin and colours were sized by the old count.
-            data.freeVertices();
-            if (n <= 0) {
-                logLine("WARNING: submesh has 0 vertices");
-                data.vertexCount = n;
-                break;
-            }
-            n = checkedCount(n, sizeof(NormalVertex), "vertex", sizeof(NormalVertex));
-            data.vertexCount = n;
-            if (n > 0)
-                data.vertices = new NormalVertex[n]();
-            break;
-        }
-        case M5Token::FACE_COUNT: {
-            i32 n = stream->readInt();
-            data.freeFaces();
-            if (n <= 0) {
-                logLine("WARNING: submesh has 0 faces");
-                data.faceCount = n;
-                break;
-            }
-            n = checkedCount(n, 3 * sizeof(u16), "face", 3 * sizeof(u16));
-            data.faceCount = n;
-            if (n > 0)
-                data.faces = new u16[static_cast<size_t>(n) * 3]();
-            break;
-        }
-        case M5Token::SUBMESH_MATERIAL_INDEX:
-            data.subMaterialIndex = static_cast<i16>(stream->readShort());
-            break;
-        case M5Token::VERTICES:
-            skipArrayFrame();
-            for (int i = 0; data.vertices && i < data.vertexCount; ++i) {
-                NormalVertex& v = data.vertices[i];
-                v.x = stream->readFloat();
-                v.y = stream->readFloat();
-                v.z = stream->readFloat();
-                v.nx = stream->readFloat();
-                v.ny = stream->readFloat();
-                v.nz = stream->readFloat();
-                v.u = stream->readFloat();
-                v.v = stream->readFloat();
-            }
-            skipArrayFrame();
-            break;
-        case M5Token::FACES:
-            skipArrayFrame();
-            for (int i = 0; data.faces && i < data.faceCount * 3; ++i)
-                data.faces[i] = stream->readShort();
-            skipArrayFrame();
-            break;
-        case M5Token::SKIN_RIGID:
-            if (data.vertexCount <= 0) {
-                logLine("WARNING: Skinning token on mesh with 0 vertices");
-                skipArrayFrame();
-                skipArrayFrame();
-                break;
-            }
-            skipArrayFrame();
-            data.freeSkin();
-            if (!charge(static_cast<u64>(data.vertexCount) *
-                            (sizeof(SkinInfluence*) + sizeof(SkinInfluence) + sizeof(u16) + sizeof(float) +
-                             3 * HEAP_OVERHEAD) +
-                        HEAP_OVERHEAD))
-                break;
-            data.skin = new SkinInfluence*[data.vertexCount]();
-            for (int i = 0; i < data.vertexCount; ++i) {
-                SkinInfluence* influence = new SkinInfluence();
-                influence->setCount(1);
-                influence->bones[0] = stream->readShort();
-                influence->weights[0] = 1.0f;
-                data.skin[i] = influence;
-            }
-            skipArrayFrame();
-            break;
-        case M5Token::SKIN_BLENDED:
-            if (data.vertexCount <= 0) {
-                logLine("WARNING: Blended skinning token on mesh with 0 vertices");
-                skipArrayFrame();
-                skipArrayFrame();
-                break;
-            }
-            skipArrayFrame();
-            data.freeSkin();
-            if (!charge(static_cast<u64>(data.vertexCount) * sizeof(SkinInfluence*) + HEAP_OVERHEAD))
-                break;
-            data.skin = new SkinInfluence*[data.vertexCount]();
-            for (int i = 0; i < data.vertexCount && !refused; ++i) {
-                u16 bones[SKIN_MAX_INFLUENCES];
-                float weights[SKIN_MAX_INFLUENCES];
-                int kept = 0;
-                int listed = stream->readByte();
-                // Every entry is read so the stream stays in step; only the
-                // first SKIN_MAX_INFLUENCES that count are kept.
-                for (int k = 0; k < listed; ++k) {
-                    u16 bone = stream->readShort();
-                    float weight = stream->readFloat();
-                    stream->readVector3();
-                    if (weight > SKIN_MIN_WEIGHT && kept < SKIN_MAX_INFLUENCES) {
-                        bones[kept] = bone;
-                        weights[kept] = weight;
-                        ++kept;
-                    }
-                }
-                if (!charge(sizeof(SkinInfluence) + kept * (sizeof(u16) + sizeof(float)) + 3 * HEAP_OVERHEAD))
-                    break;
-                SkinInfluence* influence = new SkinInfluence();
-                influence->setCount(kept);
-                float sum = 0.0f;
-                for (int k = 0; k < kept; ++k) {
-                    influence->bones[k] = bones[k];
-                    influence->weights[k] = weights[k];
-                    sum += weights[k];
-                }
-                if (sum > 0.0f) {
-                    float scale = 1.0f / sum;
-                    for (int k = 0; k < kept; ++k)
-                        influence->weights[k] *= scale;
-                }
-                data.skin[i] = influence;
-            }
-            skipArrayFrame();
-            break;
-        case M5Token::COLOR_TRACK:
-            if (data.vertexCount <= 0) {
-                logLine("WARNING: Color track on mesh with 0 vertices");
-                skipArrayFrame();
-                skipArrayFrame();
-                break;
-            }
-            skipArrayFrame();
-            data.freeColors();
-            if (!charge(static_cast<u64>(data.vertexCount) * sizeof(Color) + HEAP_OVERHEAD))
-                break;
-            data.colors = new Color[data.vertexCount];
-            for (int i = 0; i < data.vertexCount; ++i) {
-                Vector3 c = stream->readVector3();
-                data.colors[i] = Color(c.x, c.y, c.z, 255.0f);
-            }
-            skipArrayFrame();
-            break;
-        case M5Token::KEY_TRACK: {
-            if (!charge(sizeof(KeyTrack) + HEAP_OVERHEAD + ARRAY_BYTES + ARRAY_SLOT))
-                break;
-            KeyTrack* track = new KeyTrack();
-            track->value = 0;
-            data.keyTracks.add(track);
-            parseKeyTrack(*track);
-            break;
-        }
-        default:
-            break;
-        }
-    }
-}
-
-void M5FileLoader::parseKeyTrack(KeyTrack& track) {
-    u8 token;
-    for (int depth = 0; nextMember(depth, token);) {
-        if (static_cast<M5Token>(token) == M5Token::TRACK_KEY) {
-            if (!charge(sizeof(TrackKey) + HEAP_OVERHEAD + ARRAY_SLOT))
-                break;
-            TrackKey* key = new TrackKey();
-            key->value = stream->readShort();
-            key->vector = stream->readVector3();
-            track.keys.add(key);
-        }
-    }
-}
-
-void M5FileLoader::parseMaterialList() {
-    u8 token;
-    for (int depth = 0; nextMember(depth, token);) {
-        switch (static_cast<M5Token>(token)) {
-        case M5Token::MATERIAL_COUNT: {
-            i32 n = checkedCount(static_cast<i16>(stream->readShort()), 1, "material", sizeof(ModelMaterial));
-            scene->freeMaterials();
-            if (n > 0) {
-                scene->materials = new ModelMaterial[n];
-                for (int i = 0; i < n; ++i)
-                    scene->materials[i].setDefaults();
-            }
-            scene->materialCount = n;
-            break;
-        }
-        case M5Token::MATERIAL: {
-            i32 index = static_cast<i16>(stream->readShort());
-            if (index >= 0 && index < scene->materialCount) {
-                scene->materials[index].setDefaults();
-                parseMaterial(scene->materials[index]);
-            } else {
-                logLine("ERROR - material index read as %i but max is %i", index, scene->materialCount);
-                // Read as a material that nothing keeps, so that its strings
-                // and floats are not taken for tokens.
-                ModelMaterial scratch;
-                parseMaterial(scratch);
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-}
-
-void M5FileLoader::parseMaterial(ModelMaterial& material, int level) {
-    u8 token;
-    for (int depth = 0; nextMember(depth, token);) {
-        switch (static_cast<M5Token>(token)) {
-        case M5Token::SUBMATERIAL_COUNT: {
-            i32 n =
-                checkedCount(static_cast<i16>(stream->readShort()), 1, "sub-material", sizeof(ModelMaterial));
-            material.freeSubMaterials();
-            if (n > 0)
-                material.subMaterials = new ModelMaterial[n];
-            material.subMaterialCount = n;
-            break;
-        }
-        case M5Token::SUBMATERIAL: {
-            i32 index = static_cast<i16>(stream->readShort());
-            ModelMaterial scratch;
-            ModelMaterial* target = &scratch;
-            if (index >= 0 && index < material.subMaterialCount)
-                target = &material.subMaterials[index];
-            target->setDefaults();
-            if (level + 1 >= M5_MAX_MATERIAL_DEPTH) {
-                logLine("WARNING: M5FileLoader - sub-materials nested too deep in file '%s'",
-                        fileName.c_str());
-                skipMaterialBlock();
-            } else {
-                parseMaterial(*target, level + 1);
-            }
-            break;
-        }
-        case M5Token::MATERIAL_NAME:
-            material.name = stream->readString();
-            chargeString(material.name);
-            break;
-        case M5Token::MATERIAL_CLASS: {
-            std::string kind = stream->readString();
-            if (kind == "Multi/Sub-Object")
-                material.kind = MATERIAL_KIND_MULTI;
-            else if (kind == "Standard")
-                material.kind = MATERIAL_KIND_STANDARD;
-            break;
-        }
-        case M5Token::MATERIAL_COLOR_2:
-            material.colors[0] = stream->readVector3();
-            break;
-        case M5Token::MATERIAL_COLOR_1:
-            material.colors[1] = stream->readVector3();
-            break;
-        case M5Token::MATERIAL_COLOR_3:
-            material.colors[2] = stream->readVector3();
-            break;
-        case M5Token::MATERIAL_VALUE_2:
-            material.values[0] = stream->readFloat();
-            break;
-        case M5Token::MATERIAL_VALUE_1:
-            material.values[1] = stream->readFloat();
-            break;
-        case M5Token::TWO_SIDED:
-            material.twoSided = 1;
-            break;
-        case M5Token::MAP_SLOT_0:
-            material.mapFlags[0] = 1;
-            parseMapBlock(material, 0);
-            break;
-        case M5Token::MAP_SLOT_1:
-            material.mapFlags[1] = 1;
-            parseMapBlock(material, 1);
-            break;
-        case M5Token::MAP_SLOT_2:
-            material.mapFlags[2] = 1;
-            parseMapBlock(material, 2);
-            break;
-        case M5Token::MAP_SLOT_3:
-            material.mapFlags[3] = 1;
-            parseMapBlock(material, 3);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-void M5FileLoader::skipMaterialBlock() {
-    // Material and map tokens do not overlap, so one flat loop can read the
-    // payloads of a material block, its map blocks and any depth of
-    // sub-material blocks, which only add to the depth.
-    u8 token;
-    for (int depth = 0; nextMember(depth, token);) {
-        switch (static_cast<M5Token>(token)) {
-        case M5Token::SUBMATERIAL_COUNT:
-        case M5Token::SUBMATERIAL:
-            stream->readShort();
-            break;
-        case M5Token::MATERIAL_NAME:
-        case M5Token::MATERIAL_CLASS:
-        case M5Token::MAP_NAME:
-        case M5Token::MAP_BITMAP:
-            stream->readString();
-            break;
-        case M5Token::MATERIAL_COLOR_1:
-        case M5Token::MATERIAL_COLOR_2:
-        case M5Token::MATERIAL_COLOR_3:
-            stream->readVector3();
-            break;
-        case M5Token::MATERIAL_VALUE_1:
-        case M5Token::MATERIAL_VALUE_2:
-        case M5Token::MAP_VALUE_1:
-        case M5Token::MAP_VALUE_2:
-        case M5Token::MAP_VALUE_3:
-        case M5Token::MAP_VALUE_4:
-        case M5Token::MAP_VALUE_5:
-            stream->readFloat();
-            break;
-        case M5Token::MAP_TILE_U:
-        case M5Token::MAP_TILE_V:
-            stream->readByte();
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-void M5FileLoader::parseMapBlock(ModelMaterial& material, int slot) {
-    u8 token;
-    for (int depth = 0; nextMember(depth, token);) {
-        switch (static_cast<M5Token>(token)) {
-        case M5Token::MAP_NAME:
-            material.mapNames.mapName = stream->readString();
-            chargeString(material.mapNames.mapName);
-            break;
-        case M5Token::MAP_BITMAP: {
-            std::string s = stream->readString();
-            // The exporter writes a drive prefix ("C:\"); a shorter name has
-            // only what it has to drop.
-            std::string path =
-                s.empty() ? std::string("none") : "textures/" + s.substr(std::min<size_t>(3, s.size()));
-            if (slot < 3) {
-                material.mapNames.bitmaps[slot] = path;
-                // Each submesh keeps the slot-0 path as its texture name.
-                chargeString(path);
-                chargeString(path);
-            }
-            material.kind = MATERIAL_KIND_BITMAP;
-            break;
-        }
-        case M5Token::MAP_VALUE_3:
-            material.mapValues[0] = stream->readFloat();
-            break;
-        case M5Token::MAP_VALUE_4:
-            material.mapValues[1] = stream->readFloat();
-            break;
-        case M5Token::MAP_VALUE_1:
-            material.mapValues[2] = stream->readFloat();
-            break;
-        case M5Token::MAP_VALUE_2:
-            material.mapValues[3] = stream->readFloat();
-            break;
-        case M5Token::MAP_VALUE_5:
-            material.mapValues[4] = stream->readFloat();
-            break;
-        case M5Token::MAP_TILE_U:
-            material.tileU = stream->readByte() != 0;
-            break;
-        case M5Token::MAP_TILE_V:
-            material.tileV = stream->readByte() != 0;
             break;
         default:
             break;

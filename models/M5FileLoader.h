@@ -24,6 +24,16 @@ constexpr u64 M5_LOAD_BASE_BYTES = 64 * 1024;
 constexpr u64 M5_LOAD_MAX_BYTES = 64ull * 1024 * 1024;
 u64 m5LoadBudget(u64 fileSize);
 
+// The fixed-size or string payload of a member token; only the field of the
+// token's kind is set.
+struct M5Payload {
+    u8 byte = 0;
+    i16 shortValue = 0;
+    float number = 0.0f;
+    Vector3 vector;
+    std::string text;
+};
+
 class M5FileLoader {
   public:
     M5FileLoader() = default;
@@ -77,6 +87,12 @@ class M5FileLoader {
     // Gives back what was charged for memory released during the load.
     void credit(u64 bytes) { budget += bytes; }
     void skipArrayFrame();
+    // The payload that follows a token, read as the token table gives its
+    // kind; tokens the table does not list carry none.
+    M5Payload readPayload(u8 token);
+    // A submesh's per-vertex array (skin or colours) can only follow its
+    // vertex count; without vertices it is logged and its frame passed over.
+    bool hasVerticesFor(const SubmeshData& data, const char* warning);
     // A material block read through without keeping anything, nested
     // sub-materials included, without recursion.
     void skipMaterialBlock();
