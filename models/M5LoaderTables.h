@@ -7,7 +7,7 @@
 #include "graphics/VertexFormats.h"
 #include "models/M5Scene.h"
 
-struct SubmeshData;
+class SubmeshData;
 
 namespace m5 {
 
