@@ -105,7 +105,8 @@ bool Font::load(InStream* stream) {
         return reportParseError(
             "A 'cellWidth' attribute with value greater than zero must be given in the texture element");
     if (cellWidth > MAX_CELL_WIDTH)
-        return reportParseError("A 'cellWidth' attribute of at most 4096 must be given in the texture element");
+        return reportParseError(
+            "A 'cellWidth' attribute of at most 4096 must be given in the texture element");
     if (cellsPerRow < 1)
         return reportParseError(
             "A 'cellsPerRow' attribute with value greater than zero must be given in the texture element");
