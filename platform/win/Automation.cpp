@@ -236,7 +236,8 @@ std::string parseLine(const std::string& raw, int lineNumber, Command& out) {
 }
 
 void run(Script& s, const Command& c, HWND window) {
-    const unsigned long long frame = (unsigned long long)zoltPresentedFrameCount();
+    const unsigned long long frame =
+        (unsigned long long)(c.wait == Wait::Frame ? c.at : zoltPresentedFrameCount());
     if (c.wait == Wait::Frame)
         std::fprintf(stderr, "[automation] frame %llu: line %d\n", frame, c.line);
     else
