@@ -211,10 +211,11 @@ TEST_F(Fonts, WideGlyphsKeepTheirWidthOrFailTheLoad) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        const std::string label = "cell " + std::to_string(c.cellWidth) + ", glyph " + std::to_string(c.width);
-        const std::string xml =
-            replaced(replaced(GOOD_FONT, "cellWidth=\"8\"", "cellWidth=\"" + std::to_string(c.cellWidth) + "\""),
-                     "width=\"7\"", "width=\"" + std::to_string(c.width) + "\"");
+        const std::string label =
+            "cell " + std::to_string(c.cellWidth) + ", glyph " + std::to_string(c.width);
+        const std::string xml = replaced(
+            replaced(GOOD_FONT, "cellWidth=\"8\"", "cellWidth=\"" + std::to_string(c.cellWidth) + "\""),
+            "width=\"7\"", "width=\"" + std::to_string(c.width) + "\"");
         const std::string name = "wide" + std::to_string(n++);
         const size_t before = logLines().size();
         const bool loaded = selectWith(name, xml);
