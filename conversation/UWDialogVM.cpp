@@ -1,6 +1,8 @@
 #include "conversation/UWDialogVM.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "conversation/ConversationHost.h"
 #include "conversation/GameConversationHost.h"
@@ -30,8 +32,14 @@ UWDialogVM::UWDialogVM(InStream& stream, CritterObject* npc)
 
 UWDialogVM::UWDialogVM(InStream& stream, CritterObject* npc, ConversationHost& host)
     : memory(new u16[MEMORY_WORDS]), npc(npc), host(&host) {
-    for (int i = 0; i < MEMORY_WORDS; ++i)
-        memory[i] = FILL;
+    // By doubling copies rather than 65,536 single stores: as fast in a
+    // release build, and the sanitizer and fuzzing builds then check a few
+    // copies instead of every word of every conversation started.
+    u16* words = memory.get();
+    words[0] = FILL;
+    for (int filled = 1; filled < MEMORY_WORDS; filled *= 2)
+        std::memcpy(words + filled, words,
+                    sizeof(u16) * static_cast<size_t>(std::min(filled, MEMORY_WORDS - filled)));
     load(stream);
     loadGlobals();
 }

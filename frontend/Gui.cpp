@@ -123,6 +123,8 @@ int parseLenientInt(const std::string& text) {
 }
 
 void Gui::loadScreen(const std::string& fileName) {
+    static u32 loads = 0;
+    loadStamp = ++loads;
     const float sx = static_cast<float>(static_cast<unsigned>(globalGfxDriver->width)) * 0.0015625f;
     const float sy = static_cast<float>(static_cast<unsigned>(globalGfxDriver->height)) * 0.0025f;
 

@@ -80,6 +80,9 @@ class Gui {
     Array<GuiRect> regions;
     Array<HotZone> slots;
     Array<GuiText> texts;
+    // Different after every load of any screen, so that a user reports once
+    // per load what it finds wrong in the screen rather than once per frame.
+    u32 loadStamp = 0;
 };
 
 // Lenient number reading of screen attributes: leading whitespace, an

@@ -62,15 +62,19 @@ void PanelSet::render() {
 
 void PanelSet::renderInventory() {
     inventoryScreen.render();
+    // A zone whose slot the player lacks is reported on the first frame that
+    // draws the loaded screen; every frame after would repeat the same lines.
+    const bool report = reportedLoad != inventoryScreen.loadStamp;
     for (int i = 0; i < inventoryScreen.slots.count; ++i) {
         const HotZone& zone = inventoryScreen.slots[i];
-        ZOLTObject* item = itemInSlot(zone.slot);
+        ZOLTObject* item = slotItem(zone.slot, report);
         // At the icon's own size, not fitted to the zone.
         if (item && item->icon) {
             const float at[2] = {zone.rect.x1, zone.rect.y1};
             item->icon->drawAt(at);
         }
     }
+    reportedLoad = inventoryScreen.loadStamp;
 }
 
 void PanelSet::renderStats() {
@@ -82,12 +86,17 @@ void PanelSet::renderRunes() {
 }
 
 ZOLTObject* PanelSet::itemInSlot(int slot) {
+    return slotItem(slot, true);
+}
+
+ZOLTObject* PanelSet::slotItem(int slot, bool warn) {
     if (slot > 5 && openBag) {
         const int k = slot - 6;
         return k < openBag->otherChildren.count ? openBag->otherChildren[k] : nullptr;
     }
     if (!isPlayerSlot(slot)) {
-        logLine("WARNING: Could not get inv slot %i from player", slot);
+        if (warn)
+            logLine("WARNING: Could not get inv slot %i from player", slot);
         return nullptr;
     }
     return Player::instance()->slots[slot].object;

@@ -64,6 +64,12 @@ class PanelSet {
     ZOLTObject* openBag = nullptr;
 
   private:
+    ZOLTObject* slotItem(int slot, bool warn);
+
+    // The load of the inventory screen whose missing slots have been
+    // reported.
+    u32 reportedLoad = 0;
+
     PanelSet();
     ~PanelSet() = default;
     PanelSet(const PanelSet&) = delete;

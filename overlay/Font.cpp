@@ -15,6 +15,12 @@ namespace {
 const int VERTICES_PER_DRAW = 65536;
 const int INDICES_PER_DRAW = VERTICES_PER_DRAW / 4 * 6;
 
+// Advance widths are stored in eight bits: a wider glyph would wrap to a
+// small or zero width and vanish from the text. No glyph texture is wider than
+// the largest texture side a device takes, so neither is one of its cells.
+const int MAX_GLYPH_WIDTH = 255;
+const int MAX_CELL_WIDTH = 4096;
+
 ScreenVertex defaultGlyphVertex() {
     ScreenVertex v;
     v.x = 0.0f;
@@ -98,6 +104,9 @@ bool Font::load(InStream* stream) {
     if (cellWidth < 1)
         return reportParseError(
             "A 'cellWidth' attribute with value greater than zero must be given in the texture element");
+    if (cellWidth > MAX_CELL_WIDTH)
+        return reportParseError(
+            "A 'cellWidth' attribute of at most 4096 must be given in the texture element");
     if (cellsPerRow < 1)
         return reportParseError(
             "A 'cellsPerRow' attribute with value greater than zero must be given in the texture element");
@@ -137,6 +146,8 @@ bool Font::load(InStream* stream) {
         int width = stringToInt(entry->getAttributeValue("width"));
         if (width < 1 || width > cellWidth)
             return reportParseError("Width must be greater than zero and less than cell width");
+        if (width > MAX_GLYPH_WIDTH)
+            return reportParseError("Width must be at most 255");
         const unsigned char c = static_cast<unsigned char>(id[0]);
         cellIndex[c] = index;
         glyphWidth[c] = static_cast<u8>(width);

@@ -30,6 +30,9 @@ HWND foregroundHwnd = nullptr;
 uint64_t presentedFrames = 0;
 ZoltFrameHook frameHook = nullptr;
 void* frameHookUser = nullptr;
+uint64_t queuePolls = 0;
+ZoltPassHook passHook = nullptr;
+void* passHookUser = nullptr;
 ZoltCaptureFunction captureFn = nullptr;
 void* captureUser = nullptr;
 
@@ -100,6 +103,21 @@ uint64_t zoltPresentedFrameCount() { return presentedFrames; }
 void zoltSetFrameHook(ZoltFrameHook hook, void* user) {
     frameHook = hook;
     frameHookUser = user;
+}
+
+void zoltOnMessageQueuePolled() {
+    ++queuePolls;
+    if (passHook)
+        passHook(queuePolls, passHookUser);
+}
+
+uint64_t zoltMessageQueuePollCount() {
+    return queuePolls;
+}
+
+void zoltSetPassHook(ZoltPassHook hook, void* user) {
+    passHook = hook;
+    passHookUser = user;
 }
 
 void zoltSetCaptureFunction(ZoltCaptureFunction fn, void* user) {

@@ -157,7 +157,19 @@ HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, 
         if (src.type == FileType::DDS && i < src.dds.levels.size() && src.dds.levels[i].width == desc.Width &&
             src.dds.levels[i].height == desc.Height)
             fileLevel = &src.dds.levels[i];
-        const bool rawCopy = fileLevel && format == src.format && colourKey == 0;
+        bool rawCopy = fileLevel && format == src.format && colourKey == 0;
+        // A block-compressed level whose side is no multiple of 4 is stored
+        // in whole blocks, so the texture's level is the file's rounded up.
+        // When the file's blocks fill it, they are the texels asked for:
+        // decoding, padding and compressing them again would only lose detail.
+        if (!rawCopy && src.type == FileType::DDS && i < src.dds.levels.size() && format == src.format &&
+            colourKey == 0 && isDxtFormat(format)) {
+            const DdsLevel& l = src.dds.levels[i];
+            if ((l.width + 3) / 4 == (desc.Width + 3) / 4 && (l.height + 3) / 4 == (desc.Height + 3) / 4) {
+                fileLevel = &l;
+                rawCopy = true;
+            }
+        }
 
         Image current;
         const bool needImage = !rawCopy || i + 1 < levels;

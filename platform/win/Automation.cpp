@@ -1,6 +1,8 @@
 // The automation script: input, frame captures and a close request at given
-// presented-frame numbers, so the real program can be driven as a person
-// would drive it, without a display.
+// presented-frame numbers, or after waits counted in passes of the main loop
+// or in milliseconds, so the real program can be driven as a person would
+// drive it, without a display, also while it presents no frame (paused, or
+// with its device lost).
 //
 // One command per line; blank lines and lines starting with '#' are skipped:
 //   <frame> key down|up|press <SDL key name>     e.g. "40 key press Escape"
@@ -14,6 +16,10 @@
 // Frames count presented frames from 1; the commands of a frame run in file
 // order right after that frame is presented. Input is seen by the frames
 // after it.
+// In place of the frame number, "+<n>" waits n passes of the main loop (n
+// requests for a window message) and "+<n>ms" n milliseconds, both counted
+// from the moment the command on the line before ran (from the start of the
+// script for the first line); such a command runs at the start of a pass.
 #include "winuser.h"
 #include "zolt_platform/sdl_bridge.h"
 #include "zolt_platform/win_testing.h"
@@ -21,6 +27,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -46,17 +53,32 @@ enum class Op {
     Close
 };
 
+// What a command waits for.
+enum class Wait {
+    Frame,  // the presented frame `at`
+    Passes, // `at` passes after the line before ran
+    Millis  // `at` milliseconds after the line before ran
+};
+
 struct Command {
-    uint64_t frame;
+    Wait wait = Wait::Frame;
+    uint64_t at = 0;
     Op op;
     int a = 0, b = 0;
     std::string text; // capture path, for the log
     int line = 0;
+    bool done = false;
+    uint64_t ranAtPass = 0;
+    uint32_t ranAtMs = 0;
 };
 
 struct Script {
-    std::vector<Command> commands;
-    size_t next = 0;
+    std::vector<Command> commands; // file order
+    std::vector<size_t> byFrame;   // the frame commands, by frame, then file order
+    size_t nextFrame = 0;
+    uint64_t startPass = 0;
+    uint32_t startMs = 0;
+    HWND window = nullptr; // the window the program last presented
     int mouseX = 0, mouseY = 0;
 };
 
@@ -106,16 +128,35 @@ int windowEvent(const std::string& name) {
     return -1;
 }
 
+uint32_t nowMs() {
+    using namespace std::chrono;
+    return (uint32_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 // Returns an empty string on success, else what is wrong.
 std::string parseLine(const std::string& raw, int lineNumber, Command& out) {
     std::istringstream in(raw);
     std::string frameWord, verb;
     in >> frameWord >> verb;
-    long long frame = 0;
-    if (!parseInt(frameWord, frame) || frame < 1)
-        return "a frame number (1 or more) must come first";
-    out.frame = (uint64_t)frame;
     out.line = lineNumber;
+    if (!frameWord.empty() && frameWord[0] == '+') {
+        std::string number = frameWord.substr(1);
+        out.wait = Wait::Passes;
+        if (number.size() > 2 && number.compare(number.size() - 2, 2, "ms") == 0) {
+            number.resize(number.size() - 2);
+            out.wait = Wait::Millis;
+        }
+        long long n = 0;
+        // A day of milliseconds is more than any run waits.
+        if (!parseInt(number, n) || n < 0 || n > 86400000)
+            return "a wait must be + and a whole number of passes, or of milliseconds with ms";
+        out.at = (uint64_t)n;
+    } else {
+        long long frame = 0;
+        if (!parseInt(frameWord, frame) || frame < 1)
+            return "a frame number (1 or more) must come first";
+        out.at = (uint64_t)frame;
+    }
     std::string rest;
     std::getline(in, rest);
     rest = trim(rest);
@@ -195,7 +236,13 @@ std::string parseLine(const std::string& raw, int lineNumber, Command& out) {
 }
 
 void run(Script& s, const Command& c, HWND window) {
-    std::fprintf(stderr, "[automation] frame %llu: line %d\n", (unsigned long long)c.frame, c.line);
+    const unsigned long long frame =
+        (unsigned long long)(c.wait == Wait::Frame ? c.at : zoltPresentedFrameCount());
+    if (c.wait == Wait::Frame)
+        std::fprintf(stderr, "[automation] frame %llu: line %d\n", frame, c.line);
+    else
+        std::fprintf(stderr, "[automation] pass %llu (after frame %llu): line %d\n",
+                     (unsigned long long)zoltMessageQueuePollCount(), frame, c.line);
     switch (c.op) {
     case Op::KeyDown:
         zoltInjectKey(c.a, true);
@@ -234,8 +281,7 @@ void run(Script& s, const Command& c, HWND window) {
         break;
     case Op::Capture:
         if (!zoltCaptureFrame(window, c.text.c_str()))
-            std::fprintf(stderr, "[automation] frame %llu: could not capture '%s'\n",
-                         (unsigned long long)c.frame, c.text.c_str());
+            std::fprintf(stderr, "[automation] frame %llu: could not capture '%s'\n", frame, c.text.c_str());
         break;
     case Op::Window:
         zoltInjectWindowEvent(window, (uint8_t)c.a);
@@ -247,13 +293,57 @@ void run(Script& s, const Command& c, HWND window) {
     std::fflush(stderr);
 }
 
+bool waitIsOver(const Script& s, size_t i) {
+    const Command& c = s.commands[i];
+    const bool first = i == 0;
+    if (!first && !s.commands[i - 1].done)
+        return false;
+    if (c.wait == Wait::Passes)
+        return zoltMessageQueuePollCount() - (first ? s.startPass : s.commands[i - 1].ranAtPass) >= c.at;
+    return uint32_t(nowMs() - (first ? s.startMs : s.commands[i - 1].ranAtMs)) >= c.at;
+}
+
+// Runs every command whose moment has come: frame commands in frame order,
+// then each wait that is over, a command that ran starting the wait of the
+// line after it.
+void runDue(Script& s, uint64_t frames) {
+    bool ran = true;
+    while (ran) {
+        ran = false;
+        size_t index = s.commands.size();
+        if (s.nextFrame < s.byFrame.size() && s.commands[s.byFrame[s.nextFrame]].at <= frames) {
+            index = s.byFrame[s.nextFrame++];
+        } else {
+            for (size_t i = 0; i < s.commands.size(); ++i)
+                if (!s.commands[i].done && s.commands[i].wait != Wait::Frame && waitIsOver(s, i)) {
+                    index = i;
+                    break;
+                }
+        }
+        if (index == s.commands.size())
+            return;
+        Command& c = s.commands[index];
+        c.done = true;
+        c.ranAtPass = zoltMessageQueuePollCount();
+        c.ranAtMs = nowMs();
+        // Copy: a command may end up running code that replaces the script.
+        const Command copy = c;
+        run(s, copy, s.window ? s.window : zoltForegroundHwnd());
+        if (active != &s)
+            return;
+        ran = true;
+    }
+}
+
 void onFrame(uint64_t frameNumber, HWND window, void* user) {
     Script& s = *static_cast<Script*>(user);
-    while (s.next < s.commands.size() && s.commands[s.next].frame <= frameNumber) {
-        // Copy: a command may end up running code that replaces the script.
-        const Command c = s.commands[s.next++];
-        run(s, c, window);
-    }
+    s.window = window;
+    runDue(s, frameNumber);
+}
+
+void onPass(uint64_t, void* user) {
+    Script& s = *static_cast<Script*>(user);
+    runDue(s, zoltPresentedFrameCount());
 }
 
 } // namespace
@@ -281,12 +371,19 @@ bool zoltStartAutomation(const std::string& scriptText) {
     std::fflush(stderr);
     if (!good)
         return false;
-    std::stable_sort(script->commands.begin(), script->commands.end(),
-                     [](const Command& a, const Command& b) { return a.frame < b.frame; });
-    // The script lives as long as the process, like the hook that runs it.
+    for (size_t i = 0; i < script->commands.size(); ++i)
+        if (script->commands[i].wait == Wait::Frame)
+            script->byFrame.push_back(i);
+    const std::vector<Command>& all = script->commands;
+    std::stable_sort(script->byFrame.begin(), script->byFrame.end(),
+                     [&all](size_t a, size_t b) { return all[a].at < all[b].at; });
+    script->startPass = zoltMessageQueuePollCount();
+    script->startMs = nowMs();
+    // The script lives as long as the process, like the hooks that run it.
     delete active;
     active = script.release();
     zoltSetFrameHook(onFrame, active);
+    zoltSetPassHook(onPass, active);
     return true;
 }
 

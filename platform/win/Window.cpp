@@ -600,6 +600,8 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     if (!lpMsg)
         return FALSE;
     ensureHook();
+    // First, so that what a script does on this pass is in the queue now.
+    zoltOnMessageQueuePolled();
     zoltPumpSdlEvents();
     auto& q = queue();
     for (auto it = q.begin(); it != q.end(); ++it) {

@@ -113,7 +113,11 @@ TEST(UWDialogVMLoad, NegativeVariableCountMeansNone) {
     RecordingHost host;
     host.variableCount = 0xFFFF; // -1 as a signed 16-bit count
     std::unique_ptr<UWDialogVM> vm = makeVM(CodeFile().op(Op::EXIT).bytes(), host);
-    EXPECT_EQ(vm->memory[0], 0xBAAD);
+    // Without variables every word of the memory keeps the marker.
+    int marked = 0;
+    for (int i = 0; i < UWDialogVM::MEMORY_WORDS; ++i)
+        marked += vm->memory[i] == 0xBAAD;
+    EXPECT_EQ(marked, UWDialogVM::MEMORY_WORDS);
     run(*vm);
     host.journal.clear();
     vm->storeGlobals();

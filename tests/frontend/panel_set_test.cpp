@@ -4,6 +4,7 @@
 // item icons drawn at their zones, and the shown panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -392,6 +393,35 @@ TEST_F(Panels, InventoryIconsAtTheirZonesAtTheirOwnSize) {
     panels->openBag = nullptr;
 }
 
+TEST_F(Panels, AZoneWithoutAPlayerSlotIsReportedOncePerLoad) {
+    const std::string warning = "WARNING: Could not get inv slot 20 from player";
+    auto warningsSince = [&](size_t from) {
+        const std::vector<std::string> lines = logLines();
+        return std::count(lines.begin() + static_cast<long>(from), lines.end(), warning);
+    };
+    // A fresh load, whatever an earlier use of the panels reported.
+    panels->inventoryScreen = Gui();
+    panels->inventoryScreen.loadScreen("panelinv.xml");
+    size_t before = logLines().size();
+    for (int frame = 0; frame < 5; ++frame)
+        panels->render();
+    EXPECT_EQ(warningsSince(before), 1) << "five frames, one report";
+
+    panels->inventoryScreen = Gui();
+    panels->inventoryScreen.loadScreen("panelinv.xml");
+    before = logLines().size();
+    for (int frame = 0; frame < 3; ++frame)
+        panels->render();
+    EXPECT_EQ(warningsSince(before), 1) << "the screen loaded again reports again";
+
+    // A lookup asked for by the player still says why it found nothing.
+    before = logLines().size();
+    setMouse(15, 205);
+    EXPECT_EQ(panels->itemUnderMouse(), nullptr);
+    EXPECT_EQ(panels->itemUnderMouse(), nullptr);
+    EXPECT_EQ(warningsSince(before), 2);
+}
+
 TEST_F(Panels, PressDescribesOnlyDescribableItemsInInk) {
     Item* plain = make("pebble");
     Item* noted = make("ring");
@@ -399,7 +429,6 @@ TEST_F(Panels, PressDescribesOnlyDescribableItemsInInk) {
     player->slots[0].object = plain;
     player->slots[1].object = noted;
     frontEnd->messageScroll->clear();
-    overSlot(0);
     panels->onSecondButton(true);
     EXPECT_TRUE(messages().empty());
     panels->onSecondButton(false);

@@ -9,12 +9,31 @@
 #include "core/Stream.h"
 #include "models/Animation.h"
 #include "models/M5Scene.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
 void check(bool ok) {
     if (!ok)
         std::abort();
+}
+
+// Frames past the end of the file share one keyframe row: each row is read
+// once, however many frames point to it (a count may claim 32,767).
+ZOLT_FUZZ_UNTRACED bool everyKeyframeReachable(const Animation& animation) {
+    volatile float sum = 0.0f;
+    const BoneKeyframe* last = nullptr;
+    for (int f = 0; f < animation.frameCount; ++f) {
+        const BoneKeyframe* row = animation.keyframes[f];
+        if (!row)
+            return false;
+        if (row == last)
+            continue;
+        last = row;
+        for (int b = 0; b < animation.boneCount; ++b)
+            sum = sum + row[b].position.x;
+    }
+    return true;
 }
 
 } // namespace
@@ -35,11 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Animation animation(&bones);
     if (animation.loadFromStreams("fuzz.anm", anm, nullptr)) {
         check(animation.frameCount >= 0);
-        float sum = 0.0f;
-        for (int f = 0; f < animation.frameCount; ++f)
-            for (int b = 0; b < animation.boneCount; ++b)
-                sum += animation.keyframes[f][b].position.x;
-        (void)sum;
+        check(everyKeyframeReachable(animation));
         for (int b = 0; b < animation.boneCount; ++b)
             check(animation.mask[b] == 1);
         animation.start(0.5f, true);

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "objects/ZOLTObject.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -76,8 +77,7 @@ class FuzzHost : public ConversationHost {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Formatting every trace line is part of what runs on the bytes.
-    static Log* log = globalLog = new Log("/dev/null");
-    (void)log;
+    fuzzsupport::installDiscardingLog();
     InStream stream(data, u32(size));
     stream.readByte(); // the format byte, which the front end checks
     FuzzHost host;

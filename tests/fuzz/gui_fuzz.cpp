@@ -2,9 +2,6 @@
 // cleanly, every element lands in its array, the accept bytes stay inside the
 // player's slots, and the loaded screen draws, hit-tests and queues its texts
 // without touching anything beyond its own records.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include "frontend/Gui.h"
 #include "overlay/FontManager.h"
 #include "shell/HashTableInputDriver.h"
+#include "tests/fuzz/FuzzSupport.h"
 #include "tests/shell/FakeGfxDriver.h"
 
 namespace {
@@ -47,9 +45,7 @@ class StripDriver : public inputtest::FakeGfxDriver {
 std::string scratch() {
     static std::string dir;
     if (dir.empty()) {
-        char name[] = "/tmp/zolt_fuzz_gui_XXXXXX";
-        check(mkdtemp(name) != nullptr);
-        dir = std::string(name) + "/";
+        dir = fuzzsupport::scratchDir("zolt_fuzz_gui");
         globalConfig = new Config();
         globalConfig->setDefaults();
         globalConfig->basePath = dir;
@@ -66,11 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16))
         return 0;
     const std::string path = scratch() + "screen.xml";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    check(f != nullptr);
-    if (size)
-        check(std::fwrite(data, 1, size, f) == size);
-    std::fclose(f);
+    fuzzsupport::writeScratchFile(path, data, size);
 
     Gui gui;
     gui.loadScreen(path);

@@ -1,9 +1,6 @@
 // The level reader and the world's list files on arbitrary bytes. The first
 // byte chooses the reader: a level file (then swept, picked, batched and
 // partly rebuilt), "materials.dat", "levels.dat" or "itemqualities.dat".
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include "core/Stream.h"
 #include "models/Collision.h"
 #include "objects/ZOLTObject.h"
+#include "tests/fuzz/FuzzSupport.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
 #include "world/World.h"
@@ -24,12 +22,26 @@ void check(bool ok) {
         std::abort();
 }
 
+// Tiles take 12 bytes each; a level that claims many more than its bytes hold
+// is tile after tile of the same cut-short sentinel, which a few tiles past
+// the end reach as well as thousands do.
+const int MIN_TILE_BYTES = 12;
+const int TILES_PAST_THE_END = 8;
+// Every name in "levels.dat" costs a search for its file on disk; a list of
+// more levels than a module holds only repeats that search.
+const int MAX_LEVEL_NAMES = 16;
+
+// The count that opens "levels.dat", as the reader reads it.
+i32 levelNameCount(const uint8_t* body) {
+    const u32 bits = static_cast<u32>(body[0]) | static_cast<u32>(body[1]) << 8 |
+                     static_cast<u32>(body[2]) << 16 | static_cast<u32>(body[3]) << 24;
+    return static_cast<i32>(bits);
+}
+
 std::string scratch() {
     static std::string dir;
     if (dir.empty()) {
-        char name[] = "/tmp/zolt_fuzz_level_XXXXXX";
-        check(mkdtemp(name) != nullptr);
-        dir = std::string(name) + "/";
+        dir = fuzzsupport::scratchDir("zolt_fuzz_level");
         globalConfig = new Config();
         globalConfig->setDefaults();
         globalConfig->basePath = dir;
@@ -39,11 +51,7 @@ std::string scratch() {
 }
 
 void writeFile(const std::string& name, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen((scratch() + name).c_str(), "wb");
-    check(f != nullptr);
-    if (size)
-        check(std::fwrite(data, 1, size, f) == size);
-    std::fclose(f);
+    fuzzsupport::writeScratchFile(scratch() + name, data, size);
 }
 
 // Game objects live to the end of the program; the fuzzer reads thousands of
@@ -131,6 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t bodySize = size - 1;
     switch (data[0] % 4) {
     case 0: {
+        if (bodySize >= 2 &&
+            static_cast<size_t>(body[0]) * body[1] > (bodySize - 2) / MIN_TILE_BYTES + TILES_PAST_THE_END)
+            break;
         Map map;
         InStream stream(body, static_cast<u32>(bodySize));
         map.load(stream);
@@ -145,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(World::instance()->materials[i]->frames.count >= 1);
         break;
     case 2:
+        if (bodySize >= 4 && levelNameCount(body) > MAX_LEVEL_NAMES)
+            break;
         writeFile("levels.dat", body, bodySize);
         World::instance()->loadLevels();
         check(World::instance()->maps.count == World::instance()->levelFiles.count);

@@ -7,12 +7,20 @@
 
 #include "core/Stream.h"
 #include "frontend/CutscenePlayer.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
 void check(bool ok) {
     if (!ok)
         std::abort();
+}
+
+ZOLT_FUZZ_UNTRACED bool everyAlphaOpaqueOrClear(const u8* pixels) {
+    for (int i = 0; i < LPF_PIXEL_COUNT; ++i)
+        if (pixels[4 * i + 3] != 0 && pixels[4 * i + 3] != 255)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -41,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(!going && player.finished && static_cast<u32>(steps) == (frames == 0 ? 1u : frames));
     else
         check(going && !player.finished);
-    for (int i = 0; i < LPF_PIXEL_COUNT; ++i)
-        check(player.pixels[4 * i + 3] == 0 || player.pixels[4 * i + 3] == 255);
+    check(everyAlphaOpaqueOrClear(player.pixels));
     return 0;
 }

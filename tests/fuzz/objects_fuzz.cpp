@@ -2,9 +2,6 @@
 // byte chooses: even, an object record (the next byte its type id) read by
 // the factory's class and then described, used and updated; odd, an
 // animation pack read from a file and played through every sequence.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include "objects/KeyObject.h"
 #include "objects/SpriteAnimSet.h"
 #include "objects/ZOLTObject.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -29,9 +27,7 @@ void check(bool ok) {
 std::string scratch() {
     static std::string dir;
     if (dir.empty()) {
-        char name[] = "/tmp/zolt_fuzz_objects_XXXXXX";
-        check(mkdtemp(name) != nullptr);
-        dir = std::string(name) + "/";
+        dir = fuzzsupport::scratchDir("zolt_fuzz_objects");
         globalConfig = new Config();
         globalConfig->setDefaults();
         globalConfig->basePath = dir;
@@ -93,11 +89,7 @@ void readRecord(const uint8_t* data, size_t size) {
 
 void readPack(const uint8_t* data, size_t size) {
     const std::string path = scratch() + "anpk9.dat";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    check(f != nullptr);
-    if (size)
-        check(std::fwrite(data, 1, size, f) == size);
-    std::fclose(f);
+    fuzzsupport::writeScratchFile(path, data, size);
     SpriteAnimSet set;
     set.load(path, 3);
     check(set.frameTextures.count == set.sizes.count);

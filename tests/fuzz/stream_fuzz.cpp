@@ -1,8 +1,6 @@
 // The stream readers and the text tokenizer on arbitrary bytes: the input is
 // both the data and, read through the stream itself, the order of the reads.
 // Every third input is also loaded as a "config.cfg".
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "core/Vector3.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -100,18 +99,8 @@ void driveTokenizer(const uint8_t* data, size_t size) {
 }
 
 void loadAsConfig(const uint8_t* data, size_t size) {
-    static std::string path = [] {
-        char name[] = "/tmp/zolt_fuzz_stream_XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string path = fuzzsupport::scratchDir("zolt_fuzz_stream") + "config.cfg";
+    fuzzsupport::writeScratchFile(path, data, size);
     globalConfig->load(path);
 }
 
@@ -119,7 +108,7 @@ void loadAsConfig(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {
-        globalLog = new Log("/dev/null");
+        fuzzsupport::installDiscardingLog();
         globalConfig = new Config();
         globalConfig->basePath = "/nonexistent-zolt-base/";
         globalConfig->dataPath = "";

@@ -195,6 +195,54 @@ TEST_F(Fonts, EachBadFileLogsItsReasonThenTheFailure) {
     }
 }
 
+// Advance widths are kept in eight bits: a glyph of 256 would wrap to an
+// invisible glyph with no advance, so widths and cells are bounded at load.
+TEST_F(Fonts, WideGlyphsKeepTheirWidthOrFailTheLoad) {
+    const struct {
+        int cellWidth;
+        int width;
+        std::string reason; // empty: the font loads
+    } cases[] = {
+        {255, 255, ""},
+        {4096, 255, ""},
+        {300, 256, "Width must be at most 255"},
+        {1000, 512, "Width must be at most 255"},
+        {4097, 7, "A 'cellWidth' attribute of at most 4096 must be given in the texture element"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string label =
+            "cell " + std::to_string(c.cellWidth) + ", glyph " + std::to_string(c.width);
+        const std::string xml = replaced(
+            replaced(GOOD_FONT, "cellWidth=\"8\"", "cellWidth=\"" + std::to_string(c.cellWidth) + "\""),
+            "width=\"7\"", "width=\"" + std::to_string(c.width) + "\"");
+        const std::string name = "wide" + std::to_string(n++);
+        const size_t before = logLines().size();
+        const bool loaded = selectWith(name, xml);
+        EXPECT_EQ(loaded, c.reason.empty()) << label;
+        if (!c.reason.empty()) {
+            std::vector<std::string> lines = logLines();
+            lines.erase(lines.begin(), lines.begin() + static_cast<long>(before));
+            EXPECT_EQ(lines, (std::vector<std::string>{"WARNING: Failed to parse font file '" + base + name +
+                                                           ".xml' - " + c.reason,
+                                                       "Failed to load font '" + name + "'"}))
+                << label;
+            continue;
+        }
+        if (!loaded)
+            continue;
+        EXPECT_EQ(fm->glyphAdvance('A', 0), c.width) << label;
+        EXPECT_EQ(fm->textWidth("AB"), c.width + 8) << label;
+        fm->drawText(0, 0, "AB");
+        Font* f = fm->currentFont;
+        ASSERT_EQ(f->batchVertices.count, 8) << label;
+        EXPECT_EQ(f->batchVertices[1].x - f->batchVertices[0].x, static_cast<float>(c.width)) << label;
+        EXPECT_EQ(f->batchVertices[4].x, static_cast<float>(c.width)) << label << ": B after A";
+        f->batchVertices.count = 0;
+        f->batchIndices.count = 0;
+    }
+}
+
 TEST_F(Fonts, SelfClosedCharactersIsNoContainer) {
     size_t from = GOOD_FONT.find("  <characters>");
     size_t to = GOOD_FONT.find("</characters>") + 13;

@@ -298,6 +298,56 @@ TEST_F(D3dxTexture, DdsWithNoMipCountLoadsOneLevel) {
     tex->Release();
 }
 
+// A block-compressed file whose sides are no multiple of 4 fills its
+// texture's levels (rounded up to whole blocks) with its own blocks: they are
+// copied, never decoded, padded and compressed again.
+TEST_F(D3dxTexture, DxtFileWithPartialEdgeBlocksKeepsItsBlocks) {
+    using namespace zolt::d3dx;
+    const uint32_t w = 50, h = 30;
+    for (uint32_t format : {FMT_DXT1, FMT_DXT5}) {
+        SCOPED_TRACE(testing::Message() << "format " << std::hex << format);
+        const uint32_t levelCount = fullMipCount(w, h);
+        std::vector<std::vector<uint8_t>> levels;
+        uint32_t seed = 12345;
+        for (uint32_t i = 0; i < levelCount; ++i) {
+            std::vector<uint8_t> level(formatSurfaceBytes(format, mipSide(w, i), mipSide(h, i)));
+            for (uint8_t& b : level) {
+                seed = seed * 1103515245u + 12345u;
+                b = static_cast<uint8_t>(seed >> 16);
+            }
+            levels.push_back(level);
+        }
+        const std::vector<uint8_t> file = buildDds(format, w, h, levels);
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(load(Bytes(file.begin(), file.end()), D3DX_FROM_FILE, D3DX_FROM_FILE, D3DX_FROM_FILE,
+                       D3DFMT_FROM_FILE, &tex, D3DX_FILTER_NONE),
+                  D3D_OK);
+        ASSERT_EQ(tex->GetLevelCount(), levelCount);
+        int copied = 0;
+        for (uint32_t i = 0; i < levelCount; ++i) {
+            D3DSURFACE_DESC desc{};
+            ASSERT_EQ(tex->GetLevelDesc(i, &desc), D3D_OK);
+            EXPECT_EQ(static_cast<uint32_t>(desc.Format), format) << "level " << i;
+            const uint32_t fileW = mipSide(w, i), fileH = mipSide(h, i);
+            if ((fileW + 3) / 4 != (desc.Width + 3) / 4 || (fileH + 3) / 4 != (desc.Height + 3) / 4)
+                continue; // the file's level has fewer blocks than the texture's
+            const Bytes got = levelBytes(tex, i);
+            ASSERT_EQ(got.size(), levels[i].size()) << "level " << i;
+            const size_t blockBytes = format == FMT_DXT1 ? 8 : 16;
+            int differing = 0;
+            for (size_t b = 0; b < got.size(); b += blockBytes)
+                differing += std::memcmp(got.data() + b, levels[i].data() + b, blockBytes) != 0;
+            EXPECT_EQ(differing, 0) << "level " << i << ": " << differing << " of " << got.size() / blockBytes
+                                    << " blocks differ";
+            ++copied;
+        }
+        // 50 x 30 (13 x 8 blocks) fills 52 x 32, 25 x 15 fills 26 x 16, and so on;
+        // only 12 x 7 has a column of blocks fewer than its 13 x 8 level.
+        EXPECT_EQ(copied, static_cast<int>(levelCount) - 1);
+        tex->Release();
+    }
+}
+
 TEST_F(D3dxTexture, UnavailableFormatFallsBackTo32Bits) {
     zoltD3d9TestSetFormatAvailable(D3DFMT_DXT5, false);
     IDirect3DTexture9* tex = nullptr;

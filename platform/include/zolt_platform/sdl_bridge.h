@@ -1,8 +1,8 @@
 // Internal meeting point of the platform faces (never included by the engine).
 // The Windows face owns the SDL windows and the event pump; the Direct3D 9
 // face draws into those windows; the DirectInput face listens to the input
-// events; the automation script of the Windows face runs once per presented
-// frame. Keeping these links here lets each face be built and tested alone.
+// events; the automation script of the Windows face runs after presented
+// frames and passes of the main loop. Keeping these links here lets each face be built and tested alone.
 #pragma once
 
 #include "wintypes.h"
@@ -43,6 +43,15 @@ void zoltOnFramePresented(HWND window);
 uint64_t zoltPresentedFrameCount();
 typedef void (*ZoltFrameHook)(uint64_t frameNumber, HWND window, void* user);
 void zoltSetFrameHook(ZoltFrameHook hook, void* user);
+
+// Called by the Windows face each time the message queue is asked for a
+// message (PeekMessageA): a program's main loop asks once per pass, whether
+// or not it presents a frame in that pass. Counts the passes and runs the
+// registered pass hook (the automation script's waits).
+void zoltOnMessageQueuePolled();
+uint64_t zoltMessageQueuePollCount();
+typedef void (*ZoltPassHook)(uint64_t passNumber, void* user);
+void zoltSetPassHook(ZoltPassHook hook, void* user);
 
 // The Direct3D 9 face registers how to save the current back buffer of the
 // device drawing into a window as a PNG file; returns false when it cannot.

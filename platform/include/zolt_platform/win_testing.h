@@ -76,7 +76,7 @@ void zoltInjectMouseWheel(HWND hwnd, int clicks);
 
 // --- automation ------------------------------------------------------------------
 // Reads the script named by ZOLT_AUTOMATION (when set and not empty) and
-// installs it as the bridge's frame hook. False when the script cannot be
+// installs it as the bridge's frame and pass hooks. False when the script cannot be
 // read or has a bad line: then nothing is installed and every error has been
 // written to stderr. True also when the variable is not set.
 bool zoltStartAutomationFromEnvironment();

@@ -1,0 +1,98 @@
+// What the fuzz targets share to keep each input cheap: scratch files for
+// readers that take a file name, kept in memory, and a log that formats every
+// line without a system call per line.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/Log.h"
+
+// For a target's own checks of what a reader built: nothing in them is worth
+// steering the fuzzer by, and with every compare traced a check over a whole
+// picture or table costs more than the reader did.
+#define ZOLT_FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+
+namespace fuzzsupport {
+
+namespace detail {
+
+// Never destroyed: the exit handler that removes the files runs after the
+// statics made later than it are gone.
+inline std::vector<std::string>& written() {
+    static std::vector<std::string>* paths = new std::vector<std::string>();
+    return *paths;
+}
+
+inline std::string& folder() {
+    static std::string* dir = new std::string();
+    return *dir;
+}
+
+inline void removeScratch() {
+    for (const std::string& path : written())
+        std::remove(path.c_str());
+    if (!folder().empty())
+        rmdir(folder().c_str());
+}
+
+} // namespace detail
+
+// A folder of this process's own, made on the first call, in memory where the
+// system has such a folder: rewriting a file on disk for every input costs
+// more than the reader does, as the file system flushes a file that is cut
+// short and written again. Removed with what was written into it at exit.
+inline std::string scratchDir(const char* prefix) {
+    std::string& dir = detail::folder();
+    if (!dir.empty())
+        return dir;
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+        std::string name = std::string(base) + "/" + prefix + "_XXXXXX";
+        if (mkdtemp(name.data())) {
+            dir = name + "/";
+            std::atexit(detail::removeScratch);
+            return dir;
+        }
+    }
+    std::abort();
+}
+
+// Writes the bytes as a new file of that path (the old one unlinked first).
+inline void writeScratchFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::remove(path.c_str());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size)
+        std::abort();
+    std::fclose(f);
+    std::vector<std::string>& paths = detail::written();
+    for (const std::string& p : paths)
+        if (p == path)
+            return;
+    paths.push_back(path);
+}
+
+// The program's log, formatting and translating every line as it does, into
+// a buffered sink that keeps nothing.
+inline void installDiscardingLog() {
+    if (globalLog)
+        return;
+    Log* log = new Log("/dev/null");
+    if (log->file) {
+        std::fclose(log->file);
+        log->file = std::fopen("/dev/null", "wb");
+        if (log->file)
+            std::setvbuf(log->file, nullptr, _IOFBF, 1 << 16);
+        log->enabled = log->file != nullptr;
+    }
+    globalLog = log;
+}
+
+} // namespace fuzzsupport
