@@ -31,6 +31,7 @@ class FrontEndCore : public GameTest {
     void SetUp() override {
         GameTest::SetUp();
         initApplication();
+        skipSplash();
         fe = FrontEnd::instance();
     }
     FrontEnd* fe = nullptr;
@@ -369,9 +370,7 @@ class FrontEndCutscene : public FrontEndCore {
 };
 
 TEST_F(FrontEndCutscene, MissingListLeavesTheGameScreen) {
-    EXPECT_EQ(fe->mode, MODE_GAME) << "the demo module has no splash";
-    EXPECT_EQ(fe->cutscenePlayer, nullptr);
-    fe->startCutscene("intro", -1, -1, true, true);
+    fe->startCutscene("nosuchshow", -1, -1, true, true);
     EXPECT_EQ(fe->mode, MODE_GAME);
     EXPECT_EQ(fe->cutscenePlayer, nullptr);
 }
