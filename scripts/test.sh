@@ -43,6 +43,8 @@ if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelW
     corpus="tests/fuzz/corpus/$name"
     work="$(mktemp -d)"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null
+    # The generated module's play lists and animations seed their readers' targets.
+    case "$name" in lpf|cut) cp build-fuzz/bin/uw1module/*."$name" "$work"/ 2>/dev/null ;; esac
     if "$f" -runs=30000 -max_total_time=4 -timeout=5 -rss_limit_mb=1024 -print_final_stats=0 "$work" >"$work.log" 2>&1; then
       fuzz_ok=$((fuzz_ok+1)); echo "fuzz $name: ok"
     else
