@@ -39,7 +39,9 @@ const Class RED = [](Rgb p) { return p.r > p.g + 40 && p.r > p.b + 40; };
 const Class VIOLET = [](Rgb p) { return p.r > p.g + 40 && p.b > p.g + 40; };
 const Class WELCOME_WHITE = [](Rgb p) { return p.r == 252 && p.g == 252 && p.b == 252; };
 // The gravestone's lines are printed in ink (60, 40, 32) on the scroll.
-const Class INK = [](Rgb p) { return std::abs(p.r - 60) < 24 && std::abs(p.g - 40) < 24 && std::abs(p.b - 32) < 24; };
+const Class INK = [](Rgb p) {
+    return std::abs(p.r - 60) < 24 && std::abs(p.g - 40) < 24 && std::abs(p.b - 32) < 24;
+};
 
 // The 3-D view of the game screen at 640 x 400, where the windowed cutscene screen shows its picture.
 constexpr int VIEW_X = 96, VIEW_Y = 30, VIEW_W = 358, VIEW_H = 252;
@@ -79,7 +81,9 @@ struct Frame {
         return n;
     }
     // The picture of a windowed cutscene: the upper and the lower half of the view.
-    double upperView(const Class& c) const { return share(c, VIEW_X, VIEW_Y, VIEW_X + VIEW_W, VIEW_Y + VIEW_H / 2); }
+    double upperView(const Class& c) const {
+        return share(c, VIEW_X, VIEW_Y, VIEW_X + VIEW_W, VIEW_Y + VIEW_H / 2);
+    }
     double lowerView(const Class& c) const {
         return share(c, VIEW_X, VIEW_Y + VIEW_H / 2, VIEW_X + VIEW_W, VIEW_Y + VIEW_H);
     }
@@ -107,7 +111,8 @@ class ProgramRun {
             auto i32 = [&](int v) { s.append(reinterpret_cast<const char*>(&v), 4); };
             auto f32 = [&](float v) { s.append(reinterpret_cast<const char*>(&v), 4); };
             i32(5);
-            for (float v : {place->x, 800.0f, place->z, place->dx, 0.0f, place->dz, 320.0f, 200.0f, 0.0f, 2800.0f})
+            for (float v :
+                 {place->x, 800.0f, place->z, place->dx, 0.0f, place->dz, 320.0f, 200.0f, 0.0f, 2800.0f})
                 f32(v);
             i32(place->level);
             EXPECT_TRUE(testsupport::writeFile(dir_.file("zolt_settings.stk"), s));
@@ -238,7 +243,9 @@ Look lookAt(const Place& place, int x, int y) {
     ProgramRun r(&place);
     Look l;
     EXPECT_EQ(0, r.run("2 mouse click left\n"
-                       "4 mouse to " + std::to_string(x) + " " + std::to_string(y) + "\n"
+                       "4 mouse to " +
+                       std::to_string(x) + " " + std::to_string(y) +
+                       "\n"
                        "5 capture before.png\n"
                        "6 mouse click right\n"
                        "10 capture after.png\n"
@@ -282,7 +289,12 @@ TEST(Cutscenes, LookingAtAWindowShowsTheViewOfThatLevel) {
     };
     const Case cases[] = {
         // the start hall's west wall, from two tiles east of it
-        {"level 1: a meadow under a blue sky", {11000.0f, 2812.0f, -1.0f, 0.0f, 0}, SKY_BLUE, GREEN, VIOLET, 1},
+        {"level 1: a meadow under a blue sky",
+         {11000.0f, 2812.0f, -1.0f, 0.0f, 0},
+         SKY_BLUE,
+         GREEN,
+         VIOLET,
+         1},
         // the arrival cave's east wall
         {"level 2: the violet crystal lake", {5125.0f, 3187.0f, 1.0f, 0.0f, 1}, VIOLET, VIOLET, GREEN, 2},
     };

@@ -63,9 +63,7 @@ struct Decoded {
 void applyDelta(const u8* data, size_t size, std::vector<u8>& picture, std::vector<bool>& written,
                 OpCounts& ops) {
     size_t p = 0, pixel = 0;
-    auto need = [&](size_t n) {
-        ASSERT_LE(p + n, size) << "frame data ends inside an operation";
-    };
+    auto need = [&](size_t n) { ASSERT_LE(p + n, size) << "frame data ends inside an operation"; };
     while (true) {
         need(1);
         const u8 b = data[p++];
@@ -210,19 +208,18 @@ TEST(LpfWriter, SmallAnimationIsPinnedByteForByte) {
     for (int i = 200; i < 500; ++i)
         first[i] = 5; // a long run, the rest long runs of 0
     IndexedFrame second = first;
-    second[10] = 30, second[11] = 31;    // a short skip and a short dump
-    for (int i = 1000; i < 1010; ++i)   // a long skip and a short run
+    second[10] = 30, second[11] = 31; // a short skip and a short dump
+    for (int i = 1000; i < 1010; ++i) // a long skip and a short run
         second[i] = 9;
     a.frames = {first, second};
     const Bytes f = encodeLpf(a);
 
     ASSERT_EQ(2816u + 65536u, f.size());
-    expectBytesAt(f, 0,
-                  hex({'L', 'P', 'F', ' ', 0x00, 0x01, // id, at most 256 pages
-                       0x01, 0x00,                     // one page
-                       0x02, 0x00, 0x00, 0x00,         // two records
-                       0x00, 0x01, 0x00, 0x05,         // 256 records a page, table at 1280
-                       'A', 'N', 'I', 'M', 0x40, 0x01, 0xC8, 0x00}),
+    expectBytesAt(f, 0, hex({'L',  'P',  'F',  ' ',  0x00, 0x01, // id, at most 256 pages
+                             0x01, 0x00,                         // one page
+                             0x02, 0x00, 0x00, 0x00,             // two records
+                             0x00, 0x01, 0x00, 0x05,             // 256 records a page, table at 1280
+                             'A',  'N',  'I',  'M',  0x40, 0x01, 0xC8, 0x00}),
                   "header");
     expectBytesAt(f, 24, hex({0, 0, 0, 0, 0, 1, 0, 1}), "variant to bitmap type");
     expectBytesAt(f, 64, hex({0x02, 0x00, 0x00, 0x00, 0x0C, 0x00}), "frames and rate");
@@ -236,19 +233,19 @@ TEST(LpfWriter, SmallAnimationIsPinnedByteForByte) {
     Bytes record0 = hex({0x42, 0x00, 0x00, 0x00, 0x80, 0xC8, 0x80});
     for (int i = 0; i < 200; ++i)
         record0.push_back(static_cast<u8>(i % 7 + 1));
-    for (int v : {0x80, 0x2C, 0xC1, 0x05,                                           // 300 of 5
+    for (int v : {0x80, 0x2C, 0xC1, 0x05,                                                 // 300 of 5
                   0x80, 0xFF, 0xFF, 0x00, 0x80, 0xFF, 0xFF, 0x00, 0x80, 0xFF, 0xFF, 0x00, // 3 x 16383 of 0
-                  0x80, 0x0F, 0xF8, 0x00,                                           // 14351 of 0
-                  0x80, 0x00, 0x00})                                                // end
+                  0x80, 0x0F, 0xF8, 0x00,                                                 // 14351 of 0
+                  0x80, 0x00, 0x00})                                                      // end
         record0.push_back(static_cast<u8>(v));
     ASSERT_EQ(230u, record0.size());
     expectBytesAt(f, 2828, record0, "record 0");
     expectBytesAt(f, 2828 + 230,
-                  hex({0x42, 0x00, 0x00, 0x00, 0x8A,    // skip 10
-                       0x02, 30, 31,                    // dump 2
-                       0x80, 0xDC, 0x03,                // skip 988
-                       0x00, 0x0A, 0x09,                // 10 of 9
-                       0x80, 0x00, 0x00}),              // end: the rest stays
+                  hex({0x42, 0x00, 0x00, 0x00, 0x8A, // skip 10
+                       0x02, 30, 31,                 // dump 2
+                       0x80, 0xDC, 0x03,             // skip 988
+                       0x00, 0x0A, 0x09,             // 10 of 9
+                       0x80, 0x00, 0x00}),           // end: the rest stays
                   "record 1");
     for (size_t i = 2828 + 247; i < f.size(); ++i)
         ASSERT_EQ(0, f[i]) << "page padding at " << i;
@@ -426,7 +423,8 @@ TEST_F(GeneratedCutscenes, GravestonesAndWindowsPointAtPicturesOfTheirOwn) {
                 if (d->kind == 0 && d->materialId == MAT_WINDOW)
                     ++windowsByLevel[l];
             }
-    EXPECT_EQ(static_cast<size_t>(GRAVE_PICTURES), pictureUse.size()) << "each picture belongs to a gravestone";
+    EXPECT_EQ(static_cast<size_t>(GRAVE_PICTURES), pictureUse.size())
+        << "each picture belongs to a gravestone";
     for (auto [index, uses] : pictureUse)
         EXPECT_EQ(1, uses) << "picture " << index;
     for (size_t l = 0; l < levels.size(); ++l)

@@ -61,7 +61,9 @@ class Canvas {
     void gradient(int y0, int y1, int first, int n) {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < ANIM_WIDTH; ++x)
-                set(x, y, first + dithered(static_cast<float>(y - y0) / static_cast<float>(y1 - y0) * (n - 1), x, y, n));
+                set(x, y,
+                    first + dithered(static_cast<float>(y - y0) / static_cast<float>(y1 - y0) * (n - 1), x, y,
+                                     n));
     }
     // A rough surface: ramp shades picked by smooth noise, shifted by `scroll` pixels.
     void texture(int x0, int y0, int x1, int y1, int first, int n, int period, int seed, int scroll = 0) {
@@ -73,7 +75,9 @@ class Canvas {
     }
     // Block letters 5 x 7 cells of `scale` pixels, left edge at x.
     void text(const std::string& s, int x, int y, int scale, int index);
-    static int textWidth(const std::string& s, int scale) { return static_cast<int>(s.size()) * 6 * scale - scale; }
+    static int textWidth(const std::string& s, int scale) {
+        return static_cast<int>(s.size()) * 6 * scale - scale;
+    }
     void centredText(const std::string& s, int y, int scale, int index) {
         text(s, (ANIM_WIDTH - textWidth(s, scale)) / 2, y, scale, index);
     }
@@ -203,9 +207,11 @@ CutsceneFile introGate() {
                 for (int x = torchX - 12; x <= torchX + 12; ++x) {
                     const float dx = static_cast<float>(x - torchX) / 12.0f;
                     const float h = static_cast<float>(92 - y) / 42.0f;
-                    const float v = fbm(static_cast<float>(x), static_cast<float>(y + k * 5), 8, 2, 303 + torchX);
+                    const float v =
+                        fbm(static_cast<float>(x), static_cast<float>(y + k * 5), 8, 2, 303 + torchX);
                     if (dx * dx + h * h * (0.6f + v) < 1.0f - h * 0.3f)
-                        c.set(x, y, flame + std::clamp(static_cast<int>((1.0f - h) * 11.0f * v + 2.0f), 0, 11));
+                        c.set(x, y,
+                              flame + std::clamp(static_cast<int>((1.0f - h) * 11.0f * v + 2.0f), 0, 11));
                 }
         }
         f.animation.frames.push_back(c.frame());
@@ -243,9 +249,9 @@ CutsceneFile introDeep() {
 CutsceneFile graves() {
     PaletteBuilder pal;
     const int skies[GRAVE_PICTURES] = {
-        pal.ramp(rgb(20, 70, 40), rgb(120, 200, 130), 16),  // dusk over green fields
-        pal.ramp(rgb(10, 20, 70), rgb(70, 110, 210), 16),   // a blue night with a moon
-        pal.ramp(rgb(90, 20, 10), rgb(240, 120, 60), 16)};  // a red sunset
+        pal.ramp(rgb(20, 70, 40), rgb(120, 200, 130), 16), // dusk over green fields
+        pal.ramp(rgb(10, 20, 70), rgb(70, 110, 210), 16),  // a blue night with a moon
+        pal.ramp(rgb(90, 20, 10), rgb(240, 120, 60), 16)}; // a red sunset
     const int grass = pal.ramp(rgb(20, 40, 20), rgb(60, 90, 40), 8);
     const int stone = pal.ramp(rgb(90, 90, 96), rgb(190, 190, 200), 8);
     const int moon = pal.ramp(rgb(240, 240, 220), rgb(240, 240, 220), 1);

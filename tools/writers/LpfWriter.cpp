@@ -168,7 +168,7 @@ Bytes encodeLpf(const Animation& animation) {
     w.u16v(static_cast<u16>(pages.size()));
     w.u32v(static_cast<u32>(frameCount));
     w.u16v(ANIM_MAX_PAGES); // records per page at most
-    w.u16v(1280);          // where the page table starts
+    w.u16v(1280);           // where the page table starts
     w.raw("ANIM", 4);
     w.u16v(ANIM_WIDTH);
     w.u16v(ANIM_HEIGHT);
