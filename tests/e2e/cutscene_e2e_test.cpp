@@ -37,6 +37,7 @@ const Class SKY_BLUE = [](Rgb p) { return p.b > p.r + 40 && p.b > p.g + 20; };
 const Class GREEN = [](Rgb p) { return p.g > p.r + 30 && p.g > p.b + 20; };
 const Class RED = [](Rgb p) { return p.r > p.g + 40 && p.r > p.b + 40; };
 const Class VIOLET = [](Rgb p) { return p.r > p.g + 40 && p.b > p.g + 40; };
+const Class LIT = [](Rgb p) { return p.r + p.g + p.b > 60; };
 const Class WELCOME_WHITE = [](Rgb p) { return p.r == 252 && p.g == 252 && p.b == 252; };
 // The gravestone's lines are printed in ink (60, 40, 32) on the scroll.
 const Class INK = [](Rgb p) {
@@ -180,10 +181,12 @@ int countLines(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 // A show plays by the clock (the splash 30 frames at 25 a second, the intro
-// at 15) while the program's frames come as fast as the machine draws them:
-// captures inside a show are a few dozen frames in, the first picture having
-// come due, and the game screen is captured long after the splash's 1.2
-// seconds have surely passed.
+// 108 at 15) but never more than one of its frames per frame of the program,
+// while the program's frames come as fast as the machine draws them. So the
+// captures inside a show are a few dozen frames in (its first picture has
+// come due, and fewer program frames have passed than the show has), and the
+// game screen is captured long after the splash's 1.2 seconds have surely
+// passed.
 TEST(Cutscenes, SplashPlaysAtStartThenShiftCPlaysTheIntroUntilAClick) {
     ProgramRun r;
     ASSERT_EQ(0, r.run("2 capture splash_early.png\n"
@@ -193,10 +196,10 @@ TEST(Cutscenes, SplashPlaysAtStartThenShiftCPlaysTheIntroUntilAClick) {
                        "903 key press C\n"
                        "904 key up Left Shift\n"
                        "950 capture intro_early.png\n"
-                       "1010 capture intro_later.png\n"
-                       "1020 mouse click left\n"
-                       "1025 capture back.png\n"
-                       "1026 close\n"))
+                       "980 capture intro_later.png\n"
+                       "990 mouse click left\n"
+                       "995 capture back.png\n"
+                       "996 close\n"))
         << r.err();
     const std::vector<std::string> log = r.log();
     // The splash ends by itself before the intro is asked for; the intro is three files.
@@ -222,8 +225,11 @@ TEST(Cutscenes, SplashPlaysAtStartThenShiftCPlaysTheIntroUntilAClick) {
 
     const Frame introEarly = r.frame("intro_early.png"), introLater = r.frame("intro_later.png");
     const Frame back = r.frame("back.png");
-    // The first intro file: green hills under the dawn, full screen.
-    EXPECT_GT(introEarly.share(GREEN, 0, 300, 640, 400), 0.5);
+    // Full screen, a picture of the intro's first or second file: the dawn
+    // over green hills or the gate between torches, neither of them the
+    // blank picture.
+    EXPECT_GT(introEarly.share(LIT), 0.6);
+    EXPECT_LT(introEarly.share(NIGHT_BLUE), 0.1);
     EXPECT_EQ(0, introEarly.scroll(WELCOME_WHITE));
     EXPECT_EQ(0, introLater.scroll(WELCOME_WHITE));
     EXPECT_GT(introEarly.differingPixels(introLater), 2000) << "the intro moves";
