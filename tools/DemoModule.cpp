@@ -294,7 +294,7 @@ Level caves() {
     k.add(torch(6, 9, 6, 3));
     k.add(torch(14, 10, 2, 3));
     k.add(makeWindow(14, 8, 2, heightOnFloor(3) + 10, MAT_WINDOW));
-    k.add(makeGravestone(placed(8, 12, 3, 3, heightOnFloor(3)), "Here lies Gruk,", "", 3));
+    k.add(makeGravestone(placed(8, 12, 3, 3, heightOnFloor(3)), "Here lies Gruk, who swam too far.", "", 3));
     k.add(makeScenery(placed(13, 13, 3, 3, heightOnFloor(3)), "a", "skull", "skulls", "skull.tga"));
 
     // The river, crossed by two bridges.
