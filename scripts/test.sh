@@ -52,6 +52,8 @@ if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelW
     corpus="tests/fuzz/corpus/$name"
     work="$(mktemp -d)"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null
+    # The generated module's play lists and animations seed their readers' targets.
+    case "$name" in lpf|cut) cp build-fuzz/bin/uw1module/*."$name" "$work"/ 2>/dev/null ;; esac
     # A target may tighten the limits in tests/fuzz/<name>.options (later flags win).
     options=()
     [ -f "tests/fuzz/$name.options" ] && read -r -a options <"tests/fuzz/$name.options"

@@ -3,6 +3,7 @@
 #include "DemoModule.h"
 
 #include "content/Critters.h"
+#include "content/Cutscenes.h"
 #include "content/Furniture.h"
 #include "content/LevelKit.h"
 #include "content/Paint.h"
@@ -92,6 +93,9 @@ std::vector<MaterialSource> materialSources() {
                     4};
     m[MAT_LAVA] = {
         {"lava.bmp", "glowing lava", 32}, Format::Bmp24, [=](int f) { return paintLava(S, f, 3, 13); }, 3};
+    m[MAT_WINDOW] = {{"window.tga", "a window", WINDOW_MATERIAL_FLAGS}, Format::Tga24, [=](int) {
+                         return paintWindow(S);
+                     }};
     return m;
 }
 

@@ -5,6 +5,7 @@
 #include "DemoModule.h"
 
 #include "content/Conversations.h"
+#include "content/Cutscenes.h"
 #include "content/DemoFurniture.h"
 #include "content/LevelKit.h"
 #include "writers/ConfigWriter.h"
@@ -100,6 +101,7 @@ Level upperHalls() {
                    "Seek the iron key in the west; the lever in the great room lifts the gate to the deep."));
     k.add(torch(28, 5, 6, 2)); // (28, 4) opens west into the passage
     k.add(torch(35, 5, 2, 2));
+    k.add(makeWindow(28, 7, 6, heightOnFloor(2) + 10, MAT_WINDOW));
     k.add(makeBook(placed(32, 3, 2, 5, heightOnFloor(2)), 315, "map book", "book_map.tga",
                    "A book of blank pages that fill with the places you have seen."));
     k.add(makeBook(placed(30, 5, 4, 2, heightOnFloor(2)), 276, "traveller's journal", "book_red.tga",
@@ -156,7 +158,8 @@ Level upperHalls() {
     }
     k.add(textTrap(37, 19, 4, LINK_CHEST_LOOK, "The chest's lock has been forced long ago."));
     k.add(makeGravestone(placed(35, 20, 3, 5, heightOnFloor(4), 4), "Here lies Oswin the Builder,",
-                         "who made these halls and never left them.", 0));
+                         "who made these halls and never left them.", 2));
+    k.add(makeGravestone(placed(36, 20, 3, 5, heightOnFloor(4), 4), "Here lies Hild,", "who kept them.", 1));
     // the dais has no wall of its own: the plaque hangs on the room's east wall beside it
     k.add(makePlaque(onWall(38, 19, 2, 2, 8), "plaque.tga", "Rest, builder. ", "Your stones still stand."));
     k.add(makeFurniture(placed(25, 22, 4, 3, heightOnFloor(2), 2), "chair", "chair.tga", "chair.m5"));
@@ -293,6 +296,8 @@ Level caves() {
     k.add(makeTrap(placed(10, 6, 4, 3, heightOnFloor(3)), LINK_STAIRS_UP, TRAP_TELEPORT, {1, 32, 35}));
     k.add(torch(6, 9, 6, 3));
     k.add(torch(14, 10, 2, 3));
+    k.add(makeWindow(14, 8, 2, heightOnFloor(3) + 10, MAT_WINDOW));
+    k.add(makeGravestone(placed(8, 12, 3, 3, heightOnFloor(3)), "Here lies Gruk, who swam too far.", "", 3));
     k.add(makeScenery(placed(13, 13, 3, 3, heightOnFloor(3)), "a", "skull", "skulls", "skull.tga"));
 
     // The river, crossed by two bridges.
@@ -409,7 +414,9 @@ GeneratedModule writeDemoModule(const std::string& programDir) {
     ModuleFolder folder(programDir + "/uw1module");
     writeCommonAssets(folder);
     writeConversations(folder, demoConversations());
-    return writeLevels(folder, demoLevels(), "demo_level");
+    const std::vector<Level> levels = demoLevels();
+    writeCutscenes(folder, demoCutscenes(static_cast<int>(levels.size())));
+    return writeLevels(folder, levels, "demo_level");
 }
 
 } // namespace datagen

@@ -25,6 +25,7 @@ enum Material : i16 {
     MAT_BEAMS,
     MAT_WATER,
     MAT_LAVA,
+    MAT_WINDOW,
     MAT_COUNT
 };
 

@@ -106,6 +106,7 @@ TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
     testsupport::TempDir dir;
     std::string err;
     const int code = runProgram(dir,
+                                "2 mouse click left\n" // ends the splash
                                 "5 capture start.png\n"
                                 "10 key down W\n"
                                 "40 key up W\n"
@@ -117,7 +118,7 @@ TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
                                 "400 close\n",
                                 err);
     ASSERT_EQ(code, 0) << err;
-    EXPECT_NE(err.find("[automation] frame 70: line 8"), std::string::npos) << err;
+    EXPECT_NE(err.find("[automation] frame 70: line 9"), std::string::npos) << err;
     EXPECT_EQ(err.find("[automation] frame 400"), std::string::npos) << "Escape ended the program\n" << err;
 
     const std::vector<std::string> lines =
@@ -126,7 +127,7 @@ TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
     // player's level, game mode pushing the cursor, the front end's scroll.
     EXPECT_TRUE(inOrder(lines, {"Installed effectmanager 'DX9 Fixed-Function'",
                                 "MouseControl::pushMode - pushing VIEW", "empty stack, activating new mode",
-                                "*** Initializing application: ***", "Loading 13 materials",
+                                "*** Initializing application: ***", "Loading 14 materials",
                                 "Loading names of 2 levels", "MouseControl::pushMode - switching to new type",
                                 "Loaded font 'font5x6p' successfully", "*** Cleaning application: ***"}));
     ASSERT_FALSE(lines.empty());

@@ -72,6 +72,14 @@ class GameTest : public ::testing::Test {
     void TearDown() override { ASSERT_EQ(chdir(previous.c_str()), 0); }
 
     void initApplication() { Application::instance()->init(); }
+    // The demo's splash plays from start-up on; a click ends it, as a player's would.
+    void skipSplash() {
+        FrontEnd* fe = FrontEnd::instance();
+        ASSERT_EQ(fe->mode, MODE_CUTSCENE) << "the splash plays from start-up";
+        fe->onFirstButton(true);
+        ASSERT_EQ(fe->mode, MODE_GAME);
+        ASSERT_EQ(fe->cutscenePlayer, nullptr);
+    }
 
     std::vector<std::string> lines() {
         return logLinesAfterFirst(testsupport::readFile(dir.file("zolt_log.txt")));

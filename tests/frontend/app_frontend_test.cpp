@@ -33,6 +33,7 @@ class FrontEndCore : public GameTest {
     void SetUp() override {
         GameTest::SetUp();
         initApplication();
+        skipSplash();
         fe = FrontEnd::instance();
     }
     FrontEnd* fe = nullptr;
@@ -389,9 +390,7 @@ class FrontEndCutscene : public FrontEndCore {
 };
 
 TEST_F(FrontEndCutscene, MissingListLeavesTheGameScreen) {
-    EXPECT_EQ(fe->mode, MODE_GAME) << "the demo module has no splash";
-    EXPECT_EQ(fe->cutscenePlayer, nullptr);
-    fe->startCutscene("intro", -1, -1, true, true);
+    fe->startCutscene("nosuchshow", -1, -1, true, true);
     EXPECT_EQ(fe->mode, MODE_GAME);
     EXPECT_EQ(fe->cutscenePlayer, nullptr);
 }

@@ -82,6 +82,7 @@ class GameKeys : public apptest::GameTest {
     void SetUp() override {
         GameTest::SetUp();
         initApplication();
+        skipSplash();
         frontEnd = FrontEnd::instance();
         movementKeys.clearAll();
     }

@@ -32,6 +32,7 @@ class Automap : public apptest::GameTest {
     void SetUp() override {
         GameTest::SetUp();
         initApplication();
+        skipSplash();
         fe = FrontEnd::instance();
         world = World::instance();
         ASSERT_NE(world->currentMap, nullptr) << "the demo's first level";

@@ -63,7 +63,7 @@ TEST_F(WorldFixture, DemoModuleLoadsEveryMaterialLevelAndWord) {
     World* world = World::instance();
     world->load();
 
-    ASSERT_EQ(world->materials.count, 13);
+    ASSERT_EQ(world->materials.count, 14);
     struct Expected {
         int index;
         const char* description;
@@ -73,7 +73,8 @@ TEST_F(WorldFixture, DemoModuleLoadsEveryMaterialLevelAndWord) {
                     {1, "a wall of red bricks", 0, 1},
                     {5, "a cobbled floor", 0, 1},
                     {11, "dark, cold water", 16, 4},
-                    {12, "glowing lava", 32, 3}};
+                    {12, "glowing lava", 32, 3},
+                    {13, "a window", 9, 1}};
     for (const Expected& e : expected) {
         AnimatedTexture* m = world->getMaterial(e.index);
         ASSERT_NE(m, nullptr);
@@ -85,7 +86,7 @@ TEST_F(WorldFixture, DemoModuleLoadsEveryMaterialLevelAndWord) {
     EXPECT_EQ(world->getMaterial(11)->frames[0]->name, "water.tga");
     EXPECT_EQ(world->getMaterial(11)->frames[3]->name, "water_3.tga");
     EXPECT_EQ(world->getMaterial(12)->frames[1]->name, "lava_1.tga");
-    EXPECT_EQ(world->getMaterial(13), nullptr);
+    EXPECT_EQ(world->getMaterial(14), nullptr);
     EXPECT_EQ(world->getMaterial(-1), nullptr);
 
     ASSERT_EQ(world->levelFiles.count, 2);
@@ -103,7 +104,7 @@ TEST_F(WorldFixture, DemoModuleLoadsEveryMaterialLevelAndWord) {
 
     const std::vector<std::string> lines = linesAfterDatabase();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Loading 13 materials");
+    EXPECT_EQ(lines[0], "Loading 14 materials");
     EXPECT_EQ(lines[1], "Loading names of 2 levels");
     EXPECT_EQ(lines.back().rfind("Time for initialization of all maps: ", 0), 0u);
     // Only the object classes are missing: each level stops at its first object.
