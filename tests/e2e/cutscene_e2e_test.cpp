@@ -248,7 +248,7 @@ struct Look {
 Look lookAt(const Place& place, int x, int y) {
     ProgramRun r(&place);
     Look l;
-    EXPECT_EQ(0, r.run("2 mouse click left\n"
+    EXPECT_EQ(0, r.run("3 mouse click left\n"
                        "4 mouse to " +
                        std::to_string(x) + " " + std::to_string(y) +
                        "\n"

@@ -166,7 +166,8 @@ int prefixesInOrder(const std::vector<std::string>& lines, const std::vector<std
 TEST(PlayerTalk, WithGrubnikTwiceThroughMenusATypedWordAndPages) {
     testsupport::TempDir dir;
     Script s;
-    s.at(5, "capture before.png")
+    s.at(5, "mouse click left") // past the splash
+        .at(3, "capture before.png")
         .at(5, "key down W") // a step or two toward him
         .at(20, "key up W")
         .at(4, "capture walked.png")

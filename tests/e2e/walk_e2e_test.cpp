@@ -106,7 +106,7 @@ TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
     testsupport::TempDir dir;
     std::string err;
     const int code = runProgram(dir,
-                                "2 mouse click left\n" // ends the splash
+                                "4 mouse click left\n" // ends the splash
                                 "5 capture start.png\n"
                                 "10 key down W\n"
                                 "40 key up W\n"

@@ -27,6 +27,7 @@ class DemoFurniture : public apptest::GameTest {
     void SetUp() override {
         GameTest::SetUp();
         initApplication();
+        skipSplash();
         Map* map = World::instance()->currentMap;
         ASSERT_NE(map, nullptr);
         for (int i = 0; i < map->objects.count; ++i) {

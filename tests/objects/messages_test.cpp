@@ -59,6 +59,7 @@ class ObjectMessagesInGame : public apptest::GameTest {
     void SetUp() override {
         GameTest::SetUp();
         initApplication();
+        skipSplash();
         fe = FrontEnd::built();
         ASSERT_NE(fe, nullptr);
         Map* map = World::instance()->currentMap;
