@@ -31,8 +31,9 @@ if ! (cd "$TOUR" && SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" ZOLT_HEADLES
   echo "run: the tour failed; see $TOUR/automation.txt and $TOUR/zolt_log.txt"
   exit 1
 fi
-# The conversation: a second run that starts from a saved place in the great
-# room, so the settings are kept between runs for it.
+# The conversation is a second run, started from a saved place in the great
+# room (kept settings on), so that reaching Grubnik does not depend on how
+# fast the frames of the walk come. The walk's log keeps a name of its own.
 mv "$TOUR/zolt_log.txt" "$TOUR/zolt_log_walk.txt"
 cp scripts/tour_talk_place.stk "$TOUR/zolt_settings.stk"
 sed -i 's/^\*stickySettings .*/*stickySettings 1/' "$TOUR/config.cfg"
