@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts ZOLT on the generated demo module.
 # With a display it opens the game's window. Without one it plays the screen
-# tour (scripts/tour.txt) headless, writes its pictures into build/tour/ and
+# tour (scripts/tour.txt, then its conversation in scripts/tour_talk.txt)
+# headless, writes its pictures into build/tour/ and
 # ends.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,6 +31,19 @@ if ! (cd "$TOUR" && SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" ZOLT_HEADLES
   echo "run: the tour failed; see $TOUR/automation.txt and $TOUR/zolt_log.txt"
   exit 1
 fi
+# The conversation is a second run, started from a saved place in the great
+# room (kept settings on), so that reaching Grubnik does not depend on how
+# fast the frames of the walk come. The walk's log keeps a name of its own.
+mv "$TOUR/zolt_log.txt" "$TOUR/zolt_log_walk.txt"
+cp scripts/tour_talk_place.stk "$TOUR/zolt_settings.stk"
+sed -i 's/^\*stickySettings .*/*stickySettings 1/' "$TOUR/config.cfg"
+grep -q '^\*stickySettings 1' "$TOUR/config.cfg" || echo '*stickySettings 1' >>"$TOUR/config.cfg"
+if ! (cd "$TOUR" && SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" ZOLT_HEADLESS=1 \
+      ZOLT_AUTOMATION="$ROOT/scripts/tour_talk.txt" ./zolt "$@" 2>"$TOUR/automation_talk.txt"); then
+  echo "run: the tour's conversation failed; see $TOUR/automation_talk.txt and $TOUR/zolt_log.txt"
+  exit 1
+fi
+rm -f "$TOUR/zolt_settings.stk"
 echo "run: the tour's pictures are in $TOUR:"
 missing=0
 while IFS= read -r line; do
@@ -45,6 +59,6 @@ while IFS= read -r line; do
       fi
       what="" ;;
   esac
-done < scripts/tour.txt
+done < <(cat scripts/tour.txt scripts/tour_talk.txt)
 rm -f "$TOUR/zolt" "$TOUR/uw1module"
 exit "$missing"

@@ -3,7 +3,9 @@
 if(TARGET zolt)
   zolt_add_test(zolt_screens_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/screens_e2e_test.cpp)
   target_compile_definitions(zolt_screens_e2e_test PRIVATE ZOLT_EXECUTABLE="$<TARGET_FILE:zolt>"
-                                                            ZOLT_TOUR_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/tour.txt")
+                                                            ZOLT_TOUR_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/tour.txt"
+                                                            ZOLT_TOUR_TALK_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/tour_talk.txt"
+                                                            ZOLT_TOUR_TALK_PLACE="${PROJECT_SOURCE_DIR}/scripts/tour_talk_place.stk")
   add_dependencies(zolt_screens_e2e_test zolt)
   if(TARGET zolt_datamodule)
     add_dependencies(zolt_screens_e2e_test zolt_datamodule)

@@ -1,5 +1,6 @@
-// The real program plays the screen tour (scripts/tour.txt) headless on the
-// demo module at 1024 x 768. Its pictures are read back and checked as a
+// The real program plays the screen tour (scripts/tour.txt, then its
+// conversation in scripts/tour_talk.txt) headless on the demo module at
+// 1024 x 768. Its pictures are read back and checked as a
 // player would look at them: each text where it belongs and in enough
 // contrast with what lies next to it, the automap's seen cells and marker,
 // and an F5 round trip that leaves the view where it was.
@@ -116,13 +117,21 @@ TextMeasure measureText(const Frame& f, Box box, Rgb colour) {
     return m;
 }
 
-int runTour(const testsupport::TempDir& dir, std::string& err) {
+// One run of the program in dir playing script; with a saved place the run
+// starts from it, as run.sh does for the conversation.
+int runTour(const testsupport::TempDir& dir, const char* script, const char* savedPlace, std::string& err) {
     const std::string exe = dir.file("zolt");
-    fs::copy_file(ZOLT_EXECUTABLE, exe);
-    fs::create_directory_symlink(testsupport::binaryDir() + "/bin/uw1module", dir.file("uw1module"));
-    EXPECT_TRUE(testsupport::writeFile(dir.file("config.cfg"), "*fullscreen 0\n*screen_width 1024\n"
-                                                               "*screen_height 768\n*vsync 0\n"
-                                                               "*compressedTextures 0\n"));
+    if (!fs::exists(exe)) {
+        fs::copy_file(ZOLT_EXECUTABLE, exe);
+        fs::create_directory_symlink(testsupport::binaryDir() + "/bin/uw1module", dir.file("uw1module"));
+    }
+    EXPECT_TRUE(testsupport::writeFile(dir.file("config.cfg"),
+                                       std::string("*fullscreen 0\n*screen_width 1024\n"
+                                                   "*screen_height 768\n*vsync 0\n"
+                                                   "*compressedTextures 0\n*stickySettings ") +
+                                           (savedPlace ? "1\n" : "0\n")));
+    if (savedPlace)
+        fs::copy_file(savedPlace, dir.file("zolt_settings.stk"), fs::copy_options::overwrite_existing);
     const std::string errPath = dir.file("stderr.txt");
     pid_t pid = fork();
     if (pid == 0) {
@@ -132,7 +141,7 @@ int runTour(const testsupport::TempDir& dir, std::string& err) {
             _exit(102);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("ZOLT_HEADLESS", "1", 1);
-        setenv("ZOLT_AUTOMATION", ZOLT_TOUR_SCRIPT, 1);
+        setenv("ZOLT_AUTOMATION", script, 1);
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         execl(exe.c_str(), exe.c_str(), (char*)nullptr);
         _exit(103);
@@ -160,9 +169,11 @@ class Tour : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir = new testsupport::TempDir;
-        std::string err;
-        exitCode = runTour(*dir, err);
-        stderrText = new std::string(err);
+        std::string err, talkErr;
+        exitCode = runTour(*dir, ZOLT_TOUR_SCRIPT, nullptr, err);
+        if (exitCode == 0)
+            exitCode = runTour(*dir, ZOLT_TOUR_TALK_SCRIPT, ZOLT_TOUR_TALK_PLACE, talkErr);
+        stderrText = new std::string(err + talkErr);
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -192,7 +203,8 @@ Box layout(double x, double y, double w, double h) {
 }
 
 const Rgb WHITE{252, 252, 252}; // the screens' texts and the welcome lines
-const Rgb INK{60, 40, 32};      // looks, refusals, menus and prompts
+const Rgb INK{60, 40, 32};      // looks, refusals, menus, prompts and what critters say
+const Rgb REPLY{132, 68, 32};   // the player's answers in a conversation
 
 TEST_F(Tour, EveryTextStandsWhereItBelongsInReadableContrast) {
     struct Case {
@@ -209,6 +221,13 @@ TEST_F(Tour, EveryTextStandsWhereItBelongsInReadableContrast) {
         {"statistics panel labels", "tour_02_stats.png", layout(462, 56, 170, 190), WHITE, 300},
         {"look description in the message scroll", "tour_03_look.png", layout(28, 340, 582, 58), INK, 80},
         {"automap title", "tour_06_map.png", layout(290, 1, 60, 14), WHITE, 10},
+        {"critter's name on the conversation plate", "tour_07_talk.png", layout(174, 51, 150, 16), WHITE, 30},
+        {"greeting in the conversation scroll", "tour_07_talk.png", layout(114, 102, 328, 173), INK, 600},
+        {"trace line in the conversation scroll", "tour_07_talk.png", layout(114, 102, 328, 173), WHITE, 40},
+        {"answer menu in the message scroll", "tour_07_talk.png", layout(28, 340, 582, 58), INK, 300},
+        {"chosen answers in the conversation scroll", "tour_08_typed.png", layout(114, 102, 328, 173), REPLY,
+         150},
+        {"typed-input prompt and typed text", "tour_08_typed.png", layout(28, 340, 582, 58), INK, 200},
     };
     for (const Case& c : cases) {
         const Frame f = frame(c.picture);
@@ -224,6 +243,11 @@ TEST_F(Tour, EveryTextStandsWhereItBelongsInReadableContrast) {
     // ground: ink reads on the paper itself, white through the font's shadow.
     const TextMeasure look = measureText(frame("tour_03_look.png"), layout(28, 340, 582, 58), INK);
     EXPECT_GE(look.ground, 4.5);
+    // The conversation scroll is paper as well: Grubnik's words and the
+    // player's answers read on it without help.
+    const Frame typed = frame("tour_08_typed.png");
+    EXPECT_GE(measureText(typed, layout(114, 102, 328, 173), INK).ground, 4.5);
+    EXPECT_GE(measureText(typed, layout(114, 102, 328, 173), REPLY).ground, 4.5);
 }
 
 // The automap: the frame's hole holds the map picture, 320 x 200 video pixels
