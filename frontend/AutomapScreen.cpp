@@ -7,6 +7,7 @@
 #include "core/MathUtils.h"
 #include "core/Vector3.h"
 #include "graphics/GfxDriver.h"
+#include "graphics/TextureUpload.h"
 #include "overlay/Sprite.h"
 #include "world/Map.h"
 #include "world/Player.h"
@@ -188,7 +189,6 @@ void FrontEnd::drawAutomap() {
     if (std::fabs(tileX) < 1000.0f && std::fabs(tileY) < 1000.0f)
         paintCell(pixelBuffer, static_cast<int>(tileX), static_cast<int>(tileY), PLAYER_MARKER, PLAYER);
 
-    globalGfxDriver->copyImageToSystemTexture(systemTexture, reinterpret_cast<const u32*>(pixelBuffer),
-                                              VIDEO_WIDTH, VIDEO_HEIGHT);
-    globalGfxDriver->copySystemTexToHWTex(systemTexture, videoTexture);
+    uploadPicture(globalGfxDriver, systemTexture, videoTexture, reinterpret_cast<const u32*>(pixelBuffer),
+                  VIDEO_WIDTH, VIDEO_HEIGHT);
 }

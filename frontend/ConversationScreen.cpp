@@ -50,7 +50,7 @@ void FrontEnd::showAnswers(Array<AnswerItem*>* menu) {
     textUnacknowledged = false;
     messageScroll->clear();
     for (int i = 0; i < menu->count; ++i)
-        messageScroll->addText(std::to_string(i + 1) + ".  " + (*menu)[i]->text, UI_PALETTE[1]);
+        messageScroll->addText(std::to_string(i + 1) + ".  " + (*menu)[i]->text, UI_PALETTE[UI_INK]);
 }
 
 void FrontEnd::freeAnswers() {
@@ -69,7 +69,7 @@ void FrontEnd::selectAnswer(int digit) {
     if (digit < 1 || digit > answers->count)
         return;
     const AnswerItem* chosen = (*answers)[digit - 1];
-    conversationScroll->addText(chosen->text, UI_PALETTE[2]);
+    conversationScroll->addText(chosen->text, UI_PALETTE[UI_REPLY]);
     dialogVM->resultRegister = chosen->value;
     freeAnswers();
     messageScroll->clear();
@@ -111,7 +111,7 @@ void FrontEnd::updateConversation() {
     }
     if (conversationState == CONVERSATION_WAIT_TEXT && textEntryDone) {
         dialogVM->resultRegister = dialogVM->addString(typedText);
-        addConversationText(typedText, UI_PALETTE[2]);
+        addConversationText(typedText, UI_PALETTE[UI_REPLY]);
         conversationState = CONVERSATION_RUNNING;
     }
     // The machine ends code that never waits for the player by itself after
@@ -188,9 +188,9 @@ void FrontEnd::renderConversation() {
     renderConversationBox();
     if (conversationState == CONVERSATION_WAIT_TEXT) {
         messageScroll->clear();
-        messageScroll->addText("(Type in a string. End with return.)", UI_PALETTE[1]);
+        messageScroll->addText("(Type in a string. End with return.)", UI_PALETTE[UI_INK]);
         messageScroll->addText("", Color(255.0f, 255.0f, 255.0f, 255.0f));
-        messageScroll->addText(typedText + "_", UI_PALETTE[1]);
+        messageScroll->addText(typedText + "_", UI_PALETTE[UI_INK]);
     }
     const float at[2] = {28.0f * scaleX, 340.0f * scaleY};
     messageScroll->render(at);

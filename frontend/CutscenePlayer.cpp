@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
+#include "graphics/TextureUpload.h"
 
 CutscenePlayer::CutscenePlayer() {
     pixels = new u8[LPF_PIXEL_BYTES];
@@ -289,9 +290,8 @@ void CutscenePlayer::seek(int frame) {
 
 void CutscenePlayer::upload(GfxTexture* systemTexture, GfxTexture* videoTexture) {
     // The driver's results are not needed: a texture that is missing shows nothing.
-    globalGfxDriver->copyImageToSystemTexture(systemTexture, reinterpret_cast<const u32*>(pixels), LPF_WIDTH,
-                                              LPF_HEIGHT);
-    globalGfxDriver->copySystemTexToHWTex(systemTexture, videoTexture);
+    uploadPicture(globalGfxDriver, systemTexture, videoTexture, reinterpret_cast<const u32*>(pixels), LPF_WIDTH,
+                  LPF_HEIGHT);
 }
 
 bool CutscenePlayer::showFrame(GfxTexture* systemTexture, GfxTexture* videoTexture) {

@@ -39,6 +39,17 @@ enum ActionMode : i32 {
     ACTION_USE = 5
 };
 
+// What FrontEnd::performAction does on the last pick: the default is a talk
+// to a critter and a use of anything else; striking does nothing there.
+enum ActionKind : i32 {
+    ACT_DEFAULT = 0,
+    ACT_TALK = 1,
+    ACT_PICKUP = 2,
+    ACT_LOOK = 3,
+    ACT_NOTHING = 4,
+    ACT_USE = 5
+};
+
 enum ConversationState : i32 {
     CONVERSATION_RUNNING = 0,
     CONVERSATION_WAIT_CLICK = 1,
@@ -47,7 +58,6 @@ enum ConversationState : i32 {
 };
 
 enum CombatState : i32 { COMBAT_READY = 0, COMBAT_CHARGING = 1, COMBAT_STRIKING = 2 };
-
 
 class FrontEnd {
   public:
@@ -126,6 +136,7 @@ class FrontEnd {
     void pickForStrike();
     // On the last pick: 0 default (talk to a critter, use anything else),
     // 1 talk, 2 pick up, 3 look, 4 nothing, 5 use.
+    // kind: one of the ActionKind values.
     void performAction(int kind);
     // A second-button press over the 3-D view.
     void actInView();

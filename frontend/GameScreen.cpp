@@ -20,7 +20,21 @@
 #include "shell/MouseControl.h"
 #include "world/MovementKeys.h"
 #include "world/Player.h"
+#include "world/Tile.h"
 #include "world/World.h"
+
+namespace {
+
+// The pointer in back-buffer pixels; (0, 0) without an input driver.
+void mousePosition(float& x, float& y) {
+    double mouse[3] = {0.0, 0.0, 0.0};
+    if (globalInputDriver)
+        globalInputDriver->getMousePosition(mouse);
+    x = static_cast<float>(mouse[0]);
+    y = static_cast<float>(mouse[1]);
+}
+
+} // namespace
 
 void FrontEnd::updateGame() {
     const float now = globalConfig->time;
@@ -56,10 +70,10 @@ void FrontEnd::updateGame() {
     // conversation or a cutscene) leaves no button held: no drag without it.
     if (secondButtonHeld && !dragging && actionMode != ACTION_COMBAT && globalInputDriver &&
         globalInputDriver->isDown(MOUSE_BUTTON_RIGHT)) {
-        double mouse[3] = {0.0, 0.0, 0.0};
-        globalInputDriver->getMousePosition(mouse);
-        const float dx = static_cast<float>(mouse[0]) - pressX;
-        const float dy = static_cast<float>(mouse[1]) - pressY;
+        float mouseX = 0.0f, mouseY = 0.0f;
+        mousePosition(mouseX, mouseY);
+        const float dx = mouseX - pressX;
+        const float dy = mouseY - pressY;
         if (std::sqrt(dx * dx + dy * dy) > 20.0f) {
             dragging = true;
             beginDrag();
@@ -123,11 +137,10 @@ void FrontEnd::onFirstButtonGame(bool pressed) {
 
 void FrontEnd::onSecondButtonGame(bool pressed) {
     if (pressed) {
-        double mouse[3] = {0.0, 0.0, 0.0};
-        if (globalInputDriver)
-            globalInputDriver->getMousePosition(mouse);
-        pressX = static_cast<float>(mouse[0]);
-        pressY = static_cast<float>(mouse[1]);
+        float mouseX = 0.0f, mouseY = 0.0f;
+        mousePosition(mouseX, mouseY);
+        pressX = mouseX;
+        pressY = mouseY;
         secondButtonHeld = true;
         dragging = false;
         pressPicked = false;
@@ -208,11 +221,8 @@ void FrontEnd::updateHoverZone() {
         hoverZone = 11;
         return;
     }
-    double mouse[3] = {0.0, 0.0, 0.0};
-    if (globalInputDriver)
-        globalInputDriver->getMousePosition(mouse);
-    const float x = static_cast<float>(mouse[0]);
-    const float y = static_cast<float>(mouse[1]);
+    float x = 0.0f, y = 0.0f;
+    mousePosition(x, y);
     for (int i = 0; i < WALK_ZONE_COUNT; ++i) {
         if (walkZones[i].contains(x, y)) {
             hoverZone = i;
@@ -224,20 +234,16 @@ void FrontEnd::updateHoverZone() {
 float FrontEnd::walkSpeedFromMouse() {
     if (hoverZone == 2)
         return 0.5f;
-    double mouse[3] = {0.0, 0.0, 0.0};
-    if (globalInputDriver)
-        globalInputDriver->getMousePosition(mouse);
-    const float y = static_cast<float>(mouse[1]);
+    float x = 0.0f, y = 0.0f;
+    mousePosition(x, y);
     if (y < 36.0f * scaleY || y > 181.0f * scaleY)
         return 0.0f;
     return clamp(0.4f, 1.0f, (181.0f * scaleY - y) / (90.0f * scaleY));
 }
 
 float FrontEnd::turnSpeedFromMouse() {
-    double mouse[3] = {0.0, 0.0, 0.0};
-    if (globalInputDriver)
-        globalInputDriver->getMousePosition(mouse);
-    const float x = static_cast<float>(mouse[0]);
+    float x = 0.0f, y = 0.0f;
+    mousePosition(x, y);
     const float d = hoverZone == 5 || hoverZone == 7 ? 218.0f * scaleX - x : x - 332.0f * scaleX;
     return clamp(0.6f, 1.0f, d / (120.0f * scaleX));
 }
@@ -318,27 +324,27 @@ void FrontEnd::performAction(int kind) {
     const bool objectHit = pick.hitKind == PICK_HIT_OBJECT && pick.hitObject;
     ZOLTObject* object = objectHit ? pick.hitObject : nullptr;
     switch (kind) {
-    case 0:
+    case ACT_DEFAULT:
         if (object)
-            performAction(object->type == 2 ? 1 : 5);
+            performAction(object->type == OBJECT_CRITTER ? ACT_TALK : ACT_USE);
         break;
-    case 1:
-        if (object && object->type == 2) {
+    case ACT_TALK:
+        if (object && object->type == OBJECT_CRITTER) {
             startConversation(static_cast<CritterObject*>(object));
         } else {
-            addMessage("You cannot talk to that!", UI_PALETTE[1]);
+            addMessage("You cannot talk to that!", UI_PALETTE[UI_INK]);
         }
         break;
-    case 2:
+    case ACT_PICKUP:
         if (object && object->pickable && setHeldObject(object))
             World::instance()->removeObject(object);
         break;
-    case 3:
+    case ACT_LOOK:
         if (object) {
             object->look();
         } else if (pick.hitKind == PICK_HIT_TILE) {
             std::string text;
-            if (pick.surface == 2) {
+            if (pick.surface == MESH_PIECE_CEILING) {
                 text = "You see the ceiling.";
             } else if (pick.material != -1) {
                 // An index from the level file outside the material list
@@ -346,17 +352,17 @@ void FrontEnd::performAction(int kind) {
                 if (AnimatedTexture* material = World::instance()->getMaterial(pick.material))
                     text = "You see " + material->description + ".";
             }
-            messageScroll->addText(text, UI_PALETTE[1]);
+            messageScroll->addText(text, UI_PALETTE[UI_INK]);
         }
         break;
-    case 5:
+    case ACT_USE:
         if (!object)
             break;
         if (readiedObject) {
             if (object->useWith(readiedObject))
                 readiedObject = nullptr;
             else
-                addMessage("You cannot use that here.", UI_PALETTE[1]);
+                addMessage("You cannot use that here.", UI_PALETTE[UI_INK]);
         } else {
             object->use();
         }
@@ -373,7 +379,7 @@ void FrontEnd::actInView() {
     }
     pickAt();
     pressPicked = true;
-    static const int KIND_BY_MODE[6] = {3, 1, 2, 3, 4, 5};
+    static const int KIND_BY_MODE[6] = {ACT_LOOK, ACT_TALK, ACT_PICKUP, ACT_LOOK, ACT_NOTHING, ACT_USE};
     performAction(KIND_BY_MODE[actionMode >= 0 && actionMode <= 5 ? actionMode : 0]);
 }
 
@@ -387,7 +393,7 @@ void FrontEnd::dropHeldObject() {
             heldObject = nullptr;
     } else if (element == "3dview") {
         pickAt();
-        if (pick.hasHit && pick.hitKind == PICK_HIT_TILE && pick.surface == 1) {
+        if (pick.hasHit && pick.hitKind == PICK_HIT_TILE && pick.surface == MESH_PIECE_FLOOR) {
             heldObject->setPosition(pick.tileX, pick.tileY, pick.subX, pick.z, pick.subY);
             World::instance()->addObject(heldObject);
             heldObject = nullptr;
@@ -401,12 +407,12 @@ void FrontEnd::beginDrag() {
         PanelSet::instance()->beginDrag();
     else if (element == "3dview" && actionMode == ACTION_NONE && pressPicked && pick.hasHit &&
              pick.hitKind == PICK_HIT_OBJECT)
-        performAction(2);
+        performAction(ACT_PICKUP);
 }
 
 void FrontEnd::endDrag() {
     if (heldObject)
         dropHeldObject();
     else if (pressPicked)
-        performAction(0);
+        performAction(ACT_DEFAULT);
 }
