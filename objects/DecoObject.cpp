@@ -6,6 +6,7 @@
 #include "graphics/GfxDriver.h"
 #include "graphics/Mesh.h"
 #include "graphics/TextureHandle.h"
+#include "objects/BoxIndices.h"
 #include "objects/Messages.h"
 #include "objects/Trigger.h"
 #include "world/Map.h"
@@ -17,9 +18,6 @@
 static const float BRIDGE_THICKNESS = 375.0f * 0.05f;
 static const float WALL_OFFSET = 1.0f; // off the wall, so the picture never fights with it
 static const float COLUMN_V_REPEAT = 187.5f;
-
-static const u16 BOX_INDICES[36] = {0, 1, 3, 0, 3, 2, 5, 4, 6, 5, 6, 7, 4, 0, 2, 4, 2, 6,
-                                    0, 4, 5, 0, 5, 1, 1, 5, 7, 1, 7, 3, 6, 2, 3, 6, 3, 7};
 
 static NormalVertex vertexAt(float x, float y, float z, const Vector3& n, float u, float v) {
     NormalVertex out;
