@@ -48,7 +48,7 @@ Bytes encodeTga(const Image& image, int bitsPerPixel) {
     w.u8v(0); // no colour map
     w.u8v(2); // uncompressed true colour
     for (int i = 0; i < 5; ++i)
-        w.u8v(0); // colour map specification
+        w.u8v(0); // colour map start, length and entry size: none
     w.u16v(0);    // x origin
     w.u16v(0);    // y origin
     w.u16v(static_cast<u16>(image.width()));
