@@ -24,6 +24,7 @@ Map::Map() {}
 // blocks would be fresh pages (each a fault) on every load, where heap blocks
 // are reused once freed.
 static const size_t PIECE_BLOCK_BYTES = 64 * 1024 - 64;
+static const int PIECE_LIST_SLOTS = 4;
 
 Map::~Map() {
     releaseBatches();
@@ -59,6 +60,16 @@ Tile* Map::tileAt(int index) {
 
 void Map::buildAllGeometry() {
     const int count = width * height;
+    // Each tile's piece list starts in the map's blocks too, with room for
+    // floor, ceiling, walls and one door frame; a tile with more decorations
+    // moves its list to storage of its own.
+    for (int i = 0; i < count; ++i) {
+        Array<MeshPiece*>& list = tiles[i].pieces;
+        if (list.data || list.count != 0 || list.capacity < PIECE_LIST_SLOTS)
+            continue;
+        if (void* slots = pieceStorage(PIECE_LIST_SLOTS * sizeof(MeshPiece*)))
+            list.useStorage(static_cast<MeshPiece**>(slots), PIECE_LIST_SLOTS);
+    }
     for (int i = 0; i < count; ++i) {
         tiles[i].buildFloor();
         tiles[i].buildCeiling();
