@@ -80,19 +80,12 @@ template <typename T> class Array {
     }
 
     void add(const T& value) {
-        // value may live inside this array; copy it before the storage moves.
-        if (count + 1 >= capacity) {
-            T copy = value;
-            reserve(count + 1);
-            data[count] = copy;
-        } else {
-            if (!data)
-                data = new T[capacity];
-            else if (borrowedSlots > 0 && count == borrowedSlots)
-                moveToOwnStorage();
+        if (data && count + 1 < capacity && (borrowedSlots == 0 || count < borrowedSlots)) {
             data[count] = value;
+            ++count;
+            return;
         }
-        ++count;
+        addToNewStorage(value);
     }
 
     // Later elements move down one place; the freed last slot keeps a stale copy.
@@ -157,6 +150,25 @@ template <typename T> class Array {
     int capacity;
 
   private:
+    // The add that allocates: the first element, growth, or the move out of
+    // lent slots. Kept apart so that the common add stays small enough to
+    // inline. value may live inside this array; copy it before the storage
+    // moves.
+    void addToNewStorage(const T& value) {
+        if (count + 1 >= capacity) {
+            T copy = value;
+            reserve(count + 1);
+            data[count] = copy;
+        } else {
+            if (!data)
+                data = new T[capacity];
+            else if (borrowedSlots > 0 && count == borrowedSlots)
+                moveToOwnStorage();
+            data[count] = value;
+        }
+        ++count;
+    }
+
     void releaseStorage() {
         if (borrowedSlots == 0)
             delete[] data;

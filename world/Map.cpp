@@ -20,10 +20,6 @@ MaterialBatch::~MaterialBatch() {
 
 Map::Map() {}
 
-// Below the size at which the C library maps each block on its own: those
-// blocks would be fresh pages (each a fault) on every load, where heap blocks
-// are reused once freed.
-static const size_t PIECE_BLOCK_BYTES = 64 * 1024 - 64;
 static const int PIECE_LIST_SLOTS = 4;
 
 Map::~Map() {
@@ -33,17 +29,13 @@ Map::~Map() {
         ::operator delete(pieceBlocks[i]);
 }
 
-void* Map::pieceStorage(size_t bytes) {
+void* Map::pieceStorageInNewBlock(size_t bytes) {
     if (!buildingPieces || bytes > PIECE_BLOCK_BYTES)
         return nullptr;
     const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
-    if (pieceBlocks.count == 0 || pieceBlockUsed + aligned > PIECE_BLOCK_BYTES) {
-        pieceBlocks.add(static_cast<u8*>(::operator new(PIECE_BLOCK_BYTES)));
-        pieceBlockUsed = 0;
-    }
-    void* out = pieceBlocks[pieceBlocks.count - 1] + pieceBlockUsed;
-    pieceBlockUsed += aligned;
-    return out;
+    pieceBlocks.add(static_cast<u8*>(::operator new(PIECE_BLOCK_BYTES)));
+    pieceBlockUsed = aligned;
+    return pieceBlocks[pieceBlocks.count - 1];
 }
 
 Tile* Map::getTile(int x, int y) {

@@ -88,9 +88,23 @@ class Map {
     // map keeps until it is destroyed (null at other times, and for sizes
     // a block cannot hold). Thousands of small pieces per level would
     // otherwise each be a heap block of their own.
-    void* pieceStorage(size_t bytes);
+    void* pieceStorage(size_t bytes) {
+        const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
+        if (buildingPieces && pieceBlocks.count > 0 && pieceBlockUsed + aligned <= PIECE_BLOCK_BYTES) {
+            void* out = pieceBlocks.data[pieceBlocks.count - 1] + pieceBlockUsed;
+            pieceBlockUsed += aligned;
+            return out;
+        }
+        return pieceStorageInNewBlock(bytes);
+    }
 
   private:
+    // Below the size at which the C library maps each block on its own:
+    // those blocks would be fresh pages (each a fault) on every load, where
+    // heap blocks are reused once freed.
+    static constexpr size_t PIECE_BLOCK_BYTES = 64 * 1024 - 64;
+
+    void* pieceStorageInNewBlock(size_t bytes);
     void buildAllGeometry();
 
     Array<u8*> pieceBlocks; // owned
