@@ -236,14 +236,14 @@ bool sweepMayReach(const CollisionPacket& packet, const Matrix& world, const u8*
     if (world.m[0][3] != 0.0f || world.m[1][3] != 0.0f || world.m[2][3] != 0.0f || world.m[3][3] != 1.0f)
         return true;
     float modelLo[3], modelHi[3];
-    for (int i = 0; i < cornerCount; ++i) {
+    std::memcpy(modelLo, vertices + static_cast<size_t>(indices[0]) * CORNER_STRIDE, sizeof modelLo);
+    std::memcpy(modelHi, modelLo, sizeof modelHi);
+    for (int i = 1; i < cornerCount; ++i) {
         float xyz[3];
         std::memcpy(xyz, vertices + static_cast<size_t>(indices[i]) * CORNER_STRIDE, sizeof xyz);
         for (int a = 0; a < 3; ++a) {
-            if (i == 0 || xyz[a] < modelLo[a])
-                modelLo[a] = xyz[a];
-            if (i == 0 || xyz[a] > modelHi[a])
-                modelHi[a] = xyz[a];
+            modelLo[a] = xyz[a] < modelLo[a] ? xyz[a] : modelLo[a];
+            modelHi[a] = xyz[a] > modelHi[a] ? xyz[a] : modelHi[a];
         }
     }
     const float invX = 1.0f / packet.radius.x;
