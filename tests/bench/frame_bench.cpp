@@ -3,7 +3,8 @@
 // 1024 x 768, headless: the demo module's start view and the busiest view of
 // the full-size module, each in game mode and in fly mode.
 //
-// Per frame: wall time; the engine's own time (the frame's wall time less the
+// Per frame: wall time; the CPU time of the whole process (the software
+// rasteriser's threads included); the engine's own time (the frame's wall time less the
 // time spent inside the Direct3D 9 face, which is the OpenGL driver's work
 // and the face's own); draw calls, triangles, texture changes and the state
 // calls sent to the device (render, sampler and texture-stage states,
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "zolt_platform/d3d9_testing.h"
@@ -176,6 +178,8 @@ void runFrames(benchmark::State& state, const View& view, bool game) {
     zoltD3d9TestTimeCalls(true);
     const double driverAtStart = zoltD3d9TestSecondsInCalls();
     double wall = 0.0;
+    timespec cpu0, cpu1;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
     // Under callgrind --collect-atstart=no only the timed frames count.
     CALLGRIND_TOGGLE_COLLECT;
     for (auto _ : state) {
@@ -184,6 +188,7 @@ void runFrames(benchmark::State& state, const View& view, bool game) {
         wall += getTimeSeconds() - t0;
     }
     CALLGRIND_TOGGLE_COLLECT;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
     const double driver = zoltD3d9TestSecondsInCalls() - driverAtStart;
     zoltD3d9TestTimeCalls(false);
 
@@ -191,6 +196,9 @@ void runFrames(benchmark::State& state, const View& view, bool game) {
     GfxDriver* d = globalGfxDriver;
     state.counters["engine_ms"] = 1000.0 * (wall - driver) / frames;
     state.counters["driver_ms"] = 1000.0 * driver / frames;
+    // Every thread of the process: the software rasteriser's threads too.
+    state.counters["process_cpu_ms"] =
+        1000.0 * ((cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9) / frames;
     state.counters["draws"] = d->drawCallCount;
     state.counters["device_draws"] = draws;
     state.counters["triangles"] = d->triangleCount;
