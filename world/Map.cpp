@@ -38,18 +38,6 @@ void* Map::pieceStorageInNewBlock(size_t bytes) {
     return pieceBlocks[pieceBlocks.count - 1];
 }
 
-Tile* Map::getTile(int x, int y) {
-    if (!tiles || x < 0 || y < 0 || x >= width || y >= height)
-        return nullptr;
-    return &tiles[width * y + x];
-}
-
-Tile* Map::tileAt(int index) {
-    if (!tiles || index < 0 || index >= width * height)
-        return nullptr;
-    return &tiles[index];
-}
-
 void Map::buildAllGeometry() {
     const int count = width * height;
     // Each tile's piece list starts in the map's blocks too, with room for

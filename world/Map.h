@@ -51,8 +51,18 @@ class Map {
     // and the objects read before it stay).
     bool load(InStream& stream);
 
-    Tile* getTile(int x, int y);
-    Tile* tileAt(int index);
+    // Inline: geometry building asks for neighbours hundreds of thousands
+    // of times per start-up.
+    Tile* getTile(int x, int y) {
+        if (!tiles || x < 0 || y < 0 || x >= width || y >= height)
+            return nullptr;
+        return &tiles[width * y + x];
+    }
+    Tile* tileAt(int index) {
+        if (!tiles || index < 0 || index >= width * height)
+            return nullptr;
+        return &tiles[index];
+    }
 
     // Batches and object graphics exist only for the current level.
     void activate();

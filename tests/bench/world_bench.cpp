@@ -145,6 +145,33 @@ int totalVertices(World* w) {
     return n;
 }
 
+// A 48-bit digest of every piece of every level (kind, material, wrap flags,
+// vertex and index bytes) and every door anchor, so that two builds can show
+// they make the same geometry bit for bit.
+double geometryDigest(World* w) {
+    u64 h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        const u8* b = static_cast<const u8*>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (int m = 0; m < w->maps.count; ++m) {
+        Map* map = w->maps[m];
+        for (int t = 0; map && t < map->width * map->height; ++t) {
+            Tile* tile = map->tileAt(t);
+            mix(&tile->doorAnchor, sizeof(Vector3));
+            for (int p = 0; p < tile->pieces.count; ++p) {
+                const MeshPiece* piece = tile->pieces[p];
+                const int head[4] = {piece->kind, piece->material, piece->tileU, piece->tileV};
+                mix(head, sizeof head);
+                mix(piece->vertices, sizeof(NormalVertex) * piece->vertexCount);
+                mix(piece->indices, sizeof(u16) * piece->indexCount);
+            }
+        }
+    }
+    return static_cast<double>(h & ((1ull << 48) - 1));
+}
+
 // The load as the program makes it: once, into the process's fresh heap.
 // (Repeated runs after the first start from the world the previous run left.)
 void BM_WorldLoadFirst(benchmark::State& state) {
@@ -176,6 +203,7 @@ void BM_WorldLoad(benchmark::State& state) {
     }
     state.counters["levels"] = World::instance()->maps.count;
     state.counters["vertices"] = totalVertices(World::instance());
+    state.counters["digest"] = geometryDigest(World::instance());
 }
 BENCHMARK(BM_WorldLoad)->Unit(benchmark::kMillisecond);
 
