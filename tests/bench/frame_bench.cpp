@@ -56,13 +56,17 @@ namespace {
 const int WIDTH = 1024;
 const int HEIGHT = 768;
 
+// The program's folder of this process: the log goes there.
+std::string scratchFolder;
+
 // Start-up as the program makes it, on the given module, up to and with
 // Application::init; the program's folder is a scratch folder, so no
 // settings file of an earlier run moves the player.
 void startGame(const std::string& module) {
-    char scratch[] = "/tmp/zolt_bench_frame_XXXXXX";
+    static char scratch[] = "/tmp/zolt_bench_frame_XXXXXX";
     if (!mkdtemp(scratch) || chdir(scratch) != 0)
         std::abort();
+    scratchFolder = scratch;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ZOLT_HEADLESS", "1", 1);
     globalLog = new Log("zolt_log.txt");
@@ -293,6 +297,8 @@ int runModule(int argc, char** argv, bool full) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::fflush(nullptr);
+    std::remove((scratchFolder + "/zolt_log.txt").c_str());
+    rmdir(scratchFolder.c_str());
     // The engine's singletons live to the end of the process by design.
     _exit(0);
 }
