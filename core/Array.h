@@ -6,17 +6,21 @@
 #include <cassert>
 #include <climits>
 #include <cstdlib>
+#include <type_traits>
 
-template <typename T>
-class Array {
-public:
-    // Always starts with 16 default-constructed slots, so T must be
-    // default-constructible; reserveCount >= 16 grows that to 2 * reserveCount.
-    Array() : data(new T[16]), count(0), capacity(16) {}
+template <typename T> class Array {
+  public:
+    // Always starts with a capacity of 16 default-constructed slots, so T
+    // must be default-constructible; reserveCount >= 16 grows that to
+    // 2 * reserveCount. The 16 starting slots are only allocated by the first
+    // add: most arrays of a loaded level (a tile's decorations, an object's
+    // lists) stay empty, and a level has thousands of them. Until then data
+    // is null while capacity already says 16.
+    Array() : data(nullptr), count(0), capacity(16) {}
     explicit Array(int reserveCount) : Array() { reserve(reserveCount); }
 
     Array(const Array& other) : data(nullptr), count(other.count), capacity(other.capacity) {
-        if (capacity > 0) {
+        if (other.data) {
             data = new T[capacity];
             for (int i = 0; i < count; ++i)
                 data[i] = other.data[i];
@@ -29,12 +33,12 @@ public:
         if (this == &other)
             return *this;
         T* fresh = nullptr;
-        if (other.capacity > 0) {
+        if (other.data) {
             fresh = new T[other.capacity];
             for (int i = 0; i < other.count; ++i)
                 fresh[i] = other.data[i];
         }
-        delete[] data;
+        releaseStorage();
         data = fresh;
         count = other.count;
         capacity = other.capacity;
@@ -56,21 +60,32 @@ public:
         T* fresh = new T[newCapacity];
         for (int i = 0; i < count; ++i)
             fresh[i] = data[i];
-        delete[] data;
+        releaseStorage();
         data = fresh;
         capacity = newCapacity;
     }
 
+    // Gives a fresh array (nothing added yet) its first slotCount slots from
+    // memory the caller owns and keeps alive as long as the array: the owner
+    // of thousands of small arrays that rarely hold more than a few elements
+    // carves them from a few blocks of its own. Capacity and growth stay as
+    // they are; the add that would need a slot beyond them moves the elements
+    // to storage of the array's own, of the capacity the array has then.
+    void useStorage(T* slots, int slotCount) {
+        static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
+                      "borrowed slots are never constructed or destroyed");
+        assert(!data && count == 0 && slotCount > 0 && slotCount <= capacity);
+        data = slots;
+        borrowedSlots = slotCount;
+    }
+
     void add(const T& value) {
-        // value may live inside this array; copy it before the storage moves.
-        if (count + 1 >= capacity) {
-            T copy = value;
-            reserve(count + 1);
-            data[count] = copy;
-        } else {
+        if (data && count + 1 < capacity && (borrowedSlots == 0 || count < borrowedSlots)) {
             data[count] = value;
+            ++count;
+            return;
         }
-        ++count;
+        addToNewStorage(value);
     }
 
     // Later elements move down one place; the freed last slot keeps a stale copy.
@@ -116,7 +131,7 @@ public:
 
     // Frees the storage; the array stays usable and grows again from 2 slots.
     void clear() {
-        delete[] data;
+        releaseStorage();
         data = nullptr;
         count = 0;
         capacity = 0;
@@ -133,4 +148,40 @@ public:
     T* data;
     int count;
     int capacity;
+
+  private:
+    // The add that allocates: the first element, growth, or the move out of
+    // lent slots. Kept apart so that the common add stays small enough to
+    // inline. value may live inside this array; copy it before the storage
+    // moves.
+    void addToNewStorage(const T& value) {
+        if (count + 1 >= capacity) {
+            T copy = value;
+            reserve(count + 1);
+            data[count] = copy;
+        } else {
+            if (!data)
+                data = new T[capacity];
+            else if (borrowedSlots > 0 && count == borrowedSlots)
+                moveToOwnStorage();
+            data[count] = value;
+        }
+        ++count;
+    }
+
+    void releaseStorage() {
+        if (borrowedSlots == 0)
+            delete[] data;
+        borrowedSlots = 0;
+    }
+
+    void moveToOwnStorage() {
+        T* fresh = new T[capacity];
+        for (int i = 0; i < count; ++i)
+            fresh[i] = data[i];
+        releaseStorage();
+        data = fresh;
+    }
+
+    int borrowedSlots = 0; // data came from useStorage and holds this many
 };

@@ -2,4 +2,5 @@
 target_sources(zolt_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Gui.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelSet.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TextBox.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/TextBox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewHole.cpp)

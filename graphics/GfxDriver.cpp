@@ -183,3 +183,5 @@ void GfxDriver::setAlphaTestMode(int mode) {
     }
     dirty = true;
 }
+
+void GfxDriver::setScissor(bool, int, int, int, int) {}

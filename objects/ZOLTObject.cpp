@@ -1,5 +1,7 @@
 #include "objects/ZOLTObject.h"
 
+#include <cstring>
+
 #include "core/Log.h"
 #include "core/Matrix.h"
 #include "core/Stream.h"
@@ -217,8 +219,70 @@ bool ZOLTObject::pickMesh(PickQuery& query, const Matrix& world, const Mesh* mes
     return hit;
 }
 
+namespace {
+
+// checkTriangles reads every corner at this stride, whatever the mesh holds.
+const size_t CORNER_STRIDE = 32;
+
+// Whether the sweep can reach any of the triangles: the box of the
+// triangles' corners, carried into the sweep's ellipsoid space, against the
+// box of the unit sphere's path. Every object of the level is offered every
+// sweep, while only those beside the player can be touched. For an affine
+// world matrix the eight transformed corners of the model-space box enclose
+// every transformed corner; the margin (twice the sphere) leaves rounding no
+// say. Any other matrix, and a packet that is no number, is always swept.
+bool sweepMayReach(const CollisionPacket& packet, const Matrix& world, const u8* vertices, const u16* indices,
+                   int cornerCount) {
+    if (world.m[0][3] != 0.0f || world.m[1][3] != 0.0f || world.m[2][3] != 0.0f || world.m[3][3] != 1.0f)
+        return true;
+    float modelLo[3], modelHi[3];
+    std::memcpy(modelLo, vertices + static_cast<size_t>(indices[0]) * CORNER_STRIDE, sizeof modelLo);
+    std::memcpy(modelHi, modelLo, sizeof modelHi);
+    for (int i = 1; i < cornerCount; ++i) {
+        float xyz[3];
+        std::memcpy(xyz, vertices + static_cast<size_t>(indices[i]) * CORNER_STRIDE, sizeof xyz);
+        for (int a = 0; a < 3; ++a) {
+            modelLo[a] = xyz[a] < modelLo[a] ? xyz[a] : modelLo[a];
+            modelHi[a] = xyz[a] > modelHi[a] ? xyz[a] : modelHi[a];
+        }
+    }
+    const float invX = 1.0f / packet.radius.x;
+    const float invY = 1.0f / packet.radius.y;
+    const float invZ = 1.0f / packet.radius.z;
+    float lo[3] = {0.0f, 0.0f, 0.0f};
+    float hi[3] = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 8; ++k) {
+        const Vector3 corner((k & 1) ? modelHi[0] : modelLo[0], (k & 2) ? modelHi[1] : modelLo[1],
+                             (k & 4) ? modelHi[2] : modelLo[2]);
+        const Vector3 c = world.transformPoint(corner);
+        const float p[3] = {c.x * invX, c.y * invY, c.z * invZ};
+        for (int a = 0; a < 3; ++a) {
+            if (k == 0 || p[a] < lo[a])
+                lo[a] = p[a];
+            if (k == 0 || p[a] > hi[a])
+                hi[a] = p[a];
+        }
+    }
+    const float base[3] = {packet.basePoint.x, packet.basePoint.y, packet.basePoint.z};
+    const float move[3] = {packet.velocity.x, packet.velocity.y, packet.velocity.z};
+    const float margin = 2.0f;
+    for (int a = 0; a < 3; ++a) {
+        const float end = base[a] + move[a];
+        const float from = (base[a] < end ? base[a] : end) - margin;
+        const float to = (base[a] < end ? end : base[a]) + margin;
+        if (hi[a] < from || lo[a] > to)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void ZOLTObject::collideMesh(CollisionPacket& packet, const Matrix& world, const Mesh* mesh) {
     if (!mesh || mesh->indexCount < 3)
+        return;
+    const int triangles = static_cast<u16>(mesh->indexCount / 3);
+    if (triangles > 0 && !sweepMayReach(packet, world, mesh->vertices, mesh->indices, 3 * triangles))
         return;
     packet.transform = world;
     packet.pointsInWorldSpace = 0;

@@ -20,10 +20,7 @@ MaterialBatch::~MaterialBatch() {
 
 Map::Map() {}
 
-// Below the size at which the C library maps each block on its own: those
-// blocks would be fresh pages (each a fault) on every load, where heap blocks
-// are reused once freed.
-static const size_t PIECE_BLOCK_BYTES = 64 * 1024 - 64;
+static const int PIECE_LIST_SLOTS = 4;
 
 Map::~Map() {
     releaseBatches();
@@ -32,33 +29,27 @@ Map::~Map() {
         ::operator delete(pieceBlocks[i]);
 }
 
-void* Map::pieceStorage(size_t bytes) {
+void* Map::pieceStorageInNewBlock(size_t bytes) {
     if (!buildingPieces || bytes > PIECE_BLOCK_BYTES)
         return nullptr;
     const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
-    if (pieceBlocks.count == 0 || pieceBlockUsed + aligned > PIECE_BLOCK_BYTES) {
-        pieceBlocks.add(static_cast<u8*>(::operator new(PIECE_BLOCK_BYTES)));
-        pieceBlockUsed = 0;
-    }
-    void* out = pieceBlocks[pieceBlocks.count - 1] + pieceBlockUsed;
-    pieceBlockUsed += aligned;
-    return out;
-}
-
-Tile* Map::getTile(int x, int y) {
-    if (!tiles || x < 0 || y < 0 || x >= width || y >= height)
-        return nullptr;
-    return &tiles[width * y + x];
-}
-
-Tile* Map::tileAt(int index) {
-    if (!tiles || index < 0 || index >= width * height)
-        return nullptr;
-    return &tiles[index];
+    pieceBlocks.add(static_cast<u8*>(::operator new(PIECE_BLOCK_BYTES)));
+    pieceBlockUsed = aligned;
+    return pieceBlocks[pieceBlocks.count - 1];
 }
 
 void Map::buildAllGeometry() {
     const int count = width * height;
+    // Each tile's piece list starts in the map's blocks too, with room for
+    // floor, ceiling, walls and one door frame; a tile with more decorations
+    // moves its list to storage of its own.
+    for (int i = 0; i < count; ++i) {
+        Array<MeshPiece*>& list = tiles[i].pieces;
+        if (list.data || list.count != 0 || list.capacity < PIECE_LIST_SLOTS)
+            continue;
+        if (void* slots = pieceStorage(PIECE_LIST_SLOTS * sizeof(MeshPiece*)))
+            list.useStorage(static_cast<MeshPiece**>(slots), PIECE_LIST_SLOTS);
+    }
     for (int i = 0; i < count; ++i) {
         tiles[i].buildFloor();
         tiles[i].buildCeiling();

@@ -51,8 +51,18 @@ class Map {
     // and the objects read before it stay).
     bool load(InStream& stream);
 
-    Tile* getTile(int x, int y);
-    Tile* tileAt(int index);
+    // Inline: geometry building asks for neighbours hundreds of thousands
+    // of times per start-up.
+    Tile* getTile(int x, int y) {
+        if (!tiles || x < 0 || y < 0 || x >= width || y >= height)
+            return nullptr;
+        return &tiles[width * y + x];
+    }
+    Tile* tileAt(int index) {
+        if (!tiles || index < 0 || index >= width * height)
+            return nullptr;
+        return &tiles[index];
+    }
 
     // Batches and object graphics exist only for the current level.
     void activate();
@@ -88,9 +98,23 @@ class Map {
     // map keeps until it is destroyed (null at other times, and for sizes
     // a block cannot hold). Thousands of small pieces per level would
     // otherwise each be a heap block of their own.
-    void* pieceStorage(size_t bytes);
+    void* pieceStorage(size_t bytes) {
+        const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
+        if (buildingPieces && pieceBlocks.count > 0 && pieceBlockUsed + aligned <= PIECE_BLOCK_BYTES) {
+            void* out = pieceBlocks.data[pieceBlocks.count - 1] + pieceBlockUsed;
+            pieceBlockUsed += aligned;
+            return out;
+        }
+        return pieceStorageInNewBlock(bytes);
+    }
 
   private:
+    // Below the size at which the C library maps each block on its own:
+    // those blocks would be fresh pages (each a fault) on every load, where
+    // heap blocks are reused once freed.
+    static constexpr size_t PIECE_BLOCK_BYTES = 64 * 1024 - 64;
+
+    void* pieceStorageInNewBlock(size_t bytes);
     void buildAllGeometry();
 
     Array<u8*> pieceBlocks; // owned

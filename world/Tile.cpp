@@ -141,7 +141,54 @@ Tile::~Tile() {
     clearPieces();
 }
 
+namespace {
+
+const u32 TILE_RECORD_BYTES = 12; // up to and including the decoration count
+const u32 DECORATION_RECORD_BYTES = 11;
+
+i16 shortAt(const u8* p) {
+    return static_cast<i16>(static_cast<u16>(p[0] | (p[1] << 8)));
+}
+
+} // namespace
+
+void Decoration::readWhole(const u8* p) {
+    type = p[0];
+    p0 = shortAt(p + 1);
+    p1 = shortAt(p + 3);
+    p2 = shortAt(p + 5);
+    p3 = shortAt(p + 7);
+    p4 = shortAt(p + 9);
+}
+
 void Tile::read(InStream& stream) {
+    // Every tile of every level passes through here at start-up: a record
+    // that lies whole in the buffer is taken apart in place, and only one cut
+    // short by the end of the file goes field by field for the sentinels.
+    if (stream.remaining() >= TILE_RECORD_BYTES) {
+        const u8* p = stream.buffer + stream.cursor;
+        x = p[0];
+        y = p[1];
+        type = p[2];
+        floorHeight = p[3];
+        floorMaterial = shortAt(p + 4);
+        wallMaterial = shortAt(p + 6);
+        ceilingMaterial = shortAt(p + 8);
+        seen = p[10] != 0;
+        const int count = p[11];
+        stream.cursor += TILE_RECORD_BYTES;
+        for (int i = 0; i < count; ++i) {
+            Decoration decoration;
+            if (stream.remaining() >= DECORATION_RECORD_BYTES) {
+                decoration.readWhole(stream.buffer + stream.cursor);
+                stream.cursor += DECORATION_RECORD_BYTES;
+            } else {
+                decoration.read(stream);
+            }
+            decorations.add(decoration);
+        }
+        return;
+    }
     x = stream.readByte();
     y = stream.readByte();
     type = stream.readByte();

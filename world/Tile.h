@@ -68,6 +68,8 @@ struct Decoration {
     i16 p0 = 0, p1 = 0, p2 = 0, p3 = 0, p4 = 0;
 
     void read(InStream& stream);
+    // The same from a record known to lie whole at p.
+    void readWhole(const u8* p);
     // Null (the caller warns) for every type without geometry.
     MeshPiece* buildGeometry(Tile* tile) const;
 };

@@ -14,10 +14,6 @@ const float FINE_Y_STEP = static_cast<float>(TILE_SIZE * 0.020666666997333338);
 
 namespace WorldUnits {
 
-float wallV(float y) {
-    return 1.0f - (y / CEILING_HEIGHT) * 3.0f;
-}
-
 float wallVOf(const Vector3& p) {
     return wallV(p.y);
 }

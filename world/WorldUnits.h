@@ -30,7 +30,9 @@ namespace WorldUnits {
 
 // Texture v of a wall vertex at height y: 1 at the floor of level 0, one
 // repeat every 375 units.
-float wallV(float y);
+inline float wallV(float y) {
+    return 1.0f - (y / CEILING_HEIGHT) * 3.0f;
+}
 float wallVOf(const Vector3& p);
 
 // The nearest of the eight headings to the ground-plane part of d; a remainder

@@ -23,13 +23,36 @@ extern bool gHooksActive;
 // Counts the call; true when a test rule wants it to fail with *result.
 bool hookCall(const char* method, HRESULT* result);
 
+// True while a benchmark wants the time spent inside the face added up.
+extern bool gTimingActive;
+// Times one entry point from its declaration to the end of the method; an
+// entry point called from inside another one adds nothing of its own.
+class CallClock {
+public:
+    CallClock() {
+        if (gTimingActive) enter();
+    }
+    ~CallClock() {
+        if (entered) leave();
+    }
+    CallClock(const CallClock&) = delete;
+    CallClock& operator=(const CallClock&) = delete;
+
+private:
+    void enter();
+    void leave();
+    bool entered = false;
+};
+
 #define ZD3D_ENTRY(method)                                                         \
+    ::zolt_d3d9::CallClock zd3dClock_;                                             \
     do {                                                                           \
         HRESULT zd3dFail_;                                                         \
         if (::zolt_d3d9::gHooksActive && ::zolt_d3d9::hookCall(method, &zd3dFail_)) \
             return zd3dFail_;                                                      \
     } while (0)
 #define ZD3D_COUNT(method)                                       \
+    ::zolt_d3d9::CallClock zd3dClock_;                           \
     do {                                                         \
         HRESULT zd3dFail_;                                       \
         if (::zolt_d3d9::gHooksActive)                           \

@@ -3,12 +3,37 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 
 namespace zolt_d3d9 {
 
 bool gHooksActive = false;
+bool gTimingActive = false;
+
+namespace {
+
+int gCallDepth = 0;
+double gCallStart = 0.0;
+double gSecondsInCalls = 0.0;
+
+double monotonicSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+void CallClock::enter() {
+    entered = true;
+    if (gCallDepth++ == 0) gCallStart = monotonicSeconds();
+}
+
+void CallClock::leave() {
+    if (--gCallDepth == 0) gSecondsInCalls += monotonicSeconds() - gCallStart;
+}
 
 namespace {
 
@@ -172,6 +197,13 @@ unsigned zoltD3d9TestCallCount(const char* method) {
     auto it = switches().counts.find(method);
     return it == switches().counts.end() ? 0 : it->second;
 }
+
+void zoltD3d9TestTimeCalls(bool on) {
+    if (on && !gTimingActive) gSecondsInCalls = 0.0;
+    gTimingActive = on;
+}
+
+double zoltD3d9TestSecondsInCalls() { return gSecondsInCalls; }
 
 void zoltD3d9TestSetQueryBusyAnswers(unsigned count) { switches().queryBusy = count; }
 

@@ -77,6 +77,9 @@ void BM_PlayerStep(benchmark::State& state) {
     config->collision = true;
     config->frameTime = 1.0f / 30.0f;
     config->time = 1000.0f;
+    // Each run of this function starts the clock again; a last step from the
+    // previous run lies ahead of it and would hold every step back.
+    Player::instance()->lastStepTime = 0.0f;
 
     Player* player = Player::instance();
     Tile* tile = World::instance()->currentMap->getTile(setup.tileX, setup.tileY);
@@ -91,11 +94,25 @@ void BM_PlayerStep(benchmark::State& state) {
         config->time += config->frameTime;
         player->update();
     }
+    int steps = 0;
     for (auto _ : state) {
+        // Hundreds of millions of frames would carry a float clock past the
+        // point where a frame no longer moves it, and the player would stop
+        // stepping: the clock goes back by whole seconds now and then, and
+        // the last step with it.
+        if (config->time > 2000.0f) {
+            config->time -= 1000.0f;
+            player->lastStepTime -= 1000.0f;
+        }
         config->time += config->frameTime;
+        const float before = player->lastStepTime;
         player->update();
+        steps += player->lastStepTime != before;
         benchmark::DoNotOptimize(player->feet);
     }
+    // Every frame of 1/30 s is longer than a physics step: each must step.
+    if (steps != static_cast<int>(state.iterations()))
+        state.SkipWithError("frames went by without a physics step");
     state.counters["level"] = setup.level;
     state.counters["pieces_in_reach"] = setup.piecesInReach;
     state.counters["on_ground"] = player->onGround;

@@ -6,8 +6,13 @@
 
 #include <windows.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/Config.h"
@@ -20,7 +25,66 @@
 #include "world/PickQuery.h"
 #include "world/World.h"
 
+// Every allocation of the process is counted, so a load can report how many
+// blocks it asked for. (The compiler cannot see that these replace the global
+// pair and would warn about free on memory from new.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+std::atomic<long> allocationCount{0};
+
+void* operator new(size_t bytes) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(bytes ? bytes : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t bytes) {
+    return operator new(bytes);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
 namespace {
+
+// What the full-size module's nine levels build; the repeated baseline checks
+// it against the loaded world, so the fresh-process baseline can use it
+// without loading anything first.
+const int FULL_MODULE_VERTICES = 429480;
+
+long minorFaults() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Heap in use: the arena plus blocks the C library mapped on their own.
+double heapMegabytes() {
+    struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Faults, allocations and heap growth of the timed part of one run.
+struct LoadCost {
+    long faults0 = minorFaults();
+    long allocations0 = allocationCount.load();
+    double heap0 = heapMegabytes();
+    void report(benchmark::State& state) const {
+        state.counters["faults"] = static_cast<double>(minorFaults() - faults0);
+        state.counters["allocs"] = static_cast<double>(allocationCount.load() - allocations0);
+        state.counters["heapMB"] = heapMegabytes() - heap0;
+    }
+};
 
 void setUpOnce() {
     static bool done = false;
@@ -81,10 +145,38 @@ int totalVertices(World* w) {
     return n;
 }
 
+// A 48-bit digest of every piece of every level (kind, material, wrap flags,
+// vertex and index bytes) and every door anchor, so that two builds can show
+// they make the same geometry bit for bit.
+double geometryDigest(World* w) {
+    u64 h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        const u8* b = static_cast<const u8*>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (int m = 0; m < w->maps.count; ++m) {
+        Map* map = w->maps[m];
+        for (int t = 0; map && t < map->width * map->height; ++t) {
+            Tile* tile = map->tileAt(t);
+            mix(&tile->doorAnchor, sizeof(Vector3));
+            for (int p = 0; p < tile->pieces.count; ++p) {
+                const MeshPiece* piece = tile->pieces[p];
+                const int head[4] = {piece->kind, piece->material, piece->tileU, piece->tileV};
+                mix(head, sizeof head);
+                mix(piece->vertices, sizeof(NormalVertex) * piece->vertexCount);
+                mix(piece->indices, sizeof(u16) * piece->indexCount);
+            }
+        }
+    }
+    return static_cast<double>(h & ((1ull << 48) - 1));
+}
+
 // The load as the program makes it: once, into the process's fresh heap.
 // (Repeated runs after the first start from the world the previous run left.)
 void BM_WorldLoadFirst(benchmark::State& state) {
     setUpOnce();
+    LoadCost cost;
     for (auto _ : state) {
         if (World::instance()->maps.count > 0) {
             state.PauseTiming();
@@ -95,6 +187,7 @@ void BM_WorldLoadFirst(benchmark::State& state) {
         benchmark::DoNotOptimize(World::instance()->maps.count);
     }
     state.counters["levels"] = World::instance()->maps.count;
+    cost.report(state);
 }
 BENCHMARK(BM_WorldLoadFirst)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -110,30 +203,59 @@ void BM_WorldLoad(benchmark::State& state) {
     }
     state.counters["levels"] = World::instance()->maps.count;
     state.counters["vertices"] = totalVertices(World::instance());
+    state.counters["digest"] = geometryDigest(World::instance());
 }
 BENCHMARK(BM_WorldLoad)->Unit(benchmark::kMillisecond);
 
 // The floor under the load: the same files read into memory and the same
 // number of vertices written into a buffer.
+void baselineOnce(const std::vector<std::string>& files, int vertices) {
+    u32 bytes = 0;
+    for (const std::string& f : files) {
+        FileInStream s(f);
+        bytes += s.getSize();
+    }
+    NormalVertex* out = new NormalVertex[vertices];
+    for (int i = 0; i < vertices; ++i)
+        out[i] = {static_cast<float>(i), 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f};
+    benchmark::DoNotOptimize(out);
+    benchmark::DoNotOptimize(bytes);
+    delete[] out;
+}
+
+// The level files as levels.dat lists them, read without the world.
+std::vector<std::string> moduleFiles() {
+    std::vector<std::string> files = {"materials.dat", "levels.dat", "itemqualities.dat"};
+    FileInStream list("levels.dat");
+    const int count = list.readInt();
+    for (int i = 0; i < count && i < 256; ++i)
+        files.push_back(list.readString());
+    return files;
+}
+
+// The baseline as the first thing a fresh process does, to set against
+// BM_WorldLoadFirst run alone in a process of its own.
+void BM_WorldLoadBaselineFirst(benchmark::State& state) {
+    setUpOnce();
+    const std::vector<std::string> files = moduleFiles();
+    LoadCost cost;
+    for (auto _ : state)
+        baselineOnce(files, FULL_MODULE_VERTICES);
+    cost.report(state);
+}
+BENCHMARK(BM_WorldLoadBaselineFirst)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_WorldLoadBaseline(benchmark::State& state) {
     World* w = loadedWorld();
     const int vertices = totalVertices(w);
-    std::vector<std::string> files = {"materials.dat", "levels.dat", "itemqualities.dat"};
-    for (int i = 0; i < w->levelFiles.count; ++i)
-        files.push_back(w->levelFiles[i]);
-    for (auto _ : state) {
-        u32 bytes = 0;
-        for (const std::string& f : files) {
-            FileInStream s(f);
-            bytes += s.getSize();
-        }
-        NormalVertex* out = new NormalVertex[vertices];
-        for (int i = 0; i < vertices; ++i)
-            out[i] = {static_cast<float>(i), 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f};
-        benchmark::DoNotOptimize(out);
-        benchmark::DoNotOptimize(bytes);
-        delete[] out;
+    if (vertices != FULL_MODULE_VERTICES) {
+        state.SkipWithError(
+            "the full-size module no longer builds the vertex count the first-run baseline writes");
+        return;
     }
+    const std::vector<std::string> files = moduleFiles();
+    for (auto _ : state)
+        baselineOnce(files, vertices);
     state.counters["vertices"] = vertices;
 }
 BENCHMARK(BM_WorldLoadBaseline)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,7 @@ struct GrowthCase {
 
 TEST(Array, CapacityFollowsGrowthRule) {
     const GrowthCase cases[] = {
-        {0, 0, 16}, {0, 15, 16}, {0, 16, 32}, {0, 31, 32}, {0, 32, 64},
+        {0, 0, 16},  {0, 15, 16}, {0, 16, 32}, {0, 31, 32},  {0, 32, 64},
         {20, 0, 40}, {15, 0, 16}, {16, 0, 32}, {20, 39, 40}, {20, 40, 80},
     };
     for (const GrowthCase& c : cases) {
@@ -29,6 +29,79 @@ TEST(Array, CapacityFollowsGrowthRule) {
         for (int i = 0; i < c.adds; ++i)
             ASSERT_EQ(a[i], i * 3) << "element " << i;
     }
+}
+
+// The 16 starting slots exist as capacity from construction, but no storage
+// is allocated until an element arrives; copies of such an array stay so.
+TEST(Array, StartingSlotsAreAllocatedByTheFirstAdd) {
+    Array<std::string> a;
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(a.capacity, 16);
+    a.reserve(15);
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(a.begin(), a.end());
+    EXPECT_EQ(a.countOf("x"), 0);
+    a.removeValue("x");
+
+    Array<std::string> copy(a);
+    Array<std::string> assigned;
+    assigned.add("old");
+    assigned = a;
+    EXPECT_EQ(copy.data, nullptr);
+    EXPECT_EQ(assigned.data, nullptr);
+    EXPECT_EQ(assigned.count, 0);
+    EXPECT_EQ(assigned.capacity, 16);
+
+    for (Array<std::string>* x : {&a, &copy, &assigned}) {
+        x->add("first");
+        ASSERT_NE(x->data, nullptr);
+        EXPECT_EQ(x->capacity, 16);
+        EXPECT_EQ(x->count, 1);
+        EXPECT_EQ((*x)[0], "first");
+    }
+
+    Array<int> reserved(20);
+    EXPECT_NE(reserved.data, nullptr);
+    EXPECT_EQ(reserved.capacity, 40);
+}
+
+// Slots lent by an owner hold the first elements; the add that needs one
+// more moves everything into the array's own storage without touching the
+// lent memory again, and capacity follows the usual rule throughout. (The
+// sanitizer build reports a delete of the lent stack slots.)
+TEST(Array, LentSlotsHoldTheFirstElementsThenTheArrayMovesOut) {
+    int* lent[3] = {};
+    int values[40];
+    Array<int*> a;
+    a.useStorage(lent, 3);
+    for (int i = 0; i < 3; ++i)
+        a.add(&values[i]);
+    EXPECT_EQ(a.data, lent);
+    EXPECT_EQ(a.capacity, 16);
+    EXPECT_EQ(lent[2], &values[2]);
+    a.add(a[0]);
+    EXPECT_NE(a.data, lent);
+    for (int i = 4; i < 17; ++i)
+        a.add(&values[i]);
+    EXPECT_EQ(a.capacity, 32);
+    ASSERT_EQ(a.count, 17);
+    EXPECT_EQ(a[3], &values[0]);
+    for (int i = 4; i < 17; ++i)
+        EXPECT_EQ(a[i], &values[i]) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lent[i], &values[i]) << "lent slot " << i << " written after the move";
+
+    // Emptied without clear, the array keeps lending; destroyed, it frees
+    // nothing that was lent.
+    Array<int*> b;
+    b.useStorage(lent, 3);
+    b.add(&values[9]);
+    b.count = 0;
+    b.add(&values[10]);
+    EXPECT_EQ(lent[0], &values[10]);
+    Array<int*> copy(b);
+    EXPECT_NE(copy.data, lent);
+    EXPECT_EQ(copy[0], &values[10]);
 }
 
 TEST(Array, ClearedArrayGrowsAgainFromTwo) {
@@ -79,7 +152,7 @@ TEST(Array, AddOfOwnElementSurvivesGrowth) {
     Array<std::string> a;
     for (int i = 0; i < 15; ++i)
         a.add("s" + std::to_string(i));
-    a.add(a[0]);  // the 16th add moves the storage
+    a.add(a[0]); // the 16th add moves the storage
     EXPECT_EQ(a.capacity, 32);
     EXPECT_EQ(a.back(), "s0");
 }
@@ -132,8 +205,14 @@ TEST(HashTable, StringBucketsTakeCharactersAsSigned) {
         std::string key;
         u32 hash;
     } cases[] = {
-        {"", 0}, {"a", 97}, {"ab", 292}, {"Tex", 658}, {"tex", 786},
-        {"\x80", 0xFFFFFF80u}, {"\xff\xfe", 0xFFFFFFFCu}, {"caf\xe9", 1361},
+        {"", 0},
+        {"a", 97},
+        {"ab", 292},
+        {"Tex", 658},
+        {"tex", 786},
+        {"\x80", 0xFFFFFF80u},
+        {"\xff\xfe", 0xFFFFFFFCu},
+        {"caf\xe9", 1361},
     };
     HashTable<std::string, int> t;
     for (const Case& c : cases) {
@@ -152,7 +231,7 @@ TEST(HashTable, InsertNeverReplaces) {
     HashTable<std::string, std::string> t;
     EXPECT_TRUE(t.insert("Door", "a"));
     EXPECT_FALSE(t.insert("Door", "b"));
-    EXPECT_TRUE(t.insert("door", "c"));  // case matters
+    EXPECT_TRUE(t.insert("door", "c")); // case matters
     EXPECT_EQ(t.count, 2);
     std::string out = "untouched";
     EXPECT_TRUE(t.find("Door", out));
@@ -260,7 +339,7 @@ TEST(HashTable, IteratorEdges) {
     EXPECT_EQ(none.bucket, 101);
 
     HashTable<u16, int> last;
-    last.insert(u16(100), 7);  // bucket 100, the last one
+    last.insert(u16(100), 7); // bucket 100, the last one
     int visits = 0;
     for (auto it = last.iterate(); it.isValid(); it.next()) {
         ++visits;

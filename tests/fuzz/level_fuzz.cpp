@@ -166,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         writeFile("itemqualities.dat", body, bodySize);
         World::instance()->loadItemQualities();
         check(World::instance()->qualityWords.count <= 96);
-        World::instance()->qualityName(body[0 % (bodySize ? bodySize : 1)], 3);
+        // A one-byte input leaves no body to take a quality from.
+        World::instance()->qualityName(bodySize > 0 ? body[0] : 0, 3);
         break;
     }
     resetWorld();

@@ -54,6 +54,15 @@ void zoltD3d9TestFailCall(const char* method, HRESULT result, int skip = 0, int 
 void zoltD3d9TestCountCalls(bool on);
 unsigned zoltD3d9TestCallCount(const char* method);
 
+// --- time inside the face ------------------------------------------------
+// While on, the face adds up the wall-clock seconds its entry points take
+// (OpenGL's work included; an entry point called by another one counts once),
+// so a benchmark can tell the application's own time from the driver's.
+// Switching it on from off starts the sum at 0; it is not reset by
+// zoltD3d9TestResetSwitches.
+void zoltD3d9TestTimeCalls(bool on);
+double zoltD3d9TestSecondsInCalls();
+
 // --- event queries -------------------------------------------------------
 // After each Issue, GetData of an event query answers S_FALSE this many times
 // before S_OK (0 by default: the GPU is idle by the time it is asked).
