@@ -99,6 +99,9 @@ void startGame(const std::string& module) {
     globalFontManager = FontManager::instance();
     globalConfig->time = static_cast<float>(getTimeSeconds());
     Application::instance()->init();
+    // The demo's splash plays from start-up; a click ends it, as a player's would.
+    if (FrontEnd::instance()->mode == MODE_CUTSCENE)
+        FrontEnd::instance()->onFirstButton(true);
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&m);

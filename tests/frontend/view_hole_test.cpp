@@ -19,6 +19,7 @@ class ViewHole : public apptest::GameTest, public ::testing::WithParamInterface<
         screenHeight = GetParam().second;
         GameTest::SetUp();
         initApplication();
+        skipSplash();
     }
 
     // One frame of the game screen at the current clock (no update, so both
