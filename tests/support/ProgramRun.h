@@ -14,7 +14,7 @@ namespace testsupport {
 // The program takes its settings from its own directory and writes its log
 // and captures into the current one, so the copy runs in the folder it lies in.
 class ProgramRun {
-public:
+  public:
     static constexpr std::chrono::seconds DEADLINE{120};
 
     // withModule: a link to the generated demo module beside the program.
@@ -37,7 +37,7 @@ public:
     // The log's lines after its first.
     std::vector<std::string> log() const;
 
-private:
+  private:
     TempDir dir_;
     std::string exe_, stderr_;
 };
