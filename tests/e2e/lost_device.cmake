@@ -3,8 +3,4 @@
 if(TARGET zolt)
   zolt_add_test(zolt_lost_device_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lost_device_e2e_test.cpp
                 LIBS zolt_test_program)
-  add_dependencies(zolt_lost_device_e2e_test zolt)
-  if(TARGET zolt_datamodule)
-    add_dependencies(zolt_lost_device_e2e_test zolt_datamodule)
-  endif()
 endif()

@@ -6,8 +6,4 @@ if(TARGET zolt)
   target_compile_definitions(zolt_screens_e2e_test PRIVATE ZOLT_TOUR_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/tour.txt"
                                                             ZOLT_TOUR_TALK_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/tour_talk.txt"
                                                             ZOLT_TOUR_TALK_PLACE="${PROJECT_SOURCE_DIR}/scripts/tour_talk_place.stk")
-  add_dependencies(zolt_screens_e2e_test zolt)
-  if(TARGET zolt_datamodule)
-    add_dependencies(zolt_screens_e2e_test zolt_datamodule)
-  endif()
 endif()

@@ -1,8 +1,4 @@
 # The real program on the demo module: a person walks, turns and quits.
 if(TARGET zolt)
   zolt_add_test(zolt_walk_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/walk_e2e_test.cpp LIBS zolt_test_program)
-  add_dependencies(zolt_walk_e2e_test zolt)
-  if(TARGET zolt_datamodule)
-    add_dependencies(zolt_walk_e2e_test zolt_datamodule)
-  endif()
 endif()
