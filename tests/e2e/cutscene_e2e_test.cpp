@@ -2,33 +2,19 @@
 // intro on left Shift + C, and the pictures that looking at a gravestone or
 // a window brings up, judged from captured frames and the log.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <stb/stb_image.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "../shell/LogLines.h"
 #include "OrderedLines.h"
-#include "TestSupport.h"
+#include "ProgramRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Rgb {
-    int r, g, b;
-};
+using testsupport::Rgb;
 using Class = std::function<bool(Rgb)>;
 
 // The colours the generated pictures are drawn in, told apart by hue.
@@ -47,22 +33,7 @@ const Class INK = [](Rgb p) {
 // The 3-D view of the game screen at 640 x 400, where the windowed cutscene screen shows its picture.
 constexpr int VIEW_X = 96, VIEW_Y = 30, VIEW_W = 358, VIEW_H = 252;
 
-struct Frame {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-    bool load(const std::string& path) {
-        int n = 0;
-        unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-        if (!px)
-            return false;
-        rgba.assign(px, px + static_cast<size_t>(w) * h * 4);
-        stbi_image_free(px);
-        return true;
-    }
-    Rgb at(int x, int y) const {
-        const unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
+struct Frame : testsupport::CapturedFrame {
     // The share (0..1) of pixels of the rectangle in the class.
     double share(const Class& c, int x0, int y0, int x1, int y1) const {
         int n = 0;
@@ -74,12 +45,6 @@ struct Frame {
     double share(const Class& c) const { return share(c, 0, 0, w, h); }
     int count(const Class& c, int x0, int y0, int x1, int y1) const {
         return static_cast<int>(share(c, x0, y0, x1, y1) * (x1 - x0) * (y1 - y0) + 0.5);
-    }
-    int differingPixels(const Frame& o) const {
-        int n = 0;
-        for (size_t i = 0; i + 3 < rgba.size() && i + 3 < o.rgba.size(); i += 4)
-            n += rgba[i] != o.rgba[i] || rgba[i + 1] != o.rgba[i + 1] || rgba[i + 2] != o.rgba[i + 2];
-        return n;
     }
     // The picture of a windowed cutscene: the upper and the lower half of the view.
     double upperView(const Class& c) const {
@@ -97,14 +62,11 @@ struct Place {
     int level;    // counted from 0
 };
 
-// A copy of the program in a scratch folder with the demo module beside it;
-// a place, when given, goes into the settings file the program starts from.
-class ProgramRun {
+// A copy of the program with the demo module beside it; a place, when given,
+// goes into the settings file the program starts from.
+class GameRun : public testsupport::ProgramRun {
   public:
-    explicit ProgramRun(const Place* place = nullptr) {
-        exe_ = dir_.file("zolt");
-        fs::copy_file(ZOLT_EXECUTABLE, exe_);
-        fs::create_directory_symlink(testsupport::binaryDir() + "/bin/uw1module", dir_.file("uw1module"));
+    explicit GameRun(const Place* place = nullptr) {
         std::string config = "*fullscreen 0\n*screen_width 640\n*screen_height 400\n*vsync 0\n";
         if (place) {
             config += "*stickySettings 1\n";
@@ -116,62 +78,23 @@ class ProgramRun {
                  {place->x, 800.0f, place->z, place->dx, 0.0f, place->dz, 320.0f, 200.0f, 0.0f, 2800.0f})
                 f32(v);
             i32(place->level);
-            EXPECT_TRUE(testsupport::writeFile(dir_.file("zolt_settings.stk"), s));
+            write("zolt_settings.stk", s);
         }
-        EXPECT_TRUE(testsupport::writeFile(dir_.file("config.cfg"), config));
-    }
-
-    int run(const std::string& script) {
-        EXPECT_TRUE(testsupport::writeFile(dir_.file("script.txt"), script));
-        const std::string errPath = dir_.file("stderr.txt");
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir_.path().c_str()) != 0)
-                _exit(101);
-            if (!freopen(errPath.c_str(), "w", stderr))
-                _exit(102);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("ZOLT_HEADLESS", "1", 1);
-            setenv("ZOLT_AUTOMATION", dir_.file("script.txt").c_str(), 1);
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            execl(exe_.c_str(), exe_.c_str(), (char*)nullptr);
-            _exit(103);
-        }
-        int exitCode = -1, status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (true) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        stderr_ = testsupport::readFile(errPath);
-        return exitCode;
+        write("config.cfg", config);
     }
 
     Frame frame(const std::string& name) const {
         Frame f;
-        EXPECT_TRUE(f.load(dir_.file(name))) << name << "\n" << stderr_;
+        EXPECT_TRUE(f.load(file(name))) << name << "\n" << err();
         EXPECT_EQ(f.w, 640);
         EXPECT_EQ(f.h, 400);
-        if (f.w != 640 || f.h != 400)
-            f = Frame{640, 400, std::vector<unsigned char>(640 * 400 * 4, 0)};
+        if (f.w != 640 || f.h != 400) {
+            f.w = 640;
+            f.h = 400;
+            f.rgba.assign(640 * 400 * 4, 0);
+        }
         return f;
     }
-    std::vector<std::string> log() const {
-        return logLinesAfterFirst(testsupport::readFile(dir_.file("zolt_log.txt")));
-    }
-    const std::string& err() const { return stderr_; }
-
-  private:
-    testsupport::TempDir dir_;
-    std::string exe_, stderr_;
 };
 
 using testsupport::inOrder;
@@ -188,7 +111,7 @@ int countLines(const std::vector<std::string>& lines, const std::string& line) {
 // game screen is captured long after the splash's 1.2 seconds have surely
 // passed.
 TEST(Cutscenes, SplashPlaysAtStartThenShiftCPlaysTheIntroUntilAClick) {
-    ProgramRun r;
+    GameRun r;
     ASSERT_EQ(0, r.run("2 capture splash_early.png\n"
                        "25 capture splash_later.png\n"
                        "900 capture game.png\n"
@@ -246,7 +169,7 @@ struct Look {
 };
 
 Look lookAt(const Place& place, int x, int y) {
-    ProgramRun r(&place);
+    GameRun r(&place);
     Look l;
     EXPECT_EQ(0, r.run("3 mouse click left\n"
                        "4 mouse to " +

@@ -4,113 +4,31 @@
 // script's waits count passes of the main loop, since no frame is presented
 // meanwhile.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <stb/stb_image.h>
-
-#include <chrono>
-#include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "../shell/LogLines.h"
-#include "TestSupport.h"
+#include "ProgramRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-    bool load(const std::string& path) {
-        int n = 0;
-        unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-        if (!px)
-            return false;
-        rgba.assign(px, px + static_cast<size_t>(w) * h * 4);
-        stbi_image_free(px);
-        return true;
-    }
-    // Pixels brighter than black, the colour of a frame that drew nothing.
-    int lit() const {
-        int n = 0;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-            n += rgba[i] + rgba[i + 1] + rgba[i + 2] > 30;
-        return n;
-    }
-    int differingPixels(const Image& o) const {
-        int n = 0;
-        for (size_t i = 0; i + 3 < rgba.size() && i + 3 < o.rgba.size(); i += 4)
-            n += rgba[i] != o.rgba[i] || rgba[i + 1] != o.rgba[i + 1] || rgba[i + 2] != o.rgba[i + 2];
-        return n;
-    }
-};
-
-// Runs a copy of the program in a scratch folder holding its settings and a
-// link to the generated demo module; returns its exit code (-1 when it had to
-// be killed).
-int runProgram(const testsupport::TempDir& dir, const std::string& config, const std::string& script,
-               std::string& stderrText) {
-    const std::string exe = dir.file("zolt");
-    fs::copy_file(ZOLT_EXECUTABLE, exe);
-    fs::create_directory_symlink(testsupport::binaryDir() + "/bin/uw1module", dir.file("uw1module"));
-    EXPECT_TRUE(testsupport::writeFile(dir.file("config.cfg"), config));
-    EXPECT_TRUE(testsupport::writeFile(dir.file("script.txt"), script));
-    const std::string errPath = dir.file("stderr.txt");
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0)
-            _exit(101);
-        if (!freopen(errPath.c_str(), "w", stderr))
-            _exit(102);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ZOLT_HEADLESS", "1", 1);
-        setenv("ZOLT_AUTOMATION", dir.file("script.txt").c_str(), 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
-        _exit(103);
-    }
-    int exitCode = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    while (true) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    stderrText = testsupport::readFile(errPath);
-    return exitCode;
-}
-
 TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt) {
-    testsupport::TempDir dir;
-    std::string err;
-    const int code = runProgram(dir, "*fullscreen 1\n*screen_width 640\n*screen_height 480\n*vsync 0\n",
-                                // Headless, a full-screen window is never shown,
-                                // so nothing gives it the focus the input needs.
-                                "1 window focus-gained\n"
-                                "4 mouse click left\n" // past the splash
-                                "20 capture before.png\n"
-                                "21 window focus-lost\n"
-                                "+300 window focus-gained\n"
-                                // Passes without frames come fast: this ends a
-                                // run whose device never comes back.
-                                "+100000 close\n"
-                                "40 capture after.png\n"
-                                "60 close\n",
-                                err);
+    testsupport::ProgramRun program;
+    program.write("config.cfg", "*fullscreen 1\n*screen_width 640\n*screen_height 480\n*vsync 0\n");
+    // Headless, a full-screen window is never shown, so nothing gives it the
+    // focus the input needs.
+    const int code = program.run("1 window focus-gained\n"
+                                 "4 mouse click left\n" // past the splash
+                                 "20 capture before.png\n"
+                                 "21 window focus-lost\n"
+                                 "+300 window focus-gained\n"
+                                 // Passes without frames come fast: this ends a
+                                 // run whose device never comes back.
+                                 "+100000 close\n"
+                                 "40 capture after.png\n"
+                                 "60 close\n");
+    const std::string& err = program.err();
     ASSERT_EQ(code, 0) << err;
 
     // Frames stopped at 21: the focus came back 300 passes later with the
@@ -132,8 +50,7 @@ TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt
 
     // The release and restore around the Reset went through: every render
     // target found and made again, nothing failed.
-    const std::vector<std::string> lines =
-        logLinesAfterFirst(testsupport::readFile(dir.file("zolt_log.txt")));
+    const std::vector<std::string> lines = program.log();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "*** Cleaning application: ***");
     for (const std::string& l : lines) {
@@ -142,9 +59,9 @@ TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt
         EXPECT_EQ(l.rfind("Error::", 0), std::string::npos) << l;
     }
 
-    Image before, afterImage;
-    ASSERT_TRUE(before.load(dir.file("before.png"))) << err;
-    ASSERT_TRUE(afterImage.load(dir.file("after.png"))) << err;
+    testsupport::CapturedFrame before, afterImage;
+    ASSERT_TRUE(before.load(program.file("before.png"))) << err;
+    ASSERT_TRUE(afterImage.load(program.file("after.png"))) << err;
     ASSERT_EQ(before.w, 640);
     ASSERT_EQ(before.h, 480);
     ASSERT_EQ(afterImage.w, 640);

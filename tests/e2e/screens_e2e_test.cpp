@@ -5,31 +5,19 @@
 // contrast with what lies next to it, the automap's seen cells and marker,
 // and an F5 round trip that leaves the view where it was.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <stb/stb_image.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "TestSupport.h"
+#include "ProgramRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Rgb {
-    int r, g, b;
-};
+using testsupport::Rgb;
 
 double channel(int v) {
     const double c = v / 255.0;
@@ -50,23 +38,7 @@ struct Box {
     int x0, y0, x1, y1; // x1, y1 exclusive
 };
 
-struct Frame {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-    bool load(const std::string& path) {
-        int n = 0;
-        unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-        if (!px)
-            return false;
-        rgba.assign(px, px + static_cast<size_t>(w) * h * 4);
-        stbi_image_free(px);
-        return true;
-    }
-    Rgb at(int x, int y) const {
-        const unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-};
+using Frame = testsupport::CapturedFrame;
 
 bool near(Rgb a, Rgb b) {
     return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
@@ -117,82 +89,49 @@ TextMeasure measureText(const Frame& f, Box box, Rgb colour) {
     return m;
 }
 
-// One run of the program in dir playing script; with a saved place the run
-// starts from it, as run.sh does for the conversation.
-int runTour(const testsupport::TempDir& dir, const char* script, const char* savedPlace, std::string& err) {
-    const std::string exe = dir.file("zolt");
-    if (!fs::exists(exe)) {
-        fs::copy_file(ZOLT_EXECUTABLE, exe);
-        fs::create_directory_symlink(testsupport::binaryDir() + "/bin/uw1module", dir.file("uw1module"));
-    }
-    EXPECT_TRUE(testsupport::writeFile(dir.file("config.cfg"),
-                                       std::string("*fullscreen 0\n*screen_width 1024\n"
-                                                   "*screen_height 768\n*vsync 0\n"
-                                                   "*compressedTextures 0\n*stickySettings ") +
-                                           (savedPlace ? "1\n" : "0\n")));
+// One run of the program playing script; with a saved place the run starts
+// from it, as run.sh does for the conversation.
+int runTour(testsupport::ProgramRun& program, const char* script, const char* savedPlace) {
+    program.write("config.cfg", std::string("*fullscreen 0\n*screen_width 1024\n"
+                                            "*screen_height 768\n*vsync 0\n"
+                                            "*compressedTextures 0\n*stickySettings ") +
+                                    (savedPlace ? "1\n" : "0\n"));
     if (savedPlace)
-        fs::copy_file(savedPlace, dir.file("zolt_settings.stk"), fs::copy_options::overwrite_existing);
-    const std::string errPath = dir.file("stderr.txt");
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0)
-            _exit(101);
-        if (!freopen(errPath.c_str(), "w", stderr))
-            _exit(102);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ZOLT_HEADLESS", "1", 1);
-        setenv("ZOLT_AUTOMATION", script, 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
-        _exit(103);
-    }
-    int exitCode = -1, status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (true) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    err = testsupport::readFile(errPath);
-    return exitCode;
+        program.copyIn(savedPlace, "zolt_settings.stk");
+    return program.runScriptFile(script);
 }
 
 // The tour runs once per process; every test reads its pictures.
 class Tour : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir = new testsupport::TempDir;
-        std::string err, talkErr;
-        exitCode = runTour(*dir, ZOLT_TOUR_SCRIPT, nullptr, err);
-        if (exitCode == 0)
-            exitCode = runTour(*dir, ZOLT_TOUR_TALK_SCRIPT, ZOLT_TOUR_TALK_PLACE, talkErr);
+        program = new testsupport::ProgramRun;
+        exitCode = runTour(*program, ZOLT_TOUR_SCRIPT, nullptr);
+        std::string err = program->err(), talkErr;
+        if (exitCode == 0) {
+            exitCode = runTour(*program, ZOLT_TOUR_TALK_SCRIPT, ZOLT_TOUR_TALK_PLACE);
+            talkErr = program->err();
+        }
         stderrText = new std::string(err + talkErr);
     }
     static void TearDownTestSuite() {
-        delete dir;
+        delete program;
         delete stderrText;
     }
     void SetUp() override { ASSERT_EQ(exitCode, 0) << *stderrText; }
     static Frame frame(const std::string& name) {
         Frame f;
-        EXPECT_TRUE(f.load(dir->file(name))) << name << "\n" << *stderrText;
+        EXPECT_TRUE(f.load(program->file(name))) << name << "\n" << *stderrText;
         EXPECT_EQ(f.w, 1024);
         EXPECT_EQ(f.h, 768);
         return f;
     }
-    static testsupport::TempDir* dir;
+    static testsupport::ProgramRun* program;
     static std::string* stderrText;
     static int exitCode;
 };
 
-testsupport::TempDir* Tour::dir = nullptr;
+testsupport::ProgramRun* Tour::program = nullptr;
 std::string* Tour::stderrText = nullptr;
 int Tour::exitCode = -1;
 

@@ -3,25 +3,15 @@
 // on him, menu answers by number key, a typed word, the long farewell paged
 // to its end; then a second talk with its changed greeting.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <stb/stb_image.h>
-
-#include <chrono>
+#include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "../shell/LogLines.h"
-#include "TestSupport.h"
+#include "ProgramRun.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Box {
     int x0, y0, x1, y1;
@@ -32,32 +22,24 @@ const Box BACKPACK{466, 195, 630, 275};
 const Box VIEW{100, 30, 450, 280};
 const Box HEAD{112, 38, 170, 96}; // the critter's head on the conversation screen
 
-struct Frame {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-    bool load(const std::string& path) {
-        int n = 0;
-        unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
-        if (!px)
-            return false;
-        rgb.assign(px, px + static_cast<size_t>(w) * h * 3);
-        stbi_image_free(px);
-        return true;
-    }
-    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+struct Frame : testsupport::CapturedFrame {
     // Pure white is the "[MORE]" below a page with more to come.
     int pureWhite(const Box& b) const {
         int n = 0;
         for (int y = b.y0; y < b.y1; ++y)
-            for (int x = b.x0; x < b.x1; ++x)
-                n += at(x, y)[0] == 255 && at(x, y)[1] == 255 && at(x, y)[2] == 255;
+            for (int x = b.x0; x < b.x1; ++x) {
+                const testsupport::Rgb p = at(x, y);
+                n += p.r == 255 && p.g == 255 && p.b == 255;
+            }
         return n;
     }
     int differing(const Frame& o, const Box& b) const {
         int n = 0;
         for (int y = b.y0; y < b.y1; ++y)
-            for (int x = b.x0; x < b.x1; ++x)
-                n += std::memcmp(at(x, y), o.at(x, y), 3) != 0;
+            for (int x = b.x0; x < b.x1; ++x) {
+                const testsupport::Rgb p = at(x, y), q = o.at(x, y);
+                n += p.r != q.r || p.g != q.g || p.b != q.b;
+            }
         return n;
     }
 };
@@ -82,48 +64,6 @@ std::string greatRoomSettings() {
         putFloat(s, v);
     putInt(s, 0);
     return s;
-}
-
-int runProgram(const testsupport::TempDir& dir, const std::string& script, std::string& stderrText) {
-    const std::string exe = dir.file("zolt");
-    fs::copy_file(ZOLT_EXECUTABLE, exe);
-    fs::create_directory_symlink(testsupport::binaryDir() + "/bin/uw1module", dir.file("uw1module"));
-    EXPECT_TRUE(testsupport::writeFile(
-        dir.file("config.cfg"),
-        "*fullscreen 0\n*screen_width 640\n*screen_height 400\n*vsync 0\n*stickySettings 1\n"));
-    EXPECT_TRUE(testsupport::writeFile(dir.file("zolt_settings.stk"), greatRoomSettings()));
-    EXPECT_TRUE(testsupport::writeFile(dir.file("script.txt"), script));
-    const std::string errPath = dir.file("stderr.txt");
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0)
-            _exit(101);
-        if (!freopen(errPath.c_str(), "w", stderr))
-            _exit(102);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ZOLT_HEADLESS", "1", 1);
-        setenv("ZOLT_AUTOMATION", dir.file("script.txt").c_str(), 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
-        _exit(103);
-    }
-    int exitCode = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    while (true) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    stderrText = testsupport::readFile(errPath);
-    return exitCode;
 }
 
 // The script, one command every few frames so each is seen by its own
@@ -164,7 +104,10 @@ int prefixesInOrder(const std::vector<std::string>& lines, const std::vector<std
 }
 
 TEST(PlayerTalk, WithGrubnikTwiceThroughMenusATypedWordAndPages) {
-    testsupport::TempDir dir;
+    testsupport::ProgramRun program;
+    program.write("config.cfg",
+                  "*fullscreen 0\n*screen_width 640\n*screen_height 400\n*vsync 0\n*stickySettings 1\n");
+    program.write("zolt_settings.stk", greatRoomSettings());
     Script s;
     s.at(5, "mouse click left") // past the splash
         .at(3, "capture before.png")
@@ -196,11 +139,10 @@ TEST(PlayerTalk, WithGrubnikTwiceThroughMenusATypedWordAndPages) {
         .at(3, "mouse click left")
         .at(4, "capture final.png")
         .at(2, "close");
-    std::string err;
-    ASSERT_EQ(runProgram(dir, s.text(), err), 0) << err;
+    ASSERT_EQ(program.run(s.text()), 0) << program.err();
+    const std::string& err = program.err();
 
-    const std::vector<std::string> lines =
-        logLinesAfterFirst(testsupport::readFile(dir.file("zolt_log.txt")));
+    const std::vector<std::string> lines = program.log();
     // What Grubnik said, and what his answers did, in the order of the talk.
     EXPECT_GT(
         prefixesInOrder(lines, {"storing game global npc_talkedto=0 at stack=18", "Printing: Hello there, ",
@@ -235,7 +177,7 @@ TEST(PlayerTalk, WithGrubnikTwiceThroughMenusATypedWordAndPages) {
                                {&after, "after.png"},
                                {&second, "second.png"},
                                {&final, "final.png"}}) {
-        ASSERT_TRUE(frame->load(dir.file(name))) << name << "\n" << err;
+        ASSERT_TRUE(frame->load(program.file(name))) << name << "\n" << err;
         ASSERT_EQ(frame->w, 640);
         ASSERT_EQ(frame->h, 400);
     }

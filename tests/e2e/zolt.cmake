@@ -1,6 +1,4 @@
 # The real executable, run headless and driven by an automation script.
 if(TARGET zolt)
-  zolt_add_test(zolt_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/zolt_e2e_test.cpp)
-  target_compile_definitions(zolt_e2e_test PRIVATE ZOLT_EXECUTABLE="$<TARGET_FILE:zolt>")
-  add_dependencies(zolt_e2e_test zolt)
+  zolt_add_test(zolt_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/zolt_e2e_test.cpp LIBS zolt_test_program)
 endif()

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include "core/Stream.h"
 #include "models/Animation.h"
@@ -20,39 +19,11 @@
 #include "models/MeshNode.h"
 #include "models/OcTree.h"
 #include "models/Submesh.h"
+#include "tests/support/HeapCount.h"
 
 namespace {
 
-struct HeapCount {
-    bool on = false;
-    size_t live = 0, peak = 0;
-};
-HeapCount heap;
-constexpr size_t HEADER = 16; // the size, keeping new's alignment
-constexpr size_t UNCOUNTED = static_cast<size_t>(-1);
-
-void* countedNew(size_t n) {
-    void* p = std::malloc(n + HEADER);
-    if (!p)
-        throw std::bad_alloc();
-    *static_cast<size_t*>(p) = heap.on ? n : UNCOUNTED;
-    if (heap.on) {
-        heap.live += n;
-        if (heap.live > heap.peak)
-            heap.peak = heap.live;
-    }
-    return static_cast<char*>(p) + HEADER;
-}
-
-void countedDelete(void* q) {
-    if (!q)
-        return;
-    void* p = static_cast<char*>(q) - HEADER;
-    const size_t n = *static_cast<size_t*>(p);
-    if (n != UNCOUNTED && heap.live >= n)
-        heap.live -= n;
-    std::free(p);
-}
+using heapcount::heap;
 
 void check(bool ok) {
     if (!ok)
@@ -106,37 +77,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     delete scene;
     return 0;
-}
-
-void* operator new(size_t n) {
-    return countedNew(n);
-}
-void* operator new[](size_t n) {
-    return countedNew(n);
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return countedNew(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return countedNew(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    countedDelete(p);
-}
-void operator delete[](void* p) noexcept {
-    countedDelete(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    countedDelete(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    countedDelete(p);
 }

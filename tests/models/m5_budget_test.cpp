@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapCount.h"
 #include "ModelTestSupport.h"
 #include "core/Stream.h"
 #include "models/M5FileLoader.h"
@@ -20,37 +21,7 @@
 
 namespace {
 
-// Live and peak bytes asked for through operator new while counting is on.
-struct HeapCount {
-    bool on = false;
-    size_t live = 0, peak = 0;
-};
-HeapCount heap;
-
-constexpr size_t HEADER = 16; // keeps the size, and the alignment of new
-
-void* countedNew(size_t n) {
-    void* p = std::malloc(n + HEADER);
-    if (!p)
-        throw std::bad_alloc();
-    *static_cast<size_t*>(p) = heap.on ? n : static_cast<size_t>(-1);
-    if (heap.on) {
-        heap.live += n;
-        if (heap.live > heap.peak)
-            heap.peak = heap.live;
-    }
-    return static_cast<char*>(p) + HEADER;
-}
-
-void countedDelete(void* q) {
-    if (!q)
-        return;
-    void* p = static_cast<char*>(q) - HEADER;
-    size_t n = *static_cast<size_t*>(p);
-    if (n != static_cast<size_t>(-1) && heap.live >= n)
-        heap.live -= n;
-    std::free(p);
-}
+using heapcount::heap;
 
 const char* const REFUSED = "asks for more memory than its size allows";
 
@@ -210,36 +181,3 @@ TEST(M5Budget, OctreeSplitsWithinItsAllowanceOrStaysALeaf) {
 }
 
 } // namespace
-
-void* operator new(size_t n) {
-    return countedNew(n);
-}
-void* operator new[](size_t n) {
-    return countedNew(n);
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return countedNew(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return countedNew(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    countedDelete(p);
-}
-void operator delete[](void* p) noexcept {
-    countedDelete(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    countedDelete(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    countedDelete(p);
-}

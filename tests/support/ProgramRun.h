@@ -1,0 +1,65 @@
+// The real program run as a player would start it: a copy of the executable
+// in a scratch folder of its own, headless, driven by an automation script;
+// and the frames it captured, read back from their PNG files.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace testsupport {
+
+// The program takes its settings from its own directory and writes its log
+// and captures into the current one, so the copy runs in the folder it lies in.
+class ProgramRun {
+  public:
+    static constexpr std::chrono::seconds DEADLINE{120};
+
+    // withModule: a link to the generated demo module beside the program.
+    explicit ProgramRun(bool withModule = true);
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    std::string file(const std::string& name) const { return dir_.file(name); }
+    // A file beside the program: its config.cfg, a saved place, ...
+    void write(const std::string& name, const std::string& bytes);
+    void copyIn(const std::string& from, const std::string& name);
+
+    // Plays the script (written beside the program) or the script file; the
+    // exit code, or -1 when the program had to be killed at the deadline.
+    int run(const std::string& script, std::chrono::seconds deadline = DEADLINE);
+    int runScriptFile(const std::string& scriptPath, std::chrono::seconds deadline = DEADLINE);
+
+    // What the last run wrote to stderr.
+    const std::string& err() const { return stderr_; }
+    // The log's lines after its first.
+    std::vector<std::string> log() const;
+
+  private:
+    TempDir dir_;
+    std::string exe_, stderr_;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A captured frame, RGBA row by row.
+struct CapturedFrame {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+
+    bool load(const std::string& path);
+    Rgb at(int x, int y) const {
+        const unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels brighter than black (the clear colour, and a frame that drew nothing).
+    int lit() const;
+    // Pixels of another colour in o, over the pixels both frames have.
+    int differingPixels(const CapturedFrame& o) const;
+};
+
+} // namespace testsupport
