@@ -49,7 +49,7 @@ missing=0
 while IFS= read -r line; do
   case "$line" in
     '#> '*) what="${line#\#> }" ;;
-    [0-9]*' capture '*)
+    [0-9+]*' capture '*)
       file="${line##* capture }"
       if [ -f "$TOUR/$file" ]; then
         printf '  %-20s %s\n' "$file" "${what:-}"
