@@ -20,10 +20,18 @@ inline u8 colorChannelToByte(float v) {
 inline u32 packColorBytes(u8 r, u8 g, u8 b, u8 a) {
     return (u32(a) << 24) | (u32(r) << 16) | (u32(g) << 8) | u32(b);
 }
-inline u8 packedRed(u32 packed) { return u8((packed >> 16) & 0xFF); }
-inline u8 packedGreen(u32 packed) { return u8((packed >> 8) & 0xFF); }
-inline u8 packedBlue(u32 packed) { return u8(packed & 0xFF); }
-inline u8 packedAlpha(u32 packed) { return u8((packed >> 24) & 0xFF); }
+inline u8 packedRed(u32 packed) {
+    return u8((packed >> 16) & 0xFF);
+}
+inline u8 packedGreen(u32 packed) {
+    return u8((packed >> 8) & 0xFF);
+}
+inline u8 packedBlue(u32 packed) {
+    return u8(packed & 0xFF);
+}
+inline u8 packedAlpha(u32 packed) {
+    return u8((packed >> 24) & 0xFF);
+}
 
 struct Color {
     float r, g, b, a;

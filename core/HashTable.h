@@ -18,14 +18,12 @@ inline u32 hashTableHash(const std::string& key) {
     return h;
 }
 
-template <typename I, typename = std::enable_if_t<std::is_integral_v<I>>>
-inline u32 hashTableHash(I key) {
+template <typename I, typename = std::enable_if_t<std::is_integral_v<I>>> inline u32 hashTableHash(I key) {
     return static_cast<u32>(key);
 }
 
-template <typename K, typename V>
-class HashTable {
-public:
+template <typename K, typename V> class HashTable {
+  public:
     struct Node {
         K key;
         V value;
@@ -33,7 +31,7 @@ public:
     };
 
     class Iterator {
-    public:
+      public:
         explicit Iterator(const HashTable* table) : table(table), bucket(-1), node(nullptr) {
             skipEmptyBuckets();
         }
@@ -68,8 +66,8 @@ public:
 
     // Every owner in the engine uses 101.
     explicit HashTable(u32 initialBuckets = 101)
-        : lookups(0), bucketCount(initialBuckets ? initialBuckets : 1),
-          buckets(new Node*[bucketCount]()), count(0) {}
+        : lookups(0), bucketCount(initialBuckets ? initialBuckets : 1), buckets(new Node*[bucketCount]()),
+          count(0) {}
 
     // Nodes are owned one by one; a copy would free them twice.
     HashTable(const HashTable&) = delete;
@@ -160,7 +158,7 @@ public:
     Node** buckets;
     int count;
 
-private:
+  private:
     Node* findNode(const K& key) const {
         for (Node* n = buckets[bucketOf(key)]; n; n = n->next)
             if (n->key == key)

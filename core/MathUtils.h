@@ -12,8 +12,7 @@ constexpr float PI = 3.14159265358979f;
 int saturatingToInt(float v);
 
 // lo when v < lo, hi when v > hi, else v (as a reference to the argument).
-template <typename T>
-inline const T& clamp(const T& lo, const T& hi, const T& v) {
+template <typename T> inline const T& clamp(const T& lo, const T& hi, const T& v) {
     if (v < lo)
         return lo;
     if (v > hi)

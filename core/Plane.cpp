@@ -19,11 +19,11 @@ bool Plane::intersect(const Ray& ray, Vector3* point, float* t) const {
 }
 
 void Frustum::fromMatrix(const Matrix& vp) {
-    const float (*m)[4] = vp.m;
+    const float(*m)[4] = vp.m;
     // Column j is (m0j, m1j, m2j, m3j).
     auto combine = [m](int j, float sign) {
-        return Plane(-(m[0][3] + sign * m[0][j]), -(m[1][3] + sign * m[1][j]),
-                     -(m[2][3] + sign * m[2][j]), -(m[3][3] + sign * m[3][j]));
+        return Plane(-(m[0][3] + sign * m[0][j]), -(m[1][3] + sign * m[1][j]), -(m[2][3] + sign * m[2][j]),
+                     -(m[3][3] + sign * m[3][j]));
     };
     planes[PLANE_LEFT] = combine(0, 1.0f);
     planes[PLANE_RIGHT] = combine(0, -1.0f);

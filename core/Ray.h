@@ -15,8 +15,8 @@ struct Ray {
     Vector3 end;
     float length;
     Vector3 dir;
-    Vector3 invDir;  // infinite for a zero dir component
-    i32 signX, signY, signZ;  // 1 where the invDir component is negative
+    Vector3 invDir;          // infinite for a zero dir component
+    i32 signX, signY, signZ; // 1 where the invDir component is negative
 
     bool stopAtFirstHit;
     bool hasHit;
@@ -47,8 +47,7 @@ struct Ray {
     template <typename Vertex, typename = std::enable_if_t<!std::is_same_v<Vertex, Vector3>>>
     bool intersectMesh(const Vertex* vertices, const u16* indices, u16 triangleCount, bool twoSided) {
         static_assert(sizeof(Vertex) == 32, "mesh vertices are 32 bytes with the position first");
-        return intersectStrided(reinterpret_cast<const u8*>(vertices), 32, indices, triangleCount,
-                                twoSided);
+        return intersectStrided(reinterpret_cast<const u8*>(vertices), 32, indices, triangleCount, twoSided);
     }
 
     // Moves the ray (and the distance of a recorded hit) into the space of an
@@ -61,7 +60,7 @@ struct Ray {
     // world units.
     void fromObjectSpace(const Matrix& world, const Ray* saved);
 
-private:
+  private:
     bool intersectStrided(const u8* vertices, u32 stride, const u16* indices, u16 triangleCount,
                           bool twoSided);
     void copyGeometry(const Ray& from);

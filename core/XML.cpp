@@ -181,8 +181,7 @@ Element* NodeFactory::createRootElement(const std::string& name, const Array<Att
     return new ContainerElement(name, attributes);
 }
 
-Element* NodeFactory::createContainerElement(const std::string& name,
-                                             const Array<Attribute*>& attributes) {
+Element* NodeFactory::createContainerElement(const std::string& name, const Array<Attribute*>& attributes) {
     return new ContainerElement(name, attributes);
 }
 

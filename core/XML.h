@@ -19,7 +19,7 @@ class OutStream;
 namespace XML {
 
 class Node {
-public:
+  public:
     Node() = default;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -31,7 +31,7 @@ public:
 };
 
 class Attribute {
-public:
+  public:
     Attribute(const std::string& name, const std::string& value) : name(name), value(value) {}
     virtual ~Attribute();
 
@@ -44,7 +44,7 @@ public:
 };
 
 class Document : public Node {
-public:
+  public:
     Document() = default;
     // Destroys the whole tree.
     ~Document() override;
@@ -57,7 +57,7 @@ public:
 };
 
 class Element : public Node {
-public:
+  public:
     // Takes a copy of the array; the attributes themselves pass to the element.
     Element(const std::string& name, const Array<Attribute*>& attributes);
     ~Element() override;
@@ -68,14 +68,14 @@ public:
     std::string getAttributeValue(const std::string& name);
 
     std::string name;
-    Array<Attribute*> attributes;  // owned
+    Array<Attribute*> attributes; // owned
 
-protected:
+  protected:
     void writeStartTag(OutStream& out, bool empty);
 };
 
 class ContainerElement : public Element {
-public:
+  public:
     ContainerElement(const std::string& name, const Array<Attribute*>& attributes)
         : Element(name, attributes) {}
     ~ContainerElement() override;
@@ -91,20 +91,19 @@ public:
     Element* findChildElement(const std::string& name);
     ContainerElement* findChildContainer(const std::string& name);
 
-    Array<Node*> children;  // owned, in document order
+    Array<Node*> children; // owned, in document order
 };
 
 class EmptyElement : public Element {
-public:
-    EmptyElement(const std::string& name, const Array<Attribute*>& attributes)
-        : Element(name, attributes) {}
+  public:
+    EmptyElement(const std::string& name, const Array<Attribute*>& attributes) : Element(name, attributes) {}
     ~EmptyElement() override;
     void write(OutStream& out) override;
     void writeIndented(OutStream& out, int depth) override;
 };
 
 class Text : public Node {
-public:
+  public:
     explicit Text(const std::string& text) : text(text) {}
     ~Text() override;
     void write(OutStream& out) override;
@@ -114,24 +113,23 @@ public:
 };
 
 class Comment : public Node {
-public:
+  public:
     explicit Comment(const std::string& text) : text(text) {}
     ~Comment() override;
     void write(OutStream& out) override;
     void writeIndented(OutStream& out, int depth) override;
 
-    std::string text;  // without the dashes
+    std::string text; // without the dashes
 };
 
 // Makes the nodes of a parse. An element it returns owns the attributes it
 // was given; when it returns null for an element, the parser deletes them.
 class NodeFactory {
-public:
+  public:
     virtual ~NodeFactory();
     virtual Document* createDocument();
     virtual Element* createRootElement(const std::string& name, const Array<Attribute*>& attributes);
-    virtual Element* createContainerElement(const std::string& name,
-                                            const Array<Attribute*>& attributes);
+    virtual Element* createContainerElement(const std::string& name, const Array<Attribute*>& attributes);
     virtual Element* createEmptyElement(const std::string& name, const Array<Attribute*>& attributes);
     virtual Node* createText(const std::string& text);
     virtual Node* createComment(const std::string& text);
@@ -145,7 +143,7 @@ extern NodeFactory* defaultNodeFactory;
 
 // Thrown by value by the parser: the first error, "... at line L, column C".
 class Exception {
-public:
+  public:
     explicit Exception(const std::string& message) : message(message) {}
     std::string message;
 };
@@ -156,7 +154,7 @@ const int MAX_NESTING_DEPTH = 256;
 void writeTabs(OutStream& out, int depth);
 
 class Parser {
-public:
+  public:
     // Made on first use; also sets defaultNodeFactory.
     static Parser* instance();
 
@@ -172,7 +170,7 @@ public:
     int tabWidth = 2;
     int line = 1;
     int column = 1;
-    const unsigned char* buffer = nullptr;  // the input of the running parse
+    const unsigned char* buffer = nullptr; // the input of the running parse
     int pos = 0;
     int length = 0;
     NodeFactory* factory = nullptr;
@@ -188,7 +186,7 @@ public:
     void skipWhitespace();
     [[noreturn]] void error(const std::string& message);
 
-private:
+  private:
     Parser() = default;
     Element* parseElement(bool isRoot, int depth);
     void parseAttributes(Array<Attribute*>& attributes);

@@ -290,8 +290,8 @@ void CutscenePlayer::seek(int frame) {
 
 void CutscenePlayer::upload(GfxTexture* systemTexture, GfxTexture* videoTexture) {
     // The driver's results are not needed: a texture that is missing shows nothing.
-    uploadPicture(globalGfxDriver, systemTexture, videoTexture, reinterpret_cast<const u32*>(pixels), LPF_WIDTH,
-                  LPF_HEIGHT);
+    uploadPicture(globalGfxDriver, systemTexture, videoTexture, reinterpret_cast<const u32*>(pixels),
+                  LPF_WIDTH, LPF_HEIGHT);
 }
 
 bool CutscenePlayer::showFrame(GfxTexture* systemTexture, GfxTexture* videoTexture) {

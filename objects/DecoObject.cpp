@@ -1,7 +1,7 @@
 #include "objects/DecoObject.h"
 
-#include "core/MathUtils.h"
 #include "core/Log.h"
+#include "core/MathUtils.h"
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
 #include "graphics/Mesh.h"

@@ -10,7 +10,6 @@
 #include "models/Submesh.h"
 #include "world/PickQuery.h"
 
-
 FurnitureObject::FurnitureObject() {
     type = OBJECT_FURNITURE;
 }

@@ -21,8 +21,7 @@ void addMessage(const std::string& text, int paletteIndex) {
         f->addMessage(text, UI_PALETTE[paletteIndex]);
 }
 
-void startCutscene(const std::string& name, int startFrame, int endFrame, bool returnAtEnd,
-                   bool fullScreen) {
+void startCutscene(const std::string& name, int startFrame, int endFrame, bool returnAtEnd, bool fullScreen) {
     if (FrontEnd* f = frontEnd())
         f->startCutscene(name, startFrame, endFrame, returnAtEnd, fullScreen);
 }

@@ -14,8 +14,7 @@ namespace ObjectMessages {
 // Into the message scroll in UI_PALETTE[paletteIndex].
 void addMessage(const std::string& text, int paletteIndex);
 
-void startCutscene(const std::string& name, int startFrame, int endFrame, bool returnAtEnd,
-                   bool fullScreen);
+void startCutscene(const std::string& name, int startFrame, int endFrame, bool returnAtEnd, bool fullScreen);
 
 // UI_PALETTE entries objects print in.
 constexpr int INK = UI_INK;

@@ -9,7 +9,6 @@
 #include "world/PickQuery.h"
 #include "world/WorldUnits.h"
 
-
 NormalVertex transformVertex(const Matrix& m, const NormalVertex& in) {
     NormalVertex out = in;
     const Vector3 p = m.transformPoint(Vector3(in.x, in.y, in.z));

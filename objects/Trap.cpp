@@ -16,7 +16,6 @@
 u8 Trap::puzzleCursorX = 0;
 u8 Trap::puzzleCursorY = 0;
 
-
 static void addMessage(const std::string& text, int colour) {
     ObjectMessages::addMessage(text, colour);
 }

@@ -9,7 +9,6 @@
 // How many fires are running inside one another right now.
 static int linkNesting = 0;
 
-
 static void addMessage(const std::string& text, int colour) {
     ObjectMessages::addMessage(text, colour);
 }

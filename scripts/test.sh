@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test of ZOLT: the normal build, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, and short runs of every
-# fuzz target on its seed corpus. The sanitizer build also runs every test
-# executable whole and shuffled. Exits non-zero on any failure.
+# Sets up, builds and runs every test of ZOLT: the formatting check, the
+# normal build, the AddressSanitizer + UndefinedBehaviorSanitizer build, and
+# short runs of every fuzz target on its seed corpus, all three builds with
+# warnings as errors. The sanitizer build also runs every test executable
+# whole and shuffled. Exits non-zero on any failure.
 set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
@@ -20,6 +21,13 @@ run_ctest() {  # run_ctest NAME DIR
   summary+=("$name: $(echo "$out" | grep -E 'tests passed|tests failed' | tail -n1)")
   [ $rc -eq 0 ] || status=1
 }
+
+echo "=== format"
+if bash scripts/check_format.sh; then
+  summary+=("format: ok")
+else
+  summary+=("format: FAILED"); status=1
+fi
 
 echo "=== build: release"
 if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLT_WERROR=ON; then

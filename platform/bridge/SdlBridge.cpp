@@ -44,7 +44,8 @@ void zoltRegisterSdlWindow(HWND hwnd, SDL_Window* window) {
 }
 
 void zoltUnregisterSdlWindow(HWND hwnd) {
-    if (foregroundHwnd == hwnd) foregroundHwnd = nullptr;
+    if (foregroundHwnd == hwnd)
+        foregroundHwnd = nullptr;
     auto& list = windows();
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].hwnd == hwnd) {
@@ -54,23 +55,32 @@ void zoltUnregisterSdlWindow(HWND hwnd) {
 }
 
 SDL_Window* zoltSdlWindowFromHwnd(HWND hwnd) {
-    if (!hwnd) return nullptr;
+    if (!hwnd)
+        return nullptr;
     for (const auto& e : windows())
-        if (e.hwnd == hwnd) return e.window;
+        if (e.hwnd == hwnd)
+            return e.window;
     return nullptr;
 }
 
 HWND zoltHwndFromSdlWindowId(uint32_t windowId) {
     for (const auto& e : windows())
-        if (e.window && SDL_GetWindowID(e.window) == windowId) return e.hwnd;
+        if (e.window && SDL_GetWindowID(e.window) == windowId)
+            return e.hwnd;
     return nullptr;
 }
 
-void zoltSetForegroundHwnd(HWND hwnd) { foregroundHwnd = hwnd; }
+void zoltSetForegroundHwnd(HWND hwnd) {
+    foregroundHwnd = hwnd;
+}
 
-HWND zoltForegroundHwnd() { return foregroundHwnd; }
+HWND zoltForegroundHwnd() {
+    return foregroundHwnd;
+}
 
-void zoltAddSdlEventHook(ZoltSdlEventHook hook, void* user) { hooks().push_back({hook, user}); }
+void zoltAddSdlEventHook(ZoltSdlEventHook hook, void* user) {
+    hooks().push_back({hook, user});
+}
 
 void zoltRemoveSdlEventHook(ZoltSdlEventHook hook, void* user) {
     auto& list = hooks();
@@ -84,21 +94,27 @@ void zoltRemoveSdlEventHook(ZoltSdlEventHook hook, void* user) {
 void zoltDispatchSdlEvent(const SDL_Event& event) {
     // A hook may add or remove hooks; iterate over a snapshot.
     std::vector<HookEntry> snapshot = hooks();
-    for (const auto& h : snapshot) h.hook(event, h.user);
+    for (const auto& h : snapshot)
+        h.hook(event, h.user);
 }
 
 void zoltPumpSdlEvents() {
-    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+        return;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) zoltDispatchSdlEvent(event);
+    while (SDL_PollEvent(&event))
+        zoltDispatchSdlEvent(event);
 }
 
 void zoltOnFramePresented(HWND window) {
     ++presentedFrames;
-    if (frameHook) frameHook(presentedFrames, window, frameHookUser);
+    if (frameHook)
+        frameHook(presentedFrames, window, frameHookUser);
 }
 
-uint64_t zoltPresentedFrameCount() { return presentedFrames; }
+uint64_t zoltPresentedFrameCount() {
+    return presentedFrames;
+}
 
 void zoltSetFrameHook(ZoltFrameHook hook, void* user) {
     frameHook = hook;
@@ -131,7 +147,8 @@ bool zoltCaptureFrame(HWND window, const char* pngPath) {
 
 bool zoltIsHeadless() {
     const char* headless = std::getenv("ZOLT_HEADLESS");
-    if (headless && *headless && std::strcmp(headless, "0") != 0) return true;
+    if (headless && *headless && std::strcmp(headless, "0") != 0)
+        return true;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }

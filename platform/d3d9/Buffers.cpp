@@ -27,11 +27,15 @@ BufferStore::~BufferStore() {
 }
 
 HRESULT BufferStore::lock(UINT offset, UINT size, void** out, DWORD flags) {
-    if (!out) return D3DERR_INVALIDCALL;
+    if (!out)
+        return D3DERR_INVALIDCALL;
     *out = nullptr;
-    if (offset > length) return D3DERR_INVALIDCALL;
-    if (size == 0) size = length - offset;
-    if (size > length - offset) return D3DERR_INVALIDCALL;
+    if (offset > length)
+        return D3DERR_INVALIDCALL;
+    if (size == 0)
+        size = length - offset;
+    if (size > length - offset)
+        return D3DERR_INVALIDCALL;
     if (!(flags & D3DLOCK_READONLY)) {
         if (dirtyEnd <= dirtyBegin) {
             dirtyBegin = offset;
@@ -47,13 +51,16 @@ HRESULT BufferStore::lock(UINT offset, UINT size, void** out, DWORD flags) {
 }
 
 HRESULT BufferStore::unlock() {
-    if (lockCount == 0) return D3DERR_INVALIDCALL;
-    if (--lockCount == 0) send();
+    if (lockCount == 0)
+        return D3DERR_INVALIDCALL;
+    if (--lockCount == 0)
+        send();
     return D3D_OK;
 }
 
 void BufferStore::send() {
-    if (dirtyEnd <= dirtyBegin) return;
+    if (dirtyEnd <= dirtyBegin)
+        return;
     ++version;
     owner->makeCurrent();
     if (target == GL_ARRAY_BUFFER)
@@ -61,7 +68,7 @@ void BufferStore::send() {
     else
         owner->bindElementBuffer(glBuffer);
     if (dirtyBegin == 0 && dirtyEnd == length)
-        gl.glBufferData(target, length, data.data(), glUsage);  // whole: lets the driver orphan the old store
+        gl.glBufferData(target, length, data.data(), glUsage); // whole: lets the driver orphan the old store
     else
         gl.glBufferSubData(target, dirtyBegin, dirtyEnd - dirtyBegin, data.data() + dirtyBegin);
     dirtyBegin = dirtyEnd = 0;
@@ -91,7 +98,8 @@ HRESULT VertexBuffer::Unlock() {
 }
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
+    if (!desc)
+        return D3DERR_INVALIDCALL;
     desc->Format = D3DFMT_VERTEXDATA;
     desc->Type = D3DRTYPE_VERTEXBUFFER;
     desc->Usage = usage;
@@ -151,7 +159,8 @@ void IndexBuffer::indexRange(UINT start, UINT count, UINT* lo, UINT* hi) {
 }
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
+    if (!desc)
+        return D3DERR_INVALIDCALL;
     desc->Format = format;
     desc->Type = D3DRTYPE_INDEXBUFFER;
     desc->Usage = usage;
@@ -167,41 +176,39 @@ Shader<I>::Shader(Device* d, std::vector<DWORD> t, bool p) : device(d), tokens(s
     device->addShader(static_cast<I*>(this));
 }
 
-template <class I>
-Shader<I>::~Shader() {
+template <class I> Shader<I>::~Shader() {
     device->removeShader(static_cast<I*>(this));
     device->releaseInternalRef();
 }
 
-template <class I>
-std::string Shader<I>::describe() const {
+template <class I> std::string Shader<I>::describe() const {
     return std::string(pixel ? "IDirect3DPixelShader9 " : "IDirect3DVertexShader9 ") +
            std::to_string(tokens.size()) + " tokens refs " + std::to_string(this->refs_);
 }
 
-template <class I>
-HRESULT Shader<I>::QueryInterface(REFIID riid, void** ppv) {
+template <class I> HRESULT Shader<I>::QueryInterface(REFIID riid, void** ppv) {
     return answerInterface(static_cast<I*>(this), riid, ppv,
                            {&IID_IUnknown, pixel ? &IID_IDirect3DPixelShader9 : &IID_IDirect3DVertexShader9});
 }
 
-template <class I>
-HRESULT Shader<I>::GetDevice(IDirect3DDevice9** ppDevice) {
-    if (!ppDevice) return D3DERR_INVALIDCALL;
+template <class I> HRESULT Shader<I>::GetDevice(IDirect3DDevice9** ppDevice) {
+    if (!ppDevice)
+        return D3DERR_INVALIDCALL;
     device->AddRef();
     *ppDevice = device;
     return D3D_OK;
 }
 
-template <class I>
-HRESULT Shader<I>::GetFunction(void* out, UINT* size) {
-    if (!size) return D3DERR_INVALIDCALL;
+template <class I> HRESULT Shader<I>::GetFunction(void* out, UINT* size) {
+    if (!size)
+        return D3DERR_INVALIDCALL;
     UINT bytes = UINT(tokens.size() * sizeof(DWORD));
     if (!out) {
         *size = bytes;
         return D3D_OK;
     }
-    if (*size < bytes) return D3DERR_INVALIDCALL;
+    if (*size < bytes)
+        return D3DERR_INVALIDCALL;
     std::memcpy(out, tokens.data(), bytes);
     *size = bytes;
     return D3D_OK;
@@ -211,7 +218,9 @@ template class Shader<IDirect3DVertexShader9>;
 template class Shader<IDirect3DPixelShader9>;
 
 // --- Query ----------------------------------------------------------------------------------
-Query::Query(Device* d, D3DQUERYTYPE t) : device(d), type(t) { device->addInternalRef(); }
+Query::Query(Device* d, D3DQUERYTYPE t) : device(d), type(t) {
+    device->addInternalRef();
+}
 
 Query::~Query() {
     if (fence) {
@@ -221,14 +230,18 @@ Query::~Query() {
     device->releaseInternalRef();
 }
 
-std::string Query::describe() const { return "IDirect3DQuery9 event refs " + std::to_string(refs_); }
+std::string Query::describe() const {
+    return "IDirect3DQuery9 event refs " + std::to_string(refs_);
+}
 
 HRESULT Query::QueryInterface(REFIID riid, void** ppv) {
-    return answerInterface(static_cast<IDirect3DQuery9*>(this), riid, ppv, {&IID_IUnknown, &IID_IDirect3DQuery9});
+    return answerInterface(static_cast<IDirect3DQuery9*>(this), riid, ppv,
+                           {&IID_IUnknown, &IID_IDirect3DQuery9});
 }
 
 HRESULT Query::GetDevice(IDirect3DDevice9** ppDevice) {
-    if (!ppDevice) return D3DERR_INVALIDCALL;
+    if (!ppDevice)
+        return D3DERR_INVALIDCALL;
     device->AddRef();
     *ppDevice = device;
     return D3D_OK;
@@ -236,9 +249,11 @@ HRESULT Query::GetDevice(IDirect3DDevice9** ppDevice) {
 
 HRESULT Query::Issue(DWORD flags) {
     ZD3D_ENTRY("Issue");
-    if (flags != D3DISSUE_END) return D3DERR_INVALIDCALL;
+    if (flags != D3DISSUE_END)
+        return D3DERR_INVALIDCALL;
     device->makeCurrent();
-    if (fence) gl.glDeleteSync(fence);
+    if (fence)
+        gl.glDeleteSync(fence);
     fence = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     issued = true;
     busyLeft = queryBusyAnswers();
@@ -247,8 +262,10 @@ HRESULT Query::Issue(DWORD flags) {
 
 HRESULT Query::GetData(void* out, DWORD size, DWORD flags) {
     ZD3D_ENTRY("GetData");
-    if (size && !out) return D3DERR_INVALIDCALL;
-    if (device->isLost()) return D3DERR_DEVICELOST;
+    if (size && !out)
+        return D3DERR_INVALIDCALL;
+    if (device->isLost())
+        return D3DERR_DEVICELOST;
     if (issued) {
         if (busyLeft > 0) {
             --busyLeft;
@@ -259,7 +276,8 @@ HRESULT Query::GetData(void* out, DWORD size, DWORD flags) {
             // Always flush: a caller spinning without the flush flag would
             // otherwise wait for ever on commands that never reach the GPU.
             GLenum r = gl.glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
-            if (r == GL_TIMEOUT_EXPIRED) return S_FALSE;
+            if (r == GL_TIMEOUT_EXPIRED)
+                return S_FALSE;
             gl.glDeleteSync(fence);
             fence = nullptr;
         }

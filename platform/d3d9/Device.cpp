@@ -18,8 +18,9 @@ DWORD floatBits(float f) {
     return d;
 }
 
-bool isPowerOfTwo(UINT v) { return v && !(v & (v - 1)); }
-
+bool isPowerOfTwo(UINT v) {
+    return v && !(v & (v - 1));
+}
 
 } // namespace
 
@@ -44,22 +45,20 @@ bool captureThunk(HWND window, const char* path, void*) {
             break;
         }
     }
-    if (!chosen && Device::liveDevices().size() == 1) chosen = Device::liveDevices().front();
+    if (!chosen && Device::liveDevices().size() == 1)
+        chosen = Device::liveDevices().front();
     return chosen && chosen->capturePng(path);
 }
 
-void windowEventThunk(const SDL_Event& e, void* user) { static_cast<Device*>(user)->onWindowEvent(e); }
+void windowEventThunk(const SDL_Event& e, void* user) {
+    static_cast<Device*>(user)->onWindowEvent(e);
+}
 } // namespace
 
 Device::Device(Direct3D* d3d, HWND focus, DWORD flags, HWND presentWindow, SDL_Window* window, bool ownWindow,
                SDL_GLContext context)
-    : d3d_(d3d),
-      focus_(focus),
-      flags_(flags),
-      presentHwnd_(presentWindow),
-      window_(window),
-      ownWindow_(ownWindow),
-      context_(context) {
+    : d3d_(d3d), focus_(focus), flags_(flags), presentHwnd_(presentWindow), window_(window),
+      ownWindow_(ownWindow), context_(context) {
     d3d_->addInternalRef();
     vsConstF_.assign(VS_CONST_F * 4, 0.f);
     psConstF_.assign(PS_CONST_F * 4, 0.f);
@@ -75,14 +74,16 @@ Device::~Device() {
     zoltRemoveSdlEventHook(windowEventThunk, this);
     auto& v = liveDevices();
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
-    if (v.empty()) zoltSetCaptureFunction(nullptr, nullptr);
+    if (v.empty())
+        zoltSetCaptureFunction(nullptr, nullptr);
     d3d_->releaseInternalRef();
 }
 
 HRESULT Device::create(Direct3D* d3d, HWND focus, DWORD flags, D3DPRESENT_PARAMETERS* ppIn, Device** out) {
     D3DPRESENT_PARAMETERS pp = *ppIn;
     HRESULT hr = validatePresentParameters(&pp, focus);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     HWND hwnd = pp.hDeviceWindow ? pp.hDeviceWindow : focus;
     SDL_Window* window = hwnd ? zoltSdlWindowFromHwnd(hwnd) : nullptr;
     bool own = false;
@@ -92,7 +93,8 @@ HRESULT Device::create(Direct3D* d3d, HWND focus, DWORD flags, D3DPRESENT_PARAME
         window = SDL_CreateWindow("ZOLT Direct3D device", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                   int(pp.BackBufferWidth), int(pp.BackBufferHeight),
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window) return D3DERR_NOTAVAILABLE;
+        if (!window)
+            return D3DERR_NOTAVAILABLE;
         own = true;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -100,12 +102,14 @@ HRESULT Device::create(Direct3D* d3d, HWND focus, DWORD flags, D3DPRESENT_PARAME
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
-        if (own) SDL_DestroyWindow(window);
+        if (own)
+            SDL_DestroyWindow(window);
         return D3DERR_NOTAVAILABLE;
     }
     if (!loadGlFunctions()) {
         SDL_GL_DeleteContext(context);
-        if (own) SDL_DestroyWindow(window);
+        if (own)
+            SDL_DestroyWindow(window);
         return D3DERR_NOTAVAILABLE;
     }
     Device* d = new Device(d3d, focus, flags, hwnd, window, own, context);
@@ -129,16 +133,18 @@ HRESULT Device::create(Direct3D* d3d, HWND focus, DWORD flags, D3DPRESENT_PARAME
 void Device::makeCurrent() {
     // Asked of SDL rather than remembered: other code may make its own
     // contexts current on this thread.
-    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+    if (SDL_GL_GetCurrentContext() != context_)
+        SDL_GL_MakeCurrent(window_, context_);
 }
 
 std::string Device::describe() const {
-    return "IDirect3DDevice9 " + std::to_string(pp.BackBufferWidth) + "x" + std::to_string(pp.BackBufferHeight) +
-           " refs " + std::to_string(refs_);
+    return "IDirect3DDevice9 " + std::to_string(pp.BackBufferWidth) + "x" +
+           std::to_string(pp.BackBufferHeight) + " refs " + std::to_string(refs_);
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IDirect3DDevice9) {
         *ppv = static_cast<IDirect3DDevice9*>(this);
         AddRef();
@@ -149,7 +155,8 @@ HRESULT Device::QueryInterface(REFIID riid, void** ppv) {
 }
 
 ULONG Device::Release() {
-    if (refs_ == 0) return 0;
+    if (refs_ == 0)
+        return 0;
     ULONG left = --refs_;
     if (left == 0) {
         // The application is done with the device: its bindings go, so that
@@ -164,31 +171,39 @@ ULONG Device::Release() {
 void Device::finalRelease() {
     makeCurrent();
     destroySwapChain();
-    if (cursor_) SDL_FreeCursor(cursor_);
-    if (cursorImage_) SDL_FreeSurface(cursorImage_);
+    if (cursor_)
+        SDL_FreeCursor(cursor_);
+    if (cursorImage_)
+        SDL_FreeSurface(cursorImage_);
     releaseGl();
-    if (fullscreenWindow_) SDL_SetWindowFullscreen(window_, 0);
+    if (fullscreenWindow_)
+        SDL_SetWindowFullscreen(window_, 0);
     SDL_GL_DeleteContext(context_);
-    if (ownWindow_) SDL_DestroyWindow(window_);
+    if (ownWindow_)
+        SDL_DestroyWindow(window_);
     delete this;
 }
 
 bool Device::createSwapChain() {
     const FormatInfo* bf = findFormat(pp.BackBufferFormat);
-    if (!bf) return false;
+    if (!bf)
+        return false;
     backBuffer_ = new Surface(this, Surface::Kind::BackBuffer, pp.BackBufferWidth, pp.BackBufferHeight, *bf,
                               D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET,
                               (pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, Ownership::Implicit);
-    backBuffer_->addInternalRef();  // the swap chain's hold is internal
-    if (!backBuffer_->createGl()) return false;
+    backBuffer_->addInternalRef(); // the swap chain's hold is internal
+    if (!backBuffer_->createGl())
+        return false;
     if (pp.EnableAutoDepthStencil) {
         autoDepth_ = new Surface(this, Surface::Kind::DepthStencil, pp.BackBufferWidth, pp.BackBufferHeight,
-                                 *findFormat(pp.AutoDepthStencilFormat), D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL,
-                                 false, Ownership::Implicit);
+                                 *findFormat(pp.AutoDepthStencilFormat), D3DPOOL_DEFAULT,
+                                 D3DUSAGE_DEPTHSTENCIL, false, Ownership::Implicit);
         autoDepth_->addInternalRef();
-        if (!autoDepth_->createGl()) return false;
+        if (!autoDepth_->createGl())
+            return false;
     }
-    if (ownWindow_) SDL_SetWindowSize(window_, int(pp.BackBufferWidth), int(pp.BackBufferHeight));
+    if (ownWindow_)
+        SDL_SetWindowSize(window_, int(pp.BackBufferWidth), int(pp.BackBufferHeight));
     return true;
 }
 
@@ -196,13 +211,16 @@ void Device::destroySwapChain() {
     Surface* b = backBuffer_;
     Surface* d = autoDepth_;
     backBuffer_ = autoDepth_ = nullptr;
-    if (b) b->releaseInternalRef();
-    if (d) d->releaseInternalRef();
+    if (b)
+        b->releaseInternalRef();
+    if (d)
+        d->releaseInternalRef();
 }
 
 void Device::setDefaultState() {
     clearBindings();
-    for (DWORD& v : rs_) v = 0;
+    for (DWORD& v : rs_)
+        v = 0;
     rs_[D3DRS_ZENABLE] = pp.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
     rs_[D3DRS_FILLMODE] = D3DFILL_SOLID;
     rs_[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
@@ -250,7 +268,8 @@ void Device::setDefaultState() {
 
     for (int s = 0; s < MAX_STAGES; ++s) {
         DWORD* t = tss_[s];
-        for (int i = 0; i < TSS_COUNT; ++i) t[i] = 0;
+        for (int i = 0; i < TSS_COUNT; ++i)
+            t[i] = 0;
         t[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
         t[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
         t[D3DTSS_COLORARG1] = t[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
@@ -260,16 +279,19 @@ void Device::setDefaultState() {
     }
     for (int s = 0; s < MAX_SAMPLERS; ++s) {
         DWORD* p = samp_[s];
-        for (int i = 0; i < SAMP_COUNT; ++i) p[i] = 0;
+        for (int i = 0; i < SAMP_COUNT; ++i)
+            p[i] = 0;
         p[D3DSAMP_ADDRESSU] = p[D3DSAMP_ADDRESSV] = p[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
         p[D3DSAMP_MAGFILTER] = p[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
         p[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
         p[D3DSAMP_MAXANISOTROPY] = 1;
     }
     world_ = view_ = projection_ = identityMatrix();
-    for (D3DMATRIX& m : textureMatrix_) m = identityMatrix();
+    for (D3DMATRIX& m : textureMatrix_)
+        m = identityMatrix();
     std::memset(&material_, 0, sizeof material_);
-    for (Light& l : lights_) l = Light();
+    for (Light& l : lights_)
+        l = Light();
     extraLights_.clear();
     fvf_ = 0;
     fvfLayout_ = FvfLayout();
@@ -288,8 +310,10 @@ void Device::setDefaultState() {
 }
 
 void Device::clearBindings() {
-    for (Texture*& t : textures_) bindRef(t, static_cast<Texture*>(nullptr));
-    for (Surface*& s : renderTargets_) bindRef(s, static_cast<Surface*>(nullptr));
+    for (Texture*& t : textures_)
+        bindRef(t, static_cast<Texture*>(nullptr));
+    for (Surface*& s : renderTargets_)
+        bindRef(s, static_cast<Surface*>(nullptr));
     bindRef(depthStencil_, static_cast<Surface*>(nullptr));
     bindRef(stream0_, static_cast<VertexBuffer*>(nullptr));
     bindRef(indices_, static_cast<IndexBuffer*>(nullptr));
@@ -308,41 +332,52 @@ void Device::loseForTest(unsigned lostAnswers) {
 }
 
 void Device::onWindowEvent(const SDL_Event& e) {
-    if (e.type != SDL_WINDOWEVENT || pp.Windowed || e.window.windowID != SDL_GetWindowID(window_)) return;
+    if (e.type != SDL_WINDOWEVENT || pp.Windowed || e.window.windowID != SDL_GetWindowID(window_))
+        return;
     switch (e.window.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
     case SDL_WINDOWEVENT_MINIMIZED:
-        if (coop_ == Coop::Ok) coop_ = Coop::Lost;
-        if (coop_ == Coop::Lost) lostUntilFocus_ = true;
+        if (coop_ == Coop::Ok)
+            coop_ = Coop::Lost;
+        if (coop_ == Coop::Lost)
+            lostUntilFocus_ = true;
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_RESTORED:
         if (lostUntilFocus_) {
             lostUntilFocus_ = false;
-            if (coop_ == Coop::Lost && lostAnswers_ == 0) coop_ = Coop::NotReset;
+            if (coop_ == Coop::Lost && lostAnswers_ == 0)
+                coop_ = Coop::NotReset;
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 HRESULT Device::TestCooperativeLevel() {
     ZD3D_ENTRY("TestCooperativeLevel");
     switch (coop_) {
-    case Coop::Ok: return D3D_OK;
+    case Coop::Ok:
+        return D3D_OK;
     case Coop::Lost:
-        if (lostAnswers_ > 0) --lostAnswers_;
-        if (lostAnswers_ == 0 && !lostUntilFocus_) coop_ = Coop::NotReset;
+        if (lostAnswers_ > 0)
+            --lostAnswers_;
+        if (lostAnswers_ == 0 && !lostUntilFocus_)
+            coop_ = Coop::NotReset;
         return D3DERR_DEVICELOST;
-    case Coop::NotReset: return D3DERR_DEVICENOTRESET;
+    case Coop::NotReset:
+        return D3DERR_DEVICENOTRESET;
     }
     return D3D_OK;
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* ppIn) {
     ZD3D_ENTRY("Reset");
-    if (!ppIn) return D3DERR_INVALIDCALL;
-    if (coop_ == Coop::Lost) return D3DERR_DEVICELOST;
+    if (!ppIn)
+        return D3DERR_INVALIDCALL;
+    if (coop_ == Coop::Lost)
+        return D3DERR_DEVICELOST;
     D3DPRESENT_PARAMETERS next = *ppIn;
     HRESULT hr = validatePresentParameters(&next, focus_);
     if (SUCCEEDED(hr)) {
@@ -364,7 +399,8 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* ppIn) {
     makeCurrent();
     clearBindings();
     destroySwapChain();
-    bool sizeChanged = next.BackBufferWidth != pp.BackBufferWidth || next.BackBufferHeight != pp.BackBufferHeight;
+    bool sizeChanged =
+        next.BackBufferWidth != pp.BackBufferWidth || next.BackBufferHeight != pp.BackBufferHeight;
     pp = next;
     if (!createSwapChain()) {
         coop_ = Coop::NotReset;
@@ -394,7 +430,8 @@ UINT Device::GetAvailableTextureMem() {
 }
 
 HRESULT Device::GetDirect3D(IDirect3D9** out) {
-    if (!out) return D3DERR_INVALIDCALL;
+    if (!out)
+        return D3DERR_INVALIDCALL;
     d3d_->AddRef();
     *out = d3d_;
     return D3D_OK;
@@ -402,13 +439,15 @@ HRESULT Device::GetDirect3D(IDirect3D9** out) {
 
 HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
     ZD3D_ENTRY("GetDeviceCaps");
-    if (!caps) return D3DERR_INVALIDCALL;
+    if (!caps)
+        return D3DERR_INVALIDCALL;
     Direct3D::fillCaps(caps);
     return D3D_OK;
 }
 
 HRESULT Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
-    if (swapChain != 0 || !mode) return D3DERR_INVALIDCALL;
+    if (swapChain != 0 || !mode)
+        return D3DERR_INVALIDCALL;
     if (pp.Windowed) {
         Direct3D::currentDisplayMode(mode);
     } else {
@@ -418,7 +457,8 @@ HRESULT Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
 }
 
 HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* p) {
-    if (!p) return D3DERR_INVALIDCALL;
+    if (!p)
+        return D3DERR_INVALIDCALL;
     *p = {0, D3DDEVTYPE_HAL, focus_, flags_};
     return D3D_OK;
 }
@@ -427,7 +467,8 @@ HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* p) {
 HRESULT Device::SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface9* bitmap) {
     ZD3D_ENTRY("SetCursorProperties");
     ResourceCore* r = findResource(bitmap);
-    if (!r || r->type != D3DRTYPE_SURFACE) return D3DERR_INVALIDCALL;
+    if (!r || r->type != D3DRTYPE_SURFACE)
+        return D3DERR_INVALIDCALL;
     Surface* s = static_cast<Surface*>(bitmap);
     if (s->format.format != D3DFMT_A8R8G8B8 || !isPowerOfTwo(s->width) || !isPowerOfTwo(s->height))
         return D3DERR_INVALIDCALL;
@@ -436,8 +477,10 @@ HRESULT Device::SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface9* bit
     if (s->width > mode.Width || s->height > mode.Height || hotX >= s->width || hotY >= s->height)
         return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT lr;
-    if (FAILED(s->LockRect(&lr, nullptr, D3DLOCK_READONLY))) return D3DERR_INVALIDCALL;
-    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, int(s->width), int(s->height), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (FAILED(s->LockRect(&lr, nullptr, D3DLOCK_READONLY)))
+        return D3DERR_INVALIDCALL;
+    SDL_Surface* image =
+        SDL_CreateRGBSurfaceWithFormat(0, int(s->width), int(s->height), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!image) {
         s->UnlockRect();
         return D3DERR_OUTOFVIDEOMEMORY;
@@ -447,11 +490,14 @@ HRESULT Device::SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface9* bit
                     static_cast<const uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch, size_t(s->width) * 4);
     s->UnlockRect();
     SDL_Cursor* c = SDL_CreateColorCursor(image, int(hotX), int(hotY));
-    if (cursor_) SDL_FreeCursor(cursor_);
-    if (cursorImage_) SDL_FreeSurface(cursorImage_);
+    if (cursor_)
+        SDL_FreeCursor(cursor_);
+    if (cursorImage_)
+        SDL_FreeSurface(cursorImage_);
     cursor_ = c;
     cursorImage_ = image;
-    if (cursor_ && cursorShown_) SDL_SetCursor(cursor_);
+    if (cursor_ && cursorShown_)
+        SDL_SetCursor(cursor_);
     return D3D_OK;
 }
 
@@ -479,7 +525,8 @@ BOOL Device::ShowCursor(BOOL show) {
 
 HRESULT Device::SetDialogBoxMode(BOOL enable) {
     ZD3D_ENTRY("SetDialogBoxMode");
-    if (!(pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)) return D3DERR_INVALIDCALL;
+    if (!(pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER))
+        return D3DERR_INVALIDCALL;
     dialogBoxMode_ = enable != FALSE;
     return D3D_OK;
 }

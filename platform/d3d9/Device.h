@@ -24,7 +24,7 @@ constexpr UINT VS_CONST_F = 256, PS_CONST_F = 224, CONST_I = 16, CONST_B = 16;
 struct FvfLayout {
     bool valid = false;
     UINT stride = 0;
-    bool rhw = false;    // pre-transformed: x, y in pixels
+    bool rhw = false; // pre-transformed: x, y in pixels
     int positionSize = 3;
     int normal = -1, diffuse = -1, specular = -1;
     int texCount = 0;
@@ -53,7 +53,7 @@ enum DirtyBits : uint32_t {
 };
 
 class Device final : public ComObject<IDirect3DDevice9> {
-public:
+  public:
     Device(Direct3D* d3d, HWND focus, DWORD flags, HWND presentWindow, SDL_Window* window, bool ownWindow,
            SDL_GLContext context);
     ~Device() override;
@@ -88,12 +88,13 @@ public:
     HRESULT CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
                                DWORD MultisampleQuality, BOOL Lockable, IDirect3DSurface9** ppSurface,
                                HANDLE* pSharedHandle) override;
-    HRESULT CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
-                                      DWORD MultisampleQuality, BOOL Discard, IDirect3DSurface9** ppSurface,
-                                      HANDLE* pSharedHandle) override;
+    HRESULT CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                      D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality, BOOL Discard,
+                                      IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override;
     HRESULT CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
                                         IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override;
-    HRESULT UpdateTexture(IDirect3DBaseTexture9* pSourceTexture, IDirect3DBaseTexture9* pDestinationTexture) override;
+    HRESULT UpdateTexture(IDirect3DBaseTexture9* pSourceTexture,
+                          IDirect3DBaseTexture9* pDestinationTexture) override;
     HRESULT GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) override;
     HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override;
     HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override;
@@ -101,7 +102,8 @@ public:
     HRESULT GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
-    HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
+    HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
+                  DWORD Stencil) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override;
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override;
     HRESULT SetViewport(const D3DVIEWPORT9* pViewport) override;
@@ -125,8 +127,8 @@ public:
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override;
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
                                  UINT NumVertices, UINT startIndex, UINT primCount) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
-                            UINT VertexStreamZeroStride) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
+                            const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override;
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
                                    UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
                                    const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override;
@@ -141,18 +143,22 @@ public:
     HRESULT CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) override;
     HRESULT SetVertexShader(IDirect3DVertexShader9* pShader) override;
     HRESULT GetVertexShader(IDirect3DVertexShader9** ppShader) override;
-    HRESULT SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override;
+    HRESULT SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData,
+                                     UINT Vector4fCount) override;
     HRESULT GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) override;
-    HRESULT SetVertexShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) override;
+    HRESULT SetVertexShaderConstantI(UINT StartRegister, const int* pConstantData,
+                                     UINT Vector4iCount) override;
     HRESULT GetVertexShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) override;
     HRESULT SetVertexShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) override;
     HRESULT GetVertexShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) override;
     HRESULT CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) override;
     HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) override;
     HRESULT GetPixelShader(IDirect3DPixelShader9** ppShader) override;
-    HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override;
+    HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData,
+                                    UINT Vector4fCount) override;
     HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) override;
-    HRESULT SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) override;
+    HRESULT SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData,
+                                    UINT Vector4iCount) override;
     HRESULT GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) override;
     HRESULT SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) override;
     HRESULT GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) override;
@@ -191,7 +197,7 @@ public:
 
     D3DPRESENT_PARAMETERS pp;
 
-private:
+  private:
     enum class Coop { Ok, Lost, NotReset };
     struct Light {
         D3DLIGHT9 light{};
@@ -219,13 +225,13 @@ private:
     void applyFog();
     void applyRaster();
     void setVertexKind(const FvfLayout& layout);
-    void bindVertexArrays(const FvfLayout& layout, const uint8_t* cpu, uintptr_t glBase, GLuint buffer, UINT stride,
-                          UINT firstVertex, UINT vertexCount);
+    void bindVertexArrays(const FvfLayout& layout, const uint8_t* cpu, uintptr_t glBase, GLuint buffer,
+                          UINT stride, UINT firstVertex, UINT vertexCount);
     void disableUnusedArrays(unsigned wanted);
     GLuint samplerFor(int stage);
     bool drawChecks(HRESULT* result);
-    HRESULT drawUp(D3DPRIMITIVETYPE type, UINT count, const void* indices, D3DFORMAT indexFormat, UINT minIndex,
-                   UINT numVertices, const void* vertices, UINT stride);
+    HRESULT drawUp(D3DPRIMITIVETYPE type, UINT count, const void* indices, D3DFORMAT indexFormat,
+                   UINT minIndex, UINT numVertices, const void* vertices, UINT stride);
 
     Direct3D* d3d_;
     HWND focus_;
@@ -259,7 +265,7 @@ private:
     D3DVIEWPORT9 viewport_;
     D3DMATERIAL9 material_;
     Light lights_[MAX_LIGHTS];
-    std::vector<Light> extraLights_;  // indices past the drawn ones are kept for Get calls
+    std::vector<Light> extraLights_; // indices past the drawn ones are kept for Get calls
     RECT scissor_;
     DWORD fvf_ = 0;
     FvfLayout fvfLayout_;

@@ -13,26 +13,41 @@ namespace zolt_d3d9 {
 namespace {
 
 GLenum glCompare(DWORD f) {
-    if (f < D3DCMP_NEVER || f > D3DCMP_ALWAYS) return GL_ALWAYS;
+    if (f < D3DCMP_NEVER || f > D3DCMP_ALWAYS)
+        return GL_ALWAYS;
     return GL_NEVER + (f - D3DCMP_NEVER);
 }
 
 GLenum glBlendFactor(DWORD b) {
     switch (b) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
-    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
-    default: return GL_ONE;
+    case D3DBLEND_ZERO:
+        return GL_ZERO;
+    case D3DBLEND_ONE:
+        return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR:
+        return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
+    default:
+        return GL_ONE;
     }
 }
 
@@ -51,34 +66,52 @@ void blendPair(DWORD src, DWORD dst, GLenum* s, GLenum* d) {
 
 GLenum glBlendOp(DWORD op) {
     switch (op) {
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case D3DBLENDOP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+        return GL_MIN;
+    case D3DBLENDOP_MAX:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
     }
 }
 
 GLenum glStencilOp(DWORD op) {
     switch (op) {
-    case D3DSTENCILOP_ZERO: return GL_ZERO;
-    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-    case D3DSTENCILOP_INCRSAT: return GL_INCR;
-    case D3DSTENCILOP_DECRSAT: return GL_DECR;
-    case D3DSTENCILOP_INVERT: return GL_INVERT;
-    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+    case D3DSTENCILOP_ZERO:
+        return GL_ZERO;
+    case D3DSTENCILOP_REPLACE:
+        return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT:
+        return GL_INCR;
+    case D3DSTENCILOP_DECRSAT:
+        return GL_DECR;
+    case D3DSTENCILOP_INVERT:
+        return GL_INVERT;
+    case D3DSTENCILOP_INCR:
+        return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
     }
 }
 
 GLenum glAddress(DWORD a) {
     switch (a) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
+    case D3DTADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+        return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE:
+        return GL_MIRROR_CLAMP_TO_EDGE;
+    default:
+        return GL_REPEAT;
     }
 }
 
@@ -94,12 +127,14 @@ void Device::applyFramebuffer() {
         GLuint tex = s ? s->colorTexture() : 0;
         UINT level = s ? s->colorLevel() : 0;
         if (c.colorAttachment[i] != tex || c.colorLevel[i] != level) {
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, tex, GLint(level));
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, tex,
+                                      GLint(level));
             c.colorAttachment[i] = tex;
             c.colorLevel[i] = level;
         }
         buffers[i] = tex ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
-        if (tex) count = i + 1;
+        if (tex)
+            count = i + 1;
     }
     gl.glDrawBuffers(count ? count : 1, buffers);
     GLuint rb = depthStencil_ ? depthStencil_->glRenderbuffer : 0;
@@ -107,7 +142,8 @@ void Device::applyFramebuffer() {
     if (c.depthAttachment != rb || c.depthHasStencil != stencil) {
         gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
         if (rb)
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                         stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                          GL_RENDERBUFFER, rb);
         c.depthAttachment = rb;
         c.depthHasStencil = stencil;
@@ -241,11 +277,19 @@ void combinerSource(bool alpha, int index, DWORD arg) {
     GLenum src;
     switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_CURRENT:
-    case D3DTA_TEMP: src = GL_PREVIOUS; break;
-    case D3DTA_TEXTURE: src = GL_TEXTURE; break;
+    case D3DTA_TEMP:
+        src = GL_PREVIOUS;
+        break;
+    case D3DTA_TEXTURE:
+        src = GL_TEXTURE;
+        break;
     case D3DTA_TFACTOR:
-    case D3DTA_CONSTANT: src = GL_CONSTANT; break;
-    default: src = GL_PRIMARY_COLOR; break;
+    case D3DTA_CONSTANT:
+        src = GL_CONSTANT;
+        break;
+    default:
+        src = GL_PRIMARY_COLOR;
+        break;
     }
     GLenum op;
     bool complement = (arg & D3DTA_COMPLEMENT) != 0;
@@ -272,22 +316,35 @@ void setCombiner(bool alpha, DWORD op, DWORD a1, DWORD a2, DWORD a0) {
         a1 = D3DTA_CURRENT;
         sources = 1;
         break;
-    case D3DTOP_SELECTARG1: mode = GL_REPLACE; sources = 1; break;
+    case D3DTOP_SELECTARG1:
+        mode = GL_REPLACE;
+        sources = 1;
+        break;
     case D3DTOP_SELECTARG2:
         mode = GL_REPLACE;
         a1 = a2;
         sources = 1;
         break;
-    case D3DTOP_MODULATE2X: scale = 2.f; break;
-    case D3DTOP_MODULATE4X: scale = 4.f; break;
+    case D3DTOP_MODULATE2X:
+        scale = 2.f;
+        break;
+    case D3DTOP_MODULATE4X:
+        scale = 4.f;
+        break;
     case D3DTOP_ADD:
-    case D3DTOP_ADDSMOOTH: mode = GL_ADD; break;
-    case D3DTOP_ADDSIGNED: mode = GL_ADD_SIGNED; break;
+    case D3DTOP_ADDSMOOTH:
+        mode = GL_ADD;
+        break;
+    case D3DTOP_ADDSIGNED:
+        mode = GL_ADD_SIGNED;
+        break;
     case D3DTOP_ADDSIGNED2X:
         mode = GL_ADD_SIGNED;
         scale = 2.f;
         break;
-    case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; break;
+    case D3DTOP_SUBTRACT:
+        mode = GL_SUBTRACT;
+        break;
     case D3DTOP_DOTPRODUCT3:
         mode = alpha ? GL_MODULATE : GL_DOT3_RGBA;
         break;
@@ -296,21 +353,36 @@ void setCombiner(bool alpha, DWORD op, DWORD a1, DWORD a2, DWORD a0) {
     case D3DTOP_BLENDFACTORALPHA:
     case D3DTOP_BLENDTEXTUREALPHAPM:
     case D3DTOP_BLENDCURRENTALPHA:
-    case D3DTOP_LERP: mode = GL_INTERPOLATE; sources = 3; break;
-    default: break;
+    case D3DTOP_LERP:
+        mode = GL_INTERPOLATE;
+        sources = 3;
+        break;
+    default:
+        break;
     }
     glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB, GLint(mode));
     glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, scale);
     combinerSource(alpha, 0, a1);
-    if (sources >= 2) combinerSource(alpha, 1, a2);
+    if (sources >= 2)
+        combinerSource(alpha, 1, a2);
     if (sources == 3) {
         switch (op) {
-        case D3DTOP_BLENDDIFFUSEALPHA: combinerSourceRaw(alpha, 2, GL_PRIMARY_COLOR, GL_SRC_ALPHA); break;
+        case D3DTOP_BLENDDIFFUSEALPHA:
+            combinerSourceRaw(alpha, 2, GL_PRIMARY_COLOR, GL_SRC_ALPHA);
+            break;
         case D3DTOP_BLENDTEXTUREALPHA:
-        case D3DTOP_BLENDTEXTUREALPHAPM: combinerSourceRaw(alpha, 2, GL_TEXTURE, GL_SRC_ALPHA); break;
-        case D3DTOP_BLENDFACTORALPHA: combinerSourceRaw(alpha, 2, GL_CONSTANT, GL_SRC_ALPHA); break;
-        case D3DTOP_BLENDCURRENTALPHA: combinerSourceRaw(alpha, 2, GL_PREVIOUS, GL_SRC_ALPHA); break;
-        default: combinerSource(alpha, 2, a0); break;  // LERP: arg0 chooses between arg1 and arg2
+        case D3DTOP_BLENDTEXTUREALPHAPM:
+            combinerSourceRaw(alpha, 2, GL_TEXTURE, GL_SRC_ALPHA);
+            break;
+        case D3DTOP_BLENDFACTORALPHA:
+            combinerSourceRaw(alpha, 2, GL_CONSTANT, GL_SRC_ALPHA);
+            break;
+        case D3DTOP_BLENDCURRENTALPHA:
+            combinerSourceRaw(alpha, 2, GL_PREVIOUS, GL_SRC_ALPHA);
+            break;
+        default:
+            combinerSource(alpha, 2, a0);
+            break; // LERP: arg0 chooses between arg1 and arg2
         }
     }
 }
@@ -320,10 +392,12 @@ void setCombiner(bool alpha, DWORD op, DWORD a1, DWORD a2, DWORD a0) {
 void Device::applyStages() {
     GlCache& c = *cache_;
     int active = 0;
-    while (active < MAX_STAGES && tss_[active][D3DTSS_COLOROP] != D3DTOP_DISABLE) ++active;
+    while (active < MAX_STAGES && tss_[active][D3DTSS_COLOROP] != D3DTOP_DISABLE)
+        ++active;
     for (int u = 0; u < MAX_STAGES; ++u) {
         const bool on = u < active;
-        if (!on && !c.textureEnabled[u]) continue;
+        if (!on && !c.textureEnabled[u])
+            continue;
         if (c.activeUnit != u) {
             gl.glActiveTexture(GL_TEXTURE0 + u);
             c.activeUnit = u;
@@ -346,15 +420,18 @@ void Device::applyStages() {
             c.boundTexture[u] = name;
         }
         const DWORD* s = tss_[u];
-        uint64_t key = (uint64_t(s[D3DTSS_COLOROP] & 0x1f) << 0) | (uint64_t(s[D3DTSS_COLORARG1] & 0x3f) << 5) |
-                       (uint64_t(s[D3DTSS_COLORARG2] & 0x3f) << 11) | (uint64_t(s[D3DTSS_COLORARG0] & 0x3f) << 17) |
-                       (uint64_t(s[D3DTSS_ALPHAOP] & 0x1f) << 23) | (uint64_t(s[D3DTSS_ALPHAARG1] & 0x3f) << 28) |
-                       (uint64_t(s[D3DTSS_ALPHAARG2] & 0x3f) << 34) | (uint64_t(s[D3DTSS_ALPHAARG0] & 0x3f) << 40) |
-                       (uint64_t(1) << 63);
+        uint64_t key =
+            (uint64_t(s[D3DTSS_COLOROP] & 0x1f) << 0) | (uint64_t(s[D3DTSS_COLORARG1] & 0x3f) << 5) |
+            (uint64_t(s[D3DTSS_COLORARG2] & 0x3f) << 11) | (uint64_t(s[D3DTSS_COLORARG0] & 0x3f) << 17) |
+            (uint64_t(s[D3DTSS_ALPHAOP] & 0x1f) << 23) | (uint64_t(s[D3DTSS_ALPHAARG1] & 0x3f) << 28) |
+            (uint64_t(s[D3DTSS_ALPHAARG2] & 0x3f) << 34) | (uint64_t(s[D3DTSS_ALPHAARG0] & 0x3f) << 40) |
+            (uint64_t(1) << 63);
         if (c.combiner[u] != key) {
             c.combiner[u] = key;
-            setCombiner(false, s[D3DTSS_COLOROP], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2], s[D3DTSS_COLORARG0]);
-            setCombiner(true, s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2], s[D3DTSS_ALPHAARG0]);
+            setCombiner(false, s[D3DTSS_COLOROP], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2],
+                        s[D3DTSS_COLORARG0]);
+            setCombiner(true, s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2],
+                        s[D3DTSS_ALPHAARG0]);
         }
         if (!c.envColorValid[u] || c.envColor[u] != rs_[D3DRS_TEXTUREFACTOR]) {
             float f[4];
@@ -372,10 +449,12 @@ GLuint Device::samplerFor(int stage) {
     uint64_t key = uint64_t(p[D3DSAMP_BORDERCOLOR]) | (uint64_t(p[D3DSAMP_ADDRESSU] & 7) << 32) |
                    (uint64_t(p[D3DSAMP_ADDRESSV] & 7) << 35) | (uint64_t(p[D3DSAMP_ADDRESSW] & 7) << 38) |
                    (uint64_t(p[D3DSAMP_MAGFILTER] & 7) << 41) | (uint64_t(p[D3DSAMP_MINFILTER] & 7) << 44) |
-                   (uint64_t(p[D3DSAMP_MIPFILTER] & 7) << 47) | (uint64_t(std::min<DWORD>(p[D3DSAMP_MAXMIPLEVEL], 15)) << 50) |
+                   (uint64_t(p[D3DSAMP_MIPFILTER] & 7) << 47) |
+                   (uint64_t(std::min<DWORD>(p[D3DSAMP_MAXMIPLEVEL], 15)) << 50) |
                    (uint64_t(std::min<DWORD>(p[D3DSAMP_MAXANISOTROPY], 31)) << 54);
     auto it = samplers_.find(key);
-    if (it != samplers_.end()) return it->second;
+    if (it != samplers_.end())
+        return it->second;
     GLuint s;
     gl.glGenSamplers(1, &s);
     gl.glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(glAddress(p[D3DSAMP_ADDRESSU])));
@@ -385,9 +464,15 @@ GLuint Device::samplerFor(int stage) {
     const bool minLinear = p[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
     GLenum minFilter;
     switch (p[D3DSAMP_MIPFILTER]) {
-    case D3DTEXF_NONE: minFilter = minLinear ? GL_LINEAR : GL_NEAREST; break;
-    case D3DTEXF_POINT: minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
-    default: minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
+    case D3DTEXF_NONE:
+        minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+        break;
+    case D3DTEXF_POINT:
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        break;
+    default:
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        break;
     }
     gl.glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
     gl.glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
@@ -434,7 +519,8 @@ void Device::applyFog() {
     }
     c.fog = src;
     setCap(c.enabled, CAP_FOG, src != FogSource::None);
-    if (src == FogSource::None) return;
+    if (src == FogSource::None)
+        return;
     float color[4];
     colorToFloats(rs_[D3DRS_FOGCOLOR], color);
     glFogfv(GL_FOG_COLOR, color);
@@ -461,7 +547,8 @@ void Device::applyRaster() {
         float bias = asFloat(rs_[D3DRS_DEPTHBIAS]), slope = asFloat(rs_[D3DRS_SLOPESCALEDEPTHBIAS]);
         const bool offset = bias != 0.f || slope != 0.f;
         setCap(c.enabled, CAP_OFFSET, offset);
-        if (offset) glPolygonOffset(slope, bias * 16777215.f);
+        if (offset)
+            glPolygonOffset(slope, bias * 16777215.f);
     }
     if (dirty_ & DIRTY_BLEND) {
         const bool on = rs_[D3DRS_ALPHABLENDENABLE] != 0;
@@ -487,16 +574,21 @@ void Device::applyRaster() {
     if (dirty_ & DIRTY_ALPHATEST) {
         const bool on = rs_[D3DRS_ALPHATESTENABLE] != 0;
         setCap(c.enabled, CAP_ALPHA, on);
-        if (on) glAlphaFunc(glCompare(rs_[D3DRS_ALPHAFUNC]), float(rs_[D3DRS_ALPHAREF] & 0xff) / 255.f);
+        if (on)
+            glAlphaFunc(glCompare(rs_[D3DRS_ALPHAFUNC]), float(rs_[D3DRS_ALPHAREF] & 0xff) / 255.f);
     }
     if (dirty_ & DIRTY_RASTER) {
         DWORD cull = rs_[D3DRS_CULLMODE];
         setCap(c.enabled, CAP_CULL, cull == D3DCULL_CW || cull == D3DCULL_CCW);
         // Top-row-first storage turns D3D's clockwise into GL's counter-clockwise.
-        if (cull == D3DCULL_CW) glCullFace(GL_FRONT);
-        if (cull == D3DCULL_CCW) glCullFace(GL_BACK);
+        if (cull == D3DCULL_CW)
+            glCullFace(GL_FRONT);
+        if (cull == D3DCULL_CCW)
+            glCullFace(GL_BACK);
         DWORD fill = rs_[D3DRS_FILLMODE];
-        glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+        glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT       ? GL_POINT
+                                         : fill == D3DFILL_WIREFRAME ? GL_LINE
+                                                                     : GL_FILL);
         glShadeModel(rs_[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
         glPointSize(std::clamp(asFloat(rs_[D3DRS_POINTSIZE]), 1.f, 64.f));
     }
@@ -507,8 +599,8 @@ void Device::applyRaster() {
             const GLint ref = GLint(rs_[D3DRS_STENCILREF] & 0xff);
             const GLuint mask = rs_[D3DRS_STENCILMASK];
             gl.glStencilFuncSeparate(GL_FRONT, glCompare(rs_[D3DRS_STENCILFUNC]), ref, mask);
-            gl.glStencilOpSeparate(GL_FRONT, glStencilOp(rs_[D3DRS_STENCILFAIL]), glStencilOp(rs_[D3DRS_STENCILZFAIL]),
-                                   glStencilOp(rs_[D3DRS_STENCILPASS]));
+            gl.glStencilOpSeparate(GL_FRONT, glStencilOp(rs_[D3DRS_STENCILFAIL]),
+                                   glStencilOp(rs_[D3DRS_STENCILZFAIL]), glStencilOp(rs_[D3DRS_STENCILPASS]));
             if (rs_[D3DRS_TWOSIDEDSTENCILMODE]) {
                 gl.glStencilFuncSeparate(GL_BACK, glCompare(rs_[D3DRS_CCW_STENCILFUNC]), ref, mask);
                 gl.glStencilOpSeparate(GL_BACK, glStencilOp(rs_[D3DRS_CCW_STENCILFAIL]),
@@ -517,7 +609,8 @@ void Device::applyRaster() {
             } else {
                 gl.glStencilFuncSeparate(GL_BACK, glCompare(rs_[D3DRS_STENCILFUNC]), ref, mask);
                 gl.glStencilOpSeparate(GL_BACK, glStencilOp(rs_[D3DRS_STENCILFAIL]),
-                                       glStencilOp(rs_[D3DRS_STENCILZFAIL]), glStencilOp(rs_[D3DRS_STENCILPASS]));
+                                       glStencilOp(rs_[D3DRS_STENCILZFAIL]),
+                                       glStencilOp(rs_[D3DRS_STENCILPASS]));
             }
         }
         glStencilMask(rs_[D3DRS_STENCILWRITEMASK]);
@@ -530,7 +623,9 @@ void Device::applyRaster() {
     if (dirty_ & DIRTY_SCISSOR) {
         const bool on = rs_[D3DRS_SCISSORTESTENABLE] != 0;
         setCap(c.enabled, CAP_SCISSOR, on);
-        if (on) glScissor(scissor_.left, scissor_.top, scissor_.right - scissor_.left, scissor_.bottom - scissor_.top);
+        if (on)
+            glScissor(scissor_.left, scissor_.top, scissor_.right - scissor_.left,
+                      scissor_.bottom - scissor_.top);
     }
 }
 

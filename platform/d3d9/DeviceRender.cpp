@@ -26,13 +26,20 @@ namespace {
 
 GLenum glPrimitive(D3DPRIMITIVETYPE t) {
     switch (t) {
-    case D3DPT_POINTLIST: return GL_POINTS;
-    case D3DPT_LINELIST: return GL_LINES;
-    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
-    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
-    default: return GL_TRIANGLES;
+    case D3DPT_POINTLIST:
+        return GL_POINTS;
+    case D3DPT_LINELIST:
+        return GL_LINES;
+    case D3DPT_LINESTRIP:
+        return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST:
+        return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP:
+        return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN:
+        return GL_TRIANGLE_FAN;
+    default:
+        return GL_TRIANGLES;
     }
 }
 
@@ -45,7 +52,9 @@ FvfLayout layoutOfFvf(DWORD fvf) {
         return l;
     UINT off = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: off = 12; break;
+    case D3DFVF_XYZ:
+        off = 12;
+        break;
     case D3DFVF_XYZRHW:
         off = 16;
         l.rhw = true;
@@ -55,19 +64,32 @@ FvfLayout layoutOfFvf(DWORD fvf) {
         off = 16;
         l.positionSize = 4;
         break;
-    case D3DFVF_XYZB1: off = 16; break;
-    case D3DFVF_XYZB2: off = 20; break;
-    case D3DFVF_XYZB3: off = 24; break;
-    case D3DFVF_XYZB4: off = 28; break;
-    case D3DFVF_XYZB5: off = 32; break;
-    default: return l;  // no position: nothing the fixed function can draw
+    case D3DFVF_XYZB1:
+        off = 16;
+        break;
+    case D3DFVF_XYZB2:
+        off = 20;
+        break;
+    case D3DFVF_XYZB3:
+        off = 24;
+        break;
+    case D3DFVF_XYZB4:
+        off = 28;
+        break;
+    case D3DFVF_XYZB5:
+        off = 32;
+        break;
+    default:
+        return l; // no position: nothing the fixed function can draw
     }
     if (fvf & D3DFVF_NORMAL) {
-        if (l.rhw) return l;
+        if (l.rhw)
+            return l;
         l.normal = int(off);
         off += 12;
     }
-    if (fvf & D3DFVF_PSIZE) off += 4;
+    if (fvf & D3DFVF_PSIZE)
+        off += 4;
     if (fvf & D3DFVF_DIFFUSE) {
         l.diffuse = int(off);
         off += 4;
@@ -77,7 +99,8 @@ FvfLayout layoutOfFvf(DWORD fvf) {
         off += 4;
     }
     l.texCount = int((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-    if (l.texCount > 8) return l;
+    if (l.texCount > 8)
+        return l;
     for (int i = 0; i < l.texCount; ++i) {
         static const int sizes[4] = {2, 3, 4, 1};
         l.texSize[i] = sizes[(fvf >> (16 + 2 * i)) & 3];
@@ -91,16 +114,21 @@ FvfLayout layoutOfFvf(DWORD fvf) {
 
 UINT vertexCountOf(D3DPRIMITIVETYPE type, UINT n) {
     switch (type) {
-    case D3DPT_POINTLIST: return n;
-    case D3DPT_LINELIST: return n * 2;
-    case D3DPT_LINESTRIP: return n + 1;
-    case D3DPT_TRIANGLELIST: return n * 3;
+    case D3DPT_POINTLIST:
+        return n;
+    case D3DPT_LINELIST:
+        return n * 2;
+    case D3DPT_LINESTRIP:
+        return n + 1;
+    case D3DPT_TRIANGLELIST:
+        return n * 3;
     case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return n + 2;
-    default: return 0;
+    case D3DPT_TRIANGLEFAN:
+        return n + 2;
+    default:
+        return 0;
     }
 }
-
 
 // --- setup -------------------------------------------------------------------------------
 bool Device::initGl() {
@@ -125,8 +153,10 @@ bool Device::initGl() {
 }
 
 void Device::releaseGl() {
-    if (!cache_) return;
-    for (auto& s : samplers_) gl.glDeleteSamplers(1, &s.second);
+    if (!cache_)
+        return;
+    for (auto& s : samplers_)
+        gl.glDeleteSamplers(1, &s.second);
     samplers_.clear();
     glDeleteTextures(1, &whiteTexture_);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -146,21 +176,25 @@ void Device::bindUploadTexture(GLuint name) {
 }
 
 void Device::bindArrayBuffer(GLuint name) {
-    if (cache_->arrayBuffer == name) return;
+    if (cache_->arrayBuffer == name)
+        return;
     gl.glBindBuffer(GL_ARRAY_BUFFER, name);
     cache_->arrayBuffer = name;
 }
 
 void Device::bindElementBuffer(GLuint name) {
-    if (cache_->elementBuffer == name) return;
+    if (cache_->elementBuffer == name)
+        return;
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
     cache_->elementBuffer = name;
 }
 
 void Device::forgetGlTexture(GLuint name) {
-    if (!cache_) return;
+    if (!cache_)
+        return;
     for (GLuint& t : cache_->boundTexture)
-        if (t == name) t = 0;
+        if (t == name)
+            t = 0;
     for (int i = 0; i < MAX_RENDER_TARGETS; ++i) {
         if (cache_->colorAttachment[i] == name) {
             gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -173,7 +207,8 @@ void Device::forgetGlTexture(GLuint name) {
 }
 
 void Device::forgetGlRenderbuffer(GLuint name) {
-    if (!cache_ || cache_->depthAttachment != name) return;
+    if (!cache_ || cache_->depthAttachment != name)
+        return;
     gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     cache_->depthAttachment = 0;
@@ -181,9 +216,12 @@ void Device::forgetGlRenderbuffer(GLuint name) {
 }
 
 void Device::forgetGlBuffer(GLuint name) {
-    if (!cache_) return;
-    if (cache_->arrayBuffer == name) cache_->arrayBuffer = 0;
-    if (cache_->elementBuffer == name) cache_->elementBuffer = 0;
+    if (!cache_)
+        return;
+    if (cache_->arrayBuffer == name)
+        cache_->arrayBuffer = 0;
+    if (cache_->elementBuffer == name)
+        cache_->elementBuffer = 0;
     // Array pointers may point into the buffer: specify them afresh.
     cache_->arrays = ~0u;
 }
@@ -191,38 +229,52 @@ void Device::forgetGlBuffer(GLuint name) {
 void Device::setVertexKind(const FvfLayout& l) {
     unsigned kind = (l.rhw ? 1u : 0u) | (l.diffuse >= 0 ? 2u : 0u) | (l.normal >= 0 ? 4u : 0u) |
                     (l.specular >= 0 ? 8u : 0u);
-    if (kind == cache_->vertexKind) return;
+    if (kind == cache_->vertexKind)
+        return;
     unsigned changed = kind ^ cache_->vertexKind;
     cache_->vertexKind = kind;
-    if (changed & 1) dirty_ |= DIRTY_TRANSFORM | DIRTY_LIGHTING | DIRTY_FOG;
-    if (changed & 2) dirty_ |= DIRTY_LIGHTING;
-    if (changed & 8) dirty_ |= DIRTY_FOG | DIRTY_LIGHTING;
+    if (changed & 1)
+        dirty_ |= DIRTY_TRANSFORM | DIRTY_LIGHTING | DIRTY_FOG;
+    if (changed & 2)
+        dirty_ |= DIRTY_LIGHTING;
+    if (changed & 8)
+        dirty_ |= DIRTY_FOG | DIRTY_LIGHTING;
 }
 
 void Device::applyState() {
     if (dirty_) {
-        if (dirty_ & DIRTY_FRAMEBUFFER) applyFramebuffer();
-        if (dirty_ & DIRTY_TRANSFORM) applyTransforms();
-        if (dirty_ & DIRTY_LIGHTING) applyLighting();
-        if (dirty_ & (DIRTY_STAGES | DIRTY_TEXTURES)) applyStages();
-        if (dirty_ & (DIRTY_SAMPLERS | DIRTY_STAGES | DIRTY_TEXTURES)) applySamplers();
-        if (dirty_ & DIRTY_FOG) applyFog();
-        if (dirty_ & (DIRTY_DEPTH | DIRTY_BLEND | DIRTY_ALPHATEST | DIRTY_RASTER | DIRTY_STENCIL | DIRTY_COLORWRITE |
-                      DIRTY_SCISSOR))
+        if (dirty_ & DIRTY_FRAMEBUFFER)
+            applyFramebuffer();
+        if (dirty_ & DIRTY_TRANSFORM)
+            applyTransforms();
+        if (dirty_ & DIRTY_LIGHTING)
+            applyLighting();
+        if (dirty_ & (DIRTY_STAGES | DIRTY_TEXTURES))
+            applyStages();
+        if (dirty_ & (DIRTY_SAMPLERS | DIRTY_STAGES | DIRTY_TEXTURES))
+            applySamplers();
+        if (dirty_ & DIRTY_FOG)
+            applyFog();
+        if (dirty_ & (DIRTY_DEPTH | DIRTY_BLEND | DIRTY_ALPHATEST | DIRTY_RASTER | DIRTY_STENCIL |
+                      DIRTY_COLORWRITE | DIRTY_SCISSOR))
             applyRaster();
         dirty_ = 0;
     }
     for (int u = 0; u < cache_->activeStages; ++u)
-        if (textures_[u] && textures_[u]->anyDirty) textures_[u]->uploadDirty();
+        if (textures_[u] && textures_[u]->anyDirty)
+            textures_[u]->uploadDirty();
 }
 
 void Device::disableUnusedArrays(unsigned wanted) {
     GlCache& c = *cache_;
     unsigned change = c.arrays ^ wanted;
-    if (c.arrays == ~0u) change = ~0u;
-    if (!change) return;
+    if (c.arrays == ~0u)
+        change = ~0u;
+    if (!change)
+        return;
     auto toggle = [&](unsigned bit, GLenum array) {
-        if (!(change & bit)) return;
+        if (!(change & bit))
+            return;
         if (wanted & bit)
             glEnableClientState(array);
         else
@@ -235,7 +287,8 @@ void Device::disableUnusedArrays(unsigned wanted) {
     toggle(ARRAY_FOG, GL_FOG_COORD_ARRAY);
     for (int u = 0; u < MAX_STAGES; ++u) {
         unsigned bit = ARRAY_TEX0 << u;
-        if (!(change & bit)) continue;
+        if (!(change & bit))
+            continue;
         if (c.clientUnit != u) {
             gl.glClientActiveTexture(GL_TEXTURE0 + u);
             c.clientUnit = u;
@@ -250,8 +303,8 @@ void Device::disableUnusedArrays(unsigned wanted) {
 
 // `cpu` is where the vertices can be read on this side; `glBase` is the same
 // place for OpenGL: the client address, or the offset into `buffer`.
-void Device::bindVertexArrays(const FvfLayout& l, const uint8_t* cpu, uintptr_t glBase, GLuint buffer, UINT strideIn,
-                              UINT firstVertex, UINT vertexCount) {
+void Device::bindVertexArrays(const FvfLayout& l, const uint8_t* cpu, uintptr_t glBase, GLuint buffer,
+                              UINT strideIn, UINT firstVertex, UINT vertexCount) {
     GlCache& c = *cache_;
     const GLsizei stride = GLsizei(strideIn);
     const UINT end = firstVertex + vertexCount;
@@ -267,7 +320,8 @@ void Device::bindVertexArrays(const FvfLayout& l, const uint8_t* cpu, uintptr_t 
             convert = rhw != 1.f;
         }
     }
-    if (!convert) glVertexPointer(l.rhw ? 3 : l.positionSize, GL_FLOAT, stride, at(0));
+    if (!convert)
+        glVertexPointer(l.rhw ? 3 : l.positionSize, GL_FLOAT, stride, at(0));
 
     if (l.diffuse >= 0) {
         wanted |= ARRAY_COLOR;
@@ -290,7 +344,8 @@ void Device::bindVertexArrays(const FvfLayout& l, const uint8_t* cpu, uintptr_t 
     }
     for (int u = 0; u < c.activeStages; ++u) {
         int set = int(tss_[u][D3DTSS_TEXCOORDINDEX] & 0xffff);
-        if (set >= l.texCount) continue;
+        if (set >= l.texCount)
+            continue;
         wanted |= ARRAY_TEX0 << u;
         if (c.clientUnit != u) {
             gl.glClientActiveTexture(GL_TEXTURE0 + u);
@@ -345,8 +400,8 @@ bool Device::drawChecks(HRESULT* result) {
     return !isLost();
 }
 
-HRESULT Device::drawUp(D3DPRIMITIVETYPE type, UINT count, const void* indices, D3DFORMAT indexFormat, UINT minIndex,
-                       UINT numVertices, const void* vertices, UINT stride) {
+HRESULT Device::drawUp(D3DPRIMITIVETYPE type, UINT count, const void* indices, D3DFORMAT indexFormat,
+                       UINT minIndex, UINT numVertices, const void* vertices, UINT stride) {
     makeCurrent();
     setVertexKind(fvfLayout_);
     applyState();
@@ -366,29 +421,37 @@ HRESULT Device::drawUp(D3DPRIMITIVETYPE type, UINT count, const void* indices, D
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride) {
     ZD3D_ENTRY("DrawPrimitiveUP");
-    if (!vertices || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || count > 0xfffff) return D3DERR_INVALIDCALL;
+    if (!vertices || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || count > 0xfffff)
+        return D3DERR_INVALIDCALL;
     HRESULT hr;
     bool draw = drawChecks(&hr);
-    if (FAILED(hr)) return hr;
-    if (stride < fvfLayout_.stride) return D3DERR_INVALIDCALL;
+    if (FAILED(hr))
+        return hr;
+    if (stride < fvfLayout_.stride)
+        return D3DERR_INVALIDCALL;
     // Drawing from user memory leaves stream 0 unbound.
     bindRef(stream0_, static_cast<VertexBuffer*>(nullptr));
     stream0Offset_ = stream0Stride_ = 0;
-    if (!draw || count == 0) return D3D_OK;
+    if (!draw || count == 0)
+        return D3D_OK;
     return drawUp(type, count, nullptr, D3DFMT_UNKNOWN, 0, 0, vertices, stride);
 }
 
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT count,
-                                       const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) {
+                                       const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                       UINT stride) {
     ZD3D_ENTRY("DrawIndexedPrimitiveUP");
     if (!vertices || !indices || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || count > 0xfffff ||
         (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) || numVertices == 0)
         return D3DERR_INVALIDCALL;
     HRESULT hr;
     bool draw = drawChecks(&hr);
-    if (FAILED(hr)) return hr;
-    if (stride < fvfLayout_.stride) return D3DERR_INVALIDCALL;
-    if (numVertices > 0xffffff || minIndex > 0xffffff) return D3DERR_INVALIDCALL;
+    if (FAILED(hr))
+        return hr;
+    if (stride < fvfLayout_.stride)
+        return D3DERR_INVALIDCALL;
+    if (numVertices > 0xffffff || minIndex > 0xffffff)
+        return D3DERR_INVALIDCALL;
     const UINT n = vertexCountOf(type, count);
     // Every index must name one of the vertices given; only the vertices
     // the indices reach are ever read.
@@ -397,33 +460,40 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     auto check = [&](const auto* p) {
         for (UINT i = 0; i < n; ++i) {
             UINT v = p[i];
-            if (v < minIndex || v >= last) return false;
+            if (v < minIndex || v >= last)
+                return false;
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
         return true;
     };
     if (!(indexFormat == D3DFMT_INDEX16 ? check(static_cast<const uint16_t*>(indices))
-                                         : check(static_cast<const uint32_t*>(indices))))
+                                        : check(static_cast<const uint32_t*>(indices))))
         return D3DERR_INVALIDCALL;
     bindRef(stream0_, static_cast<VertexBuffer*>(nullptr));
     stream0Offset_ = stream0Stride_ = 0;
     bindRef(indices_, static_cast<IndexBuffer*>(nullptr));
-    if (!draw || count == 0) return D3D_OK;
+    if (!draw || count == 0)
+        return D3D_OK;
     return drawUp(type, count, indices, indexFormat, lo, hi - lo + 1, vertices, stride);
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
     ZD3D_ENTRY("DrawPrimitive");
-    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || count > 0xfffff) return D3DERR_INVALIDCALL;
+    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || count > 0xfffff)
+        return D3DERR_INVALIDCALL;
     HRESULT hr;
     bool draw = drawChecks(&hr);
-    if (FAILED(hr)) return hr;
-    if (!stream0_ || stream0Stride_ < fvfLayout_.stride || stream0Stride_ == 0) return D3DERR_INVALIDCALL;
+    if (FAILED(hr))
+        return hr;
+    if (!stream0_ || stream0Stride_ < fvfLayout_.stride || stream0Stride_ == 0)
+        return D3DERR_INVALIDCALL;
     const UINT n = vertexCountOf(type, count);
     const uint64_t endByte = uint64_t(stream0Offset_) + (uint64_t(start) + n) * stream0Stride_;
-    if (n && endByte > stream0_->length) return D3DERR_INVALIDCALL;
-    if (!draw || count == 0) return D3D_OK;
+    if (n && endByte > stream0_->length)
+        return D3DERR_INVALIDCALL;
+    if (!draw || count == 0)
+        return D3D_OK;
     makeCurrent();
     setVertexKind(fvfLayout_);
     applyState();
@@ -440,25 +510,30 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
         return D3DERR_INVALIDCALL;
     HRESULT hr;
     bool draw = drawChecks(&hr);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     if (!stream0_ || !indices_ || stream0Stride_ < fvfLayout_.stride || stream0Stride_ == 0)
         return D3DERR_INVALIDCALL;
     const UINT n = vertexCountOf(type, count);
     const UINT isz = indices_->indexSize();
-    if (uint64_t(startIndex) + n > indices_->length / isz) return D3DERR_INVALIDCALL;
+    if (uint64_t(startIndex) + n > indices_->length / isz)
+        return D3DERR_INVALIDCALL;
     // Every vertex the indices reach must lie inside the vertex buffer.
     if (n) {
         UINT lo, hi;
         indices_->indexRange(startIndex, n, &lo, &hi);
         const int64_t available = int64_t(stream0_->length - stream0Offset_) / stream0Stride_;
-        if (int64_t(lo) + baseVertex < 0 || int64_t(hi) + baseVertex >= available) return D3DERR_INVALIDCALL;
+        if (int64_t(lo) + baseVertex < 0 || int64_t(hi) + baseVertex >= available)
+            return D3DERR_INVALIDCALL;
     }
-    if (!draw || count == 0) return D3D_OK;
+    if (!draw || count == 0)
+        return D3D_OK;
     makeCurrent();
     setVertexKind(fvfLayout_);
     applyState();
     const UINT vertexEnd = UINT(int64_t(stream0_->length - stream0Offset_) / stream0Stride_);
-    const bool cpuWork = fvfLayout_.rhw || cache_->fog == FogSource::SpecularAlpha || cache_->fog == FogSource::W;
+    const bool cpuWork =
+        fvfLayout_.rhw || cache_->fog == FogSource::SpecularAlpha || cache_->fog == FogSource::W;
     bindVertexArrays(fvfLayout_, stream0_->data.data() + stream0Offset_, stream0Offset_, stream0_->glBuffer,
                      stream0Stride_, 0, cpuWork ? vertexEnd : 0);
     bindElementBuffer(indices_->glBuffer);
@@ -469,14 +544,21 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
 }
 
 // --- clear, present, pixels -------------------------------------------------------------
-HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                      DWORD stencil) {
     ZD3D_ENTRY("Clear");
-    if (flags == 0 || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return D3DERR_INVALIDCALL;
-    if (count && !rects) return D3DERR_INVALIDCALL;
-    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_STENCIL) && !depthStencil_->format.stencil) return D3DERR_INVALIDCALL;
-    if (!(z >= 0.f && z <= 1.f)) return D3DERR_INVALIDCALL;
-    if (isLost()) return D3D_OK;
+    if (flags == 0 || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
+        return D3DERR_INVALIDCALL;
+    if (count && !rects)
+        return D3DERR_INVALIDCALL;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_)
+        return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_STENCIL) && !depthStencil_->format.stencil)
+        return D3DERR_INVALIDCALL;
+    if (!(z >= 0.f && z <= 1.f))
+        return D3DERR_INVALIDCALL;
+    if (isLost())
+        return D3D_OK;
     makeCurrent();
     if (dirty_ & DIRTY_FRAMEBUFFER) {
         applyFramebuffer();
@@ -515,14 +597,16 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         t = std::max(t, area.top);
         r = std::min(r, area.right);
         b = std::min(b, area.bottom);
-        if (l >= r || t >= b) return;
+        if (l >= r || t >= b)
+            return;
         glScissor(l, t, r - l, b - t);
         glClear(bits);
     };
     if (count == 0) {
         clearRect(area.left, area.top, area.right, area.bottom);
     } else {
-        for (DWORD i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+        for (DWORD i = 0; i < count; ++i)
+            clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
     }
     dirty_ |= DIRTY_COLORWRITE | DIRTY_DEPTH | DIRTY_STENCIL | DIRTY_SCISSOR;
     return D3D_OK;
@@ -531,14 +615,16 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const RGNDATA* dirtyRegion) {
     ZD3D_ENTRY("Present");
     (void)dirtyRegion;
-    if (isLost()) return D3DERR_DEVICELOST;
+    if (isLost())
+        return D3DERR_DEVICELOST;
     makeCurrent();
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
     RECT s = src ? *src : RECT{0, 0, LONG(pp.BackBufferWidth), LONG(pp.BackBufferHeight)};
     RECT d = dst ? *dst : RECT{0, 0, dw, dh};
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->glTexture, 0);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                              backBuffer_->glTexture, 0);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     setCap(cache_->enabled, CAP_SCISSOR, false);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -555,7 +641,8 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const R
 }
 
 bool Device::readSurfacePixels(Surface* s, uint8_t* out, UINT pitch) {
-    if (!s->colorTexture() || !s->format.bytesPerPixel || pitch % s->format.bytesPerPixel) return false;
+    if (!s->colorTexture() || !s->format.bytesPerPixel || pitch % s->format.bytesPerPixel)
+        return false;
     makeCurrent();
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->colorTexture(),
@@ -570,7 +657,8 @@ bool Device::readSurfacePixels(Surface* s, uint8_t* out, UINT pitch) {
 }
 
 void Device::writeSurfacePixels(Surface* s, const uint8_t* in, UINT pitch) {
-    if (!s->colorTexture() || !s->format.bytesPerPixel) return;
+    if (!s->colorTexture() || !s->format.bytesPerPixel)
+        return;
     makeCurrent();
     bindUploadTexture(s->colorTexture());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pitch / s->format.bytesPerPixel));
@@ -580,19 +668,23 @@ void Device::writeSurfacePixels(Surface* s, const uint8_t* in, UINT pitch) {
 }
 
 bool Device::capturePng(const char* path) {
-    if (!path || !backBuffer_) return false;
+    if (!path || !backBuffer_)
+        return false;
     const UINT w = backBuffer_->width, h = backBuffer_->height;
     std::vector<uint8_t> bgra(size_t(w) * h * 4);
     const FormatInfo* argb = findFormat(D3DFMT_A8R8G8B8);
     // Read as 32-bit ARGB whatever the back buffer's format.
-    Surface probe(this, Surface::Kind::BackBuffer, w, h, *argb, D3DPOOL_SYSTEMMEM, 0, false, Ownership::ContainerLevel);
+    Surface probe(this, Surface::Kind::BackBuffer, w, h, *argb, D3DPOOL_SYSTEMMEM, 0, false,
+                  Ownership::ContainerLevel);
     probe.glTexture = backBuffer_->glTexture;
     bool ok = readSurfacePixels(&probe, bgra.data(), w * 4);
     probe.glTexture = 0;
-    if (!ok) return false;
+    if (!ok)
+        return false;
     for (size_t i = 0; i < bgra.size(); i += 4) {
         std::swap(bgra[i], bgra[i + 2]);
-        if (backBuffer_->format.format != D3DFMT_A8R8G8B8) bgra[i + 3] = 255;
+        if (backBuffer_->format.format != D3DFMT_A8R8G8B8)
+            bgra[i + 3] = 255;
     }
     return stbi_write_png(path, int(w), int(h), 4, bgra.data(), int(w) * 4) != 0;
 }

@@ -4,6 +4,7 @@
 
 // d3d9.h first: it names the calling conventions before gl.h would.
 #include "d3d9.h"
+
 #include "Gl.h"
 
 #include <cstddef>
@@ -14,13 +15,13 @@ namespace zolt_d3d9 {
 struct FormatInfo {
     D3DFORMAT format;
     const char* name;
-    UINT bytesPerPixel;  // 0 for block-compressed formats
-    UINT blockBytes;     // bytes of one 4x4 block, 0 for uncompressed formats
+    UINT bytesPerPixel; // 0 for block-compressed formats
+    UINT blockBytes;    // bytes of one 4x4 block, 0 for uncompressed formats
     bool depth;
     bool stencil;
-    bool renderTarget;  // usable as a colour render target
+    bool renderTarget; // usable as a colour render target
     GLenum glInternal;
-    GLenum glFormat;  // 0 for compressed formats
+    GLenum glFormat; // 0 for compressed formats
     GLenum glType;
 };
 

@@ -9,8 +9,7 @@
 
 namespace zolt_d3d9 {
 
-
-constexpr int UPLOAD_UNIT = MAX_STAGES;  // a unit no stage draws with
+constexpr int UPLOAD_UNIT = MAX_STAGES; // a unit no stage draws with
 
 enum ArrayBits : unsigned {
     ARRAY_VERTEX = 1u << 0,
@@ -59,19 +58,33 @@ struct Device::GlCache {
     bool depthHasStencil = false;
     int enabled[16];
     GlCache() {
-        for (int& e : enabled) e = -1;
+        for (int& e : enabled)
+            e = -1;
     }
 };
 
-
-enum CapSlot { CAP_DEPTH, CAP_BLEND, CAP_ALPHA, CAP_CULL, CAP_STENCIL, CAP_SCISSOR, CAP_FOG, CAP_LIGHTING,
-               CAP_COLORMATERIAL, CAP_NORMALIZE, CAP_COLORSUM, CAP_OFFSET, CAP_COUNT };
-const GLenum CAP_NAMES[CAP_COUNT] = {GL_DEPTH_TEST, GL_BLEND,          GL_ALPHA_TEST,  GL_CULL_FACE,
-                                     GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_FOG,         GL_LIGHTING,
-                                     GL_COLOR_MATERIAL, GL_NORMALIZE,  GL_COLOR_SUM,   GL_POLYGON_OFFSET_FILL};
+enum CapSlot {
+    CAP_DEPTH,
+    CAP_BLEND,
+    CAP_ALPHA,
+    CAP_CULL,
+    CAP_STENCIL,
+    CAP_SCISSOR,
+    CAP_FOG,
+    CAP_LIGHTING,
+    CAP_COLORMATERIAL,
+    CAP_NORMALIZE,
+    CAP_COLORSUM,
+    CAP_OFFSET,
+    CAP_COUNT
+};
+const GLenum CAP_NAMES[CAP_COUNT] = {
+    GL_DEPTH_TEST, GL_BLEND,    GL_ALPHA_TEST,     GL_CULL_FACE, GL_STENCIL_TEST, GL_SCISSOR_TEST,
+    GL_FOG,        GL_LIGHTING, GL_COLOR_MATERIAL, GL_NORMALIZE, GL_COLOR_SUM,    GL_POLYGON_OFFSET_FILL};
 
 inline void setCap(int* cache, CapSlot slot, bool on) {
-    if (cache[slot] == int(on)) return;
+    if (cache[slot] == int(on))
+        return;
     cache[slot] = int(on);
     if (on)
         glEnable(CAP_NAMES[slot]);

@@ -2,9 +2,9 @@
 // application holds is one of these; the device draws them with OpenGL.
 #pragma once
 
-#include "d3d9.h"
 #include "Formats.h"
 #include "Gl.h"
+#include "d3d9.h"
 #include "zolt_platform/d3d9_testing.h"
 
 #include <SDL.h>
@@ -28,35 +28,37 @@ extern bool gTimingActive;
 // Times one entry point from its declaration to the end of the method; an
 // entry point called from inside another one adds nothing of its own.
 class CallClock {
-public:
+  public:
     CallClock() {
-        if (gTimingActive) enter();
+        if (gTimingActive)
+            enter();
     }
     ~CallClock() {
-        if (entered) leave();
+        if (entered)
+            leave();
     }
     CallClock(const CallClock&) = delete;
     CallClock& operator=(const CallClock&) = delete;
 
-private:
+  private:
     void enter();
     void leave();
     bool entered = false;
 };
 
-#define ZD3D_ENTRY(method)                                                         \
-    ::zolt_d3d9::CallClock zd3dClock_;                                             \
-    do {                                                                           \
-        HRESULT zd3dFail_;                                                         \
-        if (::zolt_d3d9::gHooksActive && ::zolt_d3d9::hookCall(method, &zd3dFail_)) \
-            return zd3dFail_;                                                      \
+#define ZD3D_ENTRY(method)                                                                                   \
+    ::zolt_d3d9::CallClock zd3dClock_;                                                                       \
+    do {                                                                                                     \
+        HRESULT zd3dFail_;                                                                                   \
+        if (::zolt_d3d9::gHooksActive && ::zolt_d3d9::hookCall(method, &zd3dFail_))                          \
+            return zd3dFail_;                                                                                \
     } while (0)
-#define ZD3D_COUNT(method)                                       \
-    ::zolt_d3d9::CallClock zd3dClock_;                           \
-    do {                                                         \
-        HRESULT zd3dFail_;                                       \
-        if (::zolt_d3d9::gHooksActive)                           \
-            (void)::zolt_d3d9::hookCall(method, &zd3dFail_);     \
+#define ZD3D_COUNT(method)                                                                                   \
+    ::zolt_d3d9::CallClock zd3dClock_;                                                                       \
+    do {                                                                                                     \
+        HRESULT zd3dFail_;                                                                                   \
+        if (::zolt_d3d9::gHooksActive)                                                                       \
+            (void)::zolt_d3d9::hookCall(method, &zd3dFail_);                                                 \
     } while (0)
 
 bool displayModeOverride(D3DDISPLAYMODE* mode);
@@ -67,7 +69,7 @@ unsigned queryBusyAnswers();
 
 // --- live objects -------------------------------------------------------------
 class Tracked {
-public:
+  public:
     Tracked();
     virtual ~Tracked();
     Tracked(const Tracked&) = delete;
@@ -78,24 +80,27 @@ public:
 // Reference counting with the platform's rule: Release answers the count of
 // the application's references, while the device's own bindings hold
 // separate references that keep an object alive without showing there.
-template <class Interface>
-class ComObject : public Interface, public Tracked {
-public:
+template <class Interface> class ComObject : public Interface, public Tracked {
+  public:
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
-        if (refs_ == 0) return 0;
+        if (refs_ == 0)
+            return 0;
         ULONG left = --refs_;
-        if (left == 0 && internalRefs_ == 0) finalRelease();
+        if (left == 0 && internalRefs_ == 0)
+            finalRelease();
         return left;
     }
     virtual void addInternalRef() { ++internalRefs_; }
     virtual void releaseInternalRef() {
-        if (internalRefs_ == 0) return;
-        if (--internalRefs_ == 0 && refs_ == 0) finalRelease();
+        if (internalRefs_ == 0)
+            return;
+        if (--internalRefs_ == 0 && refs_ == 0)
+            finalRelease();
     }
     virtual ULONG appRefs() const { return refs_; }
 
-protected:
+  protected:
     virtual void finalRelease() { delete this; }
     ULONG refs_ = 1;
     ULONG internalRefs_ = 0;
@@ -105,13 +110,15 @@ class Device;
 class Direct3D;
 
 // Internal references held in the device's bindings.
-template <class T>
-void bindRef(T*& slot, T* object) {
-    if (slot == object) return;
-    if (object) object->addInternalRef();
+template <class T> void bindRef(T*& slot, T* object) {
+    if (slot == object)
+        return;
+    if (object)
+        object->addInternalRef();
     T* old = slot;
     slot = object;
-    if (old) old->releaseInternalRef();
+    if (old)
+        old->releaseInternalRef();
 }
 
 // --- resources ---------------------------------------------------------------------
@@ -123,7 +130,7 @@ void bindRef(T*& slot, T* object) {
 enum class Ownership { Registered, Implicit, ContainerLevel };
 
 class ResourceCore {
-public:
+  public:
     ResourceCore(Device* device, D3DRESOURCETYPE type, D3DPOOL pool, DWORD usage, Ownership ownership);
     virtual ~ResourceCore();
     virtual ULONG applicationRefs() const = 0;
@@ -135,12 +142,11 @@ public:
     DWORD usage;
     DWORD priority = 0;
     Ownership ownership;
-    const void* face = nullptr;  // the interface pointer the application holds
+    const void* face = nullptr; // the interface pointer the application holds
 };
 
-template <class Interface>
-class Resource : public ComObject<Interface>, public ResourceCore {
-public:
+template <class Interface> class Resource : public ComObject<Interface>, public ResourceCore {
+  public:
     Resource(Device* d, D3DRESOURCETYPE t, D3DPOOL p, DWORD u, Ownership o = Ownership::Registered)
         : ResourceCore(d, t, p, u, o) {
         listWithDevice(static_cast<Interface*>(this));
@@ -160,14 +166,14 @@ public:
 class Surface;
 
 class Texture final : public Resource<IDirect3DTexture9> {
-public:
+  public:
     struct Level {
         UINT width = 0, height = 0;
         LevelLayout layout{};
-        std::vector<uint8_t> data;  // the application's copy (not for render targets)
+        std::vector<uint8_t> data; // the application's copy (not for render targets)
         bool dirty = false;
         bool locked = false;
-        Surface* surface = nullptr;  // created on first request, owned here
+        Surface* surface = nullptr; // created on first request, owned here
     };
 
     Texture(Device* d, UINT w, UINT h, UINT levels, DWORD usage, const FormatInfo& fmt, D3DPOOL pool);
@@ -184,8 +190,8 @@ public:
     HRESULT UnlockRect(UINT level) override;
     HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
 
-    bool createGl();     // false when OpenGL refused the storage
-    void uploadDirty();  // before the texture is sampled
+    bool createGl();    // false when OpenGL refused the storage
+    void uploadDirty(); // before the texture is sampled
     // Sends `from` (a level of the same shape) as level `level`.
     void uploadLevel(UINT level, const Level& from);
     Surface* levelSurface(UINT level);
@@ -202,14 +208,14 @@ public:
 };
 
 class Surface final : public Resource<IDirect3DSurface9> {
-public:
+  public:
     enum class Kind { TextureLevel, BackBuffer, DepthStencil, RenderTarget, OffscreenPlain };
 
     // A level of a texture: counts are the container's.
     Surface(Texture* container, UINT level);
     // A surface of its own.
-    Surface(Device* d, Kind kind, UINT w, UINT h, const FormatInfo& fmt, D3DPOOL pool, DWORD usage, bool lockable,
-            Ownership ownership = Ownership::Registered);
+    Surface(Device* d, Kind kind, UINT w, UINT h, const FormatInfo& fmt, D3DPOOL pool, DWORD usage,
+            bool lockable, Ownership ownership = Ownership::Registered);
     ~Surface() override;
     std::string describe() const override;
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
@@ -238,9 +244,9 @@ public:
     UINT width, height;
     const FormatInfo& format;
     bool lockableFlag;
-    GLuint glTexture = 0;       // colour surfaces of their own
-    GLuint glRenderbuffer = 0;  // depth-stencil surfaces
-    std::vector<uint8_t> data;  // off-screen plain surfaces, and locked render targets
+    GLuint glTexture = 0;      // colour surfaces of their own
+    GLuint glRenderbuffer = 0; // depth-stencil surfaces
+    std::vector<uint8_t> data; // off-screen plain surfaces, and locked render targets
     LevelLayout layout{};
     bool locked = false;
     bool lockReadOnly = false;
@@ -249,7 +255,7 @@ public:
 // The application's copy of a vertex or index buffer and its OpenGL buffer:
 // locks hand out the copy, and the last Unlock sends what was written.
 class BufferStore {
-public:
+  public:
     BufferStore(Device* d, GLenum target, UINT length, DWORD usage);
     ~BufferStore();
     HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
@@ -258,9 +264,9 @@ public:
     UINT length;
     std::vector<uint8_t> data;
     GLuint glBuffer = 0;
-    uint64_t version = 1;  // moves on every change sent
+    uint64_t version = 1; // moves on every change sent
 
-private:
+  private:
     void send();
     Device* owner;
     GLenum target;
@@ -270,7 +276,7 @@ private:
 };
 
 class VertexBuffer final : public Resource<IDirect3DVertexBuffer9>, public BufferStore {
-public:
+  public:
     VertexBuffer(Device* d, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
     std::string describe() const override;
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
@@ -282,7 +288,7 @@ public:
 };
 
 class IndexBuffer final : public Resource<IDirect3DIndexBuffer9>, public BufferStore {
-public:
+  public:
     IndexBuffer(Device* d, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     std::string describe() const override;
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
@@ -300,9 +306,8 @@ public:
 
 // Shaders are kept as their token streams: the fixed-function pipeline draws
 // whatever is bound.
-template <class Interface>
-class Shader final : public ComObject<Interface> {
-public:
+template <class Interface> class Shader final : public ComObject<Interface> {
+  public:
     Shader(Device* d, std::vector<DWORD> tokens, bool pixel);
     ~Shader() override;
     std::string describe() const override;
@@ -318,7 +323,7 @@ typedef Shader<IDirect3DVertexShader9> VertexShader;
 typedef Shader<IDirect3DPixelShader9> PixelShader;
 
 class Query final : public ComObject<IDirect3DQuery9> {
-public:
+  public:
     Query(Device* d, D3DQUERYTYPE type);
     ~Query() override;
     std::string describe() const override;
@@ -338,7 +343,7 @@ public:
 
 // --- the Direct3D object --------------------------------------------------------
 class Direct3D final : public ComObject<IDirect3D9> {
-public:
+  public:
     Direct3D();
     ~Direct3D() override;
     std::string describe() const override;
@@ -348,8 +353,8 @@ public:
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
     HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override;
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
-    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
-                            BOOL windowed) override;
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                            D3DFORMAT backBufferFormat, BOOL windowed) override;
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
                               D3DRESOURCETYPE rtype, D3DFORMAT format) override;
     HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT rtFormat,

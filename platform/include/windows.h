@@ -3,6 +3,7 @@
 #pragma once
 
 #include "wintypes.h"
+
 #include "winsys.h"
 #if __has_include("winuser.h")
 #include "winuser.h"

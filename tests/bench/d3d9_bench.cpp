@@ -4,9 +4,9 @@
 // pixels into a 256 x 256 target and waits for the GPU at the end of a batch.
 #include "d3d9.h"
 
-#include <SDL.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,7 +18,7 @@ namespace {
 
 constexpr int SIZE = 256;
 constexpr int QUADS = 2000;
-constexpr int GRID = 256;  // mesh of GRID x GRID vertices
+constexpr int GRID = 256; // mesh of GRID x GRID vertices
 
 struct ScreenVertex {
     float x, y, z, rhw;
@@ -56,7 +56,8 @@ void makeMesh(std::vector<MeshVertex>* verts, std::vector<uint16_t>* idx) {
         }
     for (int j = 0; j + 1 < GRID; ++j)
         for (int i = 0; i + 1 < GRID; ++i) {
-            uint16_t a = uint16_t(j * GRID + i), b = uint16_t(a + 1), c = uint16_t(a + GRID), d = uint16_t(c + 1);
+            uint16_t a = uint16_t(j * GRID + i), b = uint16_t(a + 1), c = uint16_t(a + GRID),
+                     d = uint16_t(c + 1);
             idx->insert(idx->end(), {a, b, c, c, b, d});
         }
 }
@@ -64,7 +65,8 @@ void makeMesh(std::vector<MeshVertex>* verts, std::vector<uint16_t>* idx) {
 std::vector<uint32_t> checker(int n, uint32_t a, uint32_t b) {
     std::vector<uint32_t> t(size_t(n) * n);
     for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) t[size_t(y) * n + x] = ((x ^ y) & 1) ? a : b;
+        for (int x = 0; x < n; ++x)
+            t[size_t(y) * n + x] = ((x ^ y) & 1) ? a : b;
     return t;
 }
 
@@ -83,14 +85,15 @@ struct Layer {
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = D3DFMT_D24S8;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, &pp,
-                          &device);
+        d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
+                          D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, &pp, &device);
         for (int i = 0; i < 2; ++i) {
             device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex[i], nullptr);
             D3DLOCKED_RECT lr;
             tex[i]->LockRect(0, &lr, nullptr, 0);
             std::vector<uint32_t> c = checker(16, i ? 0xffffffffu : 0xff808080u, 0xff202020u);
-            for (int y = 0; y < 16; ++y) std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &c[y * 16], 64);
+            for (int y = 0; y < 16; ++y)
+                std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &c[y * 16], 64);
             tex[i]->UnlockRect(0);
         }
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -103,7 +106,8 @@ struct Layer {
         device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     }
     ~Layer() {
-        for (auto* t : tex) t->Release();
+        for (auto* t : tex)
+            t->Release();
         device->Release();
         d3d->Release();
     }
@@ -137,9 +141,10 @@ void BM_MeshLayer(benchmark::State& state) {
     makeMesh(&verts, &idx);
     IDirect3DVertexBuffer9* vb = nullptr;
     IDirect3DIndexBuffer9* ib = nullptr;
-    d->CreateVertexBuffer(UINT(verts.size() * sizeof(MeshVertex)), D3DUSAGE_WRITEONLY, MESH_FVF, D3DPOOL_DEFAULT, &vb,
-                          nullptr);
-    d->CreateIndexBuffer(UINT(idx.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib, nullptr);
+    d->CreateVertexBuffer(UINT(verts.size() * sizeof(MeshVertex)), D3DUSAGE_WRITEONLY, MESH_FVF,
+                          D3DPOOL_DEFAULT, &vb, nullptr);
+    d->CreateIndexBuffer(UINT(idx.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib,
+                         nullptr);
     void* p;
     vb->Lock(0, 0, &p, 0);
     std::memcpy(p, verts.data(), verts.size() * sizeof(MeshVertex));
@@ -192,10 +197,7 @@ struct Direct {
     PFNGLBUFFERDATAPROC bufferData;
     PFNGLDRAWRANGEELEMENTSPROC drawRangeElements;
 
-    template <class T>
-    T load(const char* name) {
-        return reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
-    }
+    template <class T> T load(const char* name) { return reinterpret_cast<T>(SDL_GL_GetProcAddress(name)); }
     Direct() {
         SDL_InitSubSystem(SDL_INIT_VIDEO);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -281,7 +283,8 @@ void BM_MeshDirectGl(benchmark::State& state) {
     GLuint buffers[2];
     g.genBuffers(2, buffers);
     g.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    g.bufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STATIC_DRAW);
+    g.bufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(),
+                 GL_STATIC_DRAW);
     g.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     g.bufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
     glMatrixMode(GL_PROJECTION);
@@ -304,7 +307,8 @@ void BM_MeshDirectGl(benchmark::State& state) {
         glVertexPointer(3, GL_FLOAT, sizeof(MeshVertex), reinterpret_cast<void*>(0));
         glNormalPointer(GL_FLOAT, sizeof(MeshVertex), reinterpret_cast<void*>(12));
         glTexCoordPointer(2, GL_FLOAT, sizeof(MeshVertex), reinterpret_cast<void*>(24));
-        g.drawRangeElements(GL_TRIANGLES, 0, GLuint(verts.size() - 1), GLsizei(idx.size()), GL_UNSIGNED_SHORT, nullptr);
+        g.drawRangeElements(GL_TRIANGLES, 0, GLuint(verts.size() - 1), GLsizei(idx.size()), GL_UNSIGNED_SHORT,
+                            nullptr);
         glFinish();
     }
 }

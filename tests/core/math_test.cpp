@@ -7,7 +7,6 @@
 
 namespace {
 
-
 void expectNear(const Vector3& a, const Vector3& b, float tol, const char* what) {
     EXPECT_NEAR(a.x, b.x, tol) << what;
     EXPECT_NEAR(a.y, b.y, tol) << what;
@@ -197,8 +196,8 @@ TEST(Plane, ConstructionAndDistance) {
     EXPECT_EQ(tri.d, 5);
     EXPECT_TRUE(tri.isFacing({0, 0, 1}));
     EXPECT_FALSE(tri.isFacing({0, 0, -1}));
-    EXPECT_TRUE(tri.isFacing({1, 0, 0}));  // n.dir == 0 counts as facing
-    EXPECT_EQ(tri.distance({0, 0, 4}), 1.0f);  // the viewer's side is positive
+    EXPECT_TRUE(tri.isFacing({1, 0, 0}));     // n.dir == 0 counts as facing
+    EXPECT_EQ(tri.distance({0, 0, 4}), 1.0f); // the viewer's side is positive
 
     Plane pn;
     pn.fromPointNormal({0, 2, 0}, {0, 5, 0});
@@ -222,11 +221,10 @@ TEST(Plane, IntersectExcludesBothEnds) {
         Vector3 end;
         bool hit;
     } cases[] = {
-        {{0, 0, 10}, false},           // t == length
-        {{0, 0, 10.001f}, true},       // t just below length
-        {{0, 0, 20}, true},
-        {{0, 0, 5}, false},            // short of the plane
-        {{10, 0, 0.00001f}, false},    // parallel within 1e-5
+        {{0, 0, 10}, false},                            // t == length
+        {{0, 0, 10.001f}, true},                        // t just below length
+        {{0, 0, 20}, true},         {{0, 0, 5}, false}, // short of the plane
+        {{10, 0, 0.00001f}, false},                     // parallel within 1e-5
     };
     for (const Case& c : cases) {
         Ray r = makeRay({0, 0, 0}, c.end);
@@ -238,7 +236,7 @@ TEST(Plane, IntersectExcludesBothEnds) {
             EXPECT_NEAR(pt.z, 10.0f, 1e-4f);
         }
     }
-    Ray from = makeRay({0, 0, 10}, {0, 0, 20});  // starts on the plane: t == 0
+    Ray from = makeRay({0, 0, 10}, {0, 0, 20}); // starts on the plane: t == 0
     EXPECT_FALSE(p.intersect(from, nullptr, nullptr));
     Ray nulls = makeRay({0, 0, 0}, {0, 0, 20});
     EXPECT_TRUE(p.intersect(nulls, nullptr, nullptr));
@@ -248,10 +246,10 @@ TEST(Frustum, PointsOnEachSideOfEachPlane) {
     Matrix proj;
     Matrix::makePerspective(proj, PI / 2, 1.0f, 1.0f, 100.0f);
     Frustum f;
-    f.fromMatrix(proj);  // view = identity: looking along +z
+    f.fromMatrix(proj); // view = identity: looking along +z
     struct Case {
         Vector3 p;
-        int outside;  // plane expected positive, -1 when inside all
+        int outside; // plane expected positive, -1 when inside all
     } cases[] = {
         {{0, 0, 50}, -1},
         {{-60, 0, 50}, Frustum::PLANE_LEFT},
@@ -295,13 +293,11 @@ TEST(MathUtils, PointInTriangleSignBits) {
         Vector3 p;
         bool inside;
     } cases[] = {
-        {{1, 1, 0}, true},
-        {{5, 5, 0}, false},
-        {{-1, 1, 0}, false},
-        {{2, 2, 0}, false},  // on the long edge: z == +0
-        {{0, 0, 0}, true},   // the vertex a: x and y are +0, z < 0
-        {{2, 0, 0}, true},   // on edge a-b: y == +0, counts as inside
-        {{0, 2, 0}, true},   // on edge a-c: x == +0
+        {{1, 1, 0}, true},   {{5, 5, 0}, false},
+        {{-1, 1, 0}, false}, {{2, 2, 0}, false}, // on the long edge: z == +0
+        {{0, 0, 0}, true},                       // the vertex a: x and y are +0, z < 0
+        {{2, 0, 0}, true},                       // on edge a-b: y == +0, counts as inside
+        {{0, 2, 0}, true},                       // on edge a-c: x == +0
     };
     for (const Case& k : cases)
         EXPECT_EQ(isPointInTriangle(k.p, a, b, c), k.inside) << k.p.toString();
@@ -317,12 +313,8 @@ TEST(MathUtils, HeadingAngleAndClamp) {
         Vector3 v;
         float angle;
     } cases[] = {
-        {{0, 0, -1}, 0.0f},
-        {{1, 0, 0}, 1.5707964f},
-        {{0, 0, 1}, 3.1415927f},
-        {{-1, 0, 0}, 4.712389f},
-        {{0, 5, 0.001f}, 0.0f},
-        {{0.005f, 0, 0.005f}, 0.0f},
+        {{0, 0, -1}, 0.0f},        {{1, 0, 0}, 1.5707964f}, {{0, 0, 1}, 3.1415927f},
+        {{-1, 0, 0}, 4.712389f},   {{0, 5, 0.001f}, 0.0f},  {{0.005f, 0, 0.005f}, 0.0f},
         {{-3, 9, -3}, 5.4977875f},
     };
     for (const Case& c : cases) {
@@ -367,12 +359,8 @@ TEST(Ray, DefaultAndUpdate) {
 TEST(Ray, TriangleHitsKeepNearest) {
     // Triangles in the plane z = k, clockwise as seen from the ray's start
     // (looking along +z), so their front faces the ray.
-    auto front = [](float z) {
-        return std::vector<Vector3>{{-1, -1, z}, {0, 1, z}, {1, -1, z}};
-    };
-    auto back = [](float z) {
-        return std::vector<Vector3>{{-1, -1, z}, {1, -1, z}, {0, 1, z}};
-    };
+    auto front = [](float z) { return std::vector<Vector3>{{-1, -1, z}, {0, 1, z}, {1, -1, z}}; };
+    auto back = [](float z) { return std::vector<Vector3>{{-1, -1, z}, {1, -1, z}, {0, 1, z}}; };
     Ray r = makeRay({0, 0, 0}, {0, 0, 10});
 
     auto t = back(3);
@@ -381,24 +369,24 @@ TEST(Ray, TriangleHitsKeepNearest) {
     EXPECT_TRUE(r.intersectTriangle(t[0], t[1], t[2], true));
     EXPECT_EQ(r.hitDistance, 3.0f);
 
-    t = front(5);  // farther: rejected
+    t = front(5); // farther: rejected
     EXPECT_FALSE(r.intersectTriangle(t[0], t[1], t[2], false));
     EXPECT_EQ(r.hitDistance, 3.0f);
 
-    t = front(3);  // equally near: replaces
+    t = front(3); // equally near: replaces
     EXPECT_TRUE(r.intersectTriangle(t[0], t[1], t[2], false));
     EXPECT_EQ(r.hitTriangle[1], Vector3(0, 1, 3));
 
-    t = front(2);  // nearer: replaces
+    t = front(2); // nearer: replaces
     EXPECT_TRUE(r.intersectTriangle(t[0], t[1], t[2], false));
     EXPECT_EQ(r.hitDistance, 2.0f);
     EXPECT_EQ(r.hitPoint, Vector3(0, 0, 2));
     EXPECT_EQ(r.hitTriangle[0], Vector3(-1, -1, 2));
 
-    t = front(10);  // exactly at the end
+    t = front(10); // exactly at the end
     Ray r2 = makeRay({0, 0, 0}, {0, 0, 10});
     EXPECT_FALSE(r2.intersectTriangle(t[0], t[1], t[2], true));
-    t = {{5, 5, 4}, {6, 7, 4}, {7, 5, 4}};  // plane crossed outside the triangle
+    t = {{5, 5, 4}, {6, 7, 4}, {7, 5, 4}}; // plane crossed outside the triangle
     EXPECT_FALSE(r2.intersectTriangle(t[0], t[1], t[2], true));
 
     r2.clearHit();

@@ -403,7 +403,8 @@ TEST(FileInStream, FoldersOnTheWayArePassedOver) {
     for (const std::string& line : log.lines())
         if (line.rfind("ERROR", 0) == 0 || line.rfind("WARNING: Opening", 0) == 0)
             errors.push_back(line);
-    EXPECT_EQ(errors, std::vector<std::string>{"ERROR: FileInStream couldn't read contents of file 'maps' into buffer"});
+    EXPECT_EQ(errors, std::vector<std::string>{
+                          "ERROR: FileInStream couldn't read contents of file 'maps' into buffer"});
 }
 
 // Sizes a u32 cannot hold are refused before anything is allocated; the file
@@ -419,8 +420,8 @@ TEST(FileInStream, ImpossibleSizeCannotBeRead) {
     EXPECT_FALSE(s.isValid());
     EXPECT_EQ(s.buffer, nullptr);
     EXPECT_EQ(s.getSize(), 0u);
-    EXPECT_EQ(log.lines(),
-              std::vector<std::string>{"ERROR: FileInStream couldn't read contents of file '" + path + "' into buffer"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"ERROR: FileInStream couldn't read contents of file '" +
+                                                    path + "' into buffer"});
 }
 
 TEST(FileInStream, FileDeletedAfterTheScanWarns) {

@@ -62,9 +62,11 @@ TEST(XMLParser, ErrorMessagesWithPosition) {
         {"<a><!-- x </a>", "Unterminated comment at line 1, column 15"},
         {"<a><!-- x -- y --></a>", "Comment must end with '-->' at line 1, column 14"},
         // "<?xml" is an element name that then fails.
-        {"<?xml version=\"1.0\"?><a></a>", "Attribute and values must be separated by '=' at line 1, column 29"},
+        {"<?xml version=\"1.0\"?><a></a>",
+         "Attribute and values must be separated by '=' at line 1, column 29"},
         // LF: next line, column 0; tab: next multiple of two; CR: one column.
-        {"<a>\n\t<b>\n\t</c>\n</a>", "End tags name 'c' is different from start tags name 'b' at line 3, column 5"},
+        {"<a>\n\t<b>\n\t</c>\n</a>",
+         "End tags name 'c' is different from start tags name 'b' at line 3, column 5"},
         {"<a>\r\n<b></a>", "End tags name 'a' is different from start tags name 'b' at line 2, column 6"},
         {"<a>\t\t<b>\t</a>", "End tags name 'a' is different from start tags name 'b' at line 1, column 15"},
     };
@@ -100,12 +102,11 @@ TEST(XMLParser, EndOfInputInsideEveryConstruct) {
 }
 
 TEST(XMLParser, DocumentTree) {
-    const std::string text =
-        "  <font name=\"bo\\\"ok\\\\\" size=16 path=a/b/>"
-        "  <glyph id=\"A\" id=\"B\" =\"empty name\"/>"
-        "\n\t<glyph id=\"C\"/>\r\n"
-        "<!-- note - here --><body>fish &amp; chips&lt;</body>"
-        "<split val=\"one\ntwo\"/><x/></font>  trailing <junk";
+    const std::string text = "  <font name=\"bo\\\"ok\\\\\" size=16 path=a/b/>"
+                             "  <glyph id=\"A\" id=\"B\" =\"empty name\"/>"
+                             "\n\t<glyph id=\"C\"/>\r\n"
+                             "<!-- note - here --><body>fish &amp; chips&lt;</body>"
+                             "<split val=\"one\ntwo\"/><x/></font>  trailing <junk";
     auto doc = parseText(text);
     ASSERT_TRUE(doc);
     XML::ContainerElement* root = rootOf(*doc);
@@ -158,7 +159,8 @@ TEST(XMLParser, ReadsFromTheStreamCursorAndStaysUsable) {
 
     // After a failure the next parse starts afresh at line 1.
     EXPECT_EQ(errorOf("<a>\n\n<b>"), "Internal parser error! (close tag) at line 3, column 3");
-    EXPECT_EQ(errorOf("<a></b>"), "End tags name 'b' is different from start tags name 'a' at line 1, column 7");
+    EXPECT_EQ(errorOf("<a></b>"),
+              "End tags name 'b' is different from start tags name 'a' at line 1, column 7");
     EXPECT_NE(parseText("<a>\n<b/></a>"), nullptr);
     EXPECT_EQ(XML::Parser::instance()->buffer, nullptr);
 }
@@ -183,11 +185,15 @@ TEST(XMLParser, NestingIsBounded) {
 int liveObjects = 0;
 
 struct CountedContainer : XML::ContainerElement {
-    CountedContainer(const std::string& n, const Array<XML::Attribute*>& a) : ContainerElement(n, a) { ++liveObjects; }
+    CountedContainer(const std::string& n, const Array<XML::Attribute*>& a) : ContainerElement(n, a) {
+        ++liveObjects;
+    }
     ~CountedContainer() override { --liveObjects; }
 };
 struct CountedEmpty : XML::EmptyElement {
-    CountedEmpty(const std::string& n, const Array<XML::Attribute*>& a) : EmptyElement(n, a) { ++liveObjects; }
+    CountedEmpty(const std::string& n, const Array<XML::Attribute*>& a) : EmptyElement(n, a) {
+        ++liveObjects;
+    }
     ~CountedEmpty() override { --liveObjects; }
 };
 struct CountedText : XML::Text {
@@ -293,19 +299,19 @@ TEST(XMLContainer, NullChildIsRefusedWithWarning) {
 TEST(XMLWriter, PlainAndIndentedForms) {
     auto doc = parseText("<a x=\"1\" y=\"q\\\"b\\\\s\"><t>hi there</t><one><e k=\"v\"/></one>"
                          "<!--c--><none></none>tail</a>");
-    EXPECT_EQ(written(*doc, false),
-              "<a x=\"1\" y=\"q\\\"b\\\\s\"><t>hi there</t><one><e k=\"v\"/></one><!--c--><none></none>tail</a>");
-    EXPECT_EQ(written(*doc, true),
-              "<a x=\"1\" y=\"q\\\"b\\\\s\">\n"
-              "\t<t>hi there</t>\n"
-              "\t<one>\n"
-              "\t\t<e k=\"v\"/>\n"
-              "\t</one>\n"
-              "\t<!--c-->\n"
-              "\t<none>\n"
-              "\t</none>\n"
-              "\ttail\n"
-              "</a>");
+    EXPECT_EQ(
+        written(*doc, false),
+        "<a x=\"1\" y=\"q\\\"b\\\\s\"><t>hi there</t><one><e k=\"v\"/></one><!--c--><none></none>tail</a>");
+    EXPECT_EQ(written(*doc, true), "<a x=\"1\" y=\"q\\\"b\\\\s\">\n"
+                                   "\t<t>hi there</t>\n"
+                                   "\t<one>\n"
+                                   "\t\t<e k=\"v\"/>\n"
+                                   "\t</one>\n"
+                                   "\t<!--c-->\n"
+                                   "\t<none>\n"
+                                   "\t</none>\n"
+                                   "\ttail\n"
+                                   "</a>");
 
     // Both forms read back to the same tree, escaped values included.
     for (bool indented : {false, true}) {

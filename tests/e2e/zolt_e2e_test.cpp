@@ -38,12 +38,12 @@ TEST(Program, ScriptClosesItAndItShutsDownCleanly) {
     // frame, so the size test does not let the engine run), its effect
     // manager (step 4), the mouse modes configured, then the view pushed
     // (step 7).
-    EXPECT_TRUE(inOrder(lines, {"WARNING: InStream::getSymbol - reading past buffer. returning empty string",
-                                "not running again - expecting window of size (320,240)",
-                                "NOT using compressed textures", "Creating hardware vertex processing device",
-                                "Installed effectmanager 'DX9 Fixed-Function'",
-                                "ViewMouseMode::calculateMouseMovementConfiguration()",
-                                "MouseControl::pushMode - pushing VIEW", "empty stack, activating new mode"}));
+    EXPECT_TRUE(inOrder(
+        lines, {"WARNING: InStream::getSymbol - reading past buffer. returning empty string",
+                "not running again - expecting window of size (320,240)", "NOT using compressed textures",
+                "Creating hardware vertex processing device", "Installed effectmanager 'DX9 Fixed-Function'",
+                "ViewMouseMode::calculateMouseMovementConfiguration()",
+                "MouseControl::pushMode - pushing VIEW", "empty stack, activating new mode"}));
     // The texture cache is checked only when the settings ask for it.
     for (const std::string& l : lines)
         EXPECT_NE(l.rfind("Checking compressed textures took ", 0), 0u) << l;

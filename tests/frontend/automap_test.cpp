@@ -89,13 +89,20 @@ class Automap : public apptest::GameTest {
     }
     static char letter(u32 p) {
         switch (p) {
-        case 0x00000000u: return '.';
-        case 0x19000000u: return 'f';
-        case 0x33000000u: return 'w';
-        case 0x99183884u: return 'b';
-        case 0x99FF0000u: return 'r';
-        case 0xFF000000u: return 'P';
-        default: return '?';
+        case 0x00000000u:
+            return '.';
+        case 0x19000000u:
+            return 'f';
+        case 0x33000000u:
+            return 'w';
+        case 0x99183884u:
+            return 'b';
+        case 0x99FF0000u:
+            return 'r';
+        case 0xFF000000u:
+            return 'P';
+        default:
+            return '?';
         }
     }
     int drawnPixels() const {
@@ -119,14 +126,15 @@ class Automap : public apptest::GameTest {
         if (!fe->videoTexture || !fe->videoTexture->texture ||
             FAILED(fe->videoTexture->texture->GetSurfaceLevel(0, &target)))
             return out;
-        if (SUCCEEDED(driver->device->CreateOffscreenPlainSurface(320, 200, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                                  &copy, nullptr)) &&
+        if (SUCCEEDED(driver->device->CreateOffscreenPlainSurface(320, 200, D3DFMT_A8R8G8B8,
+                                                                  D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
             SUCCEEDED(driver->device->GetRenderTargetData(target, copy))) {
             D3DLOCKED_RECT locked;
             if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
                 out.resize(320 * 200);
                 for (int r = 0; r < 200; ++r)
-                    std::memcpy(&out[r * 320], static_cast<const u8*>(locked.pBits) + r * locked.Pitch, 320 * 4);
+                    std::memcpy(&out[r * 320], static_cast<const u8*>(locked.pBits) + r * locked.Pitch,
+                                320 * 4);
                 copy->UnlockRect();
             }
         }
@@ -241,9 +249,10 @@ TEST_F(Automap, CellsOffTheImageAreSkipped) {
     for (int y = 0; y < 70; ++y)
         for (int x = 0; x < 100; ++x)
             open(x, y);
-    for (const Vector3& feet : {Vector3(-1.0f * TILE_SIZE, 0, -1.0f * TILE_SIZE),
-                                Vector3(200.0f * TILE_SIZE, 0, 200.0f * TILE_SIZE),
-                                Vector3(-9.0f * TILE_SIZE, 0, 80.0f * TILE_SIZE), Vector3(3e30f, 0, -3e30f)}) {
+    for (const Vector3& feet :
+         {Vector3(-1.0f * TILE_SIZE, 0, -1.0f * TILE_SIZE),
+          Vector3(200.0f * TILE_SIZE, 0, 200.0f * TILE_SIZE),
+          Vector3(-9.0f * TILE_SIZE, 0, 80.0f * TILE_SIZE), Vector3(3e30f, 0, -3e30f)}) {
         Player::instance()->feet = feet;
         fe->drawAutomap();
         EXPECT_EQ(cell(0, 0), "wff/wff/www");

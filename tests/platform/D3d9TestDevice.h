@@ -39,17 +39,20 @@ inline D3DPRESENT_PARAMETERS windowedParameters(UINT w, UINT h) {
 
 // Creates Direct3D and a device of the given size; both released at the end.
 class TestDevice {
-public:
+  public:
     explicit TestDevice(UINT w = 64, UINT h = 64, DWORD flags = D3DCREATE_HARDWARE_VERTEXPROCESSING)
         : width(w), height(h) {
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!d3d) return;
+        if (!d3d)
+            return;
         pp = windowedParameters(w, h);
         created = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, flags, &pp, &device);
     }
     ~TestDevice() {
-        if (device) device->Release();
-        if (d3d) d3d->Release();
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
     }
     bool ok() const { return device != nullptr; }
 
@@ -57,10 +60,12 @@ public:
     Rgba pixel(int x, int y) const {
         Rgba out{-1, -1, -1, -1};
         IDirect3DSurface9* bb = nullptr;
-        if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb))) return out;
+        if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb)))
+            return out;
         D3DLOCKED_RECT lr;
         if (SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-            uint32_t v = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4);
+            uint32_t v = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) +
+                                                            y * lr.Pitch + x * 4);
             out = {int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255), int(v >> 24)};
             bb->UnlockRect();
         }
@@ -84,7 +89,7 @@ inline ::testing::AssertionResult near(const Rgba& got, const Rgba& want, int to
     return ::testing::AssertionFailure() << "got " << describe(got) << ", want " << describe(want);
 }
 
-#define EXPECT_PIXEL(dev, x, y, ...) \
+#define EXPECT_PIXEL(dev, x, y, ...)                                                                         \
     EXPECT_TRUE(::d3d9test::near((dev).pixel(x, y), __VA_ARGS__)) << "at (" << (x) << ", " << (y) << ")"
 
 struct ScreenVertex {
@@ -116,7 +121,8 @@ template <class F>
 IDirect3DTexture9* makeTexture(IDirect3DDevice9* device, UINT w, UINT h, F fill,
                                D3DFORMAT format = D3DFMT_A8R8G8B8, D3DPOOL pool = D3DPOOL_MANAGED) {
     IDirect3DTexture9* t = nullptr;
-    if (FAILED(device->CreateTexture(w, h, 1, 0, format, pool, &t, nullptr))) return nullptr;
+    if (FAILED(device->CreateTexture(w, h, 1, 0, format, pool, &t, nullptr)))
+        return nullptr;
     D3DLOCKED_RECT lr;
     if (FAILED(t->LockRect(0, &lr, nullptr, 0))) {
         t->Release();

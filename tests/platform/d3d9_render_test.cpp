@@ -37,7 +37,8 @@ D3DMATRIX perspective(float fovY, float aspect, float zn, float zf) {
 TEST(D3d9Render, ClearFillsTheBackBuffer) {
     TestDevice t;
     ASSERT_TRUE(t.ok()) << std::hex << t.created;
-    ASSERT_EQ(D3D_OK, t.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(10, 200, 30), 1.f, 0));
+    ASSERT_EQ(D3D_OK, t.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER,
+                                      D3DCOLOR_XRGB(10, 200, 30), 1.f, 0));
     EXPECT_PIXEL(t, 0, 0, {10, 200, 30, 255});
     EXPECT_PIXEL(t, 63, 63, {10, 200, 30, 255});
     D3DRECT r = {8, 8, 16, 12};
@@ -72,7 +73,7 @@ TEST(D3d9Render, PretransformedQuadIsTextureModulatedByDiffuse) {
     EXPECT_PIXEL(t, 20, 20, {128, 0, 0, 255});
     EXPECT_PIXEL(t, 44, 44, {128, 255, 64, 255});
     EXPECT_PIXEL(t, 15, 20, {0, 0, 0, 255});
-    EXPECT_PIXEL(t, 16, 16, {128, 0, 0, 255});  // D3D's pixel centres: the first row and column are in
+    EXPECT_PIXEL(t, 16, 16, {128, 0, 0, 255}); // D3D's pixel centres: the first row and column are in
     EXPECT_PIXEL(t, 47, 47, {128, 255, 64, 255});
     EXPECT_PIXEL(t, 48, 47, {0, 0, 0, 255});
     tex->Release();
@@ -96,14 +97,15 @@ TEST(D3d9Render, TransformedTriangleGoesThroughWorldViewProjection) {
     d->SetTransform(D3DTS_VIEW, &view);
     d->SetTransform(D3DTS_PROJECTION, &proj);
     d->SetFVF(COLOR_FVF);
-    ColorVertex tri[3] = {{-1.f, -1.f, 0.f, 0xff00ff00}, {0.f, 1.f, 0.f, 0xff00ff00}, {1.f, -1.f, 0.f, 0xff00ff00}};
+    ColorVertex tri[3] = {
+        {-1.f, -1.f, 0.f, 0xff00ff00}, {0.f, 1.f, 0.f, 0xff00ff00}, {1.f, -1.f, 0.f, 0xff00ff00}};
     ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(ColorVertex)));
     d->EndScene();
     // x in view space spans 0..2 at depth 5: screen x = 32 + 32 * x / 5.
     EXPECT_PIXEL(t, 40, 36, {0, 255, 0, 255});
-    EXPECT_PIXEL(t, 32, 28, {0, 0, 0, 255});  // left of the moved apex
-    EXPECT_PIXEL(t, 20, 36, {0, 0, 0, 255});  // where it would be without the world matrix
-    EXPECT_PIXEL(t, 38, 24, {0, 0, 0, 255});  // above the apex (y points up)
+    EXPECT_PIXEL(t, 32, 28, {0, 0, 0, 255}); // left of the moved apex
+    EXPECT_PIXEL(t, 20, 36, {0, 0, 0, 255}); // where it would be without the world matrix
+    EXPECT_PIXEL(t, 38, 24, {0, 0, 0, 255}); // above the apex (y points up)
     EXPECT_PIXEL(t, 38, 30, {0, 255, 0, 255});
 }
 
@@ -112,17 +114,19 @@ namespace {
 // A device with lighting off, no culling and cleared colour and depth,
 // inside a scene; the tests draw and then read.
 class D3d9Scene : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(t.ok());
         d = t.device;
-        ASSERT_EQ(D3D_OK, d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1.f, 0));
+        ASSERT_EQ(D3D_OK,
+                  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1.f, 0));
         ASSERT_EQ(D3D_OK, d->BeginScene());
         lightingOff(d);
         d->SetFVF(SCREEN_FVF);
     }
     void TearDown() override {
-        if (d) d->EndScene();
+        if (d)
+            d->EndScene();
     }
     void drawQuad(float x0, float y0, float x1, float y1, D3DCOLOR c, float z = 0.5f, float u1 = 1.f,
                   float v1 = 1.f) {
@@ -134,8 +138,8 @@ protected:
     IDirect3DDevice9* d = nullptr;
 };
 
-const Rgba BLUE = {0, 0, 255, 255}, RED = {255, 0, 0, 255}, GREEN = {0, 255, 0, 255}, WHITE = {255, 255, 255, 255},
-           BLACK = {0, 0, 0, 255};
+const Rgba BLUE = {0, 0, 255, 255}, RED = {255, 0, 0, 255}, GREEN = {0, 255, 0, 255},
+           WHITE = {255, 255, 255, 255}, BLACK = {0, 0, 0, 255};
 
 } // namespace
 
@@ -149,9 +153,11 @@ TEST_F(D3d9Scene, CullModesKeepTheWindingsD3dKeeps) {
         d->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.f, 0);
         d->SetRenderState(D3DRS_CULLMODE, c.mode);
         // Clockwise on screen (y grows downwards): top-left, top-right, bottom-left.
-        ScreenVertex cw[3] = {{2, 2, 0.5f, 1, 0xffff0000, 0, 0}, {30, 2, 0.5f, 1, 0xffff0000, 0, 0},
+        ScreenVertex cw[3] = {{2, 2, 0.5f, 1, 0xffff0000, 0, 0},
+                              {30, 2, 0.5f, 1, 0xffff0000, 0, 0},
                               {2, 30, 0.5f, 1, 0xffff0000, 0, 0}};
-        ScreenVertex ccw[3] = {{34, 2, 0.5f, 1, 0xff00ff00, 0, 0}, {34, 30, 0.5f, 1, 0xff00ff00, 0, 0},
+        ScreenVertex ccw[3] = {{34, 2, 0.5f, 1, 0xff00ff00, 0, 0},
+                               {34, 30, 0.5f, 1, 0xff00ff00, 0, 0},
                                {62, 2, 0.5f, 1, 0xff00ff00, 0, 0}};
         ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(ScreenVertex)));
         ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(ScreenVertex)));
@@ -164,7 +170,8 @@ TEST_F(D3d9Scene, CullModesKeepTheWindingsD3dKeeps) {
 TEST_F(D3d9Scene, TransformedCullingFollowsScreenWinding) {
     // The same clockwise-on-screen triangle, given in world space (y up).
     d->SetFVF(COLOR_FVF);
-    ColorVertex tri[3] = {{-1.f, 1.f, 0.5f, 0xffff0000}, {1.f, 1.f, 0.5f, 0xffff0000}, {-1.f, -1.f, 0.5f, 0xffff0000}};
+    ColorVertex tri[3] = {
+        {-1.f, 1.f, 0.5f, 0xffff0000}, {1.f, 1.f, 0.5f, 0xffff0000}, {-1.f, -1.f, 0.5f, 0xffff0000}};
     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(ColorVertex)));
     EXPECT_PIXEL(t, 8, 8, RED);
@@ -203,7 +210,8 @@ TEST_F(D3d9Scene, DepthLessEqualWithWriteOnAndOff) {
 TEST_F(D3d9Scene, AlphaTestGreaterThanReference) {
     // Columns of alpha 100, 138, 139 and 255.
     const uint32_t alphas[4] = {100, 138, 139, 255};
-    IDirect3DTexture9* tex = makeTexture(d, 4, 1, [&](UINT x, UINT) { return (alphas[x] << 24) | 0xffffffu; });
+    IDirect3DTexture9* tex =
+        makeTexture(d, 4, 1, [&](UINT x, UINT) { return (alphas[x] << 24) | 0xffffffu; });
     ASSERT_NE(nullptr, tex);
     d->SetTexture(0, tex);
     d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
@@ -257,8 +265,10 @@ TEST_F(D3d9Scene, LinearTableFogOnEyeDepth) {
     const Case cases[] = {{1.5f, 255}, {6.f, 128}, {8.f, 64}, {20.f, 0}};
     for (const Case& c : cases) {
         d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1.f, 0);
-        float s = c.depth;  // covers the view at this depth
-        ColorVertex q[4] = {{-s, s, c.depth, 0xffffffff}, {s, s, c.depth, 0xffffffff}, {-s, -s, c.depth, 0xffffffff},
+        float s = c.depth; // covers the view at this depth
+        ColorVertex q[4] = {{-s, s, c.depth, 0xffffffff},
+                            {s, s, c.depth, 0xffffffff},
+                            {-s, -s, c.depth, 0xffffffff},
                             {s, -s, c.depth, 0xffffffff}};
         ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ColorVertex)));
         SCOPED_TRACE("depth " + std::to_string(c.depth));
@@ -326,7 +336,8 @@ void colorBlock(uint8_t* b, uint16_t c0, uint16_t c1) {
     b[1] = uint8_t(c0 >> 8);
     b[2] = uint8_t(c1);
     b[3] = uint8_t(c1 >> 8);
-    for (int row = 0; row < 4; ++row) b[4 + row] = 0x50;  // indices 0,0,1,1 (low bits first)
+    for (int row = 0; row < 4; ++row)
+        b[4 + row] = 0x50; // indices 0,0,1,1 (low bits first)
 }
 } // namespace
 
@@ -335,10 +346,10 @@ TEST_F(D3d9Scene, Dxt1TextureDecodesItsBlocks) {
     ASSERT_EQ(D3D_OK, d->CreateTexture(8, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, nullptr));
     D3DLOCKED_RECT lr;
     ASSERT_EQ(D3D_OK, tex->LockRect(0, &lr, nullptr, 0));
-    EXPECT_EQ(16, lr.Pitch);  // a row of two 8-byte blocks
+    EXPECT_EQ(16, lr.Pitch); // a row of two 8-byte blocks
     uint8_t* p = static_cast<uint8_t*>(lr.pBits);
-    colorBlock(p, 0xf800, 0x001f);      // red | blue
-    colorBlock(p + 8, 0x07e0, 0xffff);  // green | white
+    colorBlock(p, 0xf800, 0x001f);     // red | blue
+    colorBlock(p + 8, 0x07e0, 0xffff); // green | white
     tex->UnlockRect(0);
     d->SetTexture(0, tex);
     drawQuad(0, 0, 64, 32, 0xffffffff);
@@ -362,8 +373,10 @@ TEST_F(D3d9Scene, Dxt5TextureCarriesInterpolatedAlpha) {
     b[1] = 0;
     // 3-bit indices, 16 of them: rows 0-1 are 0, rows 2-3 are 1 (bits from 24 on).
     uint64_t bits = 0;
-    for (int i = 8; i < 16; ++i) bits |= uint64_t(1) << (3 * i);
-    for (int i = 0; i < 6; ++i) b[2 + i] = uint8_t(bits >> (8 * i));
+    for (int i = 8; i < 16; ++i)
+        bits |= uint64_t(1) << (3 * i);
+    for (int i = 0; i < 6; ++i)
+        b[2 + i] = uint8_t(bits >> (8 * i));
     colorBlock(b + 8, 0xffff, 0xffff);
     tex->UnlockRect(0);
     d->SetTexture(0, tex);
@@ -380,7 +393,8 @@ TEST_F(D3d9Scene, Dxt5TextureCarriesInterpolatedAlpha) {
 
 TEST_F(D3d9Scene, RenderTargetTextureIsDrawnIntoThenSampled) {
     IDirect3DTexture9* rt = nullptr;
-    ASSERT_EQ(D3D_OK, d->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr));
+    ASSERT_EQ(D3D_OK, d->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                       &rt, nullptr));
     IDirect3DSurface9* rtSurface = nullptr;
     ASSERT_EQ(D3D_OK, rt->GetSurfaceLevel(0, &rtSurface));
     IDirect3DSurface9* backBuffer = nullptr;
@@ -395,7 +409,7 @@ TEST_F(D3d9Scene, RenderTargetTextureIsDrawnIntoThenSampled) {
     EXPECT_EQ(32u, vp.Height);
     d->SetDepthStencilSurface(nullptr);
     d->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 255, 0), 1.f, 0);
-    drawQuad(0, 0, 16, 16, 0xffff0000);  // top-left quarter red
+    drawQuad(0, 0, 16, 16, 0xffff0000); // top-left quarter red
 
     ASSERT_EQ(D3D_OK, d->SetRenderTarget(0, backBuffer));
     d->SetDepthStencilSurface(depth);
@@ -416,9 +430,10 @@ TEST_F(D3d9Scene, RenderTargetTextureIsDrawnIntoThenSampled) {
 TEST_F(D3d9Scene, MeshFromVertexAndIndexBuffers) {
     IDirect3DVertexBuffer9* vb = nullptr;
     IDirect3DIndexBuffer9* ib = nullptr;
-    ASSERT_EQ(D3D_OK, d->CreateVertexBuffer(8 * sizeof(ColorVertex), D3DUSAGE_WRITEONLY, COLOR_FVF, D3DPOOL_DEFAULT,
-                                            &vb, nullptr));
-    ASSERT_EQ(D3D_OK, d->CreateIndexBuffer(12 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib, nullptr));
+    ASSERT_EQ(D3D_OK, d->CreateVertexBuffer(8 * sizeof(ColorVertex), D3DUSAGE_WRITEONLY, COLOR_FVF,
+                                            D3DPOOL_DEFAULT, &vb, nullptr));
+    ASSERT_EQ(D3D_OK, d->CreateIndexBuffer(12 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib,
+                                           nullptr));
     void* p = nullptr;
     ASSERT_EQ(D3D_OK, vb->Lock(0, 0, &p, 0));
     // Two squares in clip space (identity transforms): left red, right green.
@@ -470,7 +485,9 @@ TEST_F(D3d9Scene, LightingWithoutLightsGivesAmbientTimesMaterial) {
     m.Diffuse = {1, 1, 1, 1};
     m.Ambient = {1, 0.5f, 1, 1};
     d->SetMaterial(&m);
-    ColorVertex q[4] = {{-1, 1, 0.5f, 0xff000000}, {1, 1, 0.5f, 0xff000000}, {-1, -1, 0.5f, 0xff000000},
+    ColorVertex q[4] = {{-1, 1, 0.5f, 0xff000000},
+                        {1, 1, 0.5f, 0xff000000},
+                        {-1, -1, 0.5f, 0xff000000},
                         {1, -1, 0.5f, 0xff000000}};
     ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ColorVertex)));
     EXPECT_PIXEL(t, 32, 32, {64, 64, 255, 255});
@@ -488,13 +505,13 @@ TEST_F(D3d9Scene, DirectionalLightShadesByTheNormal) {
     D3DLIGHT9 l = {};
     l.Type = D3DLIGHT_DIRECTIONAL;
     l.Diffuse = {1, 1, 1, 1};
-    l.Direction = {0, 0, 1};  // into the screen, onto faces looking at the viewer
+    l.Direction = {0, 0, 1}; // into the screen, onto faces looking at the viewer
     d->SetLight(0, &l);
     d->LightEnable(0, TRUE);
     // Left half faces the light; right half is turned 60 degrees away.
     const float c = 0.5f, s = 0.8660254f;
     NormalVertex q[8] = {{-1, 1, 0.5f, 0, 0, -1}, {0, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1},
-                         {0, -1, 0.5f, 0, 0, -1}, {0, 1, 0.5f, s, 0, -c},  {1, 1, 0.5f, s, 0, -c},
+                         {0, -1, 0.5f, 0, 0, -1}, {0, 1, 0.5f, s, 0, -c}, {1, 1, 0.5f, s, 0, -c},
                          {0, -1, 0.5f, s, 0, -c}, {1, -1, 0.5f, s, 0, -c}};
     ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(NormalVertex)));
     ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q + 4, sizeof(NormalVertex)));
@@ -513,7 +530,7 @@ TEST_F(D3d9Scene, PretransformedRhwInterpolatesWithPerspective) {
                          {0, 64, 0.5f, 1.f, 0xffffffff, 0, 1},
                          {64, 64, 0.5f, 0.25f, 0xffffffff, 1, 1}};
     ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)));
-    EXPECT_PIXEL(t, 40, 32, BLACK);  // linear in screen space this would be white
+    EXPECT_PIXEL(t, 40, 32, BLACK); // linear in screen space this would be white
     EXPECT_PIXEL(t, 49, 32, BLACK);
     EXPECT_PIXEL(t, 54, 32, WHITE);
     tex->Release();
@@ -537,8 +554,16 @@ TEST_F(D3d9Scene, TextureStageOperations) {
         {"modulate 2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, {100, 50, 50, 255}},
         {"add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, {228, 164, 232, 255}},
         {"subtract", D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_DIFFUSE, {28, 0, 0, 255}},
-        {"complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, {127, 191, 223, 255}},
-        {"blend by diffuse alpha", D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, {114, 82, 116, 255}},
+        {"complement",
+         D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE | D3DTA_COMPLEMENT,
+         D3DTA_DIFFUSE,
+         {127, 191, 223, 255}},
+        {"blend by diffuse alpha",
+         D3DTOP_BLENDDIFFUSEALPHA,
+         D3DTA_TEXTURE,
+         D3DTA_DIFFUSE,
+         {114, 82, 116, 255}},
         {"disabled: diffuse only", D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE, {100, 100, 200, 255}},
     };
     for (const Case& c : cases) {
@@ -597,12 +622,14 @@ TEST_F(D3d9Scene, FogFromTheVertexSpecularAlpha) {
     d->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(255, 0, 0));
     auto strip = [&](float x0, float x1, BYTE fog) {
         D3DCOLOR s = D3DCOLOR_ARGB(fog, 0, 0, 0);
-        FogVertex v[4] = {{x0, 0, 0.5f, 1, 0xffffffff, s}, {x1, 0, 0.5f, 1, 0xffffffff, s},
-                          {x0, 64, 0.5f, 1, 0xffffffff, s}, {x1, 64, 0.5f, 1, 0xffffffff, s}};
+        FogVertex v[4] = {{x0, 0, 0.5f, 1, 0xffffffff, s},
+                          {x1, 0, 0.5f, 1, 0xffffffff, s},
+                          {x0, 64, 0.5f, 1, 0xffffffff, s},
+                          {x1, 64, 0.5f, 1, 0xffffffff, s}};
         ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(FogVertex)));
     };
-    strip(0, 32, 255);  // no fog
-    strip(32, 64, 0);   // all fog
+    strip(0, 32, 255); // no fog
+    strip(32, 64, 0);  // all fog
     EXPECT_PIXEL(t, 16, 32, WHITE);
     EXPECT_PIXEL(t, 48, 32, RED);
 }
@@ -610,11 +637,12 @@ TEST_F(D3d9Scene, FogFromTheVertexSpecularAlpha) {
 TEST_F(D3d9Scene, SystemTextureUpdatesARenderTarget) {
     // The video path: a picture written into a system-memory texture, then
     // copied into a 320 x 200 render target that is drawn.
-    IDirect3DTexture9* sys = makeTexture(d, 320, 200, [](UINT x, UINT y) { return x < 160 && y < 100 ? 0xffff0000u : 0xff00ff00u; },
-                                         D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+    IDirect3DTexture9* sys = makeTexture(
+        d, 320, 200, [](UINT x, UINT y) { return x < 160 && y < 100 ? 0xffff0000u : 0xff00ff00u; },
+        D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
     IDirect3DTexture9* video = nullptr;
-    ASSERT_EQ(D3D_OK,
-              d->CreateTexture(320, 200, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &video, nullptr));
+    ASSERT_EQ(D3D_OK, d->CreateTexture(320, 200, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                       &video, nullptr));
     ASSERT_NE(nullptr, sys);
     ASSERT_EQ(D3D_OK, d->UpdateTexture(sys, video));
     d->SetTexture(0, video);
@@ -638,7 +666,8 @@ TEST_F(D3d9Scene, MipFilterChoosesTheLevel) {
         ASSERT_EQ(D3D_OK, tex->LockRect(level, &lr, nullptr, 0));
         for (UINT y = 0; y < desc.Height; ++y)
             for (UINT x = 0; x < desc.Width; ++x)
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = colours[level];
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] =
+                    colours[level];
         tex->UnlockRect(level);
     }
     d->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
@@ -674,7 +703,7 @@ TEST_F(D3d9Scene, StencilReplaceThenEqual) {
     d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
     d->SetRenderState(D3DRS_STENCILREF, 1);
     d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-    drawQuad(0, 0, 32, 64, 0xffffffff);  // marks the left half
+    drawQuad(0, 0, 32, 64, 0xffffffff); // marks the left half
     d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xf);
     d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
     d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
@@ -689,11 +718,11 @@ TEST_F(D3d9Scene, VertexFormatsOfTheEngineHaveTheirSizes) {
         UINT size;
     };
     const Case cases[] = {
-        {0x1c4, 32},  // x y z rhw, diffuse, specular, u v
-        {0x1c2, 28},  // x y z, diffuse, specular, u v
-        {0x002, 12},  // x y z
-        {0x152, 36},  // x y z, normal, diffuse, u v
-        {0x112, 32},  // x y z, normal, u v
+        {0x1c4, 32}, // x y z rhw, diffuse, specular, u v
+        {0x1c2, 28}, // x y z, diffuse, specular, u v
+        {0x002, 12}, // x y z
+        {0x152, 36}, // x y z, normal, diffuse, u v
+        {0x112, 32}, // x y z, normal, u v
         {D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE3(2), 12 + 12 + 8 + 8 + 12},
         {D3DFVF_XYZ | D3DFVF_TEX4 | D3DFVF_TEXCOORDSIZE4(0) | D3DFVF_TEXCOORDSIZE1(3), 12 + 16 + 8 + 8 + 4},
     };
@@ -704,7 +733,8 @@ TEST_F(D3d9Scene, VertexFormatsOfTheEngineHaveTheirSizes) {
         EXPECT_EQ(D3DERR_INVALIDCALL, d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices.data(), c.size - 1));
         EXPECT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices.data(), c.size));
         IDirect3DVertexBuffer9* vb = nullptr;
-        EXPECT_EQ(D3DERR_INVALIDCALL, d->CreateVertexBuffer(c.size - 1, 0, c.fvf, D3DPOOL_DEFAULT, &vb, nullptr));
+        EXPECT_EQ(D3DERR_INVALIDCALL,
+                  d->CreateVertexBuffer(c.size - 1, 0, c.fvf, D3DPOOL_DEFAULT, &vb, nullptr));
     }
     EXPECT_EQ(D3DERR_INVALIDCALL, d->SetFVF(D3DFVF_XYZRHW | D3DFVF_NORMAL));
 }
@@ -724,7 +754,7 @@ TEST_F(D3d9Scene, TexelsMeetPixelsWithD3dsHalfPixelRule) {
     EXPECT_PIXEL(t, 11, 10, GREEN, 1);
     EXPECT_PIXEL(t, 12, 10, BLUE, 1);
     EXPECT_PIXEL(t, 13, 10, WHITE, 1);
-    EXPECT_PIXEL(t, 14, 10, BLUE, 1);  // the clear colour
+    EXPECT_PIXEL(t, 14, 10, BLUE, 1); // the clear colour
     EXPECT_PIXEL(t, 10, 11, BLUE, 1);
     tex->Release();
 }

@@ -17,18 +17,22 @@ using namespace d3d9test;
 
 namespace {
 
-size_t liveObjects() { return zoltD3d9TestLiveObjects(); }
+size_t liveObjects() {
+    return zoltD3d9TestLiveObjects();
+}
 
 std::vector<std::string> liveDescriptions() {
     std::vector<std::string> out;
-    zoltD3d9TestLiveObjects([](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); },
-                            &out);
+    zoltD3d9TestLiveObjects(
+        [](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); },
+        &out);
     return out;
 }
 
 IDirect3DVertexBuffer9* makeVertexBuffer(IDirect3DDevice9* d, UINT bytes = 64) {
     IDirect3DVertexBuffer9* vb = nullptr;
-    EXPECT_EQ(D3D_OK, d->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, COLOR_FVF, D3DPOOL_DEFAULT, &vb, nullptr));
+    EXPECT_EQ(D3D_OK,
+              d->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, COLOR_FVF, D3DPOOL_DEFAULT, &vb, nullptr));
     return vb;
 }
 
@@ -63,7 +67,7 @@ TEST(D3d9Rules, SurfacesOfATextureShareItsCount) {
     EXPECT_EQ(2u, desc.Width);
     EXPECT_EQ(D3DRTYPE_SURFACE, level->GetType());
     EXPECT_EQ(D3DRTYPE_TEXTURE, tex->GetType());
-    EXPECT_EQ(1u, tex->Release());  // the surface still holds it
+    EXPECT_EQ(1u, tex->Release()); // the surface still holds it
     EXPECT_EQ(0u, level->Release());
 }
 
@@ -124,7 +128,7 @@ TEST(D3d9Rules, ResetRestoresDefaultStateAndClearsBindings) {
     IDirect3DVertexBuffer9* vb = makeVertexBuffer(d);
     d->SetTexture(3, tex);
     d->SetStreamSource(0, vb, 0, sizeof(ColorVertex));
-    EXPECT_EQ(0u, vb->Release());  // only the binding holds it now
+    EXPECT_EQ(0u, vb->Release()); // only the binding holds it now
     d->SetRenderState(D3DRS_LIGHTING, FALSE);
     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
@@ -136,7 +140,7 @@ TEST(D3d9Rules, ResetRestoresDefaultStateAndClearsBindings) {
     pp.BackBufferWidth = 32;
     pp.BackBufferHeight = 16;
     ASSERT_EQ(D3D_OK, d->Reset(&pp));
-    EXPECT_EQ(live - 1, liveObjects());  // the vertex buffer went with its binding
+    EXPECT_EQ(live - 1, liveObjects()); // the vertex buffer went with its binding
     DWORD v = 0;
     d->GetRenderState(D3DRS_LIGHTING, &v);
     EXPECT_EQ(TRUE, DWORD(v));
@@ -174,12 +178,24 @@ TEST(D3d9Rules, NewDeviceHasD3dDefaultStates) {
         DWORD value;
     };
     const Case cases[] = {
-        {D3DRS_ZENABLE, D3DZB_TRUE},         {D3DRS_ZWRITEENABLE, TRUE},         {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
-        {D3DRS_LIGHTING, TRUE},              {D3DRS_AMBIENT, 0},                 {D3DRS_SRCBLEND, D3DBLEND_ONE},
-        {D3DRS_DESTBLEND, D3DBLEND_ZERO},    {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},   {D3DRS_ALPHAREF, 0},
-        {D3DRS_CULLMODE, D3DCULL_CCW},       {D3DRS_FOGENABLE, FALSE},           {D3DRS_FOGTABLEMODE, D3DFOG_NONE},
-        {D3DRS_COLORWRITEENABLE, 0xf},       {D3DRS_STENCILFUNC, D3DCMP_ALWAYS}, {D3DRS_STENCILMASK, 0xffffffff},
-        {D3DRS_FILLMODE, D3DFILL_SOLID},     {D3DRS_COLORVERTEX, TRUE},          {D3DRS_ALPHABLENDENABLE, FALSE},
+        {D3DRS_ZENABLE, D3DZB_TRUE},
+        {D3DRS_ZWRITEENABLE, TRUE},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_LIGHTING, TRUE},
+        {D3DRS_AMBIENT, 0},
+        {D3DRS_SRCBLEND, D3DBLEND_ONE},
+        {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+        {D3DRS_ALPHAREF, 0},
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_FOGENABLE, FALSE},
+        {D3DRS_FOGTABLEMODE, D3DFOG_NONE},
+        {D3DRS_COLORWRITEENABLE, 0xf},
+        {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+        {D3DRS_STENCILMASK, 0xffffffff},
+        {D3DRS_FILLMODE, D3DFILL_SOLID},
+        {D3DRS_COLORVERTEX, TRUE},
+        {D3DRS_ALPHABLENDENABLE, FALSE},
         {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
     };
     for (const Case& c : cases) {
@@ -255,8 +271,10 @@ TEST(D3d9Rules, ImmediateDrawsUnbindStreamZeroAndIndices) {
         d->GetIndices(&i);
         *stream = s != nullptr;
         *indices = i != nullptr;
-        if (s) s->Release();
-        if (i) i->Release();
+        if (s)
+            s->Release();
+        if (i)
+            i->Release();
     };
     bool s, i;
     d->SetStreamSource(0, vb, 0, sizeof(ColorVertex));
@@ -273,8 +291,8 @@ TEST(D3d9Rules, ImmediateDrawsUnbindStreamZeroAndIndices) {
     EXPECT_FALSE(i);
     // An index outside the vertices given is refused before anything is read.
     const uint16_t bad[3] = {0, 1, 3};
-    EXPECT_EQ(D3DERR_INVALIDCALL,
-              d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, bad, D3DFMT_INDEX16, tri, sizeof(ColorVertex)));
+    EXPECT_EQ(D3DERR_INVALIDCALL, d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, bad, D3DFMT_INDEX16,
+                                                            tri, sizeof(ColorVertex)));
     d->EndScene();
     EXPECT_EQ(D3DERR_INVALIDCALL, d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(ColorVertex)));
     vb->Release();
@@ -288,7 +306,7 @@ TEST(D3d9Rules, RenderTargetZeroCannotBeEmptied) {
     EXPECT_EQ(D3D_OK, t.device->SetRenderTarget(1, nullptr));
     IDirect3DSurface9* ds = nullptr;
     t.device->GetDepthStencilSurface(&ds);
-    EXPECT_EQ(D3DERR_INVALIDCALL, t.device->SetRenderTarget(0, ds));  // not a colour surface
+    EXPECT_EQ(D3DERR_INVALIDCALL, t.device->SetRenderTarget(0, ds)); // not a colour surface
     ds->Release();
 }
 
@@ -315,12 +333,12 @@ TEST(D3d9Rules, UpdateTextureNeedsSystemMemorySourceOfTheSameShape) {
     TestDevice t;
     ASSERT_TRUE(t.ok());
     IDirect3DDevice9* d = t.device;
-    IDirect3DTexture9* sys = makeTexture(d, 8, 8, [](UINT, UINT) { return 0xff00ff00u; }, D3DFMT_A8R8G8B8,
-                                         D3DPOOL_SYSTEMMEM);
-    IDirect3DTexture9* sysOther = makeTexture(d, 8, 8, [](UINT, UINT) { return 0u; }, D3DFMT_X8R8G8B8,
-                                              D3DPOOL_SYSTEMMEM);
-    IDirect3DTexture9* sysSmall = makeTexture(d, 4, 4, [](UINT, UINT) { return 0u; }, D3DFMT_A8R8G8B8,
-                                              D3DPOOL_SYSTEMMEM);
+    IDirect3DTexture9* sys = makeTexture(
+        d, 8, 8, [](UINT, UINT) { return 0xff00ff00u; }, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+    IDirect3DTexture9* sysOther = makeTexture(
+        d, 8, 8, [](UINT, UINT) { return 0u; }, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM);
+    IDirect3DTexture9* sysSmall = makeTexture(
+        d, 4, 4, [](UINT, UINT) { return 0u; }, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
     IDirect3DTexture9 *dst = nullptr, *dst2 = nullptr;
     ASSERT_EQ(D3D_OK, d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dst, nullptr));
     ASSERT_EQ(D3D_OK, d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dst2, nullptr));
@@ -330,8 +348,8 @@ TEST(D3d9Rules, UpdateTextureNeedsSystemMemorySourceOfTheSameShape) {
     EXPECT_EQ(D3DERR_INVALIDCALL, d->UpdateTexture(dst2, dst));
     EXPECT_EQ(D3DERR_INVALIDCALL, d->UpdateTexture(dst, sys));
     D3DLOCKED_RECT lr;
-    EXPECT_EQ(D3DERR_INVALIDCALL, dst->LockRect(0, &lr, nullptr, 0));  // default pool: not lockable
-    EXPECT_EQ(D3DERR_INVALIDCALL, d->SetTexture(0, sys));              // system memory cannot be sampled
+    EXPECT_EQ(D3DERR_INVALIDCALL, dst->LockRect(0, &lr, nullptr, 0)); // default pool: not lockable
+    EXPECT_EQ(D3DERR_INVALIDCALL, d->SetTexture(0, sys));             // system memory cannot be sampled
     ASSERT_EQ(D3D_OK, d->UpdateTexture(sys, dst));
     // The copy is what the stage samples.
     d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.f, 0);
@@ -345,7 +363,8 @@ TEST(D3d9Rules, UpdateTextureNeedsSystemMemorySourceOfTheSameShape) {
     d->EndScene();
     EXPECT_PIXEL(t, 32, 32, {0, 255, 0, 255});
     d->SetTexture(0, nullptr);
-    for (IDirect3DTexture9* x : {sys, sysOther, sysSmall, dst, dst2}) x->Release();
+    for (IDirect3DTexture9* x : {sys, sysOther, sysSmall, dst, dst2})
+        x->Release();
 }
 
 TEST(D3d9Rules, LockRectHandsOutPaddedPitchAndChecksRectangles) {
@@ -388,17 +407,22 @@ TEST(D3d9Rules, BadCreationArgumentsAreRefused) {
     IDirect3DTexture9* tex = nullptr;
     IDirect3DVertexBuffer9* vb = nullptr;
     IDirect3DIndexBuffer9* ib = nullptr;
-    EXPECT_EQ(D3DERR_INVALIDCALL, t.device->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
-    EXPECT_EQ(D3DERR_INVALIDCALL, t.device->CreateTexture(4, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
-    EXPECT_EQ(D3DERR_INVALIDCALL, t.device->CreateTexture(1u << 20, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex,
-                                                          nullptr));
     EXPECT_EQ(D3DERR_INVALIDCALL,
-              t.device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
-    EXPECT_EQ(D3DERR_INVALIDCALL, t.device->CreateTexture(4, 4, 1, 0, D3DFORMAT(12345), D3DPOOL_MANAGED, &tex, nullptr));
+              t.device->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              t.device->CreateTexture(4, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              t.device->CreateTexture(1u << 20, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL, t.device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                                          D3DPOOL_MANAGED, &tex, nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              t.device->CreateTexture(4, 4, 1, 0, D3DFORMAT(12345), D3DPOOL_MANAGED, &tex, nullptr));
     EXPECT_EQ(nullptr, tex);
     EXPECT_EQ(D3DERR_INVALIDCALL, t.device->CreateVertexBuffer(0, 0, 0, D3DPOOL_DEFAULT, &vb, nullptr));
-    EXPECT_EQ(D3DERR_INVALIDCALL, t.device->CreateIndexBuffer(0, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib, nullptr));
-    EXPECT_EQ(D3DERR_INVALIDCALL, t.device->CreateIndexBuffer(8, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &ib, nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              t.device->CreateIndexBuffer(0, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib, nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              t.device->CreateIndexBuffer(8, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &ib, nullptr));
     vb = makeVertexBuffer(t.device, 64);
     void* p;
     EXPECT_EQ(D3DERR_INVALIDCALL, vb->Lock(60, 8, &p, 0));
@@ -446,7 +470,8 @@ TEST(D3d9Rules, AdapterSwitchesLimitCapsFormatsAndModes) {
     ASSERT_EQ(D3D_OK, d3d->GetAdapterDisplayMode(0, &got));
     EXPECT_EQ(800u, got.Width);
     EXPECT_EQ(D3DFMT_R5G6B5, got.Format);
-    EXPECT_EQ(D3D_OK, d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1));
+    EXPECT_EQ(D3D_OK,
+              d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1));
     EXPECT_EQ(D3DERR_NOTAVAILABLE,
               d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT5));
     EXPECT_EQ(1u, d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8));
@@ -457,17 +482,19 @@ TEST(D3d9Rules, AdapterSwitchesLimitCapsFormatsAndModes) {
     pp.FullScreen_RefreshRateInHz = 85;
     HWND someWindow = reinterpret_cast<HWND>(uintptr_t(0x1234));
     IDirect3DDevice9* device = nullptr;
-    EXPECT_EQ(D3DERR_INVALIDCALL,
-              d3d->CreateDevice(0, D3DDEVTYPE_HAL, someWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
+    EXPECT_EQ(D3DERR_INVALIDCALL, d3d->CreateDevice(0, D3DDEVTYPE_HAL, someWindow,
+                                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
     EXPECT_EQ(nullptr, device);
     pp.FullScreen_RefreshRateInHz = 60;
-    ASSERT_EQ(D3D_OK,
-              d3d->CreateDevice(0, D3DDEVTYPE_HAL, someWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
+    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, someWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                        &pp, &device));
     ASSERT_EQ(D3D_OK, device->GetDeviceCaps(&caps));
     EXPECT_EQ(0x7fu, caps.StencilCaps);
     IDirect3DTexture9* tex = nullptr;
-    EXPECT_EQ(D3DERR_INVALIDCALL, device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &tex, nullptr));
-    EXPECT_EQ(D3DERR_INVALIDCALL, device->CreateTexture(512, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &tex, nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              device->CreateTexture(512, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, nullptr));
     ASSERT_EQ(D3D_OK, device->CreateTexture(256, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, nullptr));
     tex->Release();
     device->Release();
@@ -487,7 +514,8 @@ TEST(D3d9Rules, EventQueryAnswersBusyThenDone) {
     BYTE done = 0;
     int busy = 0;
     HRESULT hr;
-    while ((hr = q->GetData(&done, 1, D3DGETDATA_FLUSH)) == S_FALSE && busy < 1000) ++busy;
+    while ((hr = q->GetData(&done, 1, D3DGETDATA_FLUSH)) == S_FALSE && busy < 1000)
+        ++busy;
     EXPECT_EQ(S_OK, hr);
     EXPECT_EQ(3, busy);
     EXPECT_EQ(1, done);
@@ -517,7 +545,8 @@ TEST(D3d9Rules, LiveObjectsAreListed) {
 TEST(D3d9Rules, CursorAndDialogModeFollowThePlatformsConditions) {
     TestDevice t;
     ASSERT_TRUE(t.ok());
-    IDirect3DTexture9* wrong = makeTexture(t.device, 32, 32, [](UINT, UINT) { return 0xffffffffu; }, D3DFMT_X8R8G8B8);
+    IDirect3DTexture9* wrong = makeTexture(
+        t.device, 32, 32, [](UINT, UINT) { return 0xffffffffu; }, D3DFMT_X8R8G8B8);
     IDirect3DTexture9* odd = makeTexture(t.device, 24, 24, [](UINT, UINT) { return 0xffffffffu; });
     IDirect3DTexture9* good = makeTexture(t.device, 32, 32, [](UINT, UINT) { return 0xffffffffu; });
     IDirect3DSurface9 *sw, *so, *sg;
@@ -530,15 +559,18 @@ TEST(D3d9Rules, CursorAndDialogModeFollowThePlatformsConditions) {
     EXPECT_EQ(FALSE, t.device->ShowCursor(TRUE));
     EXPECT_EQ(TRUE, t.device->ShowCursor(FALSE));
     t.device->SetCursorPosition(10, 10, D3DCURSOR_IMMEDIATE_UPDATE);
-    for (IDirect3DSurface9* s : {sw, so, sg}) s->Release();
-    for (IDirect3DTexture9* x : {wrong, odd, good}) x->Release();
+    for (IDirect3DSurface9* s : {sw, so, sg})
+        s->Release();
+    for (IDirect3DTexture9* x : {wrong, odd, good})
+        x->Release();
     EXPECT_EQ(D3D_OK, t.device->SetDialogBoxMode(TRUE));
 
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS pp = windowedParameters(32, 32);
     pp.Flags = 0;
     IDirect3DDevice9* plain = nullptr;
-    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &plain));
+    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                        &plain));
     EXPECT_EQ(D3DERR_INVALIDCALL, plain->SetDialogBoxMode(TRUE));
     IDirect3DSurface9* bb = nullptr;
     plain->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
@@ -596,8 +628,8 @@ TEST(D3d9Rules, CaptureWritesTheBackBufferAsPng) {
     ASSERT_NE(nullptr, px);
     EXPECT_EQ(16, w);
     EXPECT_EQ(8, h);
-    EXPECT_EQ(250, px[0]);                   // top-left: red
-    EXPECT_EQ(10, px[(7 * 16 + 15) * 4]);    // bottom-right: the clear colour
+    EXPECT_EQ(250, px[0]);                // top-left: red
+    EXPECT_EQ(10, px[(7 * 16 + 15) * 4]); // bottom-right: the clear colour
     EXPECT_EQ(30, px[(7 * 16 + 15) * 4 + 2]);
     stbi_image_free(px);
 }
@@ -632,7 +664,8 @@ TEST(D3d9Rules, FullScreenDeviceIsLostWhileItsWindowIsInTheBackground) {
     pp.Windowed = FALSE;
     pp.hDeviceWindow = hwnd;
     IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
+    ASSERT_EQ(D3D_OK,
+              d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
     auto windowEvent = [&](Uint8 what) {
         SDL_Event e = {};
         e.type = SDL_WINDOWEVENT;
@@ -643,7 +676,8 @@ TEST(D3d9Rules, FullScreenDeviceIsLostWhileItsWindowIsInTheBackground) {
     EXPECT_EQ(D3D_OK, device->TestCooperativeLevel());
     windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     EXPECT_EQ(D3DERR_DEVICELOST, device->Present(nullptr, nullptr, nullptr, nullptr));
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(D3DERR_DEVICELOST, device->TestCooperativeLevel());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(D3DERR_DEVICELOST, device->TestCooperativeLevel());
     windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     EXPECT_EQ(D3DERR_DEVICENOTRESET, device->TestCooperativeLevel());
     EXPECT_EQ(D3D_OK, device->Reset(&pp));
@@ -673,7 +707,8 @@ TEST(D3d9Rules, SixteenBitBackBufferReadsBackInItsLayout) {
     D3DPRESENT_PARAMETERS pp = windowedParameters(16, 16);
     pp.BackBufferFormat = D3DFMT_R5G6B5;
     IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
+    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                        &device));
     ASSERT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 255), 1.f, 0));
     IDirect3DSurface9* bb = nullptr;
     ASSERT_EQ(D3D_OK, device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb));
@@ -691,7 +726,8 @@ TEST(D3d9Rules, HeldBackBufferKeepsTheDeviceAlive) {
     ASSERT_NE(nullptr, d3d);
     D3DPRESENT_PARAMETERS pp = windowedParameters(16, 16);
     IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
+    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                        &device));
     IDirect3DSurface9* bb = nullptr;
     ASSERT_EQ(D3D_OK, device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb));
     EXPECT_EQ(0u, device->Release());

@@ -17,13 +17,13 @@
 #include "TestSupport.h"
 #include "core/Config.h"
 #include "core/Log.h"
+#include "frontend/GameKeys.h"
 #include "graphics/Dx9Driver.h"
 #include "shell/Camera.h"
+#include "shell/CameraController1stPerson.h"
 #include "shell/InputInterface.h"
 #include "shell/MouseControl.h"
 #include "shell/WinMain.h"
-#include "frontend/GameKeys.h"
-#include "shell/CameraController1stPerson.h"
 #include "world/Player.h"
 #include "zolt_platform/d3d9_testing.h"
 #include "zolt_platform/dinput_testing.h"
@@ -173,12 +173,14 @@ void runWholeStartUpAndLoop() {
     EXPECT_TRUE(globalConfig->quit);
     EXPECT_GE(globalConfig->frameCount, 1);
 
-    const std::vector<std::string> lines = logLinesAfterFirst(
-        testsupport::readFile(std::filesystem::current_path().string() + "/zolt_log.txt"));
+    const std::vector<std::string> lines =
+        logLinesAfterFirst(testsupport::readFile(std::filesystem::current_path().string() + "/zolt_log.txt"));
     const std::vector<std::string> wanted = {
         "WARNING: InStream::getSymbol - reading past buffer. returning empty string",
-        "Creating hardware vertex processing device", "Installed effectmanager 'DX9 Fixed-Function'",
-        "ViewMouseMode::calculateMouseMovementConfiguration()", "MouseControl::pushMode - pushing VIEW",
+        "Creating hardware vertex processing device",
+        "Installed effectmanager 'DX9 Fixed-Function'",
+        "ViewMouseMode::calculateMouseMovementConfiguration()",
+        "MouseControl::pushMode - pushing VIEW",
         "empty stack, activating new mode"};
     auto at = lines.begin();
     for (const std::string& w : wanted) {
@@ -205,8 +207,8 @@ TEST_F(StartUp, EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun) {
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         if (!freopen(programDir.file("out.txt").c_str(), "w", stdout))
             _exit(101);
-        execl(copy.c_str(), copy.c_str(), "--gtest_filter=StartUp.EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun",
-              (char*)nullptr);
+        execl(copy.c_str(), copy.c_str(),
+              "--gtest_filter=StartUp.EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun", (char*)nullptr);
         _exit(102);
     }
     int status = 0;

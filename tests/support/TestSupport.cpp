@@ -11,7 +11,8 @@ namespace testsupport {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zolt_test_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
@@ -20,7 +21,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string& name) const {
+    return path_ + "/" + name;
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -35,7 +38,11 @@ bool writeFile(const std::string& path, const std::string& bytes) {
     return (bool)out;
 }
 
-std::string binaryDir() { return ZOLT_BINARY_DIR; }
-std::string sourceDir() { return ZOLT_SOURCE_DIR; }
+std::string binaryDir() {
+    return ZOLT_BINARY_DIR;
+}
+std::string sourceDir() {
+    return ZOLT_SOURCE_DIR;
+}
 
 } // namespace testsupport

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <stdexcept>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,8 +61,8 @@ std::vector<Element> elementsOf(const std::string& xml) {
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tag); it != std::sregex_iterator(); ++it) {
         Element e{(*it)[1], {}};
         std::string attrs = (*it)[2];
-        for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute); a != std::sregex_iterator();
-             ++a)
+        for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute);
+             a != std::sregex_iterator(); ++a)
             e.attr[(*a)[1]] = (*a)[2];
         out.push_back(e);
     }
@@ -168,7 +168,7 @@ TEST_F(FrontEndAssets, FullScreenCutsceneFileIsTheVideoTextureOverTheWholeLayout
 }
 
 TEST_F(FrontEndAssets, ScreensCarryTheNamesTheFrontEndLooksUpAndLieOnTheLayout) {
-    const char* screens[] = {"mainscreen.xml", "converse.xml",   "mapscreen.xml", "cutScreen.xml",
+    const char* screens[] = {"mainscreen.xml",   "converse.xml", "mapscreen.xml", "cutScreen.xml",
                              "cutScreenWin.xml", "panelinv.xml", "panelstat.xml", "panelrune.xml"};
     std::map<std::string, std::vector<Element>> all;
     for (const char* screen : screens) {

@@ -69,12 +69,9 @@ TEST_F(WorldFixture, DemoModuleLoadsEveryMaterialLevelAndWord) {
         const char* description;
         int flags;
         int frames;
-    } expected[] = {{0, "a rough stone wall", 0, 1},
-                    {1, "a wall of red bricks", 0, 1},
-                    {5, "a cobbled floor", 0, 1},
-                    {11, "dark, cold water", 16, 4},
-                    {12, "glowing lava", 32, 3},
-                    {13, "a window", 9, 1}};
+    } expected[] = {{0, "a rough stone wall", 0, 1}, {1, "a wall of red bricks", 0, 1},
+                    {5, "a cobbled floor", 0, 1},    {11, "dark, cold water", 16, 4},
+                    {12, "glowing lava", 32, 3},     {13, "a window", 9, 1}};
     for (const Expected& e : expected) {
         AnimatedTexture* m = world->getMaterial(e.index);
         ASSERT_NE(m, nullptr);

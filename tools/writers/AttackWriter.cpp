@@ -33,7 +33,7 @@ namespace {
 
 // Where each pose points, grip to tip, x right and y down: upright, leaning
 // right by steps, leaning left by steps, then level to the left.
-const int POSE_DIRECTION[ATTACK_POSES][2] = {{0, -10}, {4, -10}, {10, -10}, {10, -4},
+const int POSE_DIRECTION[ATTACK_POSES][2] = {{0, -10},  {4, -10},   {10, -10}, {10, -4},
                                              {-4, -10}, {-10, -10}, {-10, -4}, {-10, 0}};
 
 // The overlay's origin on the 640 x 400 layout; the file's y axis points up.
@@ -86,7 +86,8 @@ Image paintAttackPose(const std::string& weapon, int pose) {
     const float S = ATTACK_IMAGE_SIZE, c = S / 2.0f;
     Image img(ATTACK_IMAGE_SIZE, ATTACK_IMAGE_SIZE, Rgba{0, 0, 0, 0});
     // sqrt is correctly rounded everywhere, so the direction is the same on every machine.
-    const float ax = static_cast<float>(POSE_DIRECTION[pose][0]), ay = static_cast<float>(POSE_DIRECTION[pose][1]);
+    const float ax = static_cast<float>(POSE_DIRECTION[pose][0]),
+                ay = static_cast<float>(POSE_DIRECTION[pose][1]);
     const float len = std::sqrt(ax * ax + ay * ay);
     const float dx = ax / len, dy = ay / len; // towards the tip
     const float nx = -dy, ny = dx;            // across

@@ -12,7 +12,7 @@
 namespace datagen {
 
 struct AttackRow {
-    std::string image; // empty: no image in this row
+    std::string image;                    // empty: no image in this row
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0; // right of and above the overlay's origin
 };
 

@@ -23,7 +23,7 @@ void outlined(Image& img, const Polygon& poly, Rgba fill) {
 // An arrow pointing along (dx, dy) (a unit vector), centred on (cx, cy).
 Polygon arrow(float cx, float cy, float dx, float dy, float len) {
     // In arrow space: u along the direction, v across it.
-    const float shape[][2] = {{1.0f, 0.0f},   {0.1f, 0.62f},   {0.1f, 0.24f}, {-0.9f, 0.24f},
+    const float shape[][2] = {{1.0f, 0.0f},    {0.1f, 0.62f},  {0.1f, 0.24f}, {-0.9f, 0.24f},
                               {-0.9f, -0.24f}, {0.1f, -0.24f}, {0.1f, -0.62f}};
     Polygon p;
     for (const auto& s : shape) {
@@ -92,8 +92,8 @@ Image paintCursor(int index) {
     const float m = CURSOR_SIZE / 2.0f;
     const Rgba gold = rgb(240, 200, 80), white = rgb(245, 240, 228), skin = rgb(236, 196, 150);
     // Walk directions of cursors 1 to 8 (x right, y down); 0 has none.
-    const float dir[9][2] = {{0, 0},    {0, -1}, {0, 1},    {-R2, R2}, {R2, R2},
-                             {-1, 0},  {1, 0},  {-R2, -R2}, {R2, -R2}};
+    const float dir[9][2] = {{0, 0},  {0, -1}, {0, 1},     {-R2, R2}, {R2, R2},
+                             {-1, 0}, {1, 0},  {-R2, -R2}, {R2, -R2}};
     switch (index) {
     case 0:
         crosshair(img, white);
