@@ -1,0 +1,1 @@
+zolt_add_test(frontend_cutscene_damaged_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cutscene_damaged_test.cpp LIBS zolt_game)

@@ -1,0 +1,1 @@
+zolt_add_test(frontend_cutscene_video_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cutscene_video_test.cpp LIBS zolt_game zolt_graphics zolt_test_graphics)
