@@ -13,13 +13,7 @@
 
 namespace {
 
-using playertest::DROP;
-using playertest::expectNear;
-using playertest::FLOOR_STEP;
-using playertest::Rig;
-using playertest::room;
-using playertest::STANDING_GAP;
-using playertest::tileCentre;
+using namespace playertest;
 
 // The wall between tiles 6 and 7 along x and between rows 8 and 9 along z.
 const float WALL_X = 7 * 375.0f;

@@ -16,13 +16,7 @@
 
 namespace {
 
-using playertest::DROP;
-using playertest::expectNear;
-using playertest::FLOOR_STEP;
-using playertest::Rig;
-using playertest::room;
-using playertest::STANDING_GAP;
-using playertest::tileCentre;
+using namespace playertest;
 
 Vector3 look(Player* p) {
     Vector3 d;
