@@ -2,6 +2,7 @@
 // defaults, the lost-device cycle and Reset, simple queries and the cursor.
 #include "Device.h"
 
+#include "winuser.h"
 #include "zolt_platform/sdl_bridge.h"
 
 #include <algorithm>
@@ -120,9 +121,14 @@ HRESULT Device::create(Direct3D* d3d, HWND focus, DWORD flags, D3DPRESENT_PARAME
     }
     d->setDefaultState();
     SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-    if (!pp.Windowed && !own && !zoltIsHeadless()) {
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        d->fullscreenWindow_ = true;
+    if (!pp.Windowed && !own) {
+        // A full-screen device owns its window: the platform shows it and
+        // makes it the foreground window, whose focus the input needs.
+        ShowWindow(hwnd, SW_SHOW);
+        if (!zoltIsHeadless()) {
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            d->fullscreenWindow_ = true;
+        }
     }
     zoltSetCaptureFunction(captureThunk, nullptr);
     *ppIn = pp;

@@ -16,10 +16,7 @@ namespace {
 TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt) {
     testsupport::ProgramRun program;
     program.write("config.cfg", "*fullscreen 1\n*screen_width 640\n*screen_height 480\n*vsync 0\n");
-    // Headless, a full-screen window is never shown, so nothing gives it the
-    // focus the input needs.
-    const int code = program.run("1 window focus-gained\n"
-                                 "4 mouse click left\n" // past the splash
+    const int code = program.run("4 mouse click left\n" // past the splash
                                  "20 capture before.png\n"
                                  "21 window focus-lost\n"
                                  "+300 window focus-gained\n"
@@ -33,14 +30,14 @@ TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt
 
     // Frames stopped at 21: the focus came back 300 passes later with the
     // count still there, and frames 40 and 60 were presented after it.
-    const std::regex regained(R"(\[automation\] pass ([0-9]+) \(after frame 21\): line 5\n)");
+    const std::regex regained(R"(\[automation\] pass ([0-9]+) \(after frame 21\): line 4\n)");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(err, m, regained)) << err;
     EXPECT_GE(std::stoul(m[1].str()), 300u);
-    const size_t lost = err.find("[automation] frame 21: line 4\n");
+    const size_t lost = err.find("[automation] frame 21: line 3\n");
     const size_t back = err.find(m[0].str());
-    const size_t after = err.find("[automation] frame 40: line 7\n");
-    const size_t closed = err.find("[automation] frame 60: line 8\n");
+    const size_t after = err.find("[automation] frame 40: line 6\n");
+    const size_t closed = err.find("[automation] frame 60: line 7\n");
     ASSERT_NE(lost, std::string::npos) << err;
     ASSERT_NE(after, std::string::npos) << err;
     ASSERT_NE(closed, std::string::npos) << err;

@@ -5,7 +5,9 @@
 #include "D3d9TestDevice.h"
 #include "TestSupport.h"
 
+#include "winuser.h"
 #include "zolt_platform/sdl_bridge.h"
+#include "zolt_platform/win_testing.h"
 
 #include <SDL.h>
 #include <stb/stb_image.h>
@@ -231,6 +233,44 @@ TEST(D3d9Rules, FullScreenDeviceIsLostWhileItsWindowIsInTheBackground) {
     zoltUnregisterSdlWindow(hwnd);
     SDL_DestroyWindow(window);
     d3d->Release();
+}
+
+namespace {
+UINT activations = 0;
+LRESULT CALLBACK countingProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_ACTIVATE && LOWORD(w) != WA_INACTIVE)
+        ++activations;
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+} // namespace
+
+// As on the platform, a full-screen device owns its window: a hidden window
+// is shown and becomes the foreground window, so that input reaches it.
+TEST(D3d9Rules, FullScreenDeviceShowsAndActivatesItsHiddenWindow) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = countingProc;
+    wc.lpszClassName = "full screen test";
+    ASSERT_NE(0, RegisterClassA(&wc));
+    HWND hwnd = CreateWindowExA(0, "full screen test", "full", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, hwnd);
+    ASSERT_FALSE(zoltWindowState(hwnd).visible);
+    activations = 0;
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(nullptr, d3d);
+    D3DPRESENT_PARAMETERS pp = windowedParameters(640, 480);
+    pp.Windowed = FALSE;
+    pp.hDeviceWindow = hwnd;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(D3D_OK,
+              d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
+    EXPECT_TRUE(zoltWindowState(hwnd).visible);
+    EXPECT_EQ(hwnd, zoltForegroundHwnd());
+    EXPECT_EQ(1u, activations);
+    EXPECT_EQ(D3D_OK, device->TestCooperativeLevel());
+    device->Release();
+    d3d->Release();
+    DestroyWindow(hwnd);
 }
 
 TEST(D3d9Rules, WindowedDeviceIgnoresFocusChanges) {
