@@ -16,34 +16,42 @@ namespace {
 TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt) {
     testsupport::ProgramRun program;
     program.write("config.cfg", "*fullscreen 1\n*screen_width 640\n*screen_height 480\n*vsync 0\n");
+    // Each line after the first waits for the one before: the player falls
+    // the last bit onto the floor at start by the clock, so the view before
+    // is taken once he stands, and a device that never came back still
+    // reaches the capture and the end.
     const int code = program.run("4 mouse click left\n" // past the splash
-                                 "20 capture before.png\n"
-                                 "21 window focus-lost\n"
+                                 "+600ms capture before.png\n"
+                                 "+1 window focus-lost\n"
                                  "+300 window focus-gained\n"
-                                 // Passes without frames come fast: this ends a
-                                 // run whose device never comes back.
-                                 "+100000 close\n"
-                                 "40 capture after.png\n"
-                                 "60 close\n");
+                                 "+400ms capture after.png\n"
+                                 "+100ms close\n");
     const std::string& err = program.err();
     ASSERT_EQ(code, 0) << err;
 
-    // Frames stopped at 21: the focus came back 300 passes later with the
-    // count still there, and frames 40 and 60 were presented after it.
-    const std::regex regained(R"(\[automation\] pass ([0-9]+) \(after frame 21\): line 4\n)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(err, m, regained)) << err;
-    EXPECT_GE(std::stoul(m[1].str()), 300u);
-    const size_t lost = err.find("[automation] frame 21: line 3\n");
-    const size_t back = err.find(m[0].str());
-    const size_t after = err.find("[automation] frame 40: line 6\n");
-    const size_t closed = err.find("[automation] frame 60: line 7\n");
-    ASSERT_NE(lost, std::string::npos) << err;
-    ASSERT_NE(after, std::string::npos) << err;
-    ASSERT_NE(closed, std::string::npos) << err;
-    EXPECT_LT(lost, back);
-    EXPECT_LT(back, after);
-    EXPECT_LT(after, closed);
+    // Frames stopped with the focus: it came back 300 passes later with the
+    // frame count where it was, and frames were presented again after it.
+    auto noted = [&](int line, unsigned long long& pass, unsigned long long& frame) {
+        const std::regex note("\\[automation\\] pass ([0-9]+) \\(after frame ([0-9]+)\\): line " +
+                              std::to_string(line) + "\n");
+        std::smatch m;
+        if (!std::regex_search(err, m, note))
+            return false;
+        pass = std::stoull(m[1].str());
+        frame = std::stoull(m[2].str());
+        return true;
+    };
+    unsigned long long lostPass = 0, lostFrame = 0, backPass = 0, backFrame = 0, afterPass = 0,
+                       afterFrame = 0;
+    unsigned long long closePass = 0, closeFrame = 0;
+    ASSERT_TRUE(noted(3, lostPass, lostFrame)) << err;
+    ASSERT_TRUE(noted(4, backPass, backFrame)) << err;
+    ASSERT_TRUE(noted(5, afterPass, afterFrame)) << err;
+    ASSERT_TRUE(noted(6, closePass, closeFrame)) << err;
+    EXPECT_GE(backPass - lostPass, 300u);
+    EXPECT_EQ(backFrame, lostFrame) << "no frame is presented while the focus is away";
+    EXPECT_GT(afterFrame, backFrame) << "frames are presented again after the focus came back";
+    EXPECT_GE(closeFrame, afterFrame);
 
     // The release and restore around the Reset went through: every render
     // target found and made again, nothing failed.
