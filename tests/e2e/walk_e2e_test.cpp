@@ -32,20 +32,23 @@ using testsupport::inOrder;
 TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
     testsupport::ProgramRun program;
     program.write("config.cfg", "*fullscreen 0\n*screen_width 640\n*screen_height 400\n*vsync 0\n");
+    // After the splash each line waits for the one before, and the walk and
+    // the turn last a set time: the player moves by the clock, so a step
+    // counted in frames would be shorter the faster the frames come.
     const int code = program.run("4 mouse click left\n" // ends the splash
-                                 "5 capture start.png\n"
-                                 "10 key down W\n"
-                                 "40 key up W\n"
-                                 "45 capture walked.png\n"
-                                 "50 key press F5\n"
-                                 "55 mouse move 300 0\n"
-                                 "60 capture turned.png\n"
-                                 "70 key press Escape\n"
-                                 "400 close\n");
+                                 "+50ms capture start.png\n"
+                                 "+5 key down W\n"
+                                 "+400ms key up W\n"
+                                 "+50ms capture walked.png\n"
+                                 "+5 key press F5\n"
+                                 "+5 mouse move 300 0\n"
+                                 "+50ms capture turned.png\n"
+                                 "+10 key press Escape\n"
+                                 "+3000ms close\n");
     const std::string& err = program.err();
     ASSERT_EQ(code, 0) << err;
-    EXPECT_NE(err.find("[automation] frame 70: line 9"), std::string::npos) << err;
-    EXPECT_EQ(err.find("[automation] frame 400"), std::string::npos) << "Escape ended the program\n" << err;
+    EXPECT_NE(err.find("): line 9\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("): line 10\n"), std::string::npos) << "Escape ended the program\n" << err;
 
     const std::vector<std::string> lines = program.log();
     // Start-up through its last step, the application's: the world, the
