@@ -105,24 +105,23 @@ int countLines(const std::vector<std::string>& lines, const std::string& line) {
 
 // A show plays by the clock (the splash 30 frames at 25 a second, the intro
 // 108 at 15) but never more than one of its frames per frame of the program,
-// while the program's frames come as fast as the machine draws them. So the
-// captures inside a show are a few dozen frames in (its first picture has
-// come due, and fewer program frames have passed than the show has), and the
-// game screen is captured long after the splash's 1.2 seconds have surely
-// passed.
+// while the program's frames come as fast as the machine draws them. So
+// after the first capture each line waits for the one before by the clock:
+// the captures inside a show come while it plays, and the game screen is
+// captured after the splash's 1.2 seconds have passed.
 TEST(Cutscenes, SplashPlaysAtStartThenShiftCPlaysTheIntroUntilAClick) {
     GameRun r;
     ASSERT_EQ(0, r.run("2 capture splash_early.png\n"
-                       "25 capture splash_later.png\n"
-                       "900 capture game.png\n"
-                       "902 key down Left Shift\n"
-                       "903 key press C\n"
-                       "904 key up Left Shift\n"
-                       "950 capture intro_early.png\n"
-                       "980 capture intro_later.png\n"
-                       "990 mouse click left\n"
-                       "995 capture back.png\n"
-                       "996 close\n"))
+                       "+300ms capture splash_later.png\n"
+                       "+1500ms capture game.png\n"
+                       "+5 key down Left Shift\n"
+                       "+1 key press C\n"
+                       "+1 key up Left Shift\n"
+                       "+300ms capture intro_early.png\n"
+                       "+1500ms capture intro_later.png\n"
+                       "+10 mouse click left\n"
+                       "+100ms capture back.png\n"
+                       "+10 close\n"))
         << r.err();
     const std::vector<std::string> log = r.log();
     // The splash ends by itself before the intro is asked for; the intro is three files.
