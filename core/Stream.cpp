@@ -156,10 +156,9 @@ u8* InStream::readBytes(u32 n) {
 }
 
 std::string InStream::readString() {
-    u32 n = 0;
-    u32 left = remaining();
-    while (n < left && buffer[cursor + n] != 0)
-        ++n;
+    const u32 left = remaining();
+    const void* end = left > 0 ? std::memchr(buffer + cursor, 0, left) : nullptr;
+    const u32 n = end ? static_cast<u32>(static_cast<const u8*>(end) - (buffer + cursor)) : left;
     std::string s;
     if (n > 0)
         s.assign((const char*)buffer + cursor, n);

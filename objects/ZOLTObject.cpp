@@ -114,25 +114,72 @@ void ZOLTObject::trigger(u32 link, bool force) {
 
 static int loadDepth = 0;
 
+namespace {
+
+// The fixed parts of an object record around its texture name.
+const u32 OBJECT_HEAD_BYTES = 16;  // item id .. link id
+const u32 OBJECT_PLACE_BYTES = 16; // tile x .. quality
+
+u16 u16At(const u8* p) {
+    return static_cast<u16>(p[0] | (p[1] << 8));
+}
+
+u32 u32At(const u8* p) {
+    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
+           (static_cast<u32>(p[3]) << 24);
+}
+
+} // namespace
+
 void ZOLTObject::loadFromStream(InStream& stream) {
-    itemId = static_cast<u32>(stream.readInt());
-    reserved0 = stream.readByte();
-    pickable = stream.readBool();
-    container = stream.readBool();
-    owned = stream.readBool();
-    reserved1 = stream.readShort();
-    qualityClass = stream.readByte();
-    describable = stream.readBool();
-    linkId = static_cast<u32>(stream.readInt());
+    // Every object of every level is read at start-up: a fixed part that lies
+    // whole in the buffer is taken apart in place, and only one cut short by
+    // the end of the file goes field by field for the sentinels.
+    if (stream.remaining() >= OBJECT_HEAD_BYTES) {
+        const u8* p = stream.buffer + stream.cursor;
+        itemId = u32At(p);
+        reserved0 = p[4];
+        pickable = p[5] != 0;
+        container = p[6] != 0;
+        owned = p[7] != 0;
+        reserved1 = u16At(p + 8);
+        qualityClass = p[10];
+        describable = p[11] != 0;
+        linkId = u32At(p + 12);
+        stream.cursor += OBJECT_HEAD_BYTES;
+    } else {
+        itemId = static_cast<u32>(stream.readInt());
+        reserved0 = stream.readByte();
+        pickable = stream.readBool();
+        container = stream.readBool();
+        owned = stream.readBool();
+        reserved1 = stream.readShort();
+        qualityClass = stream.readByte();
+        describable = stream.readBool();
+        linkId = static_cast<u32>(stream.readInt());
+    }
     textureName = stream.readString();
-    tileX = static_cast<i16>(stream.readShort());
-    tileY = static_cast<i16>(stream.readShort());
-    subX = static_cast<i16>(stream.readShort());
-    z = static_cast<i16>(stream.readShort());
-    subY = static_cast<i16>(stream.readShort());
-    heading = static_cast<i16>(stream.readShort());
-    quantity = static_cast<i16>(stream.readShort());
-    quality = static_cast<i16>(stream.readShort());
+    if (stream.remaining() >= OBJECT_PLACE_BYTES) {
+        const u8* p = stream.buffer + stream.cursor;
+        tileX = static_cast<i16>(u16At(p));
+        tileY = static_cast<i16>(u16At(p + 2));
+        subX = static_cast<i16>(u16At(p + 4));
+        z = static_cast<i16>(u16At(p + 6));
+        subY = static_cast<i16>(u16At(p + 8));
+        heading = static_cast<i16>(u16At(p + 10));
+        quantity = static_cast<i16>(u16At(p + 12));
+        quality = static_cast<i16>(u16At(p + 14));
+        stream.cursor += OBJECT_PLACE_BYTES;
+    } else {
+        tileX = static_cast<i16>(stream.readShort());
+        tileY = static_cast<i16>(stream.readShort());
+        subX = static_cast<i16>(stream.readShort());
+        z = static_cast<i16>(stream.readShort());
+        subY = static_cast<i16>(stream.readShort());
+        heading = static_cast<i16>(stream.readShort());
+        quantity = static_cast<i16>(stream.readShort());
+        quality = static_cast<i16>(stream.readShort());
+    }
     article = stream.readString();
     name = stream.readString();
     pluralName = stream.readString();

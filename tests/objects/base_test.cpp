@@ -139,6 +139,26 @@ TEST(ObjectBase, TruncatedRecordGivesSentinels) {
     EXPECT_EQ(o.allChildren.count, 0);
 }
 
+TEST(ObjectBase, RecordCutInsideItsPlaceReadsTheShortsThatFit) {
+    const Bytes whole = baseRecord();
+    const size_t placeStart = 16 + std::string("key_gold.tga").size() + 1;
+    const i16 expected[8] = {12, 30, 5, 40, 6, 2, 1, 20};
+    for (size_t kept = 0; kept < 16; ++kept) {
+        SCOPED_TRACE(kept);
+        const std::string cut = whole.data.substr(0, placeStart + kept);
+        InStream s(cut.data(), static_cast<u32>(cut.size()));
+        Plain o;
+        o.loadFromStream(s);
+        EXPECT_EQ(o.linkId, 77u);
+        EXPECT_EQ(o.textureName, "key_gold.tga");
+        const i16 got[8] = {o.tileX, o.tileY, o.subX, o.z, o.subY, o.heading, o.quantity, o.quality};
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_EQ(got[i], 2 * i + 2 <= kept ? expected[i] : -1) << "short " << i;
+        EXPECT_EQ(o.name, "");
+        EXPECT_EQ(o.allChildren.count, 0);
+    }
+}
+
 TEST(ObjectBase, ChildrenWithoutAClassAreLoggedAndSkippedByteByByte) {
     coretest::CapturedLog log;
     Bytes b = baseRecord();
