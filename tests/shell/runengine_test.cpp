@@ -145,6 +145,36 @@ TEST_F(StartUp, FailedInputDriverReturnsWithoutLoopOrShutdownSteps) {
 // runs the test's body, the original checks how it ended.
 constexpr const char* kStartUpChild = "ZOLT_STARTUP_TEST_CHILD";
 
+// Runs one test of this binary in a copy of it beside a windowed 320 x 256
+// config.cfg in programDir, with childMarker set so that the test does the
+// real work there, and expects it to pass.
+void runInCopyOfTheProgram(const testsupport::TempDir& programDir, const char* childMarker,
+                           const std::string& testName, bool noLeakCheck) {
+    namespace fs = std::filesystem;
+    const std::string copy = programDir.file("runengine_test");
+    fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
+    ASSERT_TRUE(testsupport::writeFile(programDir.file("config.cfg"),
+                                       "*fullscreen 0\n*screen_width 320\n*screen_height 256\n*vsync 0\n"));
+    const std::string filter = "--gtest_filter=" + testName;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv(childMarker, "1", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (noLeakCheck)
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        if (!freopen(programDir.file("out.txt").c_str(), "w", stdout))
+            _exit(101);
+        execl(copy.c_str(), copy.c_str(), filter.c_str(), (char*)nullptr);
+        _exit(102);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string out = testsupport::readFile(programDir.file("out.txt"));
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
 void runWholeStartUpAndLoop() {
     makeHiddenMainWindow();
     // Taken once start-up's own messages are drained: the loop runs a few
@@ -194,29 +224,9 @@ TEST_F(StartUp, EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun) {
         runWholeStartUpAndLoop();
         return;
     }
-    namespace fs = std::filesystem;
     testsupport::TempDir programDir;
-    const std::string copy = programDir.file("runengine_test");
-    fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
-    ASSERT_TRUE(testsupport::writeFile(programDir.file("config.cfg"),
-                                       "*fullscreen 0\n*screen_width 320\n*screen_height 256\n*vsync 0\n"));
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv(kStartUpChild, "1", 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        if (!freopen(programDir.file("out.txt").c_str(), "w", stdout))
-            _exit(101);
-        execl(copy.c_str(), copy.c_str(),
-              "--gtest_filter=StartUp.EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun", (char*)nullptr);
-        _exit(102);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const std::string out = testsupport::readFile(programDir.file("out.txt"));
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    runInCopyOfTheProgram(programDir, kStartUpChild,
+                          "StartUp.EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun", true);
     EXPECT_EQ(testsupport::readFile(programDir.file("stickySettings")).size(), 14u) << "shutdown step 1";
 }
 
@@ -270,28 +280,9 @@ TEST_F(StartUp, WinMainsWindowIsHiddenUntilTheDriverSizesAndShowsIt) {
         checkWinMainsWindow();
         return;
     }
-    namespace fs = std::filesystem;
     testsupport::TempDir programDir;
-    const std::string copy = programDir.file("runengine_test");
-    fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
-    ASSERT_TRUE(testsupport::writeFile(programDir.file("config.cfg"),
-                                       "*fullscreen 0\n*screen_width 320\n*screen_height 256\n*vsync 0\n"));
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv(kWinMainChild, "1", 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (!freopen(programDir.file("out.txt").c_str(), "w", stdout))
-            _exit(101);
-        execl(copy.c_str(), copy.c_str(),
-              "--gtest_filter=StartUp.WinMainsWindowIsHiddenUntilTheDriverSizesAndShowsIt", (char*)nullptr);
-        _exit(102);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const std::string out = testsupport::readFile(programDir.file("out.txt"));
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    runInCopyOfTheProgram(programDir, kWinMainChild,
+                          "StartUp.WinMainsWindowIsHiddenUntilTheDriverSizesAndShowsIt", false);
 }
 
 // The loop with a real, windowed graphics driver; the settings are set up
