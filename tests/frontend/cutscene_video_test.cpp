@@ -51,19 +51,7 @@ class CutsceneVideo : public gfxtest::DriverTest {
     // The colours (0xRRGGBB) shown in the top and the bottom half.
     std::pair<u32, u32> halves() {
         EXPECT_TRUE(driver->beginScene());
-        driver->resetState();
-        driver->cullMode = CULL_NONE;
-        driver->zBufferType = ZBUFFER_OFF;
-        driver->samplerStages[0].texture = video;
-        driver->samplerStages[0].filter = FILTER_POINT;
-        driver->dirty = true;
-        driver->clear(Color(0, 255, 0, 255), CLEAR_ALL);
-        const u32 white = 0xFFFFFFFF;
-        ScreenVertex quad[4] = {{0, 0, 0.5f, 1, white, 0, 0, 0},
-                                {320, 0, 0.5f, 1, white, 0, 1, 0},
-                                {0, 200, 0.5f, 1, white, 0, 0, 1},
-                                {320, 200, 0.5f, 1, white, 0, 1, 1}};
-        driver->drawTriangleStrip(quad, 4);
+        testsupport::drawTextureOver(driver, video, 320, 200, Color(0, 255, 0, 255));
         driver->endScene();
         u32 top = testsupport::backBufferPixel(driver, 160, 50);
         u32 bottom = testsupport::backBufferPixel(driver, 160, 150);

@@ -257,19 +257,7 @@ TEST_F(Textures, SystemTextureUpdatesARenderTarget) {
 
     // The target drawn over the whole back buffer shows the picture.
     ASSERT_TRUE(driver->beginScene());
-    driver->resetState();
-    driver->cullMode = CULL_NONE;
-    driver->zBufferType = ZBUFFER_OFF;
-    driver->samplerStages[0].texture = video;
-    driver->samplerStages[0].filter = FILTER_POINT;
-    driver->dirty = true;
-    driver->clear(Color(0, 0, 0, 255), CLEAR_ALL);
-    const u32 white = 0xFFFFFFFF;
-    ScreenVertex quad[4] = {{0, 0, 0.5f, 1, white, 0, 0, 0},
-                            {320, 0, 0.5f, 1, white, 0, 1, 0},
-                            {0, 240, 0.5f, 1, white, 0, 0, 1},
-                            {320, 240, 0.5f, 1, white, 0, 1, 1}};
-    driver->drawTriangleStrip(quad, 4);
+    testsupport::drawTextureOver(driver, video, 320, 240, Color(0, 0, 0, 255));
     driver->endScene();
     u32 shown = testsupport::backBufferPixel(driver, 160, 120);
     ASSERT_NE(shown, testsupport::UNREADABLE_PIXEL) << "the back buffer cannot be locked";

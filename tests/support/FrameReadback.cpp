@@ -57,4 +57,21 @@ bool writePng(const std::string& path, const std::vector<u32>& pixels, int width
 #endif
 }
 
+void drawTextureOver(Dx9Driver* driver, GfxTexture* texture, float width, float height,
+                     const Color& background) {
+    driver->resetState();
+    driver->cullMode = CULL_NONE;
+    driver->zBufferType = ZBUFFER_OFF;
+    driver->samplerStages[0].texture = texture;
+    driver->samplerStages[0].filter = FILTER_POINT;
+    driver->dirty = true;
+    driver->clear(background, CLEAR_ALL);
+    const u32 white = 0xFFFFFFFF;
+    ScreenVertex quad[4] = {{0, 0, 0.5f, 1, white, 0, 0, 0},
+                            {width, 0, 0.5f, 1, white, 0, 1, 0},
+                            {0, height, 0.5f, 1, white, 0, 0, 1},
+                            {width, height, 0.5f, 1, white, 0, 1, 1}};
+    driver->drawTriangleStrip(quad, 4);
+}
+
 } // namespace testsupport

@@ -24,6 +24,12 @@ std::vector<u32> readBackBuffer(Dx9Driver* driver);
 // Back-buffer pixel (x, y) as 0x00RRGGBB, or UNREADABLE_PIXEL.
 u32 backBufferPixel(Dx9Driver* driver, int x, int y);
 
+// Inside a scene: clears to `background` and draws `texture` unfiltered
+// over the back buffer's rectangle (0, 0)-(width, height), as the screens
+// show the video texture.
+void drawTextureOver(Dx9Driver* driver, GfxTexture* texture, float width, float height,
+                     const Color& background);
+
 // Writes 0x00RRGGBB pixels as an RGB PNG file. False when nothing was
 // written (no pixels, no PNG writer in this build, or the file failed).
 bool writePng(const std::string& path, const std::vector<u32>& pixels, int width, int height);
