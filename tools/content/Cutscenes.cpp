@@ -169,8 +169,11 @@ CutsceneFile introDawn() {
                     c.set(x, y, cloud + std::min(15, static_cast<int>((v - 0.55f) * 40.0f)));
             }
         for (int x = 0; x < ANIM_WIDTH; ++x) {
-            const int top = 118 + static_cast<int>(14.0f * std::sin(static_cast<float>(x) * 0.021f) +
-                                                   6.0f * std::sin(static_cast<float>(x) * 0.07f));
+            // broad swells with smaller bumps on them, from noise rather than sine so every
+            // machine draws the same outline
+            const float swell = noise(static_cast<float>(x) / 64.0f, 0.0f, 64, 203);
+            const float bump = noise(static_cast<float>(x) / 20.0f, 0.0f, 64, 204);
+            const int top = 118 + static_cast<int>(28.0f * (swell - 0.5f) + 12.0f * (bump - 0.5f));
             for (int y = top; y < ANIM_HEIGHT; ++y) {
                 const float v = fbm(static_cast<float>(x), static_cast<float>(y), 16, 3, 202);
                 c.set(x, y, hill + std::clamp(static_cast<int>(v * 15.0f) - (y - top) / 12, 0, 15));
