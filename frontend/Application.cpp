@@ -48,15 +48,11 @@ void aimViewModeAtLook() {
         return;
     look.normalize();
     const double H = 1.5707963705062866;
-    const double limit = 1.4207963705062867;
     const double p = std::acos(std::clamp(static_cast<double>(look.y), -1.0, 1.0));
-    double pitch = globalConfig->invertMouse ? H - p : p - H;
-    pitch = std::clamp(pitch, -limit, limit);
+    const double pitch = globalConfig->invertMouse ? H - p : p - H;
     const bool vertical = std::fabs(look.x) < 1e-6f && std::fabs(look.z) < 1e-6f;
     const double yaw = vertical ? 0.0 : std::atan2(static_cast<double>(look.x), -static_cast<double>(look.z));
-    MouseControl::ViewMouseMode* view = MouseControl::ViewMouseMode::instance();
-    view->savedPosition[0] = yaw;
-    view->savedPosition[1] = pitch;
+    MouseControl::ViewMouseMode::instance()->aimAt(yaw, pitch);
 }
 
 } // namespace

@@ -24,19 +24,6 @@
 #include "world/Tile.h"
 #include "world/World.h"
 
-namespace {
-
-// The pointer in back-buffer pixels; (0, 0) without an input driver.
-void mousePosition(float& x, float& y) {
-    double mouse[3] = {0.0, 0.0, 0.0};
-    if (globalInputDriver)
-        globalInputDriver->getMousePosition(mouse);
-    x = static_cast<float>(mouse[0]);
-    y = static_cast<float>(mouse[1]);
-}
-
-} // namespace
-
 void FrontEnd::updateGame() {
     const float now = globalConfig->time;
     if (actionMode == ACTION_COMBAT) {

@@ -53,19 +53,19 @@ int imageByte(XML::Element* e, const char* name) {
     return v.empty() ? 255 : (parseLenientInt(v) & 0xFF);
 }
 
-// Back-buffer pixels in the cursor mouse mode.
-void mousePosition(float* x, float* y) {
-    double position[3] = {0.0, 0.0, 0.0};
-    globalInputDriver->getMousePosition(position);
-    *x = static_cast<float>(position[0]);
-    *y = static_cast<float>(position[1]);
-}
-
 float attributeFloat(XML::Element* e, const char* name) {
     return parseLenientFloat(e->getAttributeValue(name));
 }
 
 } // namespace
+
+void mousePosition(float& x, float& y) {
+    double mouse[3] = {0.0, 0.0, 0.0};
+    if (globalInputDriver)
+        globalInputDriver->getMousePosition(mouse);
+    x = static_cast<float>(mouse[0]);
+    y = static_cast<float>(mouse[1]);
+}
 
 float parseLenientFloat(const std::string& text) {
     const size_t begin = skipSpaceAndSign(text, 0);
@@ -303,7 +303,7 @@ void Gui::render() {
 
 HotZone* Gui::hotZoneUnderMouse() {
     float x, y;
-    mousePosition(&x, &y);
+    mousePosition(x, y);
     for (int i = 0; i < slots.count; ++i)
         if (slots[i].rect.contains(x, y))
             return &slots[i];
@@ -312,7 +312,7 @@ HotZone* Gui::hotZoneUnderMouse() {
 
 std::string Gui::elementNameUnderMouse() {
     float x, y;
-    mousePosition(&x, &y);
+    mousePosition(x, y);
     for (int i = 0; i < regions.count; ++i)
         if (regions[i].rect.contains(x, y))
             return regions[i].name;

@@ -88,5 +88,9 @@ class Gui {
 // Lenient number reading of screen attributes: leading whitespace, an
 // optional sign, then the longest decimal prefix (with fraction and exponent
 // for floats, digits only for integers); 0 without a digit; the rest ignored.
+// The pointer in back-buffer pixels (in the cursor mouse mode); (0, 0)
+// without an input driver.
+void mousePosition(float& x, float& y);
+
 float parseLenientFloat(const std::string& text);
 int parseLenientInt(const std::string& text);

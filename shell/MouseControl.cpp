@@ -1,5 +1,7 @@
 #include "shell/MouseControl.h"
 
+#include <algorithm>
+
 #include "core/Config.h"
 #include "core/Log.h"
 #include "graphics/GfxDriver.h"
@@ -56,6 +58,11 @@ float mouseSpeedFactor() {
 }
 
 // --- view ------------------------------------------------------------------------
+
+void ViewMouseMode::aimAt(double yaw, double pitch) {
+    savedPosition[0] = yaw;
+    savedPosition[1] = std::clamp(pitch, -PITCH_LIMIT, PITCH_LIMIT);
+}
 
 ViewMouseMode* ViewMouseMode::instance() {
     static ViewMouseMode* mode = new ViewMouseMode();

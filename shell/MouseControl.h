@@ -33,6 +33,9 @@ class MouseMode {
 class ViewMouseMode : public MouseMode {
   public:
     static ViewMouseMode* instance();
+    // The stored yaw and pitch the mode resumes from, the pitch kept within
+    // the range the mode allows.
+    void aimAt(double yaw, double pitch);
     MouseModeType getType() override;
     void calculateMouseMovementConfiguration() override;
     void activate() override;
