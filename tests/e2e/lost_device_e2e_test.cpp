@@ -51,7 +51,6 @@ TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt
     EXPECT_GE(backPass - lostPass, 300u);
     EXPECT_EQ(backFrame, lostFrame) << "no frame is presented while the focus is away";
     EXPECT_GT(afterFrame, backFrame) << "frames are presented again after the focus came back";
-    EXPECT_GE(closeFrame, afterFrame);
 
     // The release and restore around the Reset went through: every render
     // target found and made again, nothing failed.

@@ -121,9 +121,11 @@ TEST_F(AutomationWaits, PassesAreCountedFromTheLineBeforeWithoutFrames) {
 TEST_F(AutomationWaits, MillisecondsAreCountedFromTheLineBefore) {
     testing::internal::CaptureStderr();
     ASSERT_TRUE(zoltStartAutomation("+0 key press A\n+150ms key press B\n"));
+    // Taken before the pass that runs A, so the wait measured from here is
+    // never shorter than the one counted from A.
+    const auto start = std::chrono::steady_clock::now();
     pass();
     EXPECT_EQ(keysDown(), (std::vector<SDL_Scancode>{SDL_SCANCODE_A}));
-    const auto start = std::chrono::steady_clock::now();
     while (keysDown().size() < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
         pass();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

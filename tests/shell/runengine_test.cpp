@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogLines.h"
@@ -167,8 +170,18 @@ void runInCopyOfTheProgram(const testsupport::TempDir& programDir, const char* c
         execl(copy.c_str(), copy.c_str(), filter.c_str(), (char*)nullptr);
         _exit(102);
     }
+    // A copy that hangs is ended rather than holding up the whole run.
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << testName << " did not end within 120 s";
+    }
+    ASSERT_EQ(done, pid);
     const std::string out = testsupport::readFile(programDir.file("out.txt"));
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
