@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace datagen {
 
@@ -121,6 +123,21 @@ void Canvas::text(const std::string& s, int x, int y, int scale, int index) {
     }
 }
 
+// One animation: its palette, its speed and `frames` pictures, picture k drawn by draw(canvas, k).
+template <class Draw>
+CutsceneFile animate(std::string name, const PaletteBuilder& palette, int framesPerSecond, int frames,
+                     Draw draw) {
+    CutsceneFile f{std::move(name), {}};
+    f.animation.palette = palette.entries();
+    f.animation.framesPerSecond = framesPerSecond;
+    for (int k = 0; k < frames; ++k) {
+        Canvas c;
+        draw(c, k);
+        f.animation.frames.push_back(c.frame());
+    }
+    return f;
+}
+
 // The title card: a still night-blue field, the name rising into place and
 // brightening from the dark.
 CutsceneFile splash() {
@@ -128,12 +145,8 @@ CutsceneFile splash() {
     const int sky = pal.ramp(rgb(8, 10, 40), rgb(40, 24, 90), 24);
     const int gold = pal.ramp(rgb(40, 30, 10), rgb(255, 214, 90), 16);
     const int line = pal.ramp(rgb(90, 80, 140), rgb(200, 190, 240), 4);
-    CutsceneFile f{"splash.lpf", {}};
-    f.animation.palette = pal.entries();
-    f.animation.framesPerSecond = 25;
     const int frames = 30;
-    for (int k = 0; k < frames; ++k) {
-        Canvas c;
+    return animate("splash.lpf", pal, 25, frames, [&](Canvas& c, int k) {
         c.gradient(0, ANIM_HEIGHT, sky, 24);
         const int shade = std::min(15, k * 16 / 20);
         const int rise = (frames - 1 - k) * 2;
@@ -142,9 +155,7 @@ CutsceneFile splash() {
         c.rect(160 - half, 146, 160 + half, 149, line + std::min(3, k / 6));
         if (k >= 18)
             c.centredText("THE DEEP HALLS", 160, 2, gold + std::min(15, (k - 18) * 2));
-        f.animation.frames.push_back(c.frame());
-    }
-    return f;
+    });
 }
 
 // Dawn over the hills: the sun climbs while clouds drift across.
@@ -154,11 +165,7 @@ CutsceneFile introDawn() {
     const int cloud = pal.ramp(rgb(150, 110, 130), rgb(255, 240, 230), 16);
     const int sun = pal.ramp(rgb(255, 230, 120), rgb(255, 250, 200), 2);
     const int hill = pal.ramp(rgb(20, 50, 20), rgb(80, 140, 60), 16);
-    CutsceneFile f{"intro_dawn.lpf", {}};
-    f.animation.palette = pal.entries();
-    f.animation.framesPerSecond = 15;
-    for (int k = 0; k < 36; ++k) {
-        Canvas c;
+    return animate("intro_dawn.lpf", pal, 15, 36, [&](Canvas& c, int k) {
         c.gradient(0, 130, sky, 32);
         c.disc(220, 150 - k * 2, 22, sun + (k & 1));
         // the clouds: only their brighter parts show over the sky
@@ -179,9 +186,7 @@ CutsceneFile introDawn() {
                 c.set(x, y, hill + std::clamp(static_cast<int>(v * 15.0f) - (y - top) / 12, 0, 15));
             }
         }
-        f.animation.frames.push_back(c.frame());
-    }
-    return f;
+    });
 }
 
 // The gate of the dungeon: a portcullis rises between two flickering torches.
@@ -191,11 +196,7 @@ CutsceneFile introGate() {
     const int dark = pal.ramp(rgb(4, 4, 8), rgb(24, 20, 30), 4);
     const int iron = pal.ramp(rgb(50, 50, 60), rgb(120, 120, 140), 4);
     const int flame = pal.ramp(rgb(200, 60, 10), rgb(255, 240, 120), 12);
-    CutsceneFile f{"intro_gate.lpf", {}};
-    f.animation.palette = pal.entries();
-    f.animation.framesPerSecond = 15;
-    for (int k = 0; k < 36; ++k) {
-        Canvas c;
+    return animate("intro_gate.lpf", pal, 15, 36, [&](Canvas& c, int k) {
         c.texture(0, 0, ANIM_WIDTH, ANIM_HEIGHT, stone, 24, 24, 301);
         c.rect(110, 50, 210, ANIM_HEIGHT, dark);
         c.texture(110, 50, 210, ANIM_HEIGHT, dark, 4, 12, 302);
@@ -217,9 +218,7 @@ CutsceneFile introGate() {
                               flame + std::clamp(static_cast<int>((1.0f - h) * 11.0f * v + 2.0f), 0, 11));
                 }
         }
-        f.animation.frames.push_back(c.frame());
-    }
-    return f;
+    });
 }
 
 // Into the deep: the words climb out of the dark while crystals glimmer.
@@ -228,11 +227,7 @@ CutsceneFile introDeep() {
     const int rock = pal.ramp(rgb(6, 8, 16), rgb(40, 44, 70), 16);
     const int glow = pal.ramp(rgb(60, 40, 120), rgb(200, 170, 255), 8);
     const int letters = pal.ramp(rgb(120, 100, 60), rgb(250, 230, 160), 4);
-    CutsceneFile f{"intro_deep.lpf", {}};
-    f.animation.palette = pal.entries();
-    f.animation.framesPerSecond = 15;
-    for (int k = 0; k < 36; ++k) {
-        Canvas c;
+    return animate("intro_deep.lpf", pal, 15, 36, [&](Canvas& c, int k) {
         c.texture(0, 0, ANIM_WIDTH, ANIM_HEIGHT, rock, 16, 32, 401);
         for (int i = 0; i < 40; ++i) {
             const int x = static_cast<int>(hash3(i, 0, 402) % ANIM_WIDTH);
@@ -243,9 +238,7 @@ CutsceneFile introDeep() {
         const int y = ANIM_HEIGHT - k * 4;
         c.centredText("ENTER", y, 6, letters + 3);
         c.centredText("THE DEEP", y + 54, 6, letters + 2);
-        f.animation.frames.push_back(c.frame());
-    }
-    return f;
+    });
 }
 
 // One still per gravestone: its stone under a sky of its own colour.
@@ -260,11 +253,7 @@ CutsceneFile graves() {
     const int moon = pal.ramp(rgb(240, 240, 220), rgb(240, 240, 220), 1);
     const int carved = pal.ramp(rgb(40, 40, 50), rgb(40, 40, 50), 1);
     const char* names[GRAVE_PICTURES] = {"HILD", "OSWIN", "GRUK"};
-    CutsceneFile f{"graves.lpf", {}};
-    f.animation.palette = pal.entries();
-    f.animation.framesPerSecond = 10;
-    for (int g = 0; g < GRAVE_PICTURES; ++g) {
-        Canvas c;
+    return animate("graves.lpf", pal, 10, GRAVE_PICTURES, [&](Canvas& c, int g) {
         c.gradient(0, 150, skies[g], 16);
         if (g == 1)
             c.disc(250, 40, 16, moon);
@@ -277,9 +266,7 @@ CutsceneFile graves() {
             c.rect(145, 78, 175, 86, carved);
         }
         c.centredText(names[g], 110, 3, carved);
-        f.animation.frames.push_back(c.frame());
-    }
-    return f;
+    });
 }
 
 // The view through a window, one per level: a meadow under a clear sky from
@@ -291,11 +278,7 @@ CutsceneFile windows(int levelCount) {
     const int cave = pal.ramp(rgb(30, 10, 40), rgb(110, 50, 130), 16);
     const int lake = pal.ramp(rgb(120, 40, 150), rgb(230, 150, 250), 16);
     const int frame = pal.ramp(rgb(60, 56, 50), rgb(60, 56, 50), 1);
-    CutsceneFile f{"window.lpf", {}};
-    f.animation.palette = pal.entries();
-    f.animation.framesPerSecond = 10;
-    for (int level = 0; level < levelCount; ++level) {
-        Canvas c;
+    return animate("window.lpf", pal, 10, levelCount, [&](Canvas& c, int level) {
         if (level % 2 == 0) {
             c.gradient(0, 120, sky, 16);
             c.texture(0, 120, ANIM_WIDTH, ANIM_HEIGHT, meadow, 16, 24, 601 + level);
@@ -310,9 +293,7 @@ CutsceneFile windows(int levelCount) {
         c.rect(ANIM_WIDTH - 6, 0, ANIM_WIDTH, ANIM_HEIGHT, frame);
         c.rect(157, 0, 163, ANIM_HEIGHT, frame);
         c.rect(0, 97, ANIM_WIDTH, 103, frame);
-        f.animation.frames.push_back(c.frame());
-    }
-    return f;
+    });
 }
 
 } // namespace
