@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "models/M5LoaderTables.h"
 
 OcTree::~OcTree() {
     destroy();
@@ -59,7 +60,8 @@ bool OcTree::needsSplit() const {
 }
 
 namespace {
-constexpr u64 HEAP_OVERHEAD = 32;
+// Charged as the model reader charges what it builds.
+using m5::HEAP_OVERHEAD;
 u64 listBytes(i32 triangles) {
     return static_cast<u64>(triangles > 0 ? triangles : 0) * 3 * sizeof(u16);
 }

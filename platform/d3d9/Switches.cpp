@@ -1,5 +1,6 @@
 // The test switches, the call hooks behind them and the live-object list.
 #include "Device.h"
+#include "winsys.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,10 @@ double gCallStart = 0.0;
 double gSecondsInCalls = 0.0;
 
 double monotonicSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 } // namespace

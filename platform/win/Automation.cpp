@@ -20,6 +20,7 @@
 // requests for a window message) and "+<n>ms" n milliseconds, both counted
 // from the moment the command on the line before ran (from the start of the
 // script for the first line); such a command runs at the start of a pass.
+#include "winsys.h"
 #include "winuser.h"
 #include "zolt_platform/sdl_bridge.h"
 #include "zolt_platform/win_testing.h"
@@ -129,8 +130,7 @@ int windowEvent(const std::string& name) {
 }
 
 uint32_t nowMs() {
-    using namespace std::chrono;
-    return (uint32_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return timeGetTime();
 }
 
 // Returns an empty string on success, else what is wrong.
