@@ -1,6 +1,5 @@
 #include "content/Cutscenes.h"
 
-#include "content/LevelKit.h"
 #include "content/Paint.h"
 
 #include <algorithm>
@@ -332,18 +331,6 @@ Image paintWindow(int size) {
                 img.set(x, y, rgb(140 + static_cast<int>(v * 30), 180 + static_cast<int>(v * 30), 210));
         }
     return img;
-}
-
-ObjectRecord makeWindow(int tileX, int tileY, int heading, i16 z, u16 material) {
-    ObjectRecord o = named(placed(tileX, tileY, 3, 3, z, heading), "a", "window", "windows");
-    o.itemId = 344; // decorations are 344 + kind
-    o.describable = true;
-    o.textureName = INVISIBLE_TEXTURE;
-    DecoPart p;
-    p.kind = 0;
-    p.materialId = material;
-    o.part = std::move(p);
-    return o;
 }
 
 } // namespace datagen

@@ -6,7 +6,6 @@
 #include "writers/Image.h"
 #include "writers/LpfWriter.h"
 #include "writers/ModuleFolder.h"
-#include "writers/ObjectWriter.h"
 
 #include <string>
 #include <vector>
@@ -33,7 +32,5 @@ void writeCutscenes(ModuleFolder& folder, const std::vector<Cutscene>& shows);
 constexpr i32 WINDOW_MATERIAL_FLAGS = 9;
 // The window material's picture: leaded panes in a stone frame.
 Image paintWindow(int size);
-// A window on the wall in direction `heading` (0 +z, 2 +x, 4 -z, 6 -x) of the tile.
-ObjectRecord makeWindow(int tileX, int tileY, int heading, i16 z, u16 material);
 
 } // namespace datagen

@@ -244,6 +244,13 @@ ObjectRecord makeWallPicture(ObjectRecord at, const std::string& name, const std
     return deco(std::move(at), p, name);
 }
 
+ObjectRecord makeWindow(int tileX, int tileY, int heading, i16 z, u16 material) {
+    DecoPart p;
+    p.kind = 0;
+    p.materialId = material;
+    return deco(placed(tileX, tileY, 3, 3, z, heading), p, "window");
+}
+
 ObjectRecord makeGravestone(ObjectRecord at, const std::string& text1, const std::string& text2,
                             i16 imageIndex) {
     DecoPart p;

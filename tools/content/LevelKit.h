@@ -77,6 +77,9 @@ ObjectRecord makeFurniture(ObjectRecord at, const std::string& name, const std::
 ObjectRecord makeColumn(ObjectRecord at, u16 material);
 ObjectRecord makeBridge(ObjectRecord at, u16 material);
 ObjectRecord makeWallPicture(ObjectRecord at, const std::string& name, const std::string& texture);
+// A window on the wall in direction `heading` (0 +z, 2 +x, 4 -z, 6 -x) of the tile,
+// its panes drawn in `material`.
+ObjectRecord makeWindow(int tileX, int tileY, int heading, i16 z, u16 material);
 ObjectRecord makeGravestone(ObjectRecord at, const std::string& text1, const std::string& text2,
                             i16 imageIndex);
 
