@@ -170,14 +170,17 @@ struct Look {
 Look lookAt(const Place& place, int x, int y) {
     GameRun r(&place);
     Look l;
+    // After the splash each line waits for the one before by the clock: the
+    // player falls the last bit onto the floor at start, and the look's ray
+    // starts from his eye, so the look comes once he stands.
     EXPECT_EQ(0, r.run("3 mouse click left\n"
-                       "4 mouse to " +
+                       "+500ms mouse to " +
                        std::to_string(x) + " " + std::to_string(y) +
                        "\n"
-                       "5 capture before.png\n"
-                       "6 mouse click right\n"
-                       "10 capture after.png\n"
-                       "11 close\n"))
+                       "+30ms capture before.png\n"
+                       "+10ms mouse click right\n"
+                       "+100ms capture after.png\n"
+                       "+10ms close\n"))
         << r.err();
     l.before = r.frame("before.png");
     l.after = r.frame("after.png");

@@ -66,13 +66,13 @@ std::string greatRoomSettings() {
     return s;
 }
 
-// The script, one command every few frames so each is seen by its own
-// updates.
+// The script, each command a set time after the one before (a step of 20 ms
+// per unit of gap): the player walks and falls by the clock, so gaps counted
+// in frames would walk him further the slower the frames come.
 class Script {
   public:
     Script& at(int gap, const std::string& command) {
-        frame_ += gap;
-        text_ += std::to_string(frame_) + " " + command + "\n";
+        text_ += "+" + std::to_string(gap * 20) + "ms " + command + "\n";
         return *this;
     }
     Script& type(const std::string& word) {
@@ -83,7 +83,6 @@ class Script {
     const std::string& text() const { return text_; }
 
   private:
-    int frame_ = 0;
     std::string text_;
 };
 
