@@ -1,6 +1,8 @@
 #include "writers/M5Writer.h"
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace datagen {
 
@@ -66,6 +68,11 @@ enum Token : u8 {
     END = 0,
 };
 
+void writeVec(ByteWriter& w, const Vec3& v) {
+    for (float f : v)
+        w.f32v(f);
+}
+
 class M5Out {
   public:
     void token(Token t) { w.u8v(t); }
@@ -80,10 +87,7 @@ class M5Out {
         w.u8v(0);
     }
     void arrayClose() { w.u8v(0); }
-    void vec(const Vec3& v) {
-        for (float f : v)
-            w.f32v(f);
-    }
+    void vec(const Vec3& v) { writeVec(w, v); }
     void stringValue(Token t, const std::string& s) {
         token(t);
         w.cstring(s);
@@ -110,6 +114,20 @@ i16 count16(size_t n, const char* what) {
     return static_cast<i16>(n);
 }
 
+void writeMaterial(M5Out& o, const M5Material& m);
+
+// A count, then each material under its index token and number.
+void writeMaterials(M5Out& o, Token countToken, Token itemToken, const std::vector<M5Material>& materials,
+                    const char* what) {
+    o.shortValue(countToken, count16(materials.size(), what));
+    for (size_t i = 0; i < materials.size(); ++i) {
+        o.shortValue(itemToken, static_cast<i16>(i));
+        o.w.u8v(OPEN);
+        writeMaterial(o, materials[i]);
+        o.close();
+    }
+}
+
 void writeMaterial(M5Out& o, const M5Material& m) {
     o.stringValue(MATERIAL_NAME, m.name);
     o.stringValue(MATERIAL_CLASS, m.className);
@@ -120,15 +138,8 @@ void writeMaterial(M5Out& o, const M5Material& m) {
     o.floatValue(MATERIAL_TRANSPARENCY, m.transparency);
     if (m.twoSided)
         o.token(TWO_SIDED);
-    if (!m.subMaterials.empty()) {
-        o.shortValue(SUBMATERIAL_COUNT, count16(m.subMaterials.size(), "sub-materials"));
-        for (size_t i = 0; i < m.subMaterials.size(); ++i) {
-            o.shortValue(SUBMATERIAL, static_cast<i16>(i));
-            o.w.u8v(OPEN);
-            writeMaterial(o, m.subMaterials[i]);
-            o.close();
-        }
-    }
+    if (!m.subMaterials.empty())
+        writeMaterials(o, SUBMATERIAL_COUNT, SUBMATERIAL, m.subMaterials, "sub-materials");
     if (m.hasMap) {
         o.open(MAP_DIFFUSE);
         o.stringValue(MAP_NAME, m.name + " map");
@@ -139,9 +150,9 @@ void writeMaterial(M5Out& o, const M5Material& m) {
         o.floatValue(MAP_V_OFFSET, 0.0f);
         o.floatValue(MAP_ANGLE, 0.0f);
         o.token(MAP_TILE_U);
-        o.w.u8v(m.map.tileU ? 1 : 0);
+        o.w.boolean(m.map.tileU);
         o.token(MAP_TILE_V);
-        o.w.u8v(m.map.tileV ? 1 : 0);
+        o.w.boolean(m.map.tileV);
         o.close();
     }
 }
@@ -225,13 +236,7 @@ Bytes encodeM5(const M5Model& model) {
     o.close();
 
     o.open(MATERIAL_LIST);
-    o.shortValue(MATERIAL_COUNT, count16(model.materials.size(), "materials"));
-    for (size_t i = 0; i < model.materials.size(); ++i) {
-        o.shortValue(MATERIAL, static_cast<i16>(i));
-        o.w.u8v(OPEN);
-        writeMaterial(o, model.materials[i]);
-        o.close();
-    }
+    writeMaterials(o, MATERIAL_COUNT, MATERIAL, model.materials, "materials");
     o.close();
 
     for (const M5Object& object : model.objects) {
@@ -285,10 +290,8 @@ Bytes encodeAnm(int frames, int bones, const std::vector<AnmKey>& keys) {
     w.i16v(static_cast<i16>(frames));
     w.i16v(static_cast<i16>(bones));
     for (const AnmKey& k : keys) {
-        for (float f : k.position)
-            w.f32v(f);
-        for (float f : k.rotation)
-            w.f32v(f);
+        writeVec(w, k.position);
+        writeVec(w, k.rotation);
     }
     return w.take();
 }
