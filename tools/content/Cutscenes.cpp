@@ -22,8 +22,8 @@ class PaletteBuilder {
         const int first = next_;
         for (int i = 0; i < n; ++i) {
             const float t = n == 1 ? 0.0f : static_cast<float>(i) / static_cast<float>(n - 1);
-            auto mix = [t](u8 a, u8 b) { return static_cast<u8>(std::lround(a + (b - a) * t)); };
-            entries_[next_++] = {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b)};
+            const Rgba c = mix(from, to, t);
+            entries_[next_++] = {c.r, c.g, c.b};
         }
         return first;
     }
