@@ -1,5 +1,7 @@
 #include "frontend/GameKeys.h"
 
+#include <dinput.h>
+
 #include "core/Config.h"
 #include "frontend/Application.h"
 #include "frontend/FrontEnd.h"
@@ -86,21 +88,21 @@ void onForwardJumpKey(InputEvent* event) {
 void onActionModeKey(InputEvent* event) {
     if (!event->down)
         return;
-    // Left Shift + F2 to F6 (DIK 60 to 64) choose the modes 1 to 5.
+    // Left Shift + F2 to F6 choose the modes 1 to 5.
     const int key = event->code & 0xFF;
-    if (key < 60 || key > 64)
+    if (key < DIK_F2 || key > DIK_F6)
         return;
-    FrontEnd::instance()->toggleActionMode(key - 59);
+    FrontEnd::instance()->toggleActionMode(key - DIK_F2 + 1);
 }
 
 void onDigitKey(InputEvent* event) {
     if (!event->down)
         return;
-    // DIK 2 to 10 are the keys 1 to 9, DIK 11 the key 0.
+    // The scan codes run 1 to 9, then 0.
     const int key = event->code & 0xFF;
-    if (key < 2 || key > 11)
+    if (key < DIK_1 || key > DIK_0)
         return;
-    FrontEnd::instance()->onNumberKey(key == 11 ? 0 : key - 1);
+    FrontEnd::instance()->onNumberKey(key == DIK_0 ? 0 : key - DIK_1 + 1);
 }
 
 void onMapKey(InputEvent* event) {
@@ -188,42 +190,42 @@ void bindGameKeys(KeyBindingTable& table) {
         KeyHandler handler;
     };
     static const Binding BINDINGS[] = {
-        {1, onQuitKey},
-        {63, onGameModeKey},
-        {57, onJumpKey},
-        {36, onJumpKey},
-        {MODIFIER_LSHIFT + 36, onForwardJumpKey},
-        {MODIFIER_LSHIFT + 60, onActionModeKey},
-        {MODIFIER_LSHIFT + 61, onActionModeKey},
-        {MODIFIER_LSHIFT + 62, onActionModeKey},
-        {MODIFIER_LSHIFT + 63, onActionModeKey},
-        {MODIFIER_LSHIFT + 64, onActionModeKey},
-        {11, onDigitKey},
-        {2, onDigitKey},
-        {3, onDigitKey},
-        {4, onDigitKey},
-        {5, onDigitKey},
-        {6, onDigitKey},
-        {7, onDigitKey},
-        {8, onDigitKey},
-        {9, onDigitKey},
-        {10, onDigitKey},
-        {50, onMapKey},
-        {MODIFIER_LSHIFT + 46, onIntroKey},
-        {78, onNextLevelKey},
-        {74, onPreviousLevelKey},
+        {DIK_ESCAPE, onQuitKey},
+        {DIK_F5, onGameModeKey},
+        {DIK_SPACE, onJumpKey},
+        {DIK_J, onJumpKey},
+        {MODIFIER_LSHIFT + DIK_J, onForwardJumpKey},
+        {MODIFIER_LSHIFT + DIK_F2, onActionModeKey},
+        {MODIFIER_LSHIFT + DIK_F3, onActionModeKey},
+        {MODIFIER_LSHIFT + DIK_F4, onActionModeKey},
+        {MODIFIER_LSHIFT + DIK_F5, onActionModeKey},
+        {MODIFIER_LSHIFT + DIK_F6, onActionModeKey},
+        {DIK_0, onDigitKey},
+        {DIK_1, onDigitKey},
+        {DIK_2, onDigitKey},
+        {DIK_3, onDigitKey},
+        {DIK_4, onDigitKey},
+        {DIK_5, onDigitKey},
+        {DIK_6, onDigitKey},
+        {DIK_7, onDigitKey},
+        {DIK_8, onDigitKey},
+        {DIK_9, onDigitKey},
+        {DIK_M, onMapKey},
+        {MODIFIER_LSHIFT + DIK_C, onIntroKey},
+        {DIK_ADD, onNextLevelKey},
+        {DIK_SUBTRACT, onPreviousLevelKey},
         {MOUSE_BUTTON_LEFT, onFirstMouseButton},
         {MOUSE_BUTTON_RIGHT, onSecondMouseButton},
-        {200, onForwardKey},
-        {208, onBackwardKey},
-        {203, onLeftKey},
-        {205, onRightKey},
-        {17, onForwardKey},
-        {31, onBackwardKey},
-        {30, onLeftKey},
-        {32, onRightKey},
-        {16, onKeyQ},
-        {18, onKeyE},
+        {DIK_UP, onForwardKey},
+        {DIK_DOWN, onBackwardKey},
+        {DIK_LEFT, onLeftKey},
+        {DIK_RIGHT, onRightKey},
+        {DIK_W, onForwardKey},
+        {DIK_S, onBackwardKey},
+        {DIK_A, onLeftKey},
+        {DIK_D, onRightKey},
+        {DIK_Q, onKeyQ},
+        {DIK_E, onKeyE},
     };
     for (const Binding& b : BINDINGS)
         table.bind(b.code, b.handler);
