@@ -137,7 +137,7 @@ class FrontEnd {
     // On the last pick: 0 default (talk to a critter, use anything else),
     // 1 talk, 2 pick up, 3 look, 4 nothing, 5 use.
     // kind: one of the ActionKind values.
-    void performAction(int kind);
+    void performAction(ActionKind kind);
     // A second-button press over the 3-D view.
     void actInView();
     // Where the mouse is: onto the inventory or onto a tile's floor; anywhere

@@ -314,7 +314,7 @@ void FrontEnd::pickAlong(float length) {
     World::instance()->pick(pick);
 }
 
-void FrontEnd::performAction(int kind) {
+void FrontEnd::performAction(ActionKind kind) {
     if (!pick.hasHit)
         return;
     const bool objectHit = pick.hitKind == PICK_HIT_OBJECT && pick.hitObject;
@@ -375,7 +375,7 @@ void FrontEnd::actInView() {
     }
     pickAt();
     pressPicked = true;
-    static const int KIND_BY_MODE[6] = {ACT_LOOK, ACT_TALK, ACT_PICKUP, ACT_LOOK, ACT_NOTHING, ACT_USE};
+    static const ActionKind KIND_BY_MODE[6] = {ACT_LOOK, ACT_TALK, ACT_PICKUP, ACT_LOOK, ACT_NOTHING, ACT_USE};
     performAction(KIND_BY_MODE[actionMode >= 0 && actionMode <= 5 ? actionMode : 0]);
 }
 

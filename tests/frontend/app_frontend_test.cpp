@@ -487,25 +487,25 @@ TEST_F(GameScreenActions, LookAtTilesAndRefusals) {
     for (const auto& l : looks) {
         tileHit(l.surface, l.material);
         const int before = fe->messageScroll->lines.count;
-        fe->performAction(3);
+        fe->performAction(ACT_LOOK);
         EXPECT_EQ(fe->messageScroll->lines.count, before + 1);
         EXPECT_EQ(lastLine(), l.line) << l.surface << " " << l.material;
     }
-    fe->performAction(1);
+    fe->performAction(ACT_TALK);
     EXPECT_EQ(lastLine(), " You cannot talk to that!");
 
     ZOLTObject* scenery = ZOLTObject::createByType(8);
     ZOLTObject* key = ZOLTObject::createByType(10);
     objectHit(scenery);
     fe->readiedObject = key;
-    fe->performAction(5);
+    fe->performAction(ACT_USE);
     EXPECT_EQ(lastLine(), " You cannot use that here.");
     EXPECT_EQ(fe->readiedObject, key) << "kept for another try";
 
     const int before = fe->messageScroll->lines.count;
     fe->pick.hasHit = false;
     for (int kind = 0; kind <= 5; ++kind)
-        fe->performAction(kind);
+        fe->performAction(static_cast<ActionKind>(kind));
     EXPECT_EQ(fe->messageScroll->lines.count, before) << "no hit, no action";
 }
 
@@ -516,13 +516,13 @@ TEST_F(GameScreenActions, PickupTakesOnlyPickableObjectsOntoAnEmptyCursor) {
     b->pickable = true;
     objectHit(a);
     a->pickable = false;
-    fe->performAction(2);
+    fe->performAction(ACT_PICKUP);
     EXPECT_EQ(fe->heldObject, nullptr);
     a->pickable = true;
-    fe->performAction(2);
+    fe->performAction(ACT_PICKUP);
     EXPECT_EQ(fe->heldObject, a);
     objectHit(b);
-    fe->performAction(2);
+    fe->performAction(ACT_PICKUP);
     EXPECT_EQ(fe->heldObject, a) << "one object on the cursor";
 }
 

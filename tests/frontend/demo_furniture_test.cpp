@@ -205,7 +205,7 @@ TEST_F(DemoFurniture, LookingAtTheTablePrintsItsDescription) {
     ASSERT_TRUE(fe->pick.hasHit);
     EXPECT_EQ(fe->pick.hitKind, PICK_HIT_OBJECT);
     EXPECT_EQ(fe->pick.hitObject, table);
-    fe->performAction(3);
+    fe->performAction(ACT_LOOK);
     ASSERT_GT(fe->messageScroll->lines.count, 0);
     EXPECT_EQ(fe->messageScroll->lines.back(), " You see a table.");
 }
