@@ -49,7 +49,8 @@ TEST(InStream, LittleEndianValues) {
 
 // One fixture, one row per read: operation, value, cursor after it.
 TEST(InStream, BoundaryTable) {
-    // 'a' 'b' 0 0 'c' followed by nothing: the readString rows of the Part.
+    // 'a' 'b' 0 0 'c' followed by nothing: a string, an empty one, one cut off
+    // by the end, then reads past it.
     InStream s = streamOf(bytesOf({'a', 'b', 0, 0, 'c'}));
     EXPECT_EQ(s.readString(), "ab");
     EXPECT_EQ(s.cursor, 3u);
