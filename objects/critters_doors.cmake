@@ -7,6 +7,4 @@ target_sources(zolt_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LockObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyObject.cpp)
 # Objects make their inventory icons as overlay sprites.
-if(TARGET zolt_overlay)
-  target_link_libraries(zolt_game PUBLIC zolt_overlay)
-endif()
+target_link_libraries(zolt_game PUBLIC zolt_overlay)

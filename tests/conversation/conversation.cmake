@@ -3,6 +3,4 @@ zolt_add_test(conversation_step_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/step_test
 zolt_add_test(conversation_builtins_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/builtins_test.cpp LIBS zolt_game)
 zolt_add_test(conversation_game_host_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_host_test.cpp LIBS zolt_game)
 zolt_add_test(conversation_demo_programs_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo_programs_test.cpp LIBS zolt_game)
-if(TARGET zolt_datamodule)
-  add_dependencies(conversation_demo_programs_test zolt_datamodule)
-endif()
+add_dependencies(conversation_demo_programs_test zolt_datamodule)

@@ -1,4 +1,2 @@
 zolt_add_test(m5_budget_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/m5_budget_test.cpp LIBS zolt_models)
-if(TARGET zolt_datamodule)
-  add_dependencies(m5_budget_test zolt_datamodule)
-endif()
+add_dependencies(m5_budget_test zolt_datamodule)

@@ -1,5 +1,3 @@
 zolt_add_test(objects_demo_module_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo_module_test.cpp
               LIBS zolt_game zolt_graphics)
-if(TARGET zolt_datamodule)
-  add_dependencies(objects_demo_module_test zolt_datamodule)
-endif()
+add_dependencies(objects_demo_module_test zolt_datamodule)

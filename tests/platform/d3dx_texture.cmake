@@ -1,5 +1,3 @@
-# Needs a real device: built once the Direct3D 9 face is part of the build.
-if(TARGET platform_d3d9)
-  zolt_add_test(d3dx_texture_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/d3dx_texture_test.cpp
-                LIBS platform_d3dx platform_d3d9)
-endif()
+# Needs a real device.
+zolt_add_test(d3dx_texture_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/d3dx_texture_test.cpp
+              LIBS platform_d3dx platform_d3d9)

@@ -13,9 +13,7 @@
 #include "world/Map.h"
 #include "world/PickQuery.h"
 
-#ifdef WORLD_TEST_HAVE_PLAYER
 #include "world/Player.h"
-#endif
 
 namespace {
 
@@ -187,7 +185,6 @@ TEST(MapPicking, AMissLeavesTheResetValuesAndObjectsAreAskedAfterTheTiles) {
     EXPECT_EQ(journal, std::vector<std::string>{"a pick"});
 }
 
-#ifdef WORLD_TEST_HAVE_PLAYER
 TEST(MapUpdate, GameModeMarksTheTilesAroundThePlayerAsSeen) {
     Config* config = coretest::makeConfig("/tmp/");
     LevelBuilder level(20, 20);
@@ -205,6 +202,5 @@ TEST(MapUpdate, GameModeMarksTheTilesAroundThePlayerAsSeen) {
             EXPECT_EQ(map->getTile(x, y)->seen, inside || (x == 19 && y == 19)) << x << "," << y;
         }
 }
-#endif
 
 } // namespace

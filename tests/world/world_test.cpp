@@ -13,9 +13,7 @@
 #include "world/Map.h"
 #include "world/World.h"
 
-#ifdef WORLD_TEST_HAVE_PLAYER
 #include "world/Player.h"
-#endif
 
 namespace {
 
@@ -261,27 +259,20 @@ TEST_F(WorldLevels, TeleportsWaitForTheNextUpdate) {
     world->update();
     EXPECT_FALSE(world->teleportPending);
     EXPECT_EQ(world->currentLevel, 0);
-#ifdef WORLD_TEST_HAVE_PLAYER
     EXPECT_EQ(Player::instance()->feet, Vector3(1312.5f, 300.0f, 1687.5f));
-#endif
     // Level 0 keeps the current level.
     world->requestTeleport(0, 2, 2);
     world->update();
     EXPECT_EQ(world->currentLevel, 0);
-#ifdef WORLD_TEST_HAVE_PLAYER
     EXPECT_EQ(Player::instance()->feet, Vector3(937.5f, 50.0f, 937.5f));
-#endif
     // A level that does not exist: nothing moves.
     world->requestTeleport(7, 5, 5);
     world->update();
     EXPECT_EQ(world->currentLevel, 0);
     EXPECT_EQ(log.count("WARNING: request for illegal map nr: 6"), 1u);
-#ifdef WORLD_TEST_HAVE_PLAYER
     EXPECT_EQ(Player::instance()->feet, Vector3(937.5f, 50.0f, 937.5f));
-#endif
 }
 
-#ifdef WORLD_TEST_HAVE_PLAYER
 TEST_F(WorldLevels, DropPlayerOnFloor) {
     world->setLevel(0);
     Player* player = Player::instance();
@@ -301,6 +292,5 @@ TEST_F(WorldLevels, DropPlayerOnFloor) {
         EXPECT_EQ(player->feet, Vector3(c.feet.x, c.y, c.feet.z)) << c.feet.toString();
     }
 }
-#endif
 
 } // namespace

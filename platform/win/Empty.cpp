@@ -1,1 +1,0 @@
-// Keeps the Windows face library valid while it has no components.
