@@ -375,7 +375,8 @@ void FrontEnd::actInView() {
     }
     pickAt();
     pressPicked = true;
-    static const ActionKind KIND_BY_MODE[6] = {ACT_LOOK, ACT_TALK, ACT_PICKUP, ACT_LOOK, ACT_NOTHING, ACT_USE};
+    static const ActionKind KIND_BY_MODE[6] = {ACT_LOOK, ACT_TALK,    ACT_PICKUP,
+                                               ACT_LOOK, ACT_NOTHING, ACT_USE};
     performAction(KIND_BY_MODE[actionMode >= 0 && actionMode <= 5 ? actionMode : 0]);
 }
 
