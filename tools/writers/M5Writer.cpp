@@ -1,5 +1,7 @@
 #include "writers/M5Writer.h"
 
+#include "writers/M5Tokens.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,65 +10,7 @@ namespace datagen {
 
 namespace {
 
-// Token values of the format.
-enum Token : u8 {
-    OPEN = 1,
-    CLOSE = 2,
-    SCENE_INFO = 3,
-    GEOM_OBJECT = 4,
-    MATERIAL_LIST = 9,
-    NODE_TRANSFORM = 11,
-    OBJECT_NAME = 12,
-    SUBMESH_COUNT = 14,
-    SUBMESH = 15,
-    VERTICES = 16,
-    FACES = 17,
-    SUBMESH_MATERIAL_INDEX = 18,
-    MESH = 19,
-    VERTEX_COUNT = 20,
-    FACE_COUNT = 21,
-    MATERIAL = 81,
-    MATERIAL_COUNT = 82,
-    MATERIAL_REF = 83,
-    SUBMATERIAL_COUNT = 84,
-    SUBMATERIAL = 85,
-    MATERIAL_NAME = 86,
-    MATERIAL_CLASS = 87,
-    MATERIAL_AMBIENT = 88,
-    MATERIAL_DIFFUSE = 89,
-    MATERIAL_SPECULAR = 90,
-    MATERIAL_TRANSPARENCY = 91,
-    MATERIAL_SHINE = 92,
-    TWO_SIDED = 93,
-    MAP_NAME = 94,
-    MAP_BITMAP = 98,
-    MAP_U_OFFSET = 102,
-    MAP_V_OFFSET = 103,
-    MAP_U_TILING = 104,
-    MAP_V_TILING = 105,
-    MAP_ANGLE = 106,
-    MAP_DIFFUSE = 109,
-    TRANSFORM_ROW_0 = 119,
-    SCENE_NAME = 125,
-    SCENE_FIRST_FRAME = 126,
-    SCENE_LAST_FRAME = 127,
-    SCENE_FRAME_SPEED = 128,
-    SCENE_TICKS_PER_FRAME = 129,
-    SCENE_BACKGROUND = 131,
-    SCENE_AMBIENT = 133,
-    MESH_MATERIAL_ID = 136,
-    MAP_TILE_U = 143,
-    MAP_TILE_V = 144,
-    HELPER_POINT = 145,
-    BONE_LIST = 149,
-    BONE_COUNT = 150,
-    BONES = 151,
-    BONE = 152,
-    SKIN_RIGID = 153,
-    SKIN_BLENDED = 154,
-    COLOR_TRACK = 158,
-    END = 0,
-};
+using namespace m5;
 
 void writeVec(ByteWriter& w, const Vec3& v) {
     for (float f : v)
