@@ -34,9 +34,7 @@ void GameConversationHost::showAnswers(Array<AnswerItem*>* menu) {
         return;
     }
     // Nobody takes the list, so it is freed here.
-    for (int i = 0; i < menu->count; ++i)
-        delete (*menu)[i];
-    delete menu;
+    freeAnswerMenu(menu);
 }
 
 void GameConversationHost::beginTextInput() {

@@ -42,12 +42,6 @@ const i32 TYPE_OF_ITEM_ID[] = {0, 0,  1,  1,  2,  2,  2,  2,  3,  4,  6,  7,  8,
 static_assert(std::size(TYPE_OF_ITEM_ID) == 29, "item ids 1000 to 1028 have a type");
 const i32 NO_TYPE = 23;
 
-void freeMenu(Array<AnswerItem*>* menu) {
-    for (int i = 0; i < menu->count; ++i)
-        delete (*menu)[i];
-    delete menu;
-}
-
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -241,14 +235,14 @@ i32 UWDialogVM::idToType(u16 id) {
 
 void UWDialogVM::offerMenu(Array<AnswerItem*>* menu, const char* user) {
     if (halted) {
-        freeMenu(menu);
+        freeAnswerMenu(menu);
         return;
     }
     // A menu without answers could never be answered and would hold the
     // player in the conversation for good.
     if (menu->count == 0) {
         logLine("WARNING: UWDialogVM - %s without answers, result 0", user);
-        freeMenu(menu);
+        freeAnswerMenu(menu);
         resultRegister = 0;
         return;
     }

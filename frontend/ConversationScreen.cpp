@@ -54,11 +54,7 @@ void FrontEnd::showAnswers(Array<AnswerItem*>* menu) {
 }
 
 void FrontEnd::freeAnswers() {
-    if (!answers)
-        return;
-    for (int i = 0; i < answers->count; ++i)
-        delete (*answers)[i];
-    delete answers;
+    freeAnswerMenu(answers);
     answers = nullptr;
 }
 
