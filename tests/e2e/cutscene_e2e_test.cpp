@@ -36,16 +36,9 @@ constexpr int VIEW_X = 96, VIEW_Y = 30, VIEW_W = 358, VIEW_H = 252;
 struct Frame : testsupport::CapturedFrame {
     // The share (0..1) of pixels of the rectangle in the class.
     double share(const Class& c, int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += c(at(x, y));
-        return static_cast<double>(n) / ((x1 - x0) * (y1 - y0));
+        return static_cast<double>(count(c, x0, y0, x1, y1)) / ((x1 - x0) * (y1 - y0));
     }
     double share(const Class& c) const { return share(c, 0, 0, w, h); }
-    int count(const Class& c, int x0, int y0, int x1, int y1) const {
-        return static_cast<int>(share(c, x0, y0, x1, y1) * (x1 - x0) * (y1 - y0) + 0.5);
-    }
     // The picture of a windowed cutscene: the upper and the lower half of the view.
     double upperView(const Class& c) const {
         return share(c, VIEW_X, VIEW_Y, VIEW_X + VIEW_W, VIEW_Y + VIEW_H / 2);

@@ -280,13 +280,11 @@ TEST_F(Tour, F5ToFlyModeAndBackKeepsTheLookDirection) {
     // Fly mode shows no interface: the message scroll's paper is gone.
     auto paper = [](const Frame& f) {
         const Box scroll = layout(28, 340, 582, 58);
-        int n = 0;
-        for (int y = scroll.y0; y < scroll.y1; ++y)
-            for (int x = scroll.x0; x < scroll.x1; ++x) {
-                const Rgb c = f.at(x, y);
-                n += c.r >= 230 && c.r <= 252 && c.g >= 218 && c.g <= 246 && c.b >= 188 && c.b <= 228;
-            }
-        return n;
+        return f.count(
+            [](Rgb c) {
+                return c.r >= 230 && c.r <= 252 && c.g >= 218 && c.g <= 246 && c.b >= 188 && c.b <= 228;
+            },
+            scroll.x0, scroll.y0, scroll.x1, scroll.y1);
     };
     EXPECT_GT(paper(before), 50000);
     EXPECT_LT(paper(fly), paper(before) / 10);

@@ -25,13 +25,8 @@ const Box HEAD{112, 38, 170, 96}; // the critter's head on the conversation scre
 struct Frame : testsupport::CapturedFrame {
     // Pure white is the "[MORE]" below a page with more to come.
     int pureWhite(const Box& b) const {
-        int n = 0;
-        for (int y = b.y0; y < b.y1; ++y)
-            for (int x = b.x0; x < b.x1; ++x) {
-                const testsupport::Rgb p = at(x, y);
-                n += p.r == 255 && p.g == 255 && p.b == 255;
-            }
-        return n;
+        return count([](testsupport::Rgb p) { return p.r == 255 && p.g == 255 && p.b == 255; }, b.x0, b.y0,
+                     b.x1, b.y1);
     }
     int differing(const Frame& o, const Box& b) const {
         int n = 0;

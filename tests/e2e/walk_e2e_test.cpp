@@ -17,13 +17,7 @@ namespace fs = std::filesystem;
 struct Image : testsupport::CapturedFrame {
     // Pixels in the white of the welcome text, (252, 252, 252), in a band.
     int textWhite(int y0, int y1) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < w; ++x) {
-                const testsupport::Rgb p = at(x, y);
-                n += p.r == 252 && p.g == 252 && p.b == 252;
-            }
-        return n;
+        return count([](testsupport::Rgb p) { return p.r == 252 && p.g == 252 && p.b == 252; }, 0, y0, w, y1);
     }
 };
 

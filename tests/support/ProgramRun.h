@@ -56,6 +56,15 @@ struct CapturedFrame {
         const unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
         return {p[0], p[1], p[2]};
     }
+    // Pixels of the rectangle from (x0, y0) up to, not including, (x1, y1)
+    // for which is(pixel) holds.
+    template <typename Is> int count(const Is& is, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += is(at(x, y)) ? 1 : 0;
+        return n;
+    }
     // Pixels brighter than black (the clear colour, and a frame that drew nothing).
     int lit() const;
     // Pixels of another colour in o, over the pixels both frames have.
