@@ -346,8 +346,8 @@ void WindowManager::onKey(InputEvent* event) {
         keyEvent.character = event->ascii;
         used = focus->handleEvent(keyEvent);
     }
-    // Activation always gives a window with a ring a focused widget, so Tab
-    // waits only for a focused widget that keeps it for itself.
+    // An active window with a focus ring always has a focused widget, so Tab
+    // moves the focus unless that widget keeps Tab for itself.
     if (used || event->down || key != DIK_TAB || !isOnStack(top))
         return;
     const u16 modifiers = static_cast<u16>(event->code & MODIFIER_ALL);
