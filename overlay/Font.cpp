@@ -16,10 +16,9 @@ const int VERTICES_PER_DRAW = 65536;
 const int INDICES_PER_DRAW = VERTICES_PER_DRAW / 4 * 6;
 
 // Advance widths are stored in eight bits: a wider glyph would wrap to a
-// small or zero width and vanish from the text. No glyph texture is wider than
-// the largest texture side a device takes, so neither is one of its cells.
+// small or zero width and vanish from the text. The cell width itself needs
+// no bound: it only places cells on the texture, in floats.
 const int MAX_GLYPH_WIDTH = 255;
-const int MAX_CELL_WIDTH = 4096;
 
 ScreenVertex defaultGlyphVertex() {
     ScreenVertex v;
@@ -104,9 +103,6 @@ bool Font::load(InStream* stream) {
     if (cellWidth < 1)
         return reportParseError(
             "A 'cellWidth' attribute with value greater than zero must be given in the texture element");
-    if (cellWidth > MAX_CELL_WIDTH)
-        return reportParseError(
-            "A 'cellWidth' attribute of at most 4096 must be given in the texture element");
     if (cellsPerRow < 1)
         return reportParseError(
             "A 'cellsPerRow' attribute with value greater than zero must be given in the texture element");

@@ -10,8 +10,8 @@ namespace VQ {
 
 class Window : public CompoundWidget {
   public:
-    // A modal top window keeps the windows below it from the pointer and from
-    // the front, and Escape from closing the stack.
+    // A modal top window keeps the windows below it from the front, and
+    // Escape from closing the stack.
     virtual bool isModal();
 
     // Moves the focus cyclically through the ring (the focusable widgets of

@@ -1,8 +1,9 @@
 #include "overlay/WindowManager.h"
 
+#include <dinput.h>
+
 #include <cstdint>
 
-#include "core/Config.h"
 #include "core/Log.h"
 #include "graphics/GfxDriver.h"
 #include "overlay/FlatState.h"
@@ -21,11 +22,19 @@ Font* titleFont = nullptr;
 
 namespace {
 
-const u16 KEY_ESCAPE = 1;
-const u16 KEY_TAB = 15;
-// The code without its modifier bits: every ButtonCode lies below 0x400.
-const u16 BUTTON_BITS = 0x3FF;
-const u16 SHIFT_BITS = MODIFIER_LSHIFT | MODIFIER_RSHIFT;
+// The steps of a double click, as clickCount counts them: press, release,
+// press, release, each left event in time and in place after the one before.
+enum ClickStep { NO_CLICK = 0, FIRST_PRESS = 1, FIRST_CLICK = 2, SECOND_PRESS = 3, SECOND_CLICK = 4 };
+
+// The ButtonCode of a combined code.
+u16 buttonOf(u16 code) {
+    return static_cast<u16>(code & ~MODIFIER_ALL);
+}
+
+bool isManagedButton(u16 button) {
+    return button == MOUSE_BUTTON_LEFT || button == MOUSE_BUTTON_RIGHT || button == MOUSE_BUTTON_MIDDLE ||
+           button == MOUSE_WHEEL_UP || button == MOUSE_WHEEL_DOWN;
+}
 
 void send(Widget* widget, u32 type, const float pos[2], const InputEvent* input) {
     if (!widget)
@@ -96,7 +105,7 @@ WindowManager::WindowManager() {
     for (u16 code : buttons)
         bindings->bind(code, mouseButtonHandler);
     bindings->addListener(keyListener);
-    bindings->bind(KEY_ESCAPE, escapeHandler);
+    bindings->bind(DIK_ESCAPE, escapeHandler);
     bindings->translateAscii = true;
     bindings->keyRepeat = true;
     resetPointerState();
@@ -118,7 +127,7 @@ void WindowManager::resetPointerState() {
     clickCount = 0;
     lastClickX = -1.0f;
     lastClickY = -1.0f;
-    lastClickTime = 0.0f;
+    lastClickTime = 0;
 }
 
 bool WindowManager::isOverWindow(const float pos[2]) {
@@ -152,6 +161,18 @@ void WindowManager::activateInput() {
 void WindowManager::deactivateInput() {
     if (!globalInputDriver || globalInputDriver->getBindings() != bindings)
         return;
+    // The pointer has left every window: no pass of the manager follows to
+    // tell the widget under it last, so it hears now that the pointer went.
+    if (Widget* left = hovered) {
+        hovered = nullptr;
+        double mouse[3];
+        globalInputDriver->getMousePosition(mouse);
+        WidgetEvent event;
+        event.type = LEAVE;
+        event.x = static_cast<float>(mouse[0]);
+        event.y = static_cast<float>(mouse[1]);
+        left->handleEvent(event);
+    }
     globalInputDriver->setBindings(savedBindings, 0);
     MouseControl::popMode();
 }
@@ -173,8 +194,6 @@ void WindowManager::render() {
 }
 
 Window* WindowManager::windowUnder(const float pos[2]) {
-    if (isTopWindowModal())
-        return windows.back()->hitTest(pos) ? windows.back() : nullptr;
     for (int i = windows.count - 1; i >= 0; --i)
         if (windows[i]->hitTest(pos))
             return windows[i];
@@ -216,85 +235,102 @@ void WindowManager::onMouseMove(const float pos[2]) {
     }
 }
 
+bool WindowManager::stepClickChain(const float pos[2], u32 time, bool down, bool click) {
+    // Unsigned, so the millisecond clock wrapping between two events still
+    // gives their true distance.
+    const bool inStep = clickCount != NO_CLICK && time - lastClickTime < DOUBLE_CLICK_TIME &&
+                        pos[0] == lastClickX && pos[1] == lastClickY;
+    lastClickTime = time;
+    lastClickX = pos[0];
+    lastClickY = pos[1];
+    ClickStep next = NO_CLICK;
+    if (down)
+        next = inStep && clickCount == FIRST_CLICK ? SECOND_PRESS : FIRST_PRESS;
+    else if (click && inStep && clickCount == FIRST_PRESS)
+        next = FIRST_CLICK;
+    else if (click && inStep && clickCount == SECOND_PRESS)
+        next = SECOND_CLICK;
+    // A double click ends the chain: the next press begins another.
+    clickCount = next == SECOND_CLICK ? NO_CLICK : next;
+    return next == SECOND_CLICK;
+}
+
 void WindowManager::onMouseButton(InputEvent* event) {
-    const u16 button = event->code & BUTTON_BITS;
-    if (button != MOUSE_BUTTON_LEFT && button != MOUSE_BUTTON_RIGHT && button != MOUSE_BUTTON_MIDDLE &&
-        button != MOUSE_WHEEL_UP && button != MOUSE_WHEEL_DOWN)
+    const u16 button = buttonOf(event->code);
+    if (!isManagedButton(button))
         return;
     const float pos[2] = {static_cast<float>(event->mouseX), static_cast<float>(event->mouseY)};
-    Window* window = nullptr;
-    Widget* target = widgetUnder(pos, &window);
-    // A widget's handler may take its window off the stack; its widgets then
-    // hear nothing more of this event.
-    auto stillHere = [&] { return window && indexOf(windows, window) >= 0; };
-    const bool wheel = button == MOUSE_WHEEL_UP || button == MOUSE_WHEEL_DOWN;
-    if (event->down && !wheel && window && !isTopWindowModal())
-        bringToFront(window);
-    if (window && !stillHere())
-        target = nullptr;
-    const u32 type = eventTypeForButton(button, event->down);
-
+    PointerTarget at;
+    at.widget = widgetUnder(pos, &at.window);
+    // The wheel's notch is a press like a button's.
+    if (event->down && at.window && !isTopWindowModal()) {
+        bringToFront(at.window);
+        if (!isOnStack(at.window))
+            at.widget = nullptr;
+    }
     if (button == MOUSE_BUTTON_LEFT) {
-        const float now = globalConfig ? globalConfig->time : 0.0f;
-        const bool chained = clickCount > 0 && now - lastClickTime < DOUBLE_CLICK_TIME &&
-                             pos[0] == lastClickX && pos[1] == lastClickY;
-        lastClickTime = now;
-        lastClickX = pos[0];
-        lastClickY = pos[1];
-        if (event->down) {
-            clickCount = chained ? clickCount + 1 : 1;
-            leftPressed = target;
-            if (target) {
-                capturing = true;
-                captured = target;
-                if (Widget* focus = focusableAncestor(target))
-                    window->setFocus(focus);
-                if (!stillHere())
-                    return;
-            }
-            send(target, type, pos, event);
-            return;
-        }
-        Widget* receiver = capturing ? captured : target;
-        const bool click = target && target == leftPressed;
-        capturing = false;
-        captured = nullptr;
-        leftPressed = nullptr;
-        clickCount = click && chained ? clickCount + 1 : 0;
-        send(receiver, type, pos, event);
-        if (click && stillHere())
-            send(target, LEFT_CLICK, pos, event);
-        // A click that closed its window begins no double click on whatever
-        // lies below.
-        if (!stillHere())
-            clickCount = 0;
-        // Press, release, press, release: the second click of the pair.
-        if (clickCount == 4) {
-            clickCount = 0;
-            send(target, DOUBLE_CLICK, pos, event);
-        }
+        if (event->down)
+            onLeftPress(event, pos, at);
+        else
+            onLeftRelease(event, pos, at);
         return;
     }
-
-    if (wheel) {
-        send(target, type, pos, event);
+    const u32 type = eventTypeForButton(button, event->down);
+    if (button == MOUSE_WHEEL_UP || button == MOUSE_WHEEL_DOWN) {
+        send(at.widget, type, pos, event);
         return;
     }
     Widget*& pressed = button == MOUSE_BUTTON_RIGHT ? rightPressed : middlePressed;
     if (event->down) {
-        pressed = target;
-        send(target, type, pos, event);
+        pressed = at.widget;
+        send(at.widget, type, pos, event);
         return;
     }
-    const bool click = target && target == pressed;
+    const bool click = at.widget && at.widget == pressed;
     pressed = nullptr;
-    send(target, type, pos, event);
-    if (click && stillHere())
-        send(target, button == MOUSE_BUTTON_RIGHT ? RIGHT_CLICK : MIDDLE_CLICK, pos, event);
+    send(at.widget, type, pos, event);
+    if (click && isOnStack(at.window))
+        send(at.widget, button == MOUSE_BUTTON_RIGHT ? RIGHT_CLICK : MIDDLE_CLICK, pos, event);
+}
+
+void WindowManager::onLeftPress(InputEvent* event, const float pos[2], const PointerTarget& at) {
+    stepClickChain(pos, event->timeStamp, true, false);
+    leftPressed = at.widget;
+    if (at.widget) {
+        capturing = true;
+        captured = at.widget;
+        if (Widget* focus = focusableAncestor(at.widget))
+            at.window->setFocus(focus);
+        // A focus handler may take its window off the stack; its widgets then
+        // hear nothing more of this press.
+        if (!isOnStack(at.window))
+            return;
+    }
+    send(at.widget, LEFT_DOWN, pos, event);
+}
+
+void WindowManager::onLeftRelease(InputEvent* event, const float pos[2], const PointerTarget& at) {
+    Widget* receiver = capturing ? captured : at.widget;
+    const bool click = at.widget && at.widget == leftPressed;
+    bool doubleClick = stepClickChain(pos, event->timeStamp, false, click);
+    capturing = false;
+    captured = nullptr;
+    leftPressed = nullptr;
+    send(receiver, LEFT_UP, pos, event);
+    if (click && isOnStack(at.window))
+        send(at.widget, LEFT_CLICK, pos, event);
+    // A click that closed its window begins no double click on whatever
+    // lies below, nor ends one.
+    if (!isOnStack(at.window)) {
+        clickCount = NO_CLICK;
+        doubleClick = false;
+    }
+    if (doubleClick)
+        send(at.widget, DOUBLE_CLICK, pos, event);
 }
 
 void WindowManager::onKey(InputEvent* event) {
-    const u16 key = event->code & BUTTON_BITS;
+    const u16 key = buttonOf(event->code);
     // Mouse buttons and the wheel reach the listener too; they are the
     // button handler's.
     if (key >= KEY_CODE_COUNT || windows.count == 0)
@@ -310,12 +346,14 @@ void WindowManager::onKey(InputEvent* event) {
         keyEvent.character = event->ascii;
         used = focus->handleEvent(keyEvent);
     }
-    if (used || event->down || key != KEY_TAB || indexOf(windows, top) < 0)
+    // An active window with a focus ring always has a focused widget, so Tab
+    // moves the focus unless that widget keeps Tab for itself.
+    if (used || event->down || key != DIK_TAB || !isOnStack(top))
         return;
-    const u16 modifiers = event->code & ~BUTTON_BITS;
+    const u16 modifiers = static_cast<u16>(event->code & MODIFIER_ALL);
     if (modifiers == 0)
         top->focusNext();
-    else if ((modifiers & ~SHIFT_BITS) == 0)
+    else if ((modifiers & ~(MODIFIER_LSHIFT | MODIFIER_RSHIFT)) == 0)
         top->focusPrevious();
 }
 
@@ -332,6 +370,10 @@ void WindowManager::bringToFront(Window* window) {
         oldTop->deactivate();
     }
     window->activate();
+}
+
+bool WindowManager::isOnStack(const Window* window) const {
+    return window && indexOf(windows, window) >= 0;
 }
 
 void WindowManager::forgetPointerIn(Window* window) {

@@ -40,7 +40,9 @@ class WindowManager {
     // Installs the manager's own table (saving the installed one) and pushes
     // the cursor mode, unless its table is already installed.
     void activateInput();
-    // Gives the input back: only when the manager's own table is installed.
+    // Gives the input back, only when the manager's own table is installed:
+    // the hovered widget hears LEAVE, then the saved table and the mouse mode
+    // below the manager's come back.
     void deactivateInput();
     // Draws the windows bottom to top, then the top window's focused widget
     // once more; nothing without a window.
@@ -48,17 +50,19 @@ class WindowManager {
     // ENTER and LEAVE when the widget under the pointer changes; DRAG_MOVE to
     // the captured widget while capturing, else MOVE to the hovered one.
     void onMouseMove(const float pos[2]);
-    // Presses bring the window under the pointer to the front (unless the top
-    // window is modal); a left press captures the widget under the pointer
-    // and gives the focus to its focusable ancestor; the button event goes to
-    // the widget under the pointer (a left release while capturing to the
-    // captured one); a release over the widget pressed by the same button is
-    // a click, and two left clicks at one position, each left event less than
-    // DOUBLE_CLICK_TIME after the one before, end with a DOUBLE_CLICK.
+    // Presses of the buttons and notches of the wheel bring the window under
+    // the pointer to the front (unless the top window is modal); a left press
+    // captures the widget under the pointer and gives the focus to its
+    // focusable ancestor; the button event goes to the widget under the
+    // pointer (a left release while capturing to the captured one); a release
+    // over the widget pressed by the same button is a click, and two left
+    // clicks at one position, each left event less than DOUBLE_CLICK_TIME
+    // after the one before by the events' own time stamps, end with a
+    // DOUBLE_CLICK.
     void onMouseButton(InputEvent* event);
     // Keys as KEY_DOWN / KEY_UP to the top window's focused widget; a Tab
-    // release that no focused widget used moves the top window's focus
-    // forward, with a Shift bit backward.
+    // release that the focused widget left unused (or with no focused widget)
+    // moves the top window's focus forward, with a Shift bit backward.
     void onKey(InputEvent* event);
     // Makes the window the top one: the old top is deactivated, the window
     // activated.
@@ -95,18 +99,36 @@ class WindowManager {
     int clickCount = 0;
     float lastClickX = -1.0f;
     float lastClickY = -1.0f;
-    float lastClickTime = 0.0f;
+    // The input event's time stamp (milliseconds) of the last left event:
+    // the clock of the input itself, which runs in the passes the manager
+    // takes, when the game's clock does not.
+    u32 lastClickTime = 0;
     std::string emptyName;
 
-    // Seconds by Config::time.
-    static constexpr float DOUBLE_CLICK_TIME = 0.2f;
+    // Milliseconds.
+    static constexpr u32 DOUBLE_CLICK_TIME = 200;
 
   private:
     WindowManager();
     ~WindowManager() = default;
 
-    // The window the pointer reaches: the topmost one under it, or, with a
-    // modal top window, that window only.
+    // Where a button event lands: the window under the pointer and its
+    // deepest widget there (either null).
+    struct PointerTarget {
+        Window* window = nullptr;
+        Widget* widget = nullptr;
+    };
+
+    // One left event of the double-click chain (clickCount: no click, first
+    // press, first click, second press); click tells whether a release ended
+    // a click. True when the release completes a double click.
+    bool stepClickChain(const float pos[2], u32 time, bool down, bool click);
+    void onLeftPress(InputEvent* event, const float pos[2], const PointerTarget& at);
+    void onLeftRelease(InputEvent* event, const float pos[2], const PointerTarget& at);
+    // Whether the window is (still) on the stack: a widget's handler may
+    // have taken it off.
+    bool isOnStack(const Window* window) const;
+    // The window the pointer reaches: the topmost one under it.
     Window* windowUnder(const float pos[2]);
     // The deepest widget of that window under the pointer; null when none.
     Widget* widgetUnder(const float pos[2], Window** window);

@@ -2,6 +2,7 @@
 // flush, against a driver that records the draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -196,7 +197,8 @@ TEST_F(Fonts, EachBadFileLogsItsReasonThenTheFailure) {
 }
 
 // Advance widths are kept in eight bits: a glyph of 256 would wrap to an
-// invisible glyph with no advance, so widths and cells are bounded at load.
+// invisible glyph with no advance, so widths are bounded at load. Cells may be
+// as wide as the file says: they only place the glyphs on the texture.
 TEST_F(Fonts, WideGlyphsKeepTheirWidthOrFailTheLoad) {
     const struct {
         int cellWidth;
@@ -207,7 +209,8 @@ TEST_F(Fonts, WideGlyphsKeepTheirWidthOrFailTheLoad) {
         {4096, 255, ""},
         {300, 256, "Width must be at most 255"},
         {1000, 512, "Width must be at most 255"},
-        {4097, 7, "A 'cellWidth' attribute of at most 4096 must be given in the texture element"},
+        {4097, 7, ""},
+        {2147483647, 255, ""},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -238,6 +241,10 @@ TEST_F(Fonts, WideGlyphsKeepTheirWidthOrFailTheLoad) {
         ASSERT_EQ(f->batchVertices.count, 8) << label;
         EXPECT_EQ(f->batchVertices[1].x - f->batchVertices[0].x, static_cast<float>(c.width)) << label;
         EXPECT_EQ(f->batchVertices[4].x, static_cast<float>(c.width)) << label << ": B after A";
+        // B's cell lies one cell to the right of A's.
+        EXPECT_EQ(f->batchVertices[4].u, static_cast<float>(c.cellWidth) / 64.0f + 0.5f / 64.0f) << label;
+        for (const ScreenVertex& v : f->batchVertices)
+            EXPECT_TRUE(std::isfinite(v.u) && std::isfinite(v.v)) << label;
         f->batchVertices.count = 0;
         f->batchIndices.count = 0;
     }

@@ -1,12 +1,16 @@
 // The main loop with the window manager on the demo module: its fonts load on
 // the first running pass and never again, and it leaves the game's bindings
-// and the mouse modes alone.
+// and the mouse modes alone; with a window on its stack it takes the input
+// while the pointer is over the window and gives it back when it leaves.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,10 +29,18 @@
 #include "shell/RunEngine.h"
 #include "shell/WinMain.h"
 #include "tests/shell/LogLines.h"
+#include "zolt_platform/dinput_testing.h"
+#include "zolt_platform/sdl_bridge.h"
 
 namespace {
 
 void gameHandler(InputEvent*) {}
+
+std::vector<u16> gameHeard;
+void gameListener(InputEvent* event) {
+    if (event->down)
+        gameHeard.push_back(event->code);
+}
 
 class MainLoopOverlay : public ::testing::Test {
   protected:
@@ -111,6 +123,123 @@ TEST_F(MainLoopOverlay, FirstRunningPassLoadsTheWindowManagersFontsOnce) {
     const Font* current = FontManager::instance()->currentFont;
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->textureSrc, "font5x6p_glyphs.tga");
+}
+
+// What the widgets of a window hear, but the MOVEs every pass of the manager
+// sends to the hovered one.
+class JournalWidget : public VQ::Widget {
+  public:
+    JournalWidget(std::vector<std::string>* journal) : journal(journal) {}
+    bool handleEvent(const VQ::WidgetEvent& e) override {
+        static const std::map<u32, const char*> names = {
+            {VQ::LEFT_DOWN, "LEFT_DOWN"},       {VQ::LEFT_UP, "LEFT_UP"}, {VQ::LEFT_CLICK, "LEFT_CLICK"},
+            {VQ::DOUBLE_CLICK, "DOUBLE_CLICK"}, {VQ::ENTER, "ENTER"},     {VQ::LEAVE, "LEAVE"},
+            {VQ::KEY_DOWN, "KEY_DOWN"},         {VQ::KEY_UP, "KEY_UP"}};
+        if (e.type == VQ::MOVE)
+            return false;
+        auto it = names.find(e.type);
+        std::string line = name + " " + (it == names.end() ? std::to_string(e.type) : it->second);
+        if (e.type == VQ::KEY_DOWN || e.type == VQ::KEY_UP)
+            line += " " + std::to_string(e.keyCode);
+        journal->push_back(line);
+        return false;
+    }
+    std::vector<std::string>* journal;
+};
+
+// Each pass of the loop ends in one look at the message queue: the script's
+// step for that pass runs there, and the last step ends the loop.
+struct PassScript {
+    std::map<int, std::function<void()>> steps;
+    int pass = 0;
+    static void hook(uint64_t, void* user) {
+        PassScript* script = static_cast<PassScript*>(user);
+        ++script->pass;
+        auto it = script->steps.find(script->pass);
+        if (it != script->steps.end())
+            it->second();
+        if (script->pass >= script->steps.rbegin()->first)
+            globalConfig->quit = true;
+    }
+};
+
+DWORD inputClock = 0;
+DWORD readInputClock() {
+    return inputClock;
+}
+
+// The pointer is moved by the mouse device (no system cursor) and the input
+// is stamped by a clock of the test's: the game's clock, which only the
+// application's update advances, stands still while the manager has the
+// input, and the clicks are timed by their own stamps all the same.
+TEST_F(MainLoopOverlay, AWindowOnTheStackTimesClicksByTheInputAndLosesTheHoverWhenThePointerLeaves) {
+    globalConfig->hardwareCursor = false;
+    gameTable.addListener(gameListener);
+    zoltDinputSetClock(readInputClock);
+    std::vector<std::string> journal;
+    VQ::WindowManager* wm = VQ::WindowManager::instance();
+    VQ::Window window;
+    window.width = 100;
+    window.height = 100;
+    JournalWidget button(&journal);
+    button.name = "button";
+    button.x = button.y = 10;
+    button.width = button.height = 20;
+    button.canFocus = true;
+    window.add(&button);
+    wm->windows.add(&window);
+    window.activate();
+    ASSERT_TRUE(button.hasFocus);
+    journal.clear();
+    const double start[3] = {200, 200, 0};
+    globalInputDriver->setMousePosition(start);
+
+    auto clickAt = [](DWORD press, DWORD release) {
+        inputClock = press;
+        zoltDinputInjectMouseButton(0, true);
+        inputClock = release;
+        zoltDinputInjectMouseButton(0, false);
+    };
+    auto key = [](unsigned dik) {
+        ASSERT_TRUE(zoltDinputInjectKey(dik, true));
+        ASSERT_TRUE(zoltDinputInjectKey(dik, false));
+    };
+    std::vector<std::string> beforeLeaving;
+    PassScript script;
+    // A step injects at the end of its pass; the next pass polls it. The
+    // position a pass reads before its poll is the one the poll before left.
+    script.steps[1] = [] { zoltDinputInjectMouseMotion(-185, -185); };
+    script.steps[3] = [&] { clickAt(1000, 1050); };
+    script.steps[4] = [&] { clickAt(1650, 1700); }; // 0.6 s after the first
+    script.steps[5] = [&] { clickAt(3000, 3050); }; // a new chain
+    script.steps[6] = [&] { clickAt(3100, 3150); }; // 0.1 s after it
+    script.steps[7] = [&] { key(30); };
+    script.steps[8] = [] { zoltDinputInjectMouseMotion(185, 185); };
+    script.steps[9] = [&] { beforeLeaving = journal; };
+    script.steps[10] = [&] { key(31); };
+    script.steps[12] = [] {};
+    zoltSetPassHook(PassScript::hook, &script);
+    runMainLoop();
+    zoltSetPassHook(nullptr, nullptr);
+    zoltDinputSetClock(nullptr);
+
+    const std::vector<std::string> click = {"button LEFT_DOWN", "button LEFT_UP", "button LEFT_CLICK"};
+    std::vector<std::string> want = {"button ENTER"};
+    for (int i = 0; i < 4; ++i)
+        want.insert(want.end(), click.begin(), click.end());
+    want.push_back("button DOUBLE_CLICK");
+    want.push_back("button KEY_DOWN 30");
+    want.push_back("button KEY_UP 30");
+    EXPECT_EQ(beforeLeaving, want) << "clicks 0.6 s apart are two clicks; 0.1 s apart a double click";
+    want.push_back("button LEAVE");
+    EXPECT_EQ(journal, want) << "the pointer left the window: LEAVE, and keys go to the game again";
+    EXPECT_EQ(wm->hovered, nullptr);
+    EXPECT_EQ(globalInputDriver->getBindings(), &gameTable) << "the manager gave the input back";
+    EXPECT_EQ(MouseControl::modeStack.count, 2);
+    EXPECT_NE(std::find(gameHeard.begin(), gameHeard.end(), 31), gameHeard.end());
+    EXPECT_EQ(std::find(gameHeard.begin(), gameHeard.end(), 30), gameHeard.end())
+        << "a key over the window is the window's";
+    wm->windows.count = 0;
 }
 
 TEST_F(MainLoopOverlay, TheManagersFontsLoadWithoutBeingSelected) {

@@ -118,6 +118,11 @@ class WindowInput : public overlaytest::OverlayTest {
         input.setMousePosition(p);
     }
     void button(u16 code, bool down) { input.dispatchButton(0, code, down, ++stamp, false); }
+    // A button event stamped at the given millisecond.
+    void buttonAt(u16 code, bool down, u32 ms) {
+        stamp = ms;
+        input.dispatchButton(0, code, down, ms, false);
+    }
     void click(u16 code = MOUSE_BUTTON_LEFT) {
         button(code, true);
         button(code, false);
@@ -302,12 +307,19 @@ TEST_F(WindowInput, ClicksReachTheWidgetUnderThePointerAndBringItsWindowToTheFro
                        "button2 RIGHT_DOWN", "button1 RIGHT_UP", "button2 MIDDLE_DOWN", "button1 MIDDLE_UP"}))
         << "the left release goes to the captured widget";
 
-    // The wheel goes to the widget under the pointer and raises nothing.
+    // The wheel goes to the widget under the pointer and raises its window,
+    // as a button press does.
     pointAt(5, 5);
     button(MOUSE_WHEEL_UP, true);
+    EXPECT_EQ(wm->windows.back(), &bottom);
     button(MOUSE_WHEEL_DOWN, true);
-    EXPECT_EQ(take(), (Journal{"label WHEEL_UP", "label WHEEL_DOWN"}));
+    pointAt(115, 5);
+    button(MOUSE_WHEEL_DOWN, true);
     EXPECT_EQ(wm->windows.back(), &top);
+    EXPECT_EQ(take(),
+              (Journal{"top DEACTIVATED", "button2 FOCUS_LOST", "bottom ACTIVATED", "field FOCUS_GAINED",
+                       "label WHEEL_UP", "label WHEEL_DOWN", "bottom DEACTIVATED", "field FOCUS_LOST",
+                       "top ACTIVATED", "button2 FOCUS_GAINED", "button2 WHEEL_DOWN"}));
 
     // With Shift held the buttons are bound to nothing in the manager's table.
     button(42, true);
@@ -316,14 +328,21 @@ TEST_F(WindowInput, ClicksReachTheWidgetUnderThePointerAndBringItsWindowToTheFro
     EXPECT_EQ(take(), (Journal{"button2 KEY_DOWN 42", "button2 KEY_UP 42"}))
         << "only the listener hears them, and it leaves buttons alone";
 
-    // A modal top window keeps the windows below from the front and from the
-    // pointer.
+    // A modal top window keeps the windows below from the front, not from
+    // the pointer: their widgets hear the buttons and the wheel, and a left
+    // press only marks the widget that gets the focus once that window is
+    // active again.
     top.modal = true;
     pointAt(5, 5);
     click();
     click(MOUSE_BUTTON_RIGHT);
+    button(MOUSE_WHEEL_UP, true);
     EXPECT_EQ(wm->windows.back(), &top);
-    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(take(), (Journal{"label LEFT_DOWN", "label LEFT_UP", "label LEFT_CLICK", "label RIGHT_DOWN",
+                               "label RIGHT_UP", "label RIGHT_CLICK", "label WHEEL_UP"}));
+    EXPECT_EQ(focusOf(bottom), "panel");
+    EXPECT_FALSE(panel.hasFocus);
+    EXPECT_TRUE(button2.hasFocus) << "the modal window keeps the keyboard";
     pointAt(65, 5);
     click();
     EXPECT_EQ(take(), (Journal{"button2 FOCUS_LOST", "button1 FOCUS_GAINED", "button1 LEFT_DOWN",
@@ -332,33 +351,32 @@ TEST_F(WindowInput, ClicksReachTheWidgetUnderThePointerAndBringItsWindowToTheFro
 }
 
 TEST_F(WindowInput, DoubleClickNeedsTwoClicksAtOnePositionEachLeftEventWithinTheTime) {
+    // Times are the input events' own stamps in milliseconds.
     struct Event {
-        float time;
+        u32 ms;
         double x;
         double y = 5;
     };
+    const u32 wrap = 0xFFFFFFFFu - 120; // the millisecond clock wraps inside the pair
     struct Case {
         const char* what;
         std::vector<Event> events; // left press, release, press, release ...
         int doubleClicks;
         int clicks;
     } cases[] = {
-        {"quick pair", {{0, 5}, {0.05f, 5}, {0.1f, 5}, {0.15f, 5}}, 1, 2},
-        {"each gap just under", {{0, 5}, {0.19f, 5}, {0.38f, 5}, {0.57f, 5}}, 1, 2},
-        {"a gap of 0.2 s is too long", {{0, 5}, {0, 5}, {0.2f, 5}, {0.25f, 5}}, 0, 2},
-        {"slow first release", {{0, 5}, {0.2f, 5}, {0.3f, 5}, {0.35f, 5}}, 0, 2},
-        {"slow last release", {{0, 5}, {0.1f, 5}, {0.2f, 5}, {0.4f, 5}}, 0, 2},
-        {"one pixel apart", {{0, 5}, {0.05f, 5}, {0.1f, 6}, {0.15f, 6}}, 0, 2},
-        {"one pixel lower", {{0, 5}, {0.05f, 5}, {0.1f, 5, 6}, {0.15f, 5, 6}}, 0, 2},
-        {"triple", {{0, 5}, {0.05f, 5}, {0.1f, 5}, {0.15f, 5}, {0.2f, 5}, {0.25f, 5}}, 1, 3},
-        {"quadruple",
-         {{0, 5}, {0.05f, 5}, {0.1f, 5}, {0.15f, 5}, {0.2f, 5}, {0.25f, 5}, {0.3f, 5}, {0.35f, 5}},
-         2,
-         4},
-        {"slow click, then a quick pair",
-         {{0, 5}, {0.5f, 5}, {0.6f, 5}, {0.65f, 5}, {0.7f, 5}, {0.75f, 5}},
-         1,
-         3},
+        {"quick pair", {{0, 5}, {50, 5}, {100, 5}, {150, 5}}, 1, 2},
+        {"each gap just under", {{0, 5}, {199, 5}, {398, 5}, {597, 5}}, 1, 2},
+        {"a gap of 0.2 s is too long", {{0, 5}, {0, 5}, {200, 5}, {250, 5}}, 0, 2},
+        {"slow first release", {{0, 5}, {200, 5}, {300, 5}, {350, 5}}, 0, 2},
+        {"slow last release", {{0, 5}, {100, 5}, {200, 5}, {400, 5}}, 0, 2},
+        {"one pixel apart", {{0, 5}, {50, 5}, {100, 6}, {150, 6}}, 0, 2},
+        {"one pixel lower", {{0, 5}, {50, 5}, {100, 5, 6}, {150, 5, 6}}, 0, 2},
+        {"triple", {{0, 5}, {50, 5}, {100, 5}, {150, 5}, {200, 5}, {250, 5}}, 1, 3},
+        {"quadruple", {{0, 5}, {50, 5}, {100, 5}, {150, 5}, {200, 5}, {250, 5}, {300, 5}, {350, 5}}, 2, 4},
+        {"slow click, then a quick pair", {{0, 5}, {500, 5}, {600, 5}, {650, 5}, {700, 5}, {750, 5}}, 1, 3},
+        {"clicks 0.6 s apart", {{1000, 5}, {1050, 5}, {1650, 5}, {1700, 5}}, 0, 2},
+        {"across the clock's wrap", {{wrap, 5}, {wrap + 50, 5}, {wrap + 100, 5}, {wrap + 150, 5}}, 1, 2},
+        {"a stamp from before the last", {{1000, 5}, {1050, 5}, {990, 5}, {1000, 5}}, 0, 2},
     };
     Win w("w", &journal, 0, 0, 100, 100);
     Widget target("t", &journal, 0, 0, 50, 50, true);
@@ -368,12 +386,10 @@ TEST_F(WindowInput, DoubleClickNeedsTwoClicksAtOnePositionEachLeftEventWithinThe
         wm->resetPointerState();
         take();
         for (size_t i = 0; i + 1 < c.events.size(); i += 2) {
-            config->time = c.events[i].time;
             pointAt(c.events[i].x, c.events[i].y);
-            button(MOUSE_BUTTON_LEFT, true);
-            config->time = c.events[i + 1].time;
+            buttonAt(MOUSE_BUTTON_LEFT, true, c.events[i].ms);
             pointAt(c.events[i + 1].x, c.events[i + 1].y);
-            button(MOUSE_BUTTON_LEFT, false);
+            buttonAt(MOUSE_BUTTON_LEFT, false, c.events[i + 1].ms);
         }
         Journal j = take();
         int doubles = 0, clicks = 0;
@@ -496,6 +512,60 @@ TEST_F(WindowInput, RemovingTheWindowThatHoldsTheFocusHandsItToTheWindowBelow) {
     EXPECT_EQ(wm->windows.count, 0);
     button(1, false);
     EXPECT_TRUE(newLogLines().empty());
+}
+
+TEST_F(WindowInput, APressWhoseFocusHandlerRemovesItsWindowGoesNoFurther) {
+    Win low("low", &journal, 0, 0, 100, 100), dialog("dialog", &journal, 0, 0, 50, 50);
+    Widget under("under", &journal, 0, 0, 10, 10);
+    Widget field("field", &journal, 0, 0, 10, 10, true), other("other", &journal, 0, 30, 10, 10, true);
+    low.add(&under);
+    dialog.add(&other);
+    dialog.add(&field);
+    stack({&low});
+    stack({&dialog});
+    ASSERT_EQ(focusOf(dialog), "other");
+    field.onEvent = [&](const VQ::WidgetEvent& e) {
+        if (e.type == VQ::FOCUS_GAINED)
+            wm->removeWindow(&dialog);
+    };
+    take();
+    pointAt(5, 5);
+    button(MOUSE_BUTTON_LEFT, true);
+    EXPECT_EQ(take(), (Journal{"other FOCUS_LOST", "field FOCUS_GAINED", "dialog DEACTIVATED",
+                               "field FOCUS_LOST", "dialog REMOVED", "low ACTIVATED"}))
+        << "no LEFT_DOWN to a widget whose window is gone";
+    EXPECT_FALSE(wm->capturing);
+    EXPECT_EQ(wm->captured, nullptr);
+    EXPECT_EQ(wm->leftPressed, nullptr);
+    button(MOUSE_BUTTON_LEFT, false);
+    EXPECT_EQ(take(), (Journal{"under LEFT_UP"})) << "and its release is no click of what lies below";
+    EXPECT_TRUE(newLogLines().empty());
+}
+
+TEST_F(WindowInput, GivingTheInputBackEndsTheHover) {
+    Win w("w", &journal, 0, 0, 100, 100);
+    Widget p("p", &journal, 0, 0, 20, 20);
+    w.add(&p);
+    stack({&w});
+    take();
+    pointAt(5, 5);
+    wm->update();
+    ASSERT_EQ(wm->hovered, &p);
+    // Off every window: the main loop gives the input back instead of
+    // updating the manager.
+    pointAt(500, 400);
+    wm->deactivateInput();
+    EXPECT_EQ(take(), (Journal{"p ENTER", "p MOVE", "p LEAVE"}));
+    EXPECT_EQ(wm->hovered, nullptr);
+    EXPECT_NE(input.getBindings(), wm->bindings);
+    wm->deactivateInput();
+    EXPECT_TRUE(take().empty()) << "one LEAVE";
+    // Back over the widget, it is entered again (the manager's cursor mode,
+    // pushed when it takes the input, brings a position of its own).
+    wm->activateInput();
+    pointAt(5, 5);
+    wm->update();
+    EXPECT_EQ(take(), (Journal{"p ENTER", "p MOVE"}));
 }
 
 TEST_F(WindowInput, WindowsNotOnTheStackAreRefusedWithTheirLines) {

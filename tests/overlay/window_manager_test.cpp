@@ -185,6 +185,12 @@ TEST_F(WindowManagerTest, WindowsAreHitDrawnBottomToTopAndClosedByEscape) {
     const float inside[2] = {120, 0}, outside[2] = {151, 0};
     EXPECT_TRUE(wm->isOverWindow(inside));
     EXPECT_FALSE(wm->isOverWindow(outside));
+    // Any window counts, not only the top one, modal or not.
+    const float belowOnly[2] = {20, 0};
+    EXPECT_TRUE(wm->isOverWindow(belowOnly));
+    top.modal = true;
+    EXPECT_TRUE(wm->isOverWindow(belowOnly));
+    top.modal = false;
 
     ASSERT_TRUE(FontManager::instance()->selectFont("arial-11"));
     FontManager::instance()->drawText(0, 0, "A");
@@ -200,6 +206,33 @@ TEST_F(WindowManagerTest, WindowsAreHitDrawnBottomToTopAndClosedByEscape) {
     top.modal = false;
     VQ::WindowManager::escapeHandler(nullptr);
     EXPECT_EQ(wm->windows.count, 0);
+}
+
+TEST_F(WindowManagerTest, ResetPointerStateForgetsAllButTheCapturedWidget) {
+    VQ::WindowManager* wm = VQ::WindowManager::instance();
+    VQ::Widget left, middle, right, hovered, captured;
+    wm->leftPressed = &left;
+    wm->middlePressed = &middle;
+    wm->rightPressed = &right;
+    wm->hovered = &hovered;
+    wm->captured = &captured;
+    wm->capturing = true;
+    wm->clickCount = 3;
+    wm->lastClickX = 4.0f;
+    wm->lastClickY = 5.0f;
+    wm->lastClickTime = 600;
+    wm->resetPointerState();
+    EXPECT_EQ(wm->leftPressed, nullptr);
+    EXPECT_EQ(wm->middlePressed, nullptr);
+    EXPECT_EQ(wm->rightPressed, nullptr);
+    EXPECT_EQ(wm->hovered, nullptr);
+    EXPECT_FALSE(wm->capturing);
+    EXPECT_EQ(wm->clickCount, 0);
+    EXPECT_EQ(wm->lastClickX, -1.0f);
+    EXPECT_EQ(wm->lastClickY, -1.0f);
+    EXPECT_EQ(wm->lastClickTime, 0u);
+    EXPECT_EQ(wm->captured, &captured) << "the captured widget is not the pointer's state";
+    wm->captured = nullptr;
 }
 
 TEST(WidgetEvents, ButtonsMapToTheirEventBits) {
@@ -221,6 +254,49 @@ TEST(WidgetEvents, ButtonsMapToTheirEventBits) {
 
 TEST(WindowSkin, ThirtyNineTextureNamesInTheKitsOrder) {
     ASSERT_EQ(VQ::WINDOW_SKIN_TEXTURE_COUNT, 39);
+    const char* const parts[] = {"window_fill",
+                                 "window_left",
+                                 "window_right",
+                                 "window_top",
+                                 "window_top2",
+                                 "window_bottom",
+                                 "window_top_left",
+                                 "window_top_left2",
+                                 "window_top_right",
+                                 "window_top_right2",
+                                 "window_bottom_left",
+                                 "window_bottom_right",
+                                 "window_button01",
+                                 "window_button01_mo",
+                                 "checkbox01_on",
+                                 "checkbox01_off",
+                                 "checkbox01_on_mo",
+                                 "checkbox01_off_mo",
+                                 "window_tab_active",
+                                 "window_tab_inactive",
+                                 "window_tab_active_mo",
+                                 "window_tab_inactive_mo",
+                                 "window_group_left",
+                                 "window_group_right",
+                                 "window_group_top",
+                                 "window_group_bottom",
+                                 "window_group_top_left",
+                                 "window_group_top_right",
+                                 "window_group_bottom_left",
+                                 "window_group_bottom_right",
+                                 "window_verticalscrollbar_top",
+                                 "window_verticalscrollbar_top_mo",
+                                 "window_verticalscrollbar_middle",
+                                 "window_verticalscrollbar_slider",
+                                 "window_verticalscrollbar_slider_mo",
+                                 "window_verticalscrollbar_bottom",
+                                 "window_verticalscrollbar_bottom_mo",
+                                 "window_dropdown",
+                                 "window_dropdown_mo"};
+    static_assert(sizeof parts / sizeof parts[0] == 39);
+    for (int i = 0; i < VQ::WINDOW_SKIN_TEXTURE_COUNT; ++i)
+        EXPECT_EQ(VQ::WINDOW_SKIN_TEXTURES[i], std::string("textures/interface/window/") + parts[i] + ".tga")
+            << "at " << i;
     EXPECT_EQ(VQ::WINDOW_SKIN_TEXTURES[0], "textures/interface/window/window_fill.tga");
     EXPECT_EQ(VQ::WINDOW_SKIN_TEXTURES[14], "textures/interface/window/checkbox01_on.tga");
     EXPECT_EQ(VQ::WINDOW_SKIN_TEXTURES[30], "textures/interface/window/window_verticalscrollbar_top.tga");
