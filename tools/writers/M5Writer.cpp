@@ -17,6 +17,7 @@ enum Token : u8 {
     MATERIAL_LIST = 9,
     NODE_TRANSFORM = 11,
     OBJECT_NAME = 12,
+    OBJECT_STRING = 13,
     SUBMESH_COUNT = 14,
     SUBMESH = 15,
     VERTICES = 16,
@@ -47,17 +48,26 @@ enum Token : u8 {
     MAP_ANGLE = 106,
     MAP_DIFFUSE = 109,
     TRANSFORM_ROW_0 = 119,
+    TRANSFORM_VECTOR_1 = 123,
     SCENE_NAME = 125,
     SCENE_FIRST_FRAME = 126,
     SCENE_LAST_FRAME = 127,
     SCENE_FRAME_SPEED = 128,
     SCENE_TICKS_PER_FRAME = 129,
+    SCENE_FLAG_1 = 130,
     SCENE_BACKGROUND = 131,
+    SCENE_FLAG_2 = 132,
     SCENE_AMBIENT = 133,
     MESH_MATERIAL_ID = 136,
+    OBJECT_VECTOR_1 = 139,
+    OBJECT_VECTOR_2 = 140,
+    TRANSFORM_VECTOR_2 = 141,
+    TRANSFORM_SCALAR = 142,
     MAP_TILE_U = 143,
     MAP_TILE_V = 144,
     HELPER_POINT = 145,
+    KEY_TRACK = 147,
+    TRACK_KEY = 148,
     BONE_LIST = 149,
     BONE_COUNT = 150,
     BONES = 151,
@@ -214,6 +224,14 @@ void writeSubmesh(M5Out& o, const M5Submesh& s) {
             o.vec(c);
         o.arrayClose();
     }
+    for (const auto& track : s.keyTracks) {
+        o.open(KEY_TRACK);
+        for (const auto& [time, value] : track) {
+            o.shortValue(TRACK_KEY, time);
+            o.vec(value);
+        }
+        o.close();
+    }
     o.close();
 }
 
@@ -231,7 +249,11 @@ Bytes encodeM5(const M5Model& model) {
     o.shortValue(SCENE_LAST_FRAME, 100);
     o.shortValue(SCENE_FRAME_SPEED, 25);
     o.shortValue(SCENE_TICKS_PER_FRAME, 160);
+    if (model.everyMember)
+        o.token(SCENE_FLAG_1);
     o.vecValue(SCENE_BACKGROUND, {0.0f, 0.0f, 0.0f});
+    if (model.everyMember)
+        o.token(SCENE_FLAG_2);
     o.vecValue(SCENE_AMBIENT, {0.2f, 0.2f, 0.2f});
     o.close();
 
@@ -246,7 +268,18 @@ Bytes encodeM5(const M5Model& model) {
         o.stringValue(OBJECT_NAME, object.name);
         for (int r = 0; r < 4; ++r)
             o.vecValue(static_cast<Token>(TRANSFORM_ROW_0 + r), object.transform[r]);
+        if (model.everyMember) {
+            // The exporter's rotation axis, scale axis and rotation angle.
+            o.vecValue(TRANSFORM_VECTOR_2, {0.0f, 1.0f, 0.0f});
+            o.vecValue(TRANSFORM_VECTOR_1, {1.0f, 1.0f, 1.0f});
+            o.floatValue(TRANSFORM_SCALAR, 0.0f);
+        }
         o.close();
+        if (model.everyMember) {
+            o.stringValue(OBJECT_STRING, object.name + " (exported)");
+            o.vecValue(OBJECT_VECTOR_1, {0.0f, 0.0f, 0.0f});
+            o.vecValue(OBJECT_VECTOR_2, {1.0f, 1.0f, 1.0f});
+        }
         o.shortValue(MATERIAL_REF, object.material);
         o.open(MESH);
         o.shortValue(SUBMESH_COUNT, count16(object.submeshes.size(), "submeshes"));
