@@ -1,6 +1,7 @@
 #include "models/M5FileLoader.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Log.h"
 #include "core/Platform.h"
@@ -12,22 +13,6 @@
 #include "models/Submesh.h"
 
 using namespace m5;
-
-namespace m5 {
-
-u64 submeshBytes(const SubmeshData& record) {
-    const u64 v = static_cast<u64>(record.vertexCount);
-    const u64 t = static_cast<u64>(record.faceCount);
-    u64 bytes = sizeof(Submesh) + HEAP_OVERHEAD + ARRAY_SLOT;
-    bytes += MESH_OBJECT_BYTES + v * sizeof(NormalVertex) + t * 3 * sizeof(u16) + 3 * HEAP_OVERHEAD;
-    bytes += v * sizeof(Vector3) + HEAP_OVERHEAD;
-    if (record.skin)
-        bytes += v * (2 * sizeof(Vector3) + 2 * sizeof(float)) + 3 * HEAP_OVERHEAD;
-    bytes += sizeof(OcTree) + t * 3 * sizeof(u16) + 2 * HEAP_OVERHEAD;
-    return bytes;
-}
-
-} // namespace m5
 
 M5FileLoader::~M5FileLoader() {
     for (GeomObject* object : objects)
@@ -86,8 +71,7 @@ bool M5FileLoader::nextMember(int& depth, u8& token) {
 }
 
 u64 m5LoadBudget(u64 fileSize) {
-    const u64 budget = M5_LOAD_BYTES_PER_FILE_BYTE * fileSize + M5_LOAD_BASE_BYTES;
-    return budget < M5_LOAD_MAX_BYTES ? budget : M5_LOAD_MAX_BYTES;
+    return M5_LOAD_BYTES_PER_FILE_BYTE * fileSize + M5_LOAD_BASE_BYTES;
 }
 
 bool M5FileLoader::charge(u64 bytes) {
@@ -102,6 +86,30 @@ bool M5FileLoader::charge(u64 bytes) {
     }
     budget -= bytes;
     return true;
+}
+
+bool M5FileLoader::chargeTo(u64& tally, u64 bytes) {
+    if (!charge(bytes))
+        return false;
+    tally += bytes;
+    return true;
+}
+
+void M5FileLoader::dropRecord(SubmeshData& record) {
+    record.freeVertices();
+    record.freeFaces();
+    credit(record.chargedVertices + record.chargedFaces + record.chargedSkin + record.chargedColors +
+           SUBMESH_BUILD_BYTES);
+    record.chargedVertices = record.chargedFaces = record.chargedSkin = record.chargedColors = 0;
+}
+
+void M5FileLoader::releaseRecords(MeshBlock& block) {
+    if (block.submeshCount <= 0)
+        return;
+    for (int i = 0; i < block.submeshCount; ++i)
+        dropRecord(*block.submeshes[i]);
+    credit(static_cast<u64>(block.submeshCount) * SUBMESH_RECORD_BYTES + HEAP_OVERHEAD + ARRAY_BYTES);
+    block.freeSubmeshes();
 }
 
 void M5FileLoader::chargeString(const std::string& s) {
@@ -127,9 +135,9 @@ void M5FileLoader::skipArrayFrame() {
     stream->readByte();
 }
 
-M5Payload M5FileLoader::readPayload(u8 token) {
+M5Payload M5FileLoader::readPayload(PayloadKind kind) {
     M5Payload p;
-    switch (payloadOf(static_cast<M5Token>(token))) {
+    switch (kind) {
     case PayloadKind::BYTE:
         p.byte = stream->readByte();
         break;
@@ -172,6 +180,7 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
     budget = m5LoadBudget(in.size);
     refused = false;
     reportedTruncation = false;
+    paidFrameLists = false;
 
     if (stream->readByte() == 0) {
         if (globalGfxDriver)
@@ -188,7 +197,7 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
     }
     delete scene;
     scene = new M5Scene();
-    charge(sizeof(M5Scene) + HEAP_OVERHEAD + 3 * ARRAY_BYTES);
+    charge(sizeof(M5Scene) + HEAP_OVERHEAD);
     stream->readByte();
 
     for (bool done = false; !done;) {
@@ -207,17 +216,21 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
             break;
         case M5Token::GEOM_OBJECT:
         case M5Token::GEOM_OBJECT_ALT: {
-            // With its node and its place in the scene's frames.
-            if (!charge(sizeof(GeomObject) + sizeof(MeshNode) + 2 * HEAP_OVERHEAD + ARRAY_BYTES +
-                        2 * ARRAY_SLOT))
+            // Its node is paid for by its first mesh: an object without one
+            // is not kept.
+            if (!charge(sizeof(GeomObject) + HEAP_OVERHEAD))
                 break;
             GeomObject* object = new GeomObject();
-            objects.add(object);
+            if (!addCharged(objects, object)) {
+                delete object;
+                credit(sizeof(GeomObject) + HEAP_OVERHEAD);
+                break;
+            }
             ParseGeometricObject(*object);
             break;
         }
         case M5Token::HELPER_POINT: {
-            if (!charge(sizeof(HelperPoint) + HEAP_OVERHEAD + ARRAY_SLOT))
+            if (!charge(sizeof(HelperPoint) + HEAP_OVERHEAD))
                 break;
             HelperPoint* point = new HelperPoint();
             point->value = 0;
@@ -225,7 +238,8 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
             chargeString(point->name);
             Vector3 p = stream->readVector3();
             point->position = Vector3(-p.x, p.z, p.y);
-            scene->helperPoints.add(point);
+            if (!addCharged(scene->helperPoints, point))
+                delete point;
             break;
         }
         case M5Token::BONE_LIST:
@@ -248,6 +262,8 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
     }
     stream = nullptr;
 
+    // What was read before a refusal is built: its submeshes were paid for
+    // as they were read.
     for (GeomObject* object : objects) {
         MeshNode* node = new MeshNode(object->name);
         if (object->hasMesh)
@@ -261,6 +277,8 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
             logLine("WARNING: file '%s' contains a frame '%s' with no meshes", name.c_str(),
                     object->name.c_str());
             delete node;
+            if (object->hasMesh)
+                credit(MESH_NODE_BYTES);
         }
     }
     for (MeshNode* shadow : scene->shadowFrames)
@@ -276,7 +294,7 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
 void M5FileLoader::skipSceneInfo() {
     u8 token;
     for (int depth = 0; nextMember(depth, token);)
-        readPayload(token);
+        readPayload(sceneInfoPayload(token));
 }
 
 void M5FileLoader::ParseGeometricObject(GeomObject& object) {
@@ -296,8 +314,16 @@ void M5FileLoader::ParseGeometricObject(GeomObject& object) {
             stream->readString();
             break;
         case M5Token::MESH: {
-            if (!charge(sizeof(MeshBlock) + HEAP_OVERHEAD))
+            // The first block pays for the object's node, and the first
+            // object with a mesh for the scene's frame lists.
+            u64 bytes = sizeof(MeshBlock) + HEAP_OVERHEAD;
+            if (object.meshBlockCount == 0)
+                bytes += MESH_NODE_BYTES;
+            if (!paidFrameLists)
+                bytes += 2 * ARRAY_BYTES;
+            if (!charge(bytes))
                 break;
+            paidFrameLists = true;
             MeshBlock* block = new MeshBlock();
             MeshBlock** tail = &object.firstMeshBlock;
             while (*tail)
@@ -426,6 +452,10 @@ void M5FileLoader::buildFrameMeshes(GeomObject& object, MeshNode* node) {
         material = &scene->materials[object.materialIndex];
 
     MeshBlock* block = object.firstMeshBlock;
+    // Only the first block is built; the records of the others are not
+    // needed any more.
+    for (MeshBlock* later = block ? block->next : nullptr; later; later = later->next)
+        releaseRecords(*later);
     if (!block || block->submeshCount == 0) {
         logLine("WARNING: nrFrames = %i but nrSubmeshes = %i", object.meshBlockCount, 0);
         return;
@@ -433,9 +463,10 @@ void M5FileLoader::buildFrameMeshes(GeomObject& object, MeshNode* node) {
     for (int i = 0; i < block->submeshCount; ++i) {
         SubmeshData& record = *block->submeshes[i];
         if (record.faceCount <= 0 || record.vertexCount <= 0 || record.vertexCount > SUBMESH_MAX_VERTICES ||
-            record.faceCount > SUBMESH_MAX_FACES) {
+            record.faceCount > SUBMESH_MAX_FACES || !record.vertices || !record.faces) {
             logLine("WARNING: Skipping mesh with invalid size (%i vertices, %i faces)", record.vertexCount,
                     record.faceCount);
+            dropRecord(record);
             continue;
         }
         // Collision, the octree and the device all index the vertices with
@@ -447,12 +478,22 @@ void M5FileLoader::buildFrameMeshes(GeomObject& object, MeshNode* node) {
         if (bad >= 0) {
             logLine("WARNING: Skipping mesh with face index %i beyond its %i vertices", bad,
                     record.vertexCount);
+            dropRecord(record);
             continue;
         }
-        const u64 bytes = submeshBytes(record);
-        if (!charge(bytes)) {
-            logLine("WARNING: Skipping mesh of %i vertices and %i faces: file '%s' is over its memory budget",
-                    record.vertexCount, record.faceCount, fileName.c_str());
+        // A NaN or infinite corner escapes every bounding box and comparison
+        // that collision and the octree rely on.
+        int nonFinite = -1;
+        for (int k = 0; k < record.vertexCount && nonFinite < 0; ++k) {
+            const NormalVertex& v = record.vertices[k];
+            for (float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v})
+                if (!std::isfinite(f))
+                    nonFinite = k;
+        }
+        if (nonFinite >= 0) {
+            logLine("WARNING: Skipping mesh with a value that is not a finite number at vertex %i of %i",
+                    nonFinite, record.vertexCount);
+            dropRecord(record);
             continue;
         }
         ModelMaterial* chosen = material;
@@ -475,7 +516,8 @@ void M5FileLoader::buildFrameMeshes(GeomObject& object, MeshNode* node) {
                 "WARNING: M5FileLoader - the octree of a mesh in file '%s' is left unsplit: the file is over "
                 "its memory budget",
                 fileName.c_str());
-        // The submesh released the record's vertices and faces.
+        // The submesh released the record's vertices and faces and took its
+        // skin and colours; what they were charged beyond that pays for it.
         credit(static_cast<u64>(record.vertexCount) * sizeof(NormalVertex) +
                static_cast<u64>(record.faceCount) * 3 * sizeof(u16));
     }

@@ -9,6 +9,9 @@
 #include "models/M5Scene.h"
 
 class InStream;
+namespace m5 {
+enum class PayloadKind : u8;
+}
 
 // Sub-materials nest by recursion; deeper ones are read through and dropped.
 constexpr int M5_MAX_MATERIAL_DEPTH = 16;
@@ -16,12 +19,13 @@ constexpr int M5_MAX_MATERIAL_DEPTH = 16;
 // What one file may make the reader allocate, in bytes, for everything it
 // builds from the file (records, submeshes with their copies and octrees,
 // the skeleton and what a model instance makes for it): a multiple of the
-// file's size plus a little for the smallest files, and never more than the
-// cap. A well-formed file needs a few bytes per byte of its own; what a
-// crafted one asks for beyond the budget is refused.
+// file's size plus a little for the smallest files. It grows with the file
+// and has no fixed ceiling, since the file itself is already in memory: a
+// large model of real geometry needs a few bytes per byte of its own, while
+// a crafted file that asks for far more than its size can describe is
+// refused.
 constexpr u64 M5_LOAD_BYTES_PER_FILE_BYTE = 16;
 constexpr u64 M5_LOAD_BASE_BYTES = 64 * 1024;
-constexpr u64 M5_LOAD_MAX_BYTES = 64ull * 1024 * 1024;
 u64 m5LoadBudget(u64 fileSize);
 
 // The fixed-size or string payload of a member token; only the field of the
@@ -83,13 +87,23 @@ class M5FileLoader {
     // allocated; false once it is spent, after which the rest of the file
     // is not read.
     bool charge(u64 bytes);
+    // charge, adding what was taken to one of a record's tallies.
+    bool chargeTo(u64& tally, u64 bytes);
+    // Adds to an array the load builds, charging the storage the add
+    // allocates and giving back what it frees; false, nothing added, once
+    // the budget is spent.
+    template <typename T> bool addCharged(Array<T>& array, const T& value);
     void chargeString(const std::string& s);
     // Gives back what was charged for memory released during the load.
     void credit(u64 bytes) { budget += bytes; }
+    // Releases a record's arrays without building it and gives back all it
+    // was charged, the submesh paid for in advance included.
+    void dropRecord(SubmeshData& record);
+    // Drops every record of a block and the block's list of them.
+    void releaseRecords(MeshBlock& block);
     void skipArrayFrame();
-    // The payload that follows a token, read as the token table gives its
-    // kind; tokens the table does not list carry none.
-    M5Payload readPayload(u8 token);
+    // The payload of a member token, of the kind its block's table gives it.
+    M5Payload readPayload(m5::PayloadKind kind);
     // A submesh's per-vertex array (skin or colours) can only follow its
     // vertex count; without vertices it is logged and its frame passed over.
     bool hasVerticesFor(const SubmeshData& data, const char* warning);
@@ -101,5 +115,6 @@ class M5FileLoader {
     u64 budget = 0; // bytes the rest of the load may still allocate
     bool refused = false;
     bool reportedTruncation = false;
+    bool paidFrameLists = false;
     int nextBone = 0;
 };

@@ -51,7 +51,8 @@ void M5FileLoader::parseMaterial(ModelMaterial& material, int level) {
     for (int depth = 0; nextMember(depth, token);) {
         switch (static_cast<M5Token>(token)) {
         case M5Token::SUBMATERIAL_COUNT: {
-            i32 n = checkedCount(readPayload(token).shortValue, 1, "sub-material", sizeof(ModelMaterial));
+            i32 n = checkedCount(readPayload(materialPayload(token)).shortValue, 1, "sub-material",
+                                 sizeof(ModelMaterial));
             material.freeSubMaterials();
             if (n > 0)
                 material.subMaterials = new ModelMaterial[n];
@@ -59,7 +60,7 @@ void M5FileLoader::parseMaterial(ModelMaterial& material, int level) {
             break;
         }
         case M5Token::SUBMATERIAL: {
-            i32 index = readPayload(token).shortValue;
+            i32 index = readPayload(materialPayload(token)).shortValue;
             ModelMaterial scratch;
             ModelMaterial* target = &scratch;
             if (index >= 0 && index < material.subMaterialCount)
@@ -75,11 +76,11 @@ void M5FileLoader::parseMaterial(ModelMaterial& material, int level) {
             break;
         }
         case M5Token::MATERIAL_NAME:
-            material.name = readPayload(token).text;
+            material.name = readPayload(materialPayload(token)).text;
             chargeString(material.name);
             break;
         case M5Token::MATERIAL_CLASS: {
-            std::string kind = readPayload(token).text;
+            std::string kind = readPayload(materialPayload(token)).text;
             if (kind == "Multi/Sub-Object")
                 material.kind = MATERIAL_KIND_MULTI;
             else if (kind == "Standard")
@@ -87,19 +88,19 @@ void M5FileLoader::parseMaterial(ModelMaterial& material, int level) {
             break;
         }
         case M5Token::MATERIAL_COLOR_2:
-            material.colors[0] = readPayload(token).vector;
+            material.colors[0] = readPayload(materialPayload(token)).vector;
             break;
         case M5Token::MATERIAL_COLOR_1:
-            material.colors[1] = readPayload(token).vector;
+            material.colors[1] = readPayload(materialPayload(token)).vector;
             break;
         case M5Token::MATERIAL_COLOR_3:
-            material.colors[2] = readPayload(token).vector;
+            material.colors[2] = readPayload(materialPayload(token)).vector;
             break;
         case M5Token::MATERIAL_VALUE_2:
-            material.values[0] = readPayload(token).number;
+            material.values[0] = readPayload(materialPayload(token)).number;
             break;
         case M5Token::MATERIAL_VALUE_1:
-            material.values[1] = readPayload(token).number;
+            material.values[1] = readPayload(materialPayload(token)).number;
             break;
         case M5Token::TWO_SIDED:
             material.twoSided = 1;
@@ -127,12 +128,33 @@ void M5FileLoader::parseMaterial(ModelMaterial& material, int level) {
 }
 
 void M5FileLoader::skipMaterialBlock() {
-    // Material and map tokens do not overlap, so one flat loop can read the
-    // payloads of a material block, its map blocks and any depth of
-    // sub-material blocks, which only add to the depth.
+    // The same grammar as parseMaterial and parseMapBlock with the nesting
+    // kept in a list instead of on the call stack, so that no depth of
+    // sub-materials can exhaust it. Each open block remembers its kind,
+    // since a token's payload depends on the block it is in.
+    struct Open {
+        bool map = false;
+        int depth = 0;
+    };
+    Array<Open> open;
+    open.add(Open{});
     u8 token;
-    for (int depth = 0; nextMember(depth, token);)
-        readPayload(token);
+    while (open.count > 0) {
+        Open& top = open.back();
+        if (!nextMember(top.depth, token)) {
+            open.popBack();
+            continue;
+        }
+        if (top.map) {
+            readPayload(mapPayload(token));
+            continue;
+        }
+        readPayload(materialPayload(token));
+        if (token == tok(M5Token::SUBMATERIAL))
+            open.add(Open{});
+        else if (isMapSlot(token))
+            open.add(Open{true, 0});
+    }
 }
 
 void M5FileLoader::parseMapBlock(ModelMaterial& material, int slot) {
@@ -140,11 +162,11 @@ void M5FileLoader::parseMapBlock(ModelMaterial& material, int slot) {
     for (int depth = 0; nextMember(depth, token);) {
         switch (static_cast<M5Token>(token)) {
         case M5Token::MAP_NAME:
-            material.mapNames.mapName = readPayload(token).text;
+            material.mapNames.mapName = readPayload(mapPayload(token)).text;
             chargeString(material.mapNames.mapName);
             break;
         case M5Token::MAP_BITMAP: {
-            std::string s = readPayload(token).text;
+            std::string s = readPayload(mapPayload(token)).text;
             // The exporter writes a drive prefix ("C:\"); a shorter name has
             // only what it has to drop.
             std::string path =
@@ -159,25 +181,25 @@ void M5FileLoader::parseMapBlock(ModelMaterial& material, int slot) {
             break;
         }
         case M5Token::MAP_VALUE_3:
-            material.mapValues[0] = readPayload(token).number;
+            material.mapValues[0] = readPayload(mapPayload(token)).number;
             break;
         case M5Token::MAP_VALUE_4:
-            material.mapValues[1] = readPayload(token).number;
+            material.mapValues[1] = readPayload(mapPayload(token)).number;
             break;
         case M5Token::MAP_VALUE_1:
-            material.mapValues[2] = readPayload(token).number;
+            material.mapValues[2] = readPayload(mapPayload(token)).number;
             break;
         case M5Token::MAP_VALUE_2:
-            material.mapValues[3] = readPayload(token).number;
+            material.mapValues[3] = readPayload(mapPayload(token)).number;
             break;
         case M5Token::MAP_VALUE_5:
-            material.mapValues[4] = readPayload(token).number;
+            material.mapValues[4] = readPayload(mapPayload(token)).number;
             break;
         case M5Token::MAP_TILE_U:
-            material.tileU = readPayload(token).byte != 0;
+            material.tileU = readPayload(mapPayload(token)).byte != 0;
             break;
         case M5Token::MAP_TILE_V:
-            material.tileV = readPayload(token).byte != 0;
+            material.tileV = readPayload(mapPayload(token)).byte != 0;
             break;
         default:
             break;

@@ -19,10 +19,18 @@ void M5FileLoader::parseMeshBlock(MeshBlock& block) {
         case M5Token::SUBMESH_COUNT: {
             i32 n = static_cast<i16>(stream->readShort());
             if (n >= 1) {
-                n = checkedCount(n, 1, "submesh",
-                                 sizeof(SubmeshData*) + sizeof(SubmeshData) + HEAP_OVERHEAD + ARRAY_BYTES);
+                // Each record pays in advance for the submesh it may become,
+                // and the block for its node's list of them, so that what
+                // was read can be built whatever a later part of the file
+                // asks for.
+                n = checkedCount(n, 1, "submesh", SUBMESH_RECORD_BYTES + SUBMESH_BUILD_BYTES);
+                if (n >= 1 && !charge(ARRAY_BYTES)) {
+                    credit(static_cast<u64>(n) * (SUBMESH_RECORD_BYTES + SUBMESH_BUILD_BYTES) +
+                           HEAP_OVERHEAD);
+                    n = 0;
+                }
                 if (n >= 1) {
-                    block.freeSubmeshes();
+                    releaseRecords(block);
                     block.submeshes = new SubmeshData*[n];
                     for (int i = 0; i < n; ++i)
                         block.submeshes[i] = new SubmeshData();
@@ -40,6 +48,10 @@ void M5FileLoader::parseMeshBlock(MeshBlock& block) {
                 // taken for tokens, and drop it.
                 SubmeshData scratch;
                 parseSubmesh(scratch);
+                scratch.freeVertices();
+                scratch.freeFaces();
+                credit(scratch.chargedVertices + scratch.chargedFaces + scratch.chargedSkin +
+                       scratch.chargedColors);
             }
             break;
         case M5Token::MESH_MATERIAL_ID:
@@ -72,29 +84,37 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
             i32 n = stream->readInt();
             // The skin and colours were sized by the old count.
             data.freeVertices();
+            credit(data.chargedVertices + data.chargedSkin + data.chargedColors);
+            data.chargedVertices = data.chargedSkin = data.chargedColors = 0;
             if (n <= 0) {
                 logLine("WARNING: submesh has 0 vertices");
                 data.vertexCount = n;
                 break;
             }
-            n = checkedCount(n, sizeof(NormalVertex), "vertex", sizeof(NormalVertex));
+            n = checkedCount(n, sizeof(NormalVertex), "vertex", VERTEX_BYTES);
             data.vertexCount = n;
-            if (n > 0)
+            if (n > 0) {
+                data.chargedVertices = static_cast<u64>(n) * VERTEX_BYTES + HEAP_OVERHEAD;
                 data.vertices = new NormalVertex[n]();
+            }
             break;
         }
         case M5Token::FACE_COUNT: {
             i32 n = stream->readInt();
             data.freeFaces();
+            credit(data.chargedFaces);
+            data.chargedFaces = 0;
             if (n <= 0) {
                 logLine("WARNING: submesh has 0 faces");
                 data.faceCount = n;
                 break;
             }
-            n = checkedCount(n, 3 * sizeof(u16), "face", 3 * sizeof(u16));
+            n = checkedCount(n, 3 * sizeof(u16), "face", FACE_BYTES);
             data.faceCount = n;
-            if (n > 0)
+            if (n > 0) {
+                data.chargedFaces = static_cast<u64>(n) * FACE_BYTES + HEAP_OVERHEAD;
                 data.faces = new u16[static_cast<size_t>(n) * 3]();
+            }
             break;
         }
         case M5Token::SUBMESH_MATERIAL_INDEX:
@@ -126,10 +146,13 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
                 break;
             skipArrayFrame();
             data.freeSkin();
-            if (!charge(static_cast<u64>(data.vertexCount) *
-                            (sizeof(SkinInfluence*) + sizeof(SkinInfluence) + sizeof(u16) + sizeof(float) +
-                             3 * HEAP_OVERHEAD) +
-                        HEAP_OVERHEAD))
+            credit(data.chargedSkin);
+            data.chargedSkin = 0;
+            if (!chargeTo(data.chargedSkin,
+                          static_cast<u64>(data.vertexCount) *
+                                  (sizeof(SkinInfluence*) + sizeof(SkinInfluence) + sizeof(u16) +
+                                   sizeof(float) + 3 * HEAP_OVERHEAD + SKINNED_COPY_BYTES) +
+                              4 * HEAP_OVERHEAD))
                 break;
             data.skin = new SkinInfluence*[data.vertexCount]();
             for (int i = 0; i < data.vertexCount; ++i) {
@@ -146,7 +169,11 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
                 break;
             skipArrayFrame();
             data.freeSkin();
-            if (!charge(static_cast<u64>(data.vertexCount) * sizeof(SkinInfluence*) + HEAP_OVERHEAD))
+            credit(data.chargedSkin);
+            data.chargedSkin = 0;
+            if (!chargeTo(data.chargedSkin,
+                          static_cast<u64>(data.vertexCount) * (sizeof(SkinInfluence*) + SKINNED_COPY_BYTES) +
+                              4 * HEAP_OVERHEAD))
                 break;
             data.skin = new SkinInfluence*[data.vertexCount]();
             for (int i = 0; i < data.vertexCount && !refused; ++i) {
@@ -166,7 +193,8 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
                         ++kept;
                     }
                 }
-                if (!charge(sizeof(SkinInfluence) + kept * (sizeof(u16) + sizeof(float)) + 3 * HEAP_OVERHEAD))
+                if (!chargeTo(data.chargedSkin, sizeof(SkinInfluence) + kept * (sizeof(u16) + sizeof(float)) +
+                                                    3 * HEAP_OVERHEAD))
                     break;
                 SkinInfluence* influence = new SkinInfluence();
                 influence->setCount(kept);
@@ -190,7 +218,10 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
                 break;
             skipArrayFrame();
             data.freeColors();
-            if (!charge(static_cast<u64>(data.vertexCount) * sizeof(Color) + HEAP_OVERHEAD))
+            credit(data.chargedColors);
+            data.chargedColors = 0;
+            if (!chargeTo(data.chargedColors,
+                          static_cast<u64>(data.vertexCount) * sizeof(Color) + HEAP_OVERHEAD))
                 break;
             data.colors = new Color[data.vertexCount];
             for (int i = 0; i < data.vertexCount; ++i) {
@@ -200,11 +231,14 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
             skipArrayFrame();
             break;
         case M5Token::KEY_TRACK: {
-            if (!charge(sizeof(KeyTrack) + HEAP_OVERHEAD + ARRAY_BYTES + ARRAY_SLOT))
+            if (!charge(sizeof(KeyTrack) + HEAP_OVERHEAD))
                 break;
             KeyTrack* track = new KeyTrack();
             track->value = 0;
-            data.keyTracks.add(track);
+            if (!addCharged(data.keyTracks, track)) {
+                delete track;
+                break;
+            }
             parseKeyTrack(*track);
             break;
         }
@@ -218,12 +252,13 @@ void M5FileLoader::parseKeyTrack(KeyTrack& track) {
     u8 token;
     for (int depth = 0; nextMember(depth, token);) {
         if (static_cast<M5Token>(token) == M5Token::TRACK_KEY) {
-            if (!charge(sizeof(TrackKey) + HEAP_OVERHEAD + ARRAY_SLOT))
+            if (!charge(sizeof(TrackKey) + HEAP_OVERHEAD))
                 break;
             TrackKey* key = new TrackKey();
             key->value = stream->readShort();
             key->vector = stream->readVector3();
-            track.keys.add(key);
+            if (!addCharged(track.keys, key))
+                delete key;
         }
     }
 }

@@ -228,6 +228,13 @@ class SubmeshData {
     SkinInfluence** skin = nullptr;   // vertexCount pointers, each possibly null
     Color* colors = nullptr;          // vertexCount
     Array<KeyTrack*> keyTracks;       // owned
+    // What the reader's budget was charged for this record's arrays and, in
+    // advance, for the copies the submesh built from it will make of them;
+    // given back when the arrays are released unbuilt.
+    u64 chargedVertices = 0;
+    u64 chargedFaces = 0;
+    u64 chargedSkin = 0;
+    u64 chargedColors = 0;
     // What the octree of the submesh built from this record may allocate;
     // null for no limit. Set by the reader while it builds the submesh.
     OcTreeAllowance* octreeAllowance = nullptr;

@@ -5,6 +5,7 @@
 #include "DemoModule.h"
 
 #include "content/Conversations.h"
+#include "content/Furniture.h"
 #include "content/LevelKit.h"
 #include "content/Paint.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int SIZE = 64, CELLS = 4, CELL = SIZE / CELLS;
 constexpr int LEVELS = 9;
+constexpr int STATUE_ROOM = 5;
 
 struct Room {
     int x0, y0, x1, y1, height;
@@ -312,6 +314,12 @@ class LevelGenerator {
                 break;
             }
         }
+        // one statue a level, the module's large skinned model
+        if (roomIndex == STATUE_ROOM) {
+            auto [x, y] = freeSpot(r);
+            if (x >= 0)
+                k_.add(makeFurniture(spot(x, y), "statue", "chair.tga", "statue.m5"));
+        }
         // wall fittings on the room's north wall where rock is behind it
         for (int x = r.x0 + 1; x < r.x1; x += 3) {
             if (k_.at(x, r.y0).type != TILE_OPEN || open(x, r.y0 - 1))
@@ -404,6 +412,7 @@ std::vector<Level> fullLevels() {
 GeneratedModule writeFullModule(const std::string& path) {
     ModuleFolder folder(path);
     writeCommonAssets(folder);
+    writeFullSizeFurniture(folder);
     writeConversations(folder, fullModuleConversations());
     return writeLevels(folder, fullLevels(), "full_level");
 }

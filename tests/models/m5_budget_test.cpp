@@ -30,6 +30,7 @@ struct LoadResult {
     bool scene = false;
     int refusals = 0;
     int frames = 0, submeshes = 0;
+    int unsplit = 0; // octrees left unsplit for want of room
 };
 
 LoadResult load(const std::string& bytes) {
@@ -54,6 +55,8 @@ LoadResult load(const std::string& bytes) {
     for (const std::string& l : files.lines())
         if (l.find(REFUSED) != std::string::npos)
             ++r.refusals;
+        else if (l.find("is left unsplit") != std::string::npos)
+            ++r.unsplit;
     return r;
 }
 
@@ -123,6 +126,127 @@ TEST(M5Budget, GeneratedFurnitureLoadsWholeWellWithinIt) {
         RecordProperty(std::string(name) + " bytes per file byte",
                        std::to_string(static_cast<double>(r.peak) / static_cast<double>(bytes.size())));
     }
+}
+
+// A grid of side x side vertices in the plane y = 0 from x0, two triangles
+// a cell: dense geometry as a modeller exports it.
+modeltest::Bytes gridSubmesh(int side, float x0) {
+    std::vector<modeltest::Vertex> vertices;
+    std::vector<int> faces;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            vertices.push_back({x0 + static_cast<float>(i), 0, static_cast<float>(j), 0, 1, 0,
+                                static_cast<float>(i) / static_cast<float>(side),
+                                static_cast<float>(j) / static_cast<float>(side)});
+    for (int j = 0; j + 1 < side; ++j) {
+        for (int i = 0; i + 1 < side; ++i) {
+            const int a = j * side + i, b = a + 1, c = a + side, d = c + 1;
+            faces.insert(faces.end(), {a, c, b, b, c, d});
+        }
+    }
+    return modeltest::submesh(vertices, faces);
+}
+
+// A meshless object as a modeller writes a dummy: a name and nothing else.
+modeltest::Bytes meshless(int i) {
+    modeltest::Bytes b;
+    b.open(M5Token::GEOM_OBJECT).tok(M5Token::OBJECT_NAME).str("dummy" + std::to_string(i)).close();
+    return b;
+}
+
+TEST(M5Budget, ModelsOfLegitimateSizeLoadWhole) {
+    const modeltest::Bytes triangle = modeltest::submesh(modeltest::triangleVertices(), {0, 1, 2});
+
+    modeltest::Bytes small = modeltest::header();
+    for (int i = 0; i < 2000; ++i)
+        small.add(modeltest::object("o" + std::to_string(i), -1, {triangle}));
+
+    // Dummies before and after the geometry, helper points after it.
+    modeltest::Bytes helpers = modeltest::header();
+    for (int i = 0; i < 1000; ++i)
+        helpers.add(meshless(i));
+    helpers.add(modeltest::object("body", -1, {triangle}));
+    for (int i = 0; i < 1000; ++i)
+        helpers.add(meshless(1000 + i));
+    for (int i = 0; i < 1000; ++i)
+        helpers.tok(M5Token::HELPER_POINT).str("point" + std::to_string(i)).vec(1, 2, 3);
+
+    modeltest::Bytes submeshes = modeltest::header();
+    submeshes.add(modeltest::object("many", -1, std::vector<modeltest::Bytes>(3000, triangle)));
+
+    // Key tracks of many keys each.
+    modeltest::Bytes tracks = modeltest::header();
+    {
+        modeltest::Bytes s;
+        s.open(M5Token::SUBMESH).raw(triangle.data.substr(2, triangle.data.size() - 3));
+        for (int t = 0; t < 8; ++t) {
+            s.open(M5Token::KEY_TRACK);
+            for (int k = 0; k < 5000; ++k)
+                s.tok(M5Token::TRACK_KEY).i16v(k).vec(1, 2, 3);
+            s.close();
+        }
+        s.close();
+        tracks.add(modeltest::object("tracked", -1, {s}));
+    }
+
+    const struct {
+        const char* name;
+        const modeltest::Bytes& file;
+        int frames, submeshes;
+    } cases[] = {{"small objects", small, 2000, 2000},
+                 {"dummies around the geometry", helpers, 1, 1},
+                 {"many submeshes", submeshes, 1, 3000},
+                 {"long key tracks", tracks, 1, 1}};
+    for (const auto& c : cases) {
+        const LoadResult r = load(c.file.data);
+        EXPECT_TRUE(r.scene) << c.name;
+        EXPECT_EQ(r.refusals, 0) << c.name;
+        EXPECT_EQ(r.frames, c.frames) << c.name;
+        EXPECT_EQ(r.submeshes, c.submeshes) << c.name;
+        EXPECT_LE(r.peak, allowed(c.file.data.size()))
+            << c.name << ": " << r.peak << " bytes for a file of " << c.file.data.size();
+        RecordProperty(std::string(c.name) + " bytes per file byte",
+                       std::to_string(static_cast<double>(r.peak) / static_cast<double>(c.file.data.size())));
+    }
+}
+
+// "The rest" of a file is what follows the refusal: geometry read before it
+// is built and kept, whatever the refused part asked for.
+TEST(M5Budget, GeometryReadBeforeARefusalIsKept) {
+    modeltest::Bytes b = modeltest::header();
+    b.add(modeltest::object("kept", -1, {gridSubmesh(20, 0), gridSubmesh(20, 100)}));
+    b.open(M5Token::GEOM_OBJECT).open(M5Token::MESH).tok(M5Token::SUBMESH_COUNT).i16v(200);
+    for (int i = 0; i < 200; ++i)
+        b.open(M5Token::SUBMESH).tok(M5Token::FACE_COUNT).i32v(21845).close();
+    b.close().close().add(padding(21845 * 6));
+    const LoadResult r = load(b.data);
+    ASSERT_TRUE(r.scene);
+    EXPECT_EQ(r.refusals, 1);
+    EXPECT_EQ(r.frames, 1);
+    EXPECT_EQ(r.submeshes, 2);
+    EXPECT_LE(r.peak, allowed(b.data.size()));
+}
+
+// Dense geometry of 100 megabytes: submeshes as large as the format allows,
+// every one built and split, within the budget the file's size gives.
+TEST(M5Budget, AHundredMegabytesOfGeometryLoadWhole) {
+    const modeltest::Bytes grid = gridSubmesh(105, 0);
+    const size_t perObject = 20;
+    const size_t objects = (100u * 1000 * 1000) / (perObject * grid.data.size()) + 1;
+    modeltest::Bytes b = modeltest::header();
+    for (size_t o = 0; o < objects; ++o)
+        b.add(modeltest::object("part" + std::to_string(o), -1,
+                                std::vector<modeltest::Bytes>(perObject, grid)));
+    ASSERT_GE(b.data.size(), 100u * 1000 * 1000);
+    const LoadResult r = load(b.data);
+    ASSERT_TRUE(r.scene);
+    EXPECT_EQ(r.refusals, 0);
+    EXPECT_EQ(r.unsplit, 0);
+    EXPECT_EQ(r.frames, static_cast<int>(objects));
+    EXPECT_EQ(r.submeshes, static_cast<int>(objects * perObject));
+    EXPECT_LE(r.peak, allowed(b.data.size()));
+    RecordProperty("bytes per file byte",
+                   std::to_string(static_cast<double>(r.peak) / static_cast<double>(b.data.size())));
 }
 
 // 300 triangles spread along x over 3000 units: the root splits.

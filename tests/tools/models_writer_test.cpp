@@ -559,4 +559,40 @@ TEST(ModelWriter, EveryGeneratedModelWalksWholeAndFitsTheDemo) {
     EXPECT_EQ(skeletonsWithout, 1) << "the bench";
 }
 
+// The full-size module's statue is written as a large exported model is:
+// scene info with each of its nine members in the order of their tokens,
+// and the module holds the same bytes and the statue's animation.
+TEST(ModelWriter, FullSizeStatueHasEverySceneMemberAndItsAnimation) {
+    const datagen::FurnitureModel f = datagen::statue();
+    const Bytes bytes = datagen::encodeM5(f.model);
+    EXPECT_GT(bytes.size(), 1000000u);
+    EXPECT_GE(f.model.bones.size(), 250u);
+    EXPECT_FALSE(f.model.helpers.empty());
+    const std::string dir = testsupport::binaryDir() + "/fullmodule/";
+    EXPECT_EQ(testsupport::readFile(dir + f.file), std::string(bytes.begin(), bytes.end()));
+    const Bytes anm = datagen::encodeAnm(datagen::STATUE_ANIMATION_FRAMES,
+                                         static_cast<int>(f.model.bones.size()), datagen::statueAnimation());
+    EXPECT_EQ(testsupport::readFile(dir + "statue.anm"), std::string(anm.begin(), anm.end()));
+
+    // header, SCENE_INFO, open, then the members: strings end at their NUL,
+    // shorts take two bytes, vectors twelve, the flags none.
+    ASSERT_GT(bytes.size(), 5u);
+    ASSERT_EQ(bytes[3], 3);
+    ASSERT_EQ(bytes[4], 1);
+    std::vector<int> members;
+    size_t at = 5;
+    while (at < bytes.size() && bytes[at] != 2) {
+        const int t = bytes[at++];
+        members.push_back(t);
+        if (t == 125)
+            while (at < bytes.size() && bytes[at++] != 0) {
+            }
+        else if (t >= 126 && t <= 129)
+            at += 2;
+        else if (t == 131 || t == 133)
+            at += 12;
+    }
+    EXPECT_EQ(members, (std::vector<int>{125, 126, 127, 128, 129, 130, 131, 132, 133}));
+}
+
 } // namespace

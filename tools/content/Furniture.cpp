@@ -206,6 +206,72 @@ Image paintCloth(int size, Rgba colour, int seed) {
 
 } // namespace
 
+FurnitureModel statue() {
+    FurnitureModel f;
+    f.file = "statue.m5";
+    f.model.everyMember = true;
+    f.model.sceneName = "statue";
+    M5Material stone;
+    stone.name = "statue stone";
+    stone.className = "Multi/Sub-Object";
+    stone.subMaterials = {textured("marble", "bench_wood.tga"), textured("bronze", "cupboard_paint.tga")};
+    stone.subMaterials[1].twoSided = true;
+    f.model.materials = {stone};
+
+    // A figure on a plinth, finely cut: the plinth skinned to one bone per
+    // vertex, the figure blended between two bones, the cloak coloured.
+    f.model.bones.push_back({"Root", -1, {0, 0, 0}, {0, 0, 0}});
+    for (int i = 1; i < STATUE_BONES; ++i) {
+        const i16 parent = static_cast<i16>((i - 1) / 2);
+        const float side = (i % 2) ? 1.0f : -1.0f;
+        f.model.bones.push_back(
+            {"Bone" + std::to_string(i), parent, {side * 2.0f, 3.0f, 0.5f}, {0, 0, 0.02f * side}});
+    }
+    M5Submesh plinth, figure, cloak;
+    addBox(plinth, {-50, 0, -50}, {50, 30, 50}, STATUE_DIVISIONS, 0);
+    plinth.subMaterial = 0;
+    addBox(figure, {-20, 30, -15}, {20, 180, 15}, STATUE_DIVISIONS);
+    figure.subMaterial = 0;
+    for (const M5Vertex& v : figure.vertices) {
+        const i16 bone = static_cast<i16>(1 + static_cast<int>((v.y - 30.0f) / 150.0f * (STATUE_BONES - 3)));
+        const float w = (v.y - 30.0f) / 150.0f;
+        figure.blendedBones.push_back({{bone, 1.0f - 0.5f * w}, {static_cast<i16>(bone + 1), 0.5f * w}});
+    }
+    addBox(cloak, {-24, 90, 15}, {24, 170, 19}, STATUE_DIVISIONS);
+    cloak.subMaterial = 1;
+    for (const M5Vertex& v : cloak.vertices) {
+        const float light = 150.0f + 100.0f * (v.y - 90.0f) / 80.0f;
+        cloak.colors.push_back({light, light * 0.9f, light * 0.7f});
+    }
+    std::vector<std::pair<i16, Vec3>> sway;
+    for (int k = 0; k < 100; ++k)
+        sway.push_back({static_cast<i16>(k * 160), {0.0f, 0.01f * static_cast<float>(k % 10), 0.0f}});
+    cloak.keyTracks = {sway, sway};
+    M5Object body;
+    body.name = "statue";
+    body.material = 0;
+    body.submeshes = {plinth, figure, cloak};
+    f.model.objects = {body};
+    f.model.helpers = {{"head", {0, 0, 180}}, {"hand left", {-25, 0, 120}}, {"hand right", {25, 0, 120}}};
+    return f;
+}
+
+std::vector<AnmKey> statueAnimation() {
+    const std::vector<M5Bone> bones = statue().model.bones;
+    std::vector<AnmKey> keys;
+    for (int frame = 0; frame < STATUE_ANIMATION_FRAMES; ++frame)
+        for (const M5Bone& b : bones)
+            keys.push_back({b.position, {b.rotation[0], 0.01f * static_cast<float>(frame), b.rotation[2]}});
+    return keys;
+}
+
+void writeFullSizeFurniture(ModuleFolder& folder) {
+    const FurnitureModel f = statue();
+    folder.write(f.file, encodeM5(f.model));
+    folder.write("statue.anm", encodeAnm(STATUE_ANIMATION_FRAMES, static_cast<int>(f.model.bones.size()),
+                                         statueAnimation()));
+}
+
 std::vector<FurnitureModel> furnitureModels() {
     return {table(), chair(), bench(), cupboard()};
 }

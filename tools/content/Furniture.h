@@ -27,4 +27,16 @@ constexpr int CHAIR_ANIMATION_FRAMES = 8;
 std::vector<AnmKey> chairAnimation();
 std::vector<std::string> chairMaskedBones();
 
+// The full-size module's large model: a statue of over a megabyte with a
+// skeleton of STATUE_BONES bones and its animation, written with every
+// member of the format a good exporter writes (scene info, transform
+// extras, helper points, rigid and blended skin, colours, key tracks,
+// sub-materials).
+constexpr int STATUE_BONES = 256;
+constexpr int STATUE_DIVISIONS = 40;
+constexpr int STATUE_ANIMATION_FRAMES = 4;
+FurnitureModel statue();
+std::vector<AnmKey> statueAnimation();
+void writeFullSizeFurniture(ModuleFolder& folder);
+
 } // namespace datagen

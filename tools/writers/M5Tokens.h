@@ -14,6 +14,7 @@
     X(MATERIAL_LIST, 9)                                                                                      \
     X(NODE_TRANSFORM, 11)                                                                                    \
     X(OBJECT_NAME, 12)                                                                                       \
+    X(OBJECT_STRING, 13)                                                                                     \
     X(SUBMESH_COUNT, 14)                                                                                     \
     X(SUBMESH, 15)                                                                                           \
     X(VERTICES, 16)                                                                                          \
@@ -44,17 +45,26 @@
     X(MAP_ANGLE, 106)                                                                                        \
     X(MAP_DIFFUSE, 109)                                                                                      \
     X(TRANSFORM_ROW_0, 119)                                                                                  \
+    X(TRANSFORM_VECTOR_1, 123)                                                                               \
     X(SCENE_NAME, 125)                                                                                       \
     X(SCENE_FIRST_FRAME, 126)                                                                                \
     X(SCENE_LAST_FRAME, 127)                                                                                 \
     X(SCENE_FRAME_SPEED, 128)                                                                                \
     X(SCENE_TICKS_PER_FRAME, 129)                                                                            \
+    X(SCENE_FLAG_1, 130)                                                                                     \
     X(SCENE_BACKGROUND, 131)                                                                                 \
+    X(SCENE_FLAG_2, 132)                                                                                     \
     X(SCENE_AMBIENT, 133)                                                                                    \
     X(MESH_MATERIAL_ID, 136)                                                                                 \
+    X(OBJECT_VECTOR_1, 139)                                                                                  \
+    X(OBJECT_VECTOR_2, 140)                                                                                  \
+    X(TRANSFORM_VECTOR_2, 141)                                                                               \
+    X(TRANSFORM_SCALAR, 142)                                                                                 \
     X(MAP_TILE_U, 143)                                                                                       \
     X(MAP_TILE_V, 144)                                                                                       \
     X(HELPER_POINT, 145)                                                                                     \
+    X(KEY_TRACK, 147)                                                                                        \
+    X(TRACK_KEY, 148)                                                                                        \
     X(BONE_LIST, 149)                                                                                        \
     X(BONE_COUNT, 150)                                                                                       \
     X(BONES, 151)                                                                                            \

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace datagen {
@@ -50,6 +51,8 @@ struct M5Submesh {
     std::vector<i16> rigidBones;                        // empty or one per vertex
     std::vector<std::vector<M5Influence>> blendedBones; // empty or one list per vertex
     std::vector<Vec3> colors;                           // empty or one per vertex
+    // Key tracks of (time, value) keys; nothing in the engine plays them.
+    std::vector<std::vector<std::pair<i16, Vec3>>> keyTracks;
 };
 
 struct M5Object {
@@ -71,6 +74,10 @@ struct M5Helper {
 };
 
 struct M5Model {
+    // Also the members an exporter writes that the engine reads and drops:
+    // the scene's two flags, each object's comment string and extra vectors,
+    // and the node transform's vectors and scalar.
+    bool everyMember = false;
     std::string sceneName;
     std::vector<M5Material> materials;
     std::vector<M5Object> objects;
