@@ -141,7 +141,12 @@ TEST_F(DemoModule, DescriptionsNameWhatIsSeenWithTheRightArticle) {
     load("/bin/uw1module");
     std::map<std::string, int> seen;
     int pillars = 0;
-    for (int n = 0; n < 2; ++n)
+    // A decoration takes its world material when its level is activated.
+    Camera camera(1.0f, 20000);
+    camera.lookAt(Vector3(600, 200, 600), Vector3(1200, 150, 1200), Vector3(0, 1, 0));
+    camera.apply();
+    for (int n = 0; n < 2; ++n) {
+        World::instance()->setLevel(n);
         for (ZOLTObject* o : objectsOf(n)) {
             if (!o->describable)
                 continue;
@@ -154,6 +159,7 @@ TEST_F(DemoModule, DescriptionsNameWhatIsSeenWithTheRightArticle) {
                 EXPECT_EQ(text.find("wall"), std::string::npos) << text;
             }
         }
+    }
     EXPECT_GT(pillars, 0);
     for (const char* text : {"You see an iron key.", "You see a flawless emerald.",
                              "You see a marble pillar.", "You see an edible apple."})
