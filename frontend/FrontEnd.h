@@ -156,13 +156,18 @@ class FrontEnd {
     void beginTextInput();
     // Every pressed key while a typed answer is being entered.
     void onTextInput(InputEvent* event);
-    // Digits 1 up to the number of answers shown choose; any other is ignored.
+    // Digits 1 up to the number of answers shown choose; any other is ignored,
+    // and so is every digit while the critter's text has a page left unread,
+    // and an answer whose line has not been on screen yet.
     void selectAnswer(int digit);
     void updateConversation();
     void renderConversation();
     void renderConversationBox();
     // A press turns the page shown (the release of the same click does
     // nothing); once the last page has been on screen, a press ends the talk.
+    // While a menu or a typed question waits, a press turns the critter's
+    // text first, then the menu's pages, and from the menu's last page back
+    // to its first.
     void onConversationClick(bool pressed);
     // Steps of the machine in one frame; a longer computation goes on in the
     // next frame, so no frame stalls on it.
@@ -205,6 +210,14 @@ class FrontEnd {
     // The page the scrolls show has been drawn since it came up: only then
     // may a click move on from it.
     bool pageDrawn = false;
+    // Lines of the conversation scroll that have been on screen: the window
+    // never moves past the first line not drawn yet, however much text comes
+    // in between two frames.
+    i32 conversationLinesShown = 0;
+    // Lines of the menu in the message scroll that have been on screen, and
+    // the line count after each answer's last line.
+    i32 menuLinesShown = 0;
+    Array<i32> answerLineEnds;
     Array<AnswerItem*>* answers = nullptr;
     UWDialogVM* dialogVM = nullptr;
     TextBox* conversationScroll = nullptr; // owned
@@ -238,4 +251,6 @@ class FrontEnd {
     void pickAlong(float length);
     void freeAnswers();
     void endConversation();
+    void holdUnreadConversation();
+    bool answerShown(int digit) const;
 };

@@ -1,5 +1,6 @@
 #include "objects/ZOLTObject.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "core/Log.h"
@@ -77,15 +78,30 @@ void ZOLTObject::setPosition(i16 newTileX, i16 newTileY, i16 newSubX, i16 newZ, 
     subY = newSubY;
 }
 
+namespace {
+
+// The record's article is the name's ("an apple"); a quality word printed
+// between the two needs the indefinite article of its own first letter, or
+// the text reads "an fresh apple".
+std::string articleBefore(const std::string& article, const std::string& word) {
+    if (word.empty() || (article != "a" && article != "an"))
+        return article;
+    const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+    return std::string("aeiou").find(first) != std::string::npos ? "an" : "a";
+}
+
+} // namespace
+
 std::string ZOLTObject::describe() {
     std::string word = World::instance()->qualityName(quality, qualityClass);
+    const std::string singularArticle = articleBefore(article, word);
     if (!word.empty())
         word += " ";
     std::string text;
     if (quantity > 1)
         text = "You see " + intToString(quantity) + " " + word + pluralName;
     else
-        text = "You see " + article + " " + word + name;
+        text = "You see " + singularArticle + " " + word + name;
     if (owned && !ownerName.empty())
         text += " belonging to " + ownerName;
     text += ".";

@@ -145,6 +145,13 @@ int materialCount() {
     return MAT_COUNT;
 }
 
+std::string materialPicture(int material) {
+    const std::vector<MaterialSource> m = materialSources();
+    return material >= 0 && material < static_cast<int>(m.size())
+               ? m[static_cast<size_t>(material)].entry.frame0
+               : std::string();
+}
+
 GeneratedModule writeLevels(ModuleFolder& folder, const std::vector<Level>& levels,
                             const std::string& prefix) {
     GeneratedModule out;

@@ -94,7 +94,7 @@ Level upperHalls() {
     k.setType(35, 8, TILE_DIAG_OPEN_NX_NY);
     k.room(33, 3, 34, 4, 3, HALL); // a low dais, one step up
     for (auto [x, y] : {std::pair{29, 3}, {29, 6}, {34, 6}})
-        k.add(makeColumn(placed(x, y, 3, 3, heightOnFloor(2)), MAT_MARBLE));
+        k.add(makeColumn(placed(x, y, 3, 3, heightOnFloor(2)), materialPicture(MAT_MARBLE), "marble pillar"));
     k.add(makeWallPicture(placed(31, 1, 3, 0, heightOnFloor(2) + 10, 4), "painting", "painting.bmp"));
     k.add(
         makePlaque(onWall(30, 8, 0, 2, 8), "plaque.tga", "Welcome, traveller, to the halls of Cavernwright. ",
@@ -140,10 +140,13 @@ Level upperHalls() {
     {
         ObjectRecord g = goblin(placed(27, 16, 4, 4, heightOnFloor(2), 2), 0, 3, "Grubnik",
                                 "conv_grubnik.bin", "head_goblin.tga");
-        g.children.push_back(
-            makeItem(placed(27, 16, 4, 4, 0), 180, "an", "apple", "apples", "apple.tga", 1, 40, 2));
+        // He gives his coins by their kind, which the apple shares, and the
+        // first of a kind goes: the coins come first, so each gift is what he
+        // names in whichever order the player asks.
         g.children.push_back(
             makeItem(placed(27, 16, 4, 4, 0), 160, "a", "gold coin", "gold coins", "coins.tga", 5, 20, 7));
+        g.children.push_back(
+            makeItem(placed(27, 16, 4, 4, 0), 180, "an", "apple", "apples", "apple.tga", 1, 40, 2));
         k.add(std::move(g));
     }
     {
@@ -363,7 +366,8 @@ Level caves() {
                        {DO_CAMERA}));
     }
     for (auto [x, y] : {std::pair{12, 19}, {19, 24}})
-        k.add(makeColumn(placed(x, y, 3, 3, heightOnFloor(3)), MAT_DARK_STONE));
+        k.add(makeColumn(placed(x, y, 3, 3, heightOnFloor(3)), materialPicture(MAT_DARK_STONE),
+                         "granite pillar"));
     k.add(torch(22, 22, 2, 3));
 
     // East passage through a half-open door (heading 2) to the puzzle hall.

@@ -38,6 +38,8 @@ struct GeneratedModule {
 // fonts, item qualities, critter packs and object pictures.
 void writeCommonAssets(ModuleFolder& folder);
 int materialCount();
+// The picture of a world material's first frame.
+std::string materialPicture(int material);
 // Writes each level as prefix + number + ".lev" and "levels.dat" listing them.
 GeneratedModule writeLevels(ModuleFolder& folder, const std::vector<Level>& levels,
                             const std::string& prefix);

@@ -89,6 +89,36 @@ class LevelGenerator {
         k_.room(29, 1, 33, 4, base_, {MAT_MARBLE, MAT_STONE, MAT_CEILING});
         for (int y = 5; y < SIZE && k_.at(31, y).type == TILE_SOLID; ++y)
             carve(31, y);
+        // a friendly watchman two tiles ahead of the player, the first to talk to
+        k_.add(dweller(placed(31, 4, 3, 3, heightOnFloor(base_), 4), 1, 0, 30, 3, 0));
+    }
+
+    // A critter of the module: every one has a name of its own, chosen in
+    // turn without drawing on the level's random numbers.
+    ObjectRecord dweller(ObjectRecord at, int pack, int variant, int hp, int attitude, int roomIndex) {
+        static const char* const NAMES[] = {"Osric", "Brenna",  "Corwin", "Dagna", "Edric",
+                                            "Fenna", "Garrick", "Hilde",  "Ivo",   "Jorunn",
+                                            "Kesta", "Lothar",  "Maren",  "Nils"};
+        constexpr int NAME_COUNT = sizeof(NAMES) / sizeof(NAMES[0]);
+        const int x = at.tileX, y = at.tileY;
+        ObjectRecord c =
+            named(std::move(at), "a", pack == 1 ? "goblin" : "troll", pack == 1 ? "goblins" : "trolls");
+        c.itemId = pack == 1 ? 64 : 70;
+        c.describable = true;
+        c.textureName = INVISIBLE_TEXTURE;
+        CritterPart p;
+        p.animPack = static_cast<i16>(pack);
+        p.animVariant = static_cast<i16>(variant);
+        p.hp = static_cast<i16>(hp);
+        p.attitude = static_cast<u8>(attitude);
+        p.homeX = static_cast<u8>(x);
+        p.homeY = static_cast<u8>(y);
+        p.npcName = NAMES[(index_ * 5 + critters_++) % NAME_COUNT];
+        p.privateVariables = {static_cast<u16>(roomIndex), 0};
+        p.headImage = pack == 1 ? "head_goblin.tga" : "head_goblin_grey.tga";
+        p.conversationFile = FULL_MODULE_CONVERSATION;
+        c.part = std::move(p);
+        return c;
     }
 
     bool inside(const Room& r, int x, int y) const {
@@ -256,22 +286,11 @@ class LevelGenerator {
             }
             case 5: {
                 int pack = rng_.range(1, 2);
-                ObjectRecord c =
-                    named(spot(x, y), "a", pack == 1 ? "goblin" : "troll", pack == 1 ? "goblins" : "trolls");
-                c.itemId = pack == 1 ? 64 : 70;
-                c.describable = true;
-                c.textureName = INVISIBLE_TEXTURE;
-                CritterPart p;
-                p.animPack = static_cast<i16>(pack);
-                p.animVariant = static_cast<i16>(pack == 1 ? rng_.range(0, 1) : 0);
-                p.hp = static_cast<i16>(rng_.range(8, 40));
-                p.attitude = static_cast<u8>(rng_.range(0, 3));
-                p.homeX = static_cast<u8>(x);
-                p.homeY = static_cast<u8>(y);
-                p.privateVariables = {static_cast<u16>(roomIndex), 0};
-                p.headImage = pack == 1 ? "head_goblin.tga" : "head_goblin_grey.tga";
-                p.conversationFile = FULL_MODULE_CONVERSATION;
-                c.part = std::move(p);
+                ObjectRecord at = spot(x, y);
+                const int variant = pack == 1 ? rng_.range(0, 1) : 0;
+                const int hp = rng_.range(8, 40);
+                const int attitude = rng_.range(0, 3);
+                ObjectRecord c = dweller(std::move(at), pack, variant, hp, attitude, roomIndex);
                 for (int n = rng_.range(0, 2); n > 0; --n)
                     c.children.push_back(randomItem(spot(x, y)));
                 if (!pendingKeys_.empty()) {
@@ -283,7 +302,7 @@ class LevelGenerator {
                 break;
             }
             case 6:
-                k_.add(makeColumn(spot(x, y), static_cast<u16>(r.style.wall)));
+                k_.add(makeColumn(spot(x, y), materialPicture(r.style.wall), "pillar"));
                 break;
             case 7:
                 k_.add(makeAnimated(spot(x, y), "brazier",
@@ -379,6 +398,7 @@ class LevelGenerator {
     std::vector<Room> rooms_;
     std::vector<int> pendingKeys_;
     u32 nextLink_ = 100;
+    int critters_ = 0;
 };
 
 void addStair(Level& level, std::pair<int, int> at, u32 link, int toLevel, std::pair<int, int> to) {

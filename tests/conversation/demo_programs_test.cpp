@@ -10,6 +10,10 @@
 
 #include "ConversationTestSupport.h"
 #include "TestSupport.h"
+#include "objects/CritterObject.h"
+#include "tests/core/CoreTestSupport.h"
+#include "world/Map.h"
+#include "world/World.h"
 
 namespace {
 
@@ -140,6 +144,62 @@ TEST_F(DemoPrograms, GrubnikFirstTalkGivesAppleAndCoinsForTheWord) {
     EXPECT_EQ(host.variables[1], 1) << "the apple is given";
 }
 
+// Grubnik as the generated level holds him, his inventory in its order: he
+// gives his apple by its item id and his coins by their kind.
+TEST_F(DemoPrograms, GrubnikGivesEachGiftAsHeNamesItInEitherOrder) {
+    const std::string base = testsupport::binaryDir() + "/bin/";
+    Config* config = coretest::makeConfig(base);
+    config->dataPath = base + "uw1module";
+    World::instance()->load();
+    ASSERT_GE(World::instance()->maps.count, 1);
+    Map* level = World::instance()->maps[0];
+    CritterObject* grubnik = nullptr;
+    for (int i = 0; i < level->objects.count && !grubnik; ++i)
+        if (level->objects[i]->type == OBJECT_CRITTER &&
+            static_cast<CritterObject*>(level->objects[i])->npcName() == "Grubnik")
+            grubnik = static_cast<CritterObject*>(level->objects[i]);
+    ASSERT_NE(grubnik, nullptr);
+
+    const std::vector<std::string> orders[] = {
+        {"Have you an apple to spare?", "I know the word of the deep.", "cavernwright", "Farewell."},
+        {"I know the word of the deep.", "cavernwright", "Have you an apple to spare?", "Farewell."},
+    };
+    for (const std::vector<std::string>& order : orders) {
+        SCOPED_TRACE(order.front());
+        Player p;
+        grubnikFor(p, 0, false, false, false);
+        p.inventory.clear();
+        for (ZOLTObject* item : grubnik->otherChildren)
+            p.inventory.push_back(item);
+        auto vm = convtest::makeVM(program("conv_grubnik.bin"), p);
+        ASSERT_TRUE(p.talk(*vm, order));
+        // What went into the backpack last before each of his words.
+        auto giftBefore = [&](const std::string& words) -> ZOLTObject* {
+            std::string lastGift;
+            for (const std::string& line : p.journal) {
+                if (line.rfind("addToBackpack ", 0) == 0)
+                    lastGift = line.substr(14);
+                if (line.rfind("conversation ink ", 0) == 0 && line.find(words) != std::string::npos) {
+                    for (ZOLTObject* item : p.backpack)
+                        if (std::to_string(item->itemId) == lastGift)
+                            return item;
+                    return nullptr;
+                }
+            }
+            return nullptr;
+        };
+        ZOLTObject* apple = giftBefore("take my apple");
+        ZOLTObject* coins = giftBefore("Take my coins");
+        ASSERT_NE(apple, nullptr);
+        ASSERT_NE(coins, nullptr);
+        EXPECT_EQ(apple->name, "apple");
+        EXPECT_EQ(coins->name, "gold coin");
+        EXPECT_EQ(p.backpack.size(), 2u);
+        for (const std::string& line : p.journal)
+            EXPECT_EQ(line.find("could not find"), std::string::npos) << line;
+    }
+}
+
 TEST_F(DemoPrograms, GrubnikGreetsAReturningPlayerByWhatHeDid) {
     struct Case {
         bool quest;
@@ -222,13 +282,30 @@ TEST_F(DemoPrograms, FullModuleCrittersSendAwayOrNameTheirRoom) {
     auto hostile = convtest::makeVM(code, host);
     ASSERT_TRUE(host.talk(*hostile, {}));
     EXPECT_EQ(host.said, (std::vector<std::string>{"Leave me be, Avatar."}));
-    host.said.clear();
-    host.values.attitude = 2;
-    auto friendly = convtest::makeVM(code, host);
-    ASSERT_TRUE(host.talk(*friendly, {"What lies ahead?"}));
-    EXPECT_EQ(host.said,
-              (std::vector<std::string>{"I keep watch over room 5 of this level, Avatar.",
-                                        "More rooms, more stairs, and the deep at the bottom of it all."}));
+    // A friendly one tells the story of the halls, then answers the one of
+    // nine questions chosen.
+    const std::pair<const char*, const char*> replies[] = {
+        {"What lies ahead?", "More rooms, more stairs, and the deep at the bottom of it all."},
+        {"What is your name?", "Bragit, and I have kept this watch for many years."},
+        {"Farewell.", "Go well, Avatar, and mind the stairs."},
+    };
+    for (auto [question, reply] : replies) {
+        Player p;
+        p.variableCount = 2;
+        p.variables = {4, 0};
+        p.values.attitude = 2;
+        auto friendly = convtest::makeVM(code, p);
+        ASSERT_TRUE(p.talk(*friendly, {question}));
+        ASSERT_EQ(p.said.size(), 3u) << question;
+        EXPECT_EQ(p.said[0], "I keep watch over room 5 of this level, Avatar.");
+        EXPECT_EQ(p.said[1].rfind("Sit a while and hear how these halls came to be.", 0), 0u);
+        EXPECT_GT(p.said[1].size(), 1500u) << "a story of several pages";
+        EXPECT_EQ(p.said[2], reply);
+        ASSERT_EQ(p.shownMenus.size(), 1u);
+        EXPECT_EQ(p.shownMenus[0].size(), 9u);
+        EXPECT_EQ(p.shownMenus[0].back(), "Farewell.");
+        expectSubstitutedFor(p);
+    }
 }
 
 } // namespace

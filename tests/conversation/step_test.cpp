@@ -2,6 +2,8 @@
 // halting, 16-bit wrap, calls and returns, and the exact trace in the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ConversationTestSupport.h"
 #include "tests/core/CoreTestSupport.h"
 
@@ -306,4 +308,21 @@ TEST(UWDialogVMStep, AMenuRestartsTheStepCount) {
         EXPECT_EQ(host.menus.size(), first ? 1u : 0u);
         EXPECT_EQ(vm->step(), first != 0) << first;
     }
+}
+
+TEST(UWDialogVMStep, ATypedQuestionRestartsTheStepCount) {
+    // PUSHI 0, CALLI babl_ask, then on.
+    CodeFile file;
+    file.function("babl_ask", 4).op(Op::PUSHI, 0).op(Op::CALLI, 4).op(Op::NOP).op(Op::NOP);
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(file.bytes(), host);
+    vm->stepsWithoutPlayer = UWDialogVM::MAX_STEPS_WITHOUT_PLAYER - 2;
+    EXPECT_TRUE(vm->step());
+    EXPECT_TRUE(vm->step());
+    EXPECT_EQ(std::count(host.journal.begin(), host.journal.end(), "beginTextInput"), 1);
+    // The player's answer came after the question: the steps after it are
+    // the first of a new count, not the last of the old one.
+    EXPECT_TRUE(vm->step());
+    EXPECT_FALSE(vm->halted);
+    EXPECT_EQ(vm->stepsWithoutPlayer, 1);
 }

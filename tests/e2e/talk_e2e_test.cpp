@@ -28,6 +28,16 @@ struct Frame : testsupport::CapturedFrame {
         return count([](testsupport::Rgb p) { return p.r == 255 && p.g == 255 && p.b == 255; }, b.x0, b.y0,
                      b.x1, b.y1);
     }
+    // Pixels light in every channel: the name on its dark plate.
+    int light(const Box& b) const {
+        int n = 0;
+        for (int y = b.y0; y < b.y1; ++y)
+            for (int x = b.x0; x < b.x1; ++x) {
+                const testsupport::Rgb p = at(x, y);
+                n += p.r > 200 && p.g > 200 && p.b > 200;
+            }
+        return n;
+    }
     int differing(const Frame& o, const Box& b) const {
         int n = 0;
         for (int y = b.y0; y < b.y1; ++y)
@@ -193,6 +203,84 @@ TEST(PlayerTalk, WithGrubnikTwiceThroughMenusATypedWordAndPages) {
     // The second greeting differs from the first.
     EXPECT_GT(greeting.differing(second, CONVERSATION_SCROLL), 500);
     EXPECT_LT(after.differing(final, VIEW), 1000) << "the second talk ended too";
+}
+
+// The full-size module's watchman, two tiles ahead of the player's start:
+// his story fills several pages of the conversation scroll and comes before
+// a menu of nine questions, more than the message scroll shows at once.
+TEST(PlayerTalk, FullModuleWatchmansStoryAndLongMenuArePagedBeforeAnAnswer) {
+    const Box MESSAGE_SCROLL{28, 340, 610, 400};
+    const Box NAME_PLATE{176, 52, 322, 66};
+    testsupport::ProgramRun program;
+    program.write("config.cfg",
+                  "*fullscreen 0\n*screen_width 640\n*screen_height 400\n*vsync 0\n*datapath \"" +
+                      testsupport::binaryDir() + "/fullmodule\"\n");
+    constexpr int CLICKS = 8;
+    Script s;
+    s.at(5, "mouse click left") // past the splash
+        .at(10, "capture start.png")
+        .at(1, "key down Left Shift") // talk mode
+        .at(1, "key press F2")
+        .at(1, "key up Left Shift")
+        .at(1, "mouse to 265 205")
+        .at(2, "mouse click right") // on the watchman
+        .at(4, "capture page0.png")
+        .at(1, "key press 1") // not taken: the story has pages unread
+        .at(1, "key press 9");
+    for (int i = 1; i <= CLICKS; ++i)
+        s.at(4, "mouse click left").at(4, "capture page" + std::to_string(i) + ".png");
+    s.at(2, "key press 9") // seen on the menu's last page: taken
+        .at(4, "capture reply.png")
+        .at(2, "mouse click left")
+        .at(4, "capture after.png")
+        .at(2, "close");
+    ASSERT_EQ(program.run(s.text()), 0) << program.err();
+
+    const std::vector<std::string> lines = program.log();
+    EXPECT_GT(
+        prefixesInOrder(lines, {"Printing: I keep watch over room 1 of this level, ",
+                                "Printing: Sit a while and hear how these halls came to be.",
+                                "waiting for a selection and we have 9 options", "Printing: Go well, "}),
+        0);
+    int selections = 0;
+    for (const std::string& l : lines) {
+        EXPECT_EQ(l.rfind("Printing: More rooms, more stairs", 0), std::string::npos)
+            << "answer 1 was taken: " << l;
+        EXPECT_TRUE(l.rfind("ERROR", 0) != 0) << l;
+        selections += l == "waiting for a selection and we have 9 options";
+    }
+    EXPECT_EQ(selections, 3) << "three digits pressed, one answer taken";
+
+    Frame start, after, reply, page[CLICKS + 1];
+    ASSERT_TRUE(start.load(program.file("start.png"))) << program.err();
+    ASSERT_TRUE(after.load(program.file("after.png")));
+    ASSERT_TRUE(reply.load(program.file("reply.png")));
+    for (int i = 0; i <= CLICKS; ++i)
+        ASSERT_TRUE(page[i].load(program.file("page" + std::to_string(i) + ".png"))) << i;
+    EXPECT_GT(page[0].light(NAME_PLATE), 20) << "the watchman's name on the plate";
+    // The story: [MORE] under every page but its last, each page new.
+    int storyPages = 1;
+    while (storyPages <= CLICKS && page[storyPages - 1].pureWhite(CONVERSATION_SCROLL) > 20)
+        ++storyPages;
+    EXPECT_GE(storyPages, 3) << "a story of several pages";
+    ASSERT_LT(storyPages, CLICKS - 1) << "clicks left to page the menu";
+    for (int i = 1; i < storyPages; ++i)
+        EXPECT_GT(page[i - 1].differing(page[i], CONVERSATION_SCROLL), 1000) << "page " << i;
+    for (int i = storyPages; i <= CLICKS; ++i)
+        EXPECT_EQ(page[i - 1].pureWhite(CONVERSATION_SCROLL), 0) << "the last page stays: " << i;
+    // The menu: its first page with [MORE] while the story is read, then one
+    // click shows its last page, the next its first again.
+    for (int i = 0; i < storyPages; ++i)
+        EXPECT_GT(page[i].pureWhite(MESSAGE_SCROLL), 5) << "menu's first page under story page " << i;
+    EXPECT_EQ(page[storyPages].pureWhite(MESSAGE_SCROLL), 0) << "the menu's last page";
+    EXPECT_GT(page[storyPages - 1].differing(page[storyPages], MESSAGE_SCROLL), 300);
+    EXPECT_GT(page[storyPages + 1].pureWhite(MESSAGE_SCROLL), 5) << "back to the menu's first page";
+    EXPECT_LT(page[storyPages - 1].differing(page[storyPages + 1], MESSAGE_SCROLL), 50);
+    // The answer's reply, then the game again.
+    EXPECT_GT(page[CLICKS].differing(reply, CONVERSATION_SCROLL), 500);
+    const int scroll =
+        (CONVERSATION_SCROLL.x1 - CONVERSATION_SCROLL.x0) * (CONVERSATION_SCROLL.y1 - CONVERSATION_SCROLL.y0);
+    EXPECT_GT(reply.differing(after, CONVERSATION_SCROLL), scroll / 2) << "back on the game screen";
 }
 
 } // namespace

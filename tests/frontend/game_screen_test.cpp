@@ -127,6 +127,32 @@ TEST_F(GameScreen, DropLandsWhereTheRayMeetsTheFloorAndNeverOnAWall) {
     EXPECT_NEAR(at.y, floor, 8.0f);
 }
 
+TEST_F(GameScreen, SecondButtonClickInTheViewLooksWhenNoActionModeIsOn) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(findWallAhead(x, y));
+    const Vector3 eye(x * 375.0f + 187.5f, floorY(x, y) + 300.0f, y * 375.0f + 187.5f);
+    // A click on the wall ahead, through the button handler as the input
+    // poll calls it; the lines it adds to the message scroll.
+    auto click = [&](ActionMode m) {
+        fe->actionMode = m;
+        look(eye, eye + Vector3(0.0f, 0.0f, 1.0f));
+        const int before = fe->messageScroll->lines.count;
+        fe->onSecondButton(true);
+        fe->onSecondButton(false);
+        fe->combatState = COMBAT_READY;
+        std::vector<std::string> added;
+        for (int i = before; i < fe->messageScroll->lines.count; ++i)
+            added.push_back(fe->messageScroll->lines[i]);
+        return added;
+    };
+    const std::vector<std::string> looked = click(ACTION_LOOK);
+    ASSERT_EQ(looked.size(), 1u);
+    EXPECT_EQ(looked[0].rfind(" You see ", 0), 0u) << looked[0];
+    EXPECT_EQ(click(ACTION_NONE), looked) << "no action mode: the click looks";
+    EXPECT_EQ(click(ACTION_COMBAT), std::vector<std::string>()) << "a strike says nothing";
+    EXPECT_EQ(click(ACTION_TALK), std::vector<std::string>{" You cannot talk to that!"});
+}
+
 TEST_F(GameScreen, StrikeReachesThreeHundredFiftyUnitsAlongTheGround) {
     int x = 0, y = 0;
     ASSERT_TRUE(findWallAhead(x, y));

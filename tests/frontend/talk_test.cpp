@@ -4,7 +4,9 @@
 // variables written back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "AppTestSupport.h"
@@ -82,6 +84,64 @@ class Talk : public GameTest {
     }
     static void print(CodeFile& f, u16 string) {
         f.op(Op::PUSHI, string).op(Op::PUSHI, 1).op(Op::CALLI, 1).op(Op::POP).op(Op::POP);
+    }
+    static std::string words(int first, int count) {
+        std::string out;
+        for (int i = first; i < first + count; ++i)
+            out += "word" + std::to_string(i) + " ";
+        return out;
+    }
+    // Prints the texts (string 0 up), then asks: a menu of `answers`
+    // answers ("Answer 1" ...) or, with none, a typed question; the choice
+    // goes into variable 0 and the program says "Done" and halts.
+    void writeTextsThenQuestion(const std::string& name, const std::vector<std::string>& texts, int answers) {
+        CodeFile f;
+        f.function("print", 1).function("babl_menu", 2).function("babl_ask", 3);
+        for (const std::string& t : texts)
+            f.string(t);
+        for (int i = 0; i < answers; ++i)
+            f.string("Answer " + std::to_string(i + 1));
+        f.string("Done");
+        for (size_t i = 0; i < texts.size(); ++i)
+            print(f, u16(i));
+        if (answers > 0) {
+            for (int i = 0; i < answers; ++i)
+                f.store(u16(0x50 + i), u16(texts.size() + i));
+            f.store(u16(0x50 + answers), 0);
+            f.op(Op::PUSHI, 0x50).op(Op::PUSHI, 1).op(Op::CALLI, 2).op(Op::POP).op(Op::POP);
+        } else {
+            f.op(Op::PUSHI, 0).op(Op::CALLI, 3).op(Op::POP);
+        }
+        f.op(Op::PUSHI, 0).op(Op::PUSH_REG).op(Op::STO);
+        print(f, u16(texts.size() + answers));
+        f.op(Op::EXIT);
+        writeFile(name, f.bytes());
+    }
+    // A press and its release, in two frames.
+    void click() {
+        zoltDinputInjectMouseButton(0, true);
+        frame();
+        zoltDinputInjectMouseButton(0, false);
+        frame();
+    }
+    // The lines the conversation scroll's window shows now.
+    std::vector<std::string> window(TextBox* box) {
+        std::vector<std::string> out;
+        for (int i = box->firstLine; i < std::min(box->lines.count, box->firstLine + box->visibleLines); ++i)
+            out.push_back(box->lines[i]);
+        return out;
+    }
+    // Every line the window shows from now on, as the player clicks through
+    // its pages while the conversation is in `state`.
+    std::vector<std::string> pageThrough(TextBox* box, ConversationState state) {
+        std::vector<std::string> seen = window(box);
+        for (int clicks = 0; box->hasMore() && clicks < 100; ++clicks) {
+            click();
+            EXPECT_EQ(fe->conversationState, state);
+            for (const std::string& l : window(box))
+                seen.push_back(l);
+        }
+        return seen;
     }
 
     FrontEnd* fe = nullptr;
@@ -348,6 +408,149 @@ TEST_F(Talk, ReturnEndingATypedAnswerIsOneKeyEvent) {
     EXPECT_EQ(countLines("Double event"), 0);
     fe->onFirstButton(true);
     frame();
+    EXPECT_EQ(fe->mode, MODE_GAME);
+}
+
+// The words "word<first>" up to "word<first + count - 1>" all among the lines.
+::testing::AssertionResult allWordsAmong(const std::vector<std::string>& lines, int first, int count) {
+    std::set<std::string> tokens;
+    for (const std::string& l : lines) {
+        size_t at = 0;
+        while (at < l.size()) {
+            size_t end = l.find(' ', at);
+            if (end == std::string::npos)
+                end = l.size();
+            tokens.insert(l.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    for (int i = first; i < first + count; ++i)
+        if (!tokens.count("word" + std::to_string(i)))
+            return ::testing::AssertionFailure() << "word" << i << " was never on screen";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Talk, ReleaseNeitherTurnsAPageNorEndsTheTalk) {
+    writeLongSpeech("long.cnv");
+    fe->startConversation(&critter);
+    frame();
+    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
+    ASSERT_TRUE(fe->conversationScroll->hasMore());
+    int pages = 0;
+    while (fe->conversationScroll->hasMore() && pages < 100) {
+        const int before = fe->conversationScroll->firstLine;
+        zoltDinputInjectMouseButton(0, true);
+        frame();
+        const int pressed = fe->conversationScroll->firstLine;
+        EXPECT_GT(pressed, before) << "the press turns the page";
+        zoltDinputInjectMouseButton(0, false);
+        frame();
+        EXPECT_EQ(fe->conversationScroll->firstLine, pressed) << "its release, a frame later, turns none";
+        ++pages;
+    }
+    EXPECT_GE(pages, 2);
+    // On the last page a release alone (its press went to the game screen)
+    // does not end the talk; a press does.
+    fe->onFirstButton(false);
+    frame();
+    EXPECT_EQ(fe->mode, MODE_CONVERSATION);
+    fe->onSecondButton(false);
+    frame();
+    EXPECT_EQ(fe->mode, MODE_CONVERSATION);
+    fe->onFirstButton(true);
+    frame();
+    EXPECT_EQ(fe->mode, MODE_GAME);
+}
+
+TEST_F(Talk, LongTextBeforeAMenuIsPagedBeforeTheMenuTakesAnswers) {
+    writeTextsThenQuestion("menu.cnv", {words(0, 600)}, 2);
+    fe->startConversation(&critter);
+    frame();
+    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
+    ASSERT_TRUE(fe->conversationScroll->hasMore());
+    EXPECT_EQ(text(fe->messageScroll), (std::vector<std::string>{" 1.  Answer 1", " 2.  Answer 2"}))
+        << "the menu is shown at once";
+    key(2); // 1: not while the text has pages unread
+    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
+    ASSERT_NE(fe->answers, nullptr);
+    EXPECT_TRUE(allWordsAmong(pageThrough(fe->conversationScroll, CONVERSATION_WAIT_ANSWER), 0, 600));
+    EXPECT_FALSE(fe->conversationScroll->hasMore());
+    ASSERT_NE(fe->answers, nullptr) << "paging chooses nothing";
+    key(3); // 2
+    EXPECT_EQ(fe->answers, nullptr);
+    ASSERT_NE(fe->dialogVM, nullptr);
+    EXPECT_EQ(fe->dialogVM->memory[0], 2);
+    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
+    EXPECT_EQ(window(fe->conversationScroll).back(), " Done");
+    click();
+    EXPECT_EQ(fe->mode, MODE_GAME);
+}
+
+TEST_F(Talk, LongTextBeforeATypedQuestionIsPagedBeforeTheAnswerIsTyped) {
+    writeTextsThenQuestion("ask.cnv", {words(0, 600)}, 0);
+    fe->startConversation(&critter);
+    frame();
+    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_TEXT);
+    ASSERT_TRUE(fe->conversationScroll->hasMore());
+    key(30); // a
+    key(28); // Return
+    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_TEXT);
+    EXPECT_EQ(fe->typedText, "") << "no typing while the text has pages unread";
+    EXPECT_TRUE(allWordsAmong(pageThrough(fe->conversationScroll, CONVERSATION_WAIT_TEXT), 0, 600));
+    key(30);
+    EXPECT_EQ(fe->typedText, "a");
+    key(28);
+    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
+    // The echo and the last text come under the last page shown.
+    EXPECT_FALSE(fe->conversationScroll->hasMore());
+    const std::vector<std::string> last = window(fe->conversationScroll);
+    ASSERT_GE(last.size(), 2u);
+    EXPECT_EQ(last[last.size() - 2], " a");
+    EXPECT_EQ(last.back(), " Done");
+    click();
+    EXPECT_EQ(fe->mode, MODE_GAME);
+}
+
+TEST_F(Talk, TextsPrintedInOneRunAreAllShownBeforeTheQuestion) {
+    // The machine prints all three between two frames; each new text moved
+    // the window on to itself, past the unread pages of the one before.
+    writeTextsThenQuestion("three.cnv", {words(0, 300), words(300, 300), "word600"}, 2);
+    fe->startConversation(&critter);
+    frame();
+    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
+    EXPECT_EQ(fe->conversationScroll->firstLine, 0) << "the window waits at the first text";
+    EXPECT_TRUE(allWordsAmong(pageThrough(fe->conversationScroll, CONVERSATION_WAIT_ANSWER), 0, 601));
+    key(2);
+    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
+    click();
+    EXPECT_EQ(fe->mode, MODE_GAME);
+}
+
+TEST_F(Talk, MenuLongerThanTheScrollIsPagedAndAnAnswerIsTakenOnceSeen) {
+    writeTextsThenQuestion("nine.cnv", {"Choose."}, 9);
+    fe->startConversation(&critter);
+    frame();
+    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
+    TextBox* menu = fe->messageScroll;
+    ASSERT_GT(menu->visibleLines, 0);
+    ASSERT_LT(menu->visibleLines, 9) << "the menu must not fit for this test";
+    std::vector<std::string> firstPage = window(menu);
+    ASSERT_FALSE(firstPage.empty());
+    EXPECT_EQ(firstPage.front(), " 1.  Answer 1") << "the menu shows from its first answer";
+    EXPECT_TRUE(menu->hasMore());
+    key(10); // 9: not on screen yet
+    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
+    ASSERT_NE(fe->answers, nullptr);
+    click();
+    EXPECT_EQ(window(menu).back(), " 9.  Answer 9");
+    EXPECT_FALSE(menu->hasMore());
+    click(); // from the last page back to the first
+    EXPECT_EQ(window(menu), firstPage);
+    key(10); // 9 has been seen: taken
+    EXPECT_EQ(fe->answers, nullptr);
+    ASSERT_NE(fe->dialogVM, nullptr);
+    EXPECT_EQ(fe->dialogVM->memory[0], 9);
+    click();
     EXPECT_EQ(fe->mode, MODE_GAME);
 }
 

@@ -217,6 +217,41 @@ TEST(ObjectBase, Descriptions) {
     }
 }
 
+TEST(ObjectBase, ArticleAgreesWithTheWordAfterIt) {
+    coretest::makeConfig("/tmp/");
+    World* world = World::instance();
+    // Class 0: words for qualities 1..15 and 16..31; class 1 with a capital.
+    for (const char* w : {"", "fresh", "edible", "", "", "", "", "Ugly", "Old", "", "", ""})
+        world->qualityWords.add(w);
+    struct Case {
+        const char* article;
+        const char* name;
+        int quality, qualityClass, quantity;
+        const char* text;
+    } cases[] = {
+        {"an", "apple", 0, 0, 1, "You see an apple."}, // no word: the name's own article
+        {"an", "apple", 5, 0, 1, "You see a fresh apple."},
+        {"a", "pear", 20, 0, 1, "You see an edible pear."},
+        {"an", "apple", 20, 0, 1, "You see an edible apple."},
+        {"a", "pear", 5, 1, 1, "You see an Ugly pear."},
+        {"an", "egg", 20, 1, 0, "You see an Old egg."},
+        {"the", "apple", 5, 0, 1, "You see the fresh apple."}, // not an indefinite article: kept
+        {"", "dust", 5, 0, 1, "You see  fresh dust."},
+        {"an", "apple", 5, 0, 3, "You see 3 fresh apples."},
+        {"a", "iron key", 0, 0, 1, "You see a iron key."}, // the name's article is the data's
+    };
+    for (const Case& c : cases) {
+        Plain o;
+        o.article = c.article;
+        o.name = c.name;
+        o.pluralName = std::string(c.name) + "s";
+        o.quality = static_cast<i16>(c.quality);
+        o.qualityClass = static_cast<u8>(c.qualityClass);
+        o.quantity = static_cast<i16>(c.quantity);
+        EXPECT_EQ(o.describe(), c.text) << c.article << " " << c.quality << " " << c.name;
+    }
+}
+
 TEST(ObjectBase, WorldPositionIsTheCentreOfTheFineCell) {
     Plain o;
     EXPECT_EQ(o.worldPosition(), Vector3(23.4375f, 3.875f, 23.4375f));

@@ -124,4 +124,74 @@ TEST_F(DemoModule, FullSizeModuleLoadsWithoutFaults) {
     EXPECT_EQ(faults(), std::vector<std::string>());
 }
 
+// "a" before a consonant, "an" before a vowel, in every description that
+// begins with an indefinite article.
+bool articleAgrees(const std::string& text) {
+    for (const char* article : {"You see a ", "You see an "}) {
+        const std::string a(article);
+        if (text.rfind(a, 0) != 0 || text.size() <= a.size())
+            continue;
+        const bool vowel = std::string("aeiouAEIOU").find(text[a.size()]) != std::string::npos;
+        return vowel == (a == "You see an ");
+    }
+    return true;
+}
+
+TEST_F(DemoModule, DescriptionsNameWhatIsSeenWithTheRightArticle) {
+    load("/bin/uw1module");
+    std::map<std::string, int> seen;
+    int pillars = 0;
+    // A decoration takes its world material when its level is activated.
+    Camera camera(1.0f, 20000);
+    camera.lookAt(Vector3(600, 200, 600), Vector3(1200, 150, 1200), Vector3(0, 1, 0));
+    camera.apply();
+    for (int n = 0; n < 2; ++n) {
+        World::instance()->setLevel(n);
+        for (ZOLTObject* o : objectsOf(n)) {
+            if (!o->describable)
+                continue;
+            const std::string text = o->describe();
+            EXPECT_TRUE(articleAgrees(text)) << text;
+            ++seen[text];
+            if (o->type == OBJECT_DECORATION && o->name.find("pillar") != std::string::npos) {
+                ++pillars;
+                EXPECT_EQ(text.find("floor"), std::string::npos) << text;
+                EXPECT_EQ(text.find("wall"), std::string::npos) << text;
+            }
+        }
+    }
+    EXPECT_GT(pillars, 0);
+    for (const char* text : {"You see an iron key.", "You see a flawless emerald.",
+                             "You see a marble pillar.", "You see an edible apple."})
+        EXPECT_GT(seen[text], 0) << text;
+}
+
+TEST_F(DemoModule, FullSizeModulesCrittersHaveNames) {
+    load("/fullmodule");
+    int critters = 0;
+    std::map<std::string, int> names;
+    for (int n = 0; n < 9; ++n)
+        for (ZOLTObject* o : objectsOf(n)) {
+            if (o->describable) {
+                EXPECT_TRUE(articleAgrees(o->describe())) << o->describe();
+            }
+            if (o->type != OBJECT_CRITTER)
+                continue;
+            ++critters;
+            const std::string name = static_cast<CritterObject*>(o)->npcName();
+            EXPECT_FALSE(name.empty()) << "critter at " << o->tileX << ", " << o->tileY << " of level " << n;
+            ++names[name];
+        }
+    EXPECT_GT(critters, 9);
+    EXPECT_GT(names.size(), 5u) << "not all of one name";
+    // The watchman two tiles ahead of the player's start.
+    CritterObject* watchman = nullptr;
+    for (ZOLTObject* o : objectsOf(0))
+        if (o->type == OBJECT_CRITTER && o->tileX == 31 && o->tileY == 4)
+            watchman = static_cast<CritterObject*>(o);
+    ASSERT_NE(watchman, nullptr);
+    EXPECT_EQ(watchman->attitude, 3);
+    EXPECT_EQ(watchman->describe(), "You see a friendly goblin named " + watchman->npcName() + ".");
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "content/Conversations.h"
 
 #include <initializer_list>
+#include <iterator>
 
 namespace datagen {
 
@@ -537,17 +538,33 @@ RET
 }
 
 // Every critter of the full-size module: a hostile one sends the player
-// away; the others name the room they watch and answer one question.
+// away; the others name the room they watch, tell the story of the halls (a
+// text of several pages) and answer one of nine questions, more than the
+// message scroll shows at once.
+const char* const DWELLER_QUESTIONS[][2] = {
+    {"What lies ahead?", "More rooms, more stairs, and the deep at the bottom of it all."},
+    {"Who built these halls?", "Nobody remembers the builders' names, only their work."},
+    {"Where are the stairs?", "The way down lies in the last room of every level."},
+    {"Is there treasure here?", "Coins in the chests, and gems for those who look closely."},
+    {"Are there monsters?", "Some of my neighbours bite. Ask before you come close."},
+    {"What is your name?", "@GS16, and I have kept this watch for many years."},
+    {"May I rest here?", "Rest a while, @GS17; nothing comes past me unseen."},
+    {"Which way is the light?", "Follow the braziers; they burn where the air is good."},
+    {"Farewell.", "Go well, @GS17, and mind the stairs."},
+};
+
 std::string dwellerCode() {
-    return R"(
+    std::string s =
+        R"(
 .set ROOM 0
 .set MENU 0x0100
+.set REPLIES 0x0120
 START
 PUSHI $npc_attitude
 FETCH_MEM
 BNE friendly
 )" + say("Leave me be, @GS17.") +
-           R"(
+        R"(
 EXIT
 friendly:
 PUSHFP
@@ -561,33 +578,56 @@ PUSHI 1
 ADD
 STO
 )" + say("I keep watch over room @SI1 of this level, @GS17.") +
-           R"(
-PUSHI MENU
-PUSHI "What lies ahead?"
-STO
-PUSHI MENU
-PUSHI 2
-OFFSET
-PUSHI "Farewell."
-STO
-PUSHI MENU
-PUSHI 3
-OFFSET
-PUSHI 0
-STO
-)" + call("babl_menu", {"PUSHI MENU"}) +
-           R"(
+        say("Sit a while and hear how these halls came to be. Long ago, when the hills above were "
+            "still green, a band of miners followed a vein of silver down into the rock. The vein "
+            "ran deeper than any of them had dreamed, so they cut a room wherever it turned, and "
+            "passages to join the rooms, and stairs wherever it fell away beneath their feet. "
+            "Year after year they dug, nine levels in all, each one deeper and darker than the "
+            "last. They set braziers in the rooms to keep the cold away, and plaques on the walls "
+            "so that nobody would lose his way, and doors of oak and iron where the rock was weak. "
+            "When the silver ran out at last, most of them went back up into the sun. A few stayed "
+            "behind: the rooms had become their home, and the quiet of the deep suited them better "
+            "than the noise of the world above. Their children and their children's children live "
+            "here still, goblins and trolls side by side, each keeping a room and the things the "
+            "miners left in it: chests of coins that nobody counts any more, chairs and tables "
+            "worn smooth by long use, levers whose chains run somewhere into the walls, and "
+            "gravestones whose names the damp has worn away. Some of us are friendly and some are "
+            "not; time has made a few of us strange. Travellers come down the passage from the "
+            "start hall now and then, looking for the silver or for the bottom of the stairs. "
+            "Most of them turn back before the third level. Those who go on find that every level "
+            "is a little like the one above it and a little different, as if the rock itself "
+            "remembered the miners and tried to dig in their manner. Nobody has reached the ninth "
+            "level and come back to tell of it, though the old songs say that the vein of silver "
+            "begins again down there, brighter than before. My own grandfather tried it once. He "
+            "packed bread for a week, a coil of rope and a lamp with oil enough for ten days, and he "
+            "went down the stairs of every level one after the other, counting the rooms as he "
+            "passed them. On the fifth level he met a troll who asked him riddles for a day and a "
+            "night. On the sixth the passages flooded, and he waited on a dais until the water went "
+            "down again. On the seventh his lamp went out, and he found his way back up by the feel "
+            "of the walls and the sound of the braziers. He never went down again, but he kept the "
+            "rope, and it hangs in my room to this day. That is the story as my mother told it "
+            "to me, @GS17, and as her mother told it to her. Now, what would you know?");
+    // The menu's questions and, in the same order, the string of each reply.
+    auto element = [](const char* list, size_t k) {
+        return k == 0 ? "PUSHI " + std::string(list) + "\n"
+                      : "PUSHI " + std::string(list) + "\nPUSHI " + std::to_string(k + 1) + "\nOFFSET\n";
+    };
+    for (size_t k = 0; k < std::size(DWELLER_QUESTIONS); ++k) {
+        s += element("MENU", k) + "PUSHI " + str(DWELLER_QUESTIONS[k][0]) + "\nSTO\n";
+        s += element("REPLIES", k) + "PUSHI " + str(DWELLER_QUESTIONS[k][1]) + "\nSTO\n";
+    }
+    s += element("MENU", std::size(DWELLER_QUESTIONS)) + "PUSHI 0\nSTO\n";
+    s += call("babl_menu", {"PUSHI MENU"}) + R"(
+PUSHI REPLIES           ; the reply to the answer chosen (1 to 9)
 PUSH_REG
-PUSHI 1
-TSTEQ
-BEQ done
-)" + say("More rooms, more stairs, and the deep at the bottom of it all.") +
-           R"(
-done:
+OFFSET
+FETCH_MEM
+SAY_OP
 FP_TO_SP
 POPFP
 EXIT
 )";
+    return s;
 }
 
 ConversationFile assembled(const std::string& code) {

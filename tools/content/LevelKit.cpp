@@ -1,5 +1,6 @@
 #include "content/LevelKit.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace datagen {
@@ -99,10 +100,15 @@ ObjectRecord named(ObjectRecord o, const std::string& article, const std::string
     return o;
 }
 
+std::string articleFor(const std::string& name) {
+    const char c = name.empty() ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    return std::string("aeiou").find(c) != std::string::npos ? "an" : "a";
+}
+
 const char* const INVISIBLE_TEXTURE = "invisible.tga";
 
 ObjectRecord makeKey(ObjectRecord at, u8 keyId, const std::string& name, const std::string& texture) {
-    ObjectRecord o = named(std::move(at), "a", name, name + "s");
+    ObjectRecord o = named(std::move(at), articleFor(name), name, name + "s");
     o.itemId = 256 + keyId;
     o.pickable = true;
     o.describable = true;
@@ -121,7 +127,7 @@ ObjectRecord makeLock(u8 lockId, bool locked) {
 
 ObjectRecord makeDoor(ObjectRecord at, const std::string& name, const std::string& texture, u8 kind,
                       float openness) {
-    ObjectRecord o = named(std::move(at), "a", name, name + "s");
+    ObjectRecord o = named(std::move(at), articleFor(name), name, name + "s");
     o.itemId = 320 + kind;
     o.describable = true;
     o.textureName = INVISIBLE_TEXTURE;
@@ -131,7 +137,7 @@ ObjectRecord makeDoor(ObjectRecord at, const std::string& name, const std::strin
 
 ObjectRecord makeBook(ObjectRecord at, u32 itemId, const std::string& name, const std::string& texture,
                       const std::string& text) {
-    ObjectRecord o = named(std::move(at), "a", name, name + "s");
+    ObjectRecord o = named(std::move(at), articleFor(name), name, name + "s");
     o.itemId = itemId;
     o.pickable = true;
     o.describable = true;
@@ -185,7 +191,7 @@ ObjectRecord makePlaque(ObjectRecord at, const std::string& texture, const std::
 
 ObjectRecord makeSwitch(ObjectRecord at, const std::string& name, std::vector<std::string> states,
                         int state) {
-    ObjectRecord o = named(std::move(at), "a", name, name + "s");
+    ObjectRecord o = named(std::move(at), articleFor(name), name, name + "s");
     o.itemId = 368;
     o.describable = true;
     o.textureName = states.empty() ? std::string() : states[0];
@@ -194,7 +200,7 @@ ObjectRecord makeSwitch(ObjectRecord at, const std::string& name, std::vector<st
 }
 
 ObjectRecord makeAnimated(ObjectRecord at, const std::string& name, std::vector<std::string> frames) {
-    ObjectRecord o = named(std::move(at), "a", name, name + "s");
+    ObjectRecord o = named(std::move(at), articleFor(name), name, name + "s");
     o.itemId = 376;
     o.describable = true;
     o.textureName = frames.empty() ? std::string() : frames[0];
@@ -204,7 +210,7 @@ ObjectRecord makeAnimated(ObjectRecord at, const std::string& name, std::vector<
 
 ObjectRecord makeFurniture(ObjectRecord at, const std::string& name, const std::string& texture,
                            const std::string& model) {
-    ObjectRecord o = named(std::move(at), "a", name, name + "s");
+    ObjectRecord o = named(std::move(at), articleFor(name), name, name + "s");
     o.itemId = 352;
     o.describable = true;
     o.textureName = texture;
@@ -213,7 +219,7 @@ ObjectRecord makeFurniture(ObjectRecord at, const std::string& name, const std::
 }
 
 static ObjectRecord deco(ObjectRecord at, DecoPart part, const std::string& name) {
-    ObjectRecord o = named(std::move(at), "a", name, name + "s");
+    ObjectRecord o = named(std::move(at), articleFor(name), name, name + "s");
     o.itemId = 344 + part.kind;
     o.describable = true;
     o.textureName = INVISIBLE_TEXTURE;
@@ -221,12 +227,14 @@ static ObjectRecord deco(ObjectRecord at, DecoPart part, const std::string& name
     return o;
 }
 
-ObjectRecord makeColumn(ObjectRecord at, u16 material) {
+ObjectRecord makeColumn(ObjectRecord at, const std::string& texture, const std::string& name) {
+    // A picture of its own rather than a world material, which would describe
+    // the pillar as the floor or wall the material was made for.
     DecoPart p;
     p.kind = 2;
     p.solid = true;
-    p.materialId = material;
-    return deco(std::move(at), p, "pillar");
+    p.texture = texture;
+    return deco(std::move(at), p, name);
 }
 
 ObjectRecord makeBridge(ObjectRecord at, u16 material) {

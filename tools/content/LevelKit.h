@@ -52,6 +52,8 @@ ObjectRecord onWall(int tileX, int tileY, int heading, int floorHeight, int rais
 
 ObjectRecord named(ObjectRecord o, const std::string& article, const std::string& name,
                    const std::string& plural);
+// "an" before a name that begins with a vowel, else "a".
+std::string articleFor(const std::string& name);
 
 // Ready-made objects; pass the result of placed() or onWall().
 ObjectRecord makeKey(ObjectRecord at, u8 keyId, const std::string& name, const std::string& texture);
@@ -74,7 +76,8 @@ ObjectRecord makeSwitch(ObjectRecord at, const std::string& name, std::vector<st
 ObjectRecord makeAnimated(ObjectRecord at, const std::string& name, std::vector<std::string> frames);
 ObjectRecord makeFurniture(ObjectRecord at, const std::string& name, const std::string& texture,
                            const std::string& model);
-ObjectRecord makeColumn(ObjectRecord at, u16 material);
+// A pillar from floor to ceiling over one fine cell, in its own picture.
+ObjectRecord makeColumn(ObjectRecord at, const std::string& texture, const std::string& name);
 ObjectRecord makeBridge(ObjectRecord at, u16 material);
 ObjectRecord makeWallPicture(ObjectRecord at, const std::string& name, const std::string& texture);
 // A window on the wall in direction `heading` (0 +z, 2 +x, 4 -z, 6 -x) of the tile,
