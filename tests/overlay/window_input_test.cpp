@@ -17,6 +17,7 @@
 #include "shell/ButtonModifier.h"
 #include "shell/KeyBindingTable.h"
 #include "shell/MouseControl.h"
+#include "shell/RunEngine.h"
 
 namespace {
 
@@ -83,8 +84,7 @@ class WindowInput : public overlaytest::OverlayTest {
         OverlayTest::SetUp();
         globalInputDriver = &input;
         MouseControl::modeStack.count = 0;
-        MouseControl::init();
-        MouseControl::pushMode(MOUSE_MODE_VIEW);
+        startMouseModes(false);
         wm = VQ::WindowManager::instance();
         clean();
         wm->activateInput();
