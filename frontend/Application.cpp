@@ -103,8 +103,11 @@ void Application::init() {
 
     int level = 0;
     if (globalConfig->stickySettings) {
-        FileInStream* stream = new FileInStream(SETTINGS_FILE);
-        if (stream->isValid())
+        // Read where cleanup writes it: a file of that name in the current
+        // folder or the data would otherwise win over the one the game keeps.
+        const std::string path = globalConfig->basePath + SETTINGS_FILE;
+        FileInStream* stream = new FileInStream(path);
+        if (stream->isValid() && stream->path == path)
             readSettings(*stream, level);
         delete stream;
     }
