@@ -70,6 +70,7 @@ struct Settings {
     int width = 1024, height = 768;
     bool fullscreen = true, vsync = true, compressed = false, sticky = false, debug = false;
     std::string dataPath = "<default>", enginePath = "";
+    std::string unquotedDataPath = "";
 };
 
 struct LoadCase {
@@ -113,7 +114,11 @@ TEST(Config, LoadTable) {
          {SYMBOL_PAST}},
         {"unquoted path",
          "*datapath C:\\x *screen_width 640",
-         with([](Settings& s) { s.dataPath = "", s.width = 640; }),
+         with([](Settings& s) { s.dataPath = "", s.width = 640, s.unquotedDataPath = "C:\\x"; }),
+         {START_QUOTE, SYMBOL_PAST}},
+        {"unquoted path, then a quoted one",
+         "*datapath some/where\n*datapath \"there\"",
+         with([](Settings& s) { s.dataPath = "there/"; }),
          {START_QUOTE, SYMBOL_PAST}},
         {"unknown key skips as symbols",
          "*unknown 5 *screen_height 5",
@@ -158,6 +163,7 @@ TEST(Config, LoadTable) {
         EXPECT_EQ(cfg->debugOutput, e.debug) << c.name;
         EXPECT_EQ(cfg->dataPath, e.dataPath == "<default>" ? defaultData : e.dataPath) << c.name;
         EXPECT_EQ(cfg->enginePath, e.enginePath) << c.name;
+        EXPECT_EQ(cfg->unquotedDataPath, e.unquotedDataPath) << c.name;
         EXPECT_EQ(log.lines(), c.warnings) << c.name;
         EXPECT_TRUE(cfg->running) << c.name;
     }
