@@ -14,6 +14,10 @@
 #include "shell/KeyBindingTable.h"
 #include "shell/MouseControl.h"
 
+// GfxDriver.h brings windows.h, whose DOUBLE_CLICK (a console mouse flag, 2)
+// would silently stand for the window kit's event of that name (8) below.
+#undef DOUBLE_CLICK
+
 namespace VQ {
 
 Font* windowFont = nullptr;
@@ -271,7 +275,7 @@ void WindowManager::onMouseButton(InputEvent* event) {
         // Press, release, press, release: the second click of the pair.
         if (clickCount == 4) {
             clickCount = 0;
-            send(target, DOUBLE_CLICK, pos, event);
+            send(target, VQ::DOUBLE_CLICK, pos, event);
         }
         return;
     }
