@@ -41,19 +41,16 @@ typedef BYTE* LPBYTE;
 #define FALSE 0
 #endif
 
-// The calling conventions expand to nothing here (one convention on this
-// machine), but every function and COM method the platform calls back or
-// exports is declared with them, so code that omits them is seen as wrong on
-// the platform's 32-bit target, where they differ.
+// The calling conventions expand to nothing here (this machine has one), but
+// every exported function, callback and COM method is declared with them, as
+// on the platform, whose 32-bit target rejects an override or a function
+// pointer that leaves them out.
 #define WINAPI
 #define CALLBACK
 #define APIENTRY
 #define STDMETHODCALLTYPE
 #define STDMETHOD(method) virtual HRESULT STDMETHODCALLTYPE method
 #define STDMETHOD_(type, method) virtual type STDMETHODCALLTYPE method
-#define PURE = 0
-#define STDMETHODIMP HRESULT STDMETHODCALLTYPE
-#define STDMETHODIMP_(type) type STDMETHODCALLTYPE
 
 // Left over from segmented memory, the platform still defines these as empty
 // words, so nothing may be named far or near.
