@@ -1,6 +1,9 @@
 #include "shell/RunEngine.h"
 
 #include <windows.h>
+// windows.h defines a console mouse flag of this name; the window kit's
+// event type of the same name is meant here.
+#undef DOUBLE_CLICK
 
 #include <cstdio>
 

@@ -231,6 +231,22 @@ TEST(Config, StickySettingsBytes) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+TEST(Config, StickySettingsRewrittenThreeTimesKeepTheLast) {
+    coretest::CapturedLog log;
+    testsupport::TempDir dir;
+    Config* cfg = coretest::makeConfig(dir.path() + "/");
+    // Each save replaces the file the save before left there.
+    for (int mode : {7, 8, 9}) {
+        cfg->frameFenceMode = mode;
+        cfg->saveStickySettings();
+        EXPECT_EQ(testsupport::readFile(dir.file("stickySettings")),
+                  bytes({1, 0, 0, 0, 1, mode, 0, 0, 0, 0, 1, 0, 0, 0}))
+            << "after the save with mode " << mode;
+    }
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("stickySettings.tmp")));
+}
+
 TEST(Config, StickySettingsThatCannotBeCreatedWarn) {
     coretest::CapturedLog log;
     testsupport::TempDir dir;
