@@ -1,5 +1,9 @@
 # Options shared by every engine library, test, tool and fuzz target.
 
+# The Windows headers would define min and max as macros; every file is built
+# as a Windows build of the engine is, without them.
+add_compile_definitions(NOMINMAX)
+
 set(ZOLT_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(ZOLT_WERROR)
   list(APPEND ZOLT_WARNINGS -Werror)

@@ -103,8 +103,11 @@ void Application::init() {
 
     int level = 0;
     if (globalConfig->stickySettings) {
-        FileInStream* stream = new FileInStream(SETTINGS_FILE);
-        if (stream->isValid())
+        // Read where cleanup writes it: a file of that name in the current
+        // folder or the data would otherwise win over the one the game keeps.
+        const std::string path = globalConfig->basePath + SETTINGS_FILE;
+        FileInStream* stream = new FileInStream(path);
+        if (stream->isValid() && stream->path == path)
             readSettings(*stream, level);
         delete stream;
     }
@@ -123,6 +126,7 @@ void Application::init() {
 }
 
 void Application::setGameMode(bool game) {
+    const bool wasGameMode = gameMode;
     gameMode = game;
     if (game && !World::instance()->dropPlayerOnFloor())
         gameMode = false;
@@ -137,7 +141,11 @@ void Application::setGameMode(bool game) {
         player->speedFactor = 1.0f;
         player->turnFactor = 1.0f;
         globalConfig->hardwareCursor = false;
-        MouseControl::pushMode(MOUSE_MODE_CURSOR);
+        // Staying in game mode (a level change puts the player on the new
+        // floor) keeps the one cursor mode on the view: a second one would
+        // leave the cursor on top once F5 pops for fly mode.
+        if (!wasGameMode)
+            MouseControl::pushMode(MOUSE_MODE_CURSOR);
         globalConfig->cursorMode = true;
     } else {
         aimViewModeAtLook();

@@ -125,6 +125,9 @@ class ZOLTObject {
     // Sweeps the packet against the mesh's triangles placed by world and
     // leaves the packet as every caller expects it: identity, world space.
     static void collideMesh(CollisionPacket& packet, const Matrix& world, const Mesh* mesh);
+    // False only when the sweep cannot touch the mesh placed by world, so
+    // that its triangles need no test.
+    static bool sweepMayReach(const CollisionPacket& packet, const Matrix& world, const Mesh* mesh);
 
   private:
     void addToTypedList(ZOLTObject* child);

@@ -1,10 +1,16 @@
 #include "shell/RunEngine.h"
 
 #include <windows.h>
+// windows.h defines a console mouse flag of this name; the window kit's
+// event type of the same name is meant here.
+#undef DOUBLE_CLICK
+
+#include <cstdio>
 
 #include <functional>
 
 #include "core/Config.h"
+#include "core/FileDatabase.h"
 #include "core/Log.h"
 #include "core/Platform.h"
 #include "frontend/Application.h"
@@ -35,6 +41,32 @@ void createGraphicsDriver() {
 
 InputInterface* createInputDriver(bool& ok) {
     return new Dx9InputDriver(ok, globalWindowHandle, globalInstanceHandle);
+}
+
+void checkDataFolder() {
+    FileDatabase* files = FileDatabase::instance();
+    const bool materials = files->exists("materials.dat");
+    const bool levels = files->exists("levels.dat");
+    if (materials && levels)
+        return;
+    const std::string settings = globalConfig->basePath + "config.cfg";
+    const std::string& unquoted = globalConfig->unquotedDataPath;
+    std::string text;
+    if (!unquoted.empty()) {
+        text = "Cannot use the data folder: the value of \"*datapath\" in " + settings +
+               " must stand in double quotes, as in: *datapath \"" + unquoted + "\"";
+    } else {
+        const char* missing = !materials && !levels ? "no materials.dat and no levels.dat"
+                              : !materials          ? "no materials.dat"
+                                                    : "no levels.dat";
+        text = "Cannot use the data folder '" + globalConfig->dataPath + "' (\"*datapath\" in " + settings +
+               "): " + missing + " found";
+    }
+    logLine("ERROR: %s", text.c_str());
+    std::fprintf(stderr, "ERROR: %s\n", text.c_str());
+    std::fflush(stderr);
+    messageBox("ERROR", text.c_str());
+    ExitProcess(DATA_FOLDER_EXIT_CODE);
 }
 
 void pumpMessage() {
@@ -168,6 +200,9 @@ void startMouseModes(bool cursor) {
 }
 
 void startApplication() {
+    // The world is built from the data folder's material and level lists;
+    // without them the game would be a black window that runs for ever.
+    checkDataFolder();
     Application::instance()->init();
 }
 

@@ -17,7 +17,8 @@ extern FontManager* globalFontManager;
 
 // Called once by WinMain: startEngine, the main loop, stopEngine. Returns
 // after the main loop, or at once when the input driver could not be made; a
-// graphics driver that cannot start ends the process with exit code 1.
+// graphics driver that cannot start ends the process with exit code 1, a data
+// folder that cannot be used with DATA_FOLDER_EXIT_CODE.
 void runEngine();
 
 // What a caller other than the program may vary in start-up; the program
@@ -43,8 +44,9 @@ bool startEngine(const EngineStart& start = {});
 // mode on top of it when asked for. Once, after both drivers exist.
 void startMouseModes(bool cursor);
 
-// The application's instance and its init: the world, the player, the game's
-// settings file, the game mode and the front end.
+// The check of the data folder (see checkDataFolder), then the application's
+// instance and its init: the world, the player, the game's settings file, the
+// game mode and the front end.
 void startApplication();
 
 // One pass of the main loop: while Config::running, update and draw; then
@@ -61,6 +63,14 @@ void stopEngine();
 // A new Dx9Driver in globalGfxDriver, then its initialisation; returns only
 // on success.
 void createGraphicsDriver();
+
+// The exit code of a start-up whose data folder cannot be used.
+constexpr unsigned DATA_FOLDER_EXIT_CODE = 3;
+
+// Returns when the data roots hold the material and the level list; else
+// says which setting to mend (the log, stderr and a message box) and ends
+// the process with DATA_FOLDER_EXIT_CODE.
+void checkDataFolder();
 
 // A new Dx9InputDriver; returned whether or not ok came back true.
 InputInterface* createInputDriver(bool& ok);

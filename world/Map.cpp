@@ -42,13 +42,25 @@ void Map::buildAllGeometry() {
     const int count = width * height;
     // Each tile's piece list starts in the map's blocks too, with room for
     // floor, ceiling, walls and one door frame; a tile with more decorations
-    // moves its list to storage of its own.
+    // moves its list to storage of its own. The slots are taken for a run
+    // of tiles at a time.
+    static const int TILES_PER_RUN = 64;
+    MeshPiece** run = nullptr;
+    int runLeft = 0;
     for (int i = 0; i < count; ++i) {
         Array<MeshPiece*>& list = tiles[i].pieces;
         if (list.data || list.count != 0 || list.capacity < PIECE_LIST_SLOTS)
             continue;
-        if (void* slots = pieceStorage(PIECE_LIST_SLOTS * sizeof(MeshPiece*)))
-            list.useStorage(static_cast<MeshPiece**>(slots), PIECE_LIST_SLOTS);
+        if (runLeft == 0) {
+            run =
+                static_cast<MeshPiece**>(pieceStorage(TILES_PER_RUN * PIECE_LIST_SLOTS * sizeof(MeshPiece*)));
+            if (!run)
+                break;
+            runLeft = TILES_PER_RUN;
+        }
+        list.useStorage(run, PIECE_LIST_SLOTS);
+        run += PIECE_LIST_SLOTS;
+        --runLeft;
     }
     for (int i = 0; i < count; ++i) {
         tiles[i].buildFloor();

@@ -152,7 +152,8 @@ void Map::collide(CollisionPacket& packet) {
         const int tz = tileOf(packet.worldPosition.z);
         // The tiles on both sides of the centre's tile: walls belong to the
         // tile that builds them, and the ellipsoid reaches into the +x and +z
-        // neighbours as far as into the others.
+        // neighbours as far as into the others (their diagonal walls and door
+        // frames would otherwise be walked into).
         const int x0 = tx - 1 < 0 ? 0 : tx - 1;
         const int x1 = tx + 1 > width - 1 ? width - 1 : tx + 1;
         const int z0 = tz - 1 < 0 ? 0 : tz - 1;
@@ -184,6 +185,9 @@ void Map::pick(PickQuery& query) {
     if (tiles) {
         // Every tile the ray's segment can touch: its bounding box in tiles,
         // widened by one so that walls on tile borders are always included.
+        // The ray is far longer than a few tiles around the camera reach, and
+        // every object is tested whatever its distance: a wall left out would
+        // let a click pass through it to an object behind.
         const float minX = query.start.x < query.end.x ? query.start.x : query.end.x;
         const float maxX = query.start.x < query.end.x ? query.end.x : query.start.x;
         const float minZ = query.start.z < query.end.z ? query.start.z : query.end.z;

@@ -10,7 +10,13 @@
 
 MeshPiece::MeshPiece(int kind) : kind(kind) {}
 
-MeshPiece* MeshPiece::create(int kind, int newVertexCount, int newIndexCount, Map* storage) {
+namespace {
+
+// The body of MeshPiece::create, inlined where the tiles build their pieces:
+// every tile of every level makes three or more at start-up, mostly of
+// sizes known where they are made.
+[[gnu::always_inline]] inline MeshPiece* newPiece(int kind, int newVertexCount, int newIndexCount,
+                                                  Map* storage) {
     const size_t vertexCount = newVertexCount > 0 ? static_cast<size_t>(newVertexCount) : 0;
     const size_t indexCount = newIndexCount > 0 ? static_cast<size_t>(newIndexCount) : 0;
     static_assert(sizeof(MeshPiece) % alignof(NormalVertex) == 0, "vertices follow the piece");
@@ -29,6 +35,12 @@ MeshPiece* MeshPiece::create(int kind, int newVertexCount, int newIndexCount, Ma
     if (indexCount > 0)
         piece->indices = reinterpret_cast<u16*>(arrays + vertexCount);
     return piece;
+}
+
+} // namespace
+
+MeshPiece* MeshPiece::create(int kind, int newVertexCount, int newIndexCount, Map* storage) {
+    return newPiece(kind, newVertexCount, newIndexCount, storage);
 }
 
 void MeshPiece::operator delete(MeshPiece* p, std::destroying_delete_t) {
@@ -115,7 +127,7 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
     const Vector3 front[8] = {pTop, qTop, p, q, aTop, bTop, a, b};
     const float us[8] = {0.0f, 1.0f, 0.0f, 1.0f, 0.25f, 0.75f, 0.25f, 0.75f};
 
-    MeshPiece* piece = MeshPiece::create(MESH_PIECE_DOOR_FRAME, 16, 54, tile->map);
+    MeshPiece* piece = newPiece(MESH_PIECE_DOOR_FRAME, 16, 54, tile->map);
     piece->material = tile->wallMaterial;
     piece->tileU = false;
     piece->tileV = true;
@@ -146,6 +158,12 @@ namespace {
 const u32 TILE_RECORD_BYTES = 12; // up to and including the decoration count
 const u32 DECORATION_RECORD_BYTES = 11;
 
+// What InStream::remaining gives, inline: it is asked once per tile and
+// decoration record of every level.
+u32 bytesLeft(const InStream& stream) {
+    return stream.cursor < stream.size ? stream.size - stream.cursor : 0;
+}
+
 i16 shortAt(const u8* p) {
     return static_cast<i16>(static_cast<u16>(p[0] | (p[1] << 8)));
 }
@@ -165,7 +183,7 @@ void Tile::read(InStream& stream) {
     // Every tile of every level passes through here at start-up: a record
     // that lies whole in the buffer is taken apart in place, and only one cut
     // short by the end of the file goes field by field for the sentinels.
-    if (stream.remaining() >= TILE_RECORD_BYTES) {
+    if (bytesLeft(stream) >= TILE_RECORD_BYTES) {
         const u8* p = stream.buffer + stream.cursor;
         x = p[0];
         y = p[1];
@@ -179,7 +197,7 @@ void Tile::read(InStream& stream) {
         stream.cursor += TILE_RECORD_BYTES;
         for (int i = 0; i < count; ++i) {
             Decoration decoration;
-            if (stream.remaining() >= DECORATION_RECORD_BYTES) {
+            if (bytesLeft(stream) >= DECORATION_RECORD_BYTES) {
                 decoration.readWhole(stream.buffer + stream.cursor);
                 stream.cursor += DECORATION_RECORD_BYTES;
             } else {
@@ -239,7 +257,7 @@ void Tile::computeCornerHeights() {
         corners[i].y = h[i];
 }
 
-void Tile::buildFloor() {
+[[gnu::flatten]] void Tile::buildFloor() {
     const float x0 = static_cast<float>(x) * TILE_SIZE;
     const float x1 = static_cast<float>(x + 1) * TILE_SIZE;
     const float z0 = static_cast<float>(y) * TILE_SIZE;
@@ -288,7 +306,7 @@ void Tile::buildFloor() {
     std::memcpy(floorIndices, source, count * sizeof(u16));
     floorIndexCount = count;
 
-    MeshPiece* piece = MeshPiece::create(MESH_PIECE_FLOOR, 0, 0, map);
+    MeshPiece* piece = newPiece(MESH_PIECE_FLOOR, 0, 0, map);
     piece->material = floorMaterial;
     piece->vertices = corners;
     piece->vertexCount = 4;
@@ -299,8 +317,8 @@ void Tile::buildFloor() {
     pieces.add(piece);
 }
 
-void Tile::buildCeiling() {
-    MeshPiece* piece = MeshPiece::create(MESH_PIECE_CEILING, 4, floorIndexCount, map);
+[[gnu::flatten]] void Tile::buildCeiling() {
+    MeshPiece* piece = newPiece(MESH_PIECE_CEILING, 4, floorIndexCount, map);
     piece->material = ceilingMaterial;
     for (int i = 0; i < 4; ++i) {
         piece->vertices[i] = corners[i];
@@ -329,7 +347,7 @@ static Vector3 horizontal(const Vector3& v) {
     return h;
 }
 
-void Tile::buildWalls() {
+[[gnu::flatten]] void Tile::buildWalls() {
     // The working arrays live on the stack: every tile of every level passes
     // through here at start-up.
     NormalVertex workVertices[WALL_WORK_VERTICES];
@@ -378,7 +396,7 @@ void Tile::buildWalls() {
         break;
     }
 
-    MeshPiece* piece = MeshPiece::create(MESH_PIECE_WALLS, wallVertexCount, wallIndexCount, map);
+    MeshPiece* piece = newPiece(MESH_PIECE_WALLS, wallVertexCount, wallIndexCount, map);
     piece->material = wallMaterial;
     piece->tileU = false;
     piece->tileV = true;
@@ -394,8 +412,8 @@ void Tile::buildWalls() {
     wallIndexCount = 0;
 }
 
-void Tile::addSideWall(int nx, int ny, const int closedTypes[2], int cornerA, int cornerB, int topCornerA,
-                       int topCornerB, const Vector3& normal) {
+inline void Tile::addSideWall(int nx, int ny, const int closedTypes[2], int cornerA, int cornerB,
+                              int topCornerA, int topCornerB, const Vector3& normal) {
     const int index = neighbourIndex(nx, ny);
     if (index < 0)
         return;
@@ -417,27 +435,27 @@ void Tile::addSideWall(int nx, int ny, const int closedTypes[2], int cornerA, in
     addWallQuad(cornerA, cornerB, topA, topB, normal);
 }
 
-void Tile::addWallPlusY() {
+inline void Tile::addWallPlusY() {
     static const int closed[2] = {TILE_DIAGONAL_PLUS_X_PLUS_Y, TILE_DIAGONAL_MINUS_X_PLUS_Y};
     addSideWall(x, y + 1, closed, 0, 1, 2, 3, Vector3(0.0f, 0.0f, -1.0f));
 }
 
-void Tile::addWallMinusY() {
+inline void Tile::addWallMinusY() {
     static const int closed[2] = {TILE_DIAGONAL_PLUS_X_MINUS_Y, TILE_DIAGONAL_MINUS_X_MINUS_Y};
     addSideWall(x, y - 1, closed, 3, 2, 1, 0, Vector3(0.0f, 0.0f, 1.0f));
 }
 
-void Tile::addWallPlusX() {
+inline void Tile::addWallPlusX() {
     static const int closed[2] = {TILE_DIAGONAL_PLUS_X_MINUS_Y, TILE_DIAGONAL_PLUS_X_PLUS_Y};
     addSideWall(x + 1, y, closed, 1, 3, 0, 2, Vector3(-1.0f, 0.0f, 0.0f));
 }
 
-void Tile::addWallMinusX() {
+inline void Tile::addWallMinusX() {
     static const int closed[2] = {TILE_DIAGONAL_MINUS_X_MINUS_Y, TILE_DIAGONAL_MINUS_X_PLUS_Y};
     addSideWall(x - 1, y, closed, 2, 0, 3, 1, Vector3(1.0f, 0.0f, 0.0f));
 }
 
-void Tile::addWallQuad(int cornerA, int cornerB, float topA, float topB, Vector3 normal) {
+inline void Tile::addWallQuad(int cornerA, int cornerB, float topA, float topB, Vector3 normal) {
     const Vector3 a = positionOf(corners[cornerA]);
     const Vector3 b = positionOf(corners[cornerB]);
     const Vector3 aTop(a.x, topA, a.z);
@@ -448,8 +466,8 @@ void Tile::addWallQuad(int cornerA, int cornerB, float topA, float topB, Vector3
                         makeVertex(b, normal, 1.0f, WorldUnits::wallV(b.y)));
 }
 
-void Tile::addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1, const NormalVertex& v2,
-                               const NormalVertex& v3) {
+inline void Tile::addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1, const NormalVertex& v2,
+                                      const NormalVertex& v3) {
     if (!wallVertices || wallVertexCount + 4 > WALL_WORK_VERTICES || wallIndexCount + 6 > WALL_WORK_INDICES)
         return;
     const int base = wallVertexCount;

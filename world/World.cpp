@@ -105,16 +105,32 @@ bool World::loadLevels() {
         }
         levelFiles.add(list.readString());
     }
+    u64 bytesRead = 0;
+    bool stopped = false;
     for (int i = 0; i < levelFiles.count; ++i) {
-        Map* map = new Map();
-        currentMap = map;
+        // Past the bound every later level is left out as if its file could
+        // not be read: one entry per level file stays.
+        if (stopped) {
+            maps.add(nullptr);
+            continue;
+        }
         FileInStream file(levelFiles[i]);
         if (!file.isValid()) {
             logLine("WARNING: Could not read map %s", levelFiles[i].c_str());
             maps.add(nullptr);
-            delete map;
             continue;
         }
+        bytesRead += file.getSize();
+        if (bytesRead > MAX_LEVEL_FILE_BYTES) {
+            logLine("WARNING: World::loadLevels - the level files add up to more than %i MB; levels %i to %i "
+                    "are not loaded",
+                    static_cast<int>(MAX_LEVEL_FILE_BYTES >> 20), i, levelFiles.count - 1);
+            stopped = true;
+            maps.add(nullptr);
+            continue;
+        }
+        Map* map = new Map();
+        currentMap = map;
         map->load(file);
         maps.add(map);
     }

@@ -40,6 +40,11 @@ class World {
   public:
     static World* instance();
 
+    // The level files one level list may make the world read: a list that
+    // names large files, or one file many times, stops here (the levels
+    // built before stay).
+    static constexpr u64 MAX_LEVEL_FILE_BYTES = 256ull * 1024 * 1024;
+
     void load();
     bool loadMaterials();
     bool loadLevels();
@@ -71,7 +76,7 @@ class World {
     Array<std::string> levelFiles;
     Array<std::string> qualityWords;
     i32 currentLevel = -1;
-    Array<Map*> maps; // owned; null for a level file that cannot be read
+    Array<Map*> maps; // owned; null for a level file that cannot be read or was not loaded
     Map* currentMap = nullptr;
     bool teleportPending = false;
     i16 teleportLevel = 0;

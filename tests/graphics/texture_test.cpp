@@ -2,7 +2,7 @@
 // handles, system textures, render targets, z-buffers and the temporary
 // default render target.
 #include <d3dx9.h>
-#include <dxerr.h>
+#include <dxerr9.h>
 
 #include "FrameReadback.h"
 #include "GfxTestSupport.h"

@@ -146,6 +146,10 @@ void runInCopyOfTheProgram(const testsupport::TempDir& programDir, const char* c
     fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
     ASSERT_TRUE(testsupport::writeFile(programDir.file("config.cfg"),
                                        "*fullscreen 0\n*screen_width 320\n*screen_height 256\n*vsync 0\n"));
+    // A data folder start-up can use: an empty material and level list.
+    fs::create_directory(programDir.file("uw1module"));
+    ASSERT_TRUE(testsupport::writeFile(programDir.file("uw1module/materials.dat"), std::string(4, '\0')));
+    ASSERT_TRUE(testsupport::writeFile(programDir.file("uw1module/levels.dat"), std::string(4, '\0')));
     const std::string filter = "--gtest_filter=" + testName;
     pid_t pid = fork();
     if (pid == 0) {

@@ -85,6 +85,100 @@ TEST(MapStructure, TruncatedFileGivesSolidSentinelTiles) {
     EXPECT_EQ(map->objects.count, 0);
 }
 
+// What the level reader must make of the bytes it is given: each field read
+// in turn from a cursor, a field that does not fit before the end read as
+// the sentinel (0 for a byte, -1 for a 16-bit value) with the cursor left
+// where it was.
+struct SentinelReader {
+    const std::string& bytes;
+    size_t at = 0;
+    int byte() { return at < bytes.size() ? static_cast<u8>(bytes[at++]) : 0; }
+    int shortValue() {
+        if (at + 2 > bytes.size())
+            return -1;
+        const int v = static_cast<i16>(
+            static_cast<u16>(static_cast<u8>(bytes[at]) | (static_cast<u8>(bytes[at + 1]) << 8)));
+        at += 2;
+        return v;
+    }
+};
+
+TEST(MapStructure, TileAndDecorationRecordsCutAtEveryByte) {
+    // Two tiles with two and one decorations; every field distinct and no
+    // short a sentinel, so a value read from the wrong place shows.
+    worldtest::LevelBuilder level(2, 1);
+    worldtest::TileLayout& a = level.tile(0, 0);
+    a = worldtest::tileShape(8, 3, 0x0102, 0x0304, 0x0506);
+    a.seen = true;
+    a.storedX = 0x41;
+    a.storedY = 0x42;
+    a.decorations = {{0, 0x1112, 0, 0x1314, 0x1516, 5}, {9, 0x2122, 0x2324, 0x2526, 0x2728, 0x292A}};
+    worldtest::TileLayout& b = level.tile(1, 0);
+    b = worldtest::tileShape(6, 7, 0x3132, 0x3334, 0x3536);
+    b.storedX = 0x43;
+    b.storedY = 0x44;
+    b.decorations = {{7, 0x4142, 0x4344, 0x4546, 0x4748, 0x494A}};
+    const std::string whole = level.bytes();
+    ASSERT_EQ(whole.size(), 2u + (12 + 22) + (12 + 11) + 2);
+
+    for (size_t cut = 2; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        // The stream ends at the cut; the bytes after it in the buffer are
+        // filler, so a read past the end gives values no record holds.
+        std::string buffer = whole.substr(0, cut) + std::string(64, '\x5A');
+        InStream stream(buffer.data(), static_cast<u32>(buffer.size()));
+        stream.size = static_cast<u32>(cut);
+        coretest::CapturedLog quiet;
+        Map map;
+        EXPECT_TRUE(map.load(stream));
+        ASSERT_EQ(map.width, 2);
+        ASSERT_EQ(map.height, 1);
+
+        const std::string kept = whole.substr(0, cut);
+        SentinelReader r{kept, 2};
+        for (int t = 0; t < 2; ++t) {
+            SCOPED_TRACE(t);
+            const Tile* tile = map.tileAt(t);
+            EXPECT_EQ(tile->x, r.byte());
+            EXPECT_EQ(tile->y, r.byte());
+            EXPECT_EQ(tile->type, r.byte());
+            EXPECT_EQ(tile->floorHeight, r.byte());
+            EXPECT_EQ(tile->floorMaterial, r.shortValue());
+            EXPECT_EQ(tile->wallMaterial, r.shortValue());
+            EXPECT_EQ(tile->ceilingMaterial, r.shortValue());
+            EXPECT_EQ(tile->seen, r.byte() != 0);
+            const int count = r.byte();
+            ASSERT_EQ(tile->decorations.count, count);
+            for (int d = 0; d < count; ++d) {
+                SCOPED_TRACE(d);
+                const Decoration& got = tile->decorations[d];
+                EXPECT_EQ(got.type, r.byte());
+                EXPECT_EQ(got.p0, r.shortValue());
+                EXPECT_EQ(got.p1, r.shortValue());
+                EXPECT_EQ(got.p2, r.shortValue());
+                EXPECT_EQ(got.p3, r.shortValue());
+                EXPECT_EQ(got.p4, r.shortValue());
+            }
+        }
+        EXPECT_EQ(map.objects.count, 0);
+        EXPECT_EQ(stream.cursor, r.at + (cut == whole.size() ? 2 : 0))
+            << "the reader stops where the data does";
+    }
+
+    // The whole file once more against the values written, so the reading
+    // rule above is not all the test relies on.
+    std::unique_ptr<Map> map(loadMap(whole));
+    const Tile* t0 = map->tileAt(0);
+    EXPECT_EQ(t0->x, 0x41);
+    EXPECT_EQ(t0->ceilingMaterial, 0x0506);
+    ASSERT_EQ(t0->decorations.count, 2);
+    EXPECT_EQ(t0->decorations[1].p4, 0x292A);
+    EXPECT_EQ(t0->decorations[0].p4, 5);
+    ASSERT_EQ(map->tileAt(1)->decorations.count, 1);
+    EXPECT_EQ(map->tileAt(1)->decorations[0].type, 7);
+    EXPECT_EQ(map->tileAt(1)->decorations[0].p0, 0x4142);
+}
+
 TEST(MapStructure, ObjectListStopsAtATypeWithoutAClass) {
     coretest::CapturedLog log;
     LevelBuilder level(2, 2);
@@ -293,11 +387,11 @@ TEST_F(MapBatches, RebuildAreaClampsAndRebuildsTheSquare) {
     map->activate();
     Tile* corner = map->getTile(0, 0);
     corner->floorHeight = 4;
-    Tile* far = map->getTile(3, 3);
-    far->floorHeight = 4;
+    Tile* farTile = map->getTile(3, 3);
+    farTile->floorHeight = 4;
     map->rebuildArea(0, 0, 2);
     EXPECT_EQ(pieceOfKind(corner, MESH_PIECE_FLOOR)->vertices[0].y, 250.0f);
-    EXPECT_EQ(pieceOfKind(far, MESH_PIECE_FLOOR)->vertices[0].y, 0.0f) << "outside the square";
+    EXPECT_EQ(pieceOfKind(farTile, MESH_PIECE_FLOOR)->vertices[0].y, 0.0f) << "outside the square";
     EXPECT_EQ(corner->pieces.count, 3);
     EXPECT_EQ(map->batchCount, 4);
     EXPECT_NE(map->batches[0].mesh, nullptr);

@@ -82,6 +82,77 @@ TEST(MapCollision, TheCornerOfADiagonalNeighbourStops) {
     EXPECT_NEAR(p.nearestDistance, expected, 1e-4);
 }
 
+TEST(MapCollision, GeometryOfTheXAndZNeighboursStopsTheMover) {
+    // Walls belong to the tile that builds them: a half tile's diagonal and a
+    // door frame lie wholly in their own tile, yet the ellipsoid reaches 77
+    // units into its +x and +z neighbours before its centre leaves its tile.
+    struct Case {
+        const char* what;
+        int tileX, tileY, type;
+        bool doorFrame;
+        Vector3 centre, move;
+        double distance; // in ellipsoid units
+    } cases[] = {
+        // (6, 5) open toward -x and -y: its diagonal from (2250, 2250) to
+        // (2625, 1875) faces the mover in (5, 5).
+        {"diagonal wall of the +x neighbour",
+         6,
+         5,
+         3,
+         false,
+         {2180.0f, 200.0f, 2180.0f},
+         {60.0f, 0.0f, 0.0f},
+         (140.0 - 77.0 * std::sqrt(2.0)) / 77.0},
+        // The same half tile as the +z neighbour: its diagonal from (1875, 2625)
+        // to (2250, 2250).
+        {"diagonal wall of the +z neighbour",
+         5,
+         6,
+         3,
+         false,
+         {2130.0f, 200.0f, 2230.0f},
+         {0.0f, 0.0f, 60.0f},
+         (140.0 - 77.0 * std::sqrt(2.0)) / 77.0},
+        // A door frame on the -y edge of (5, 6): its post beside the opening.
+        {"door frame of the +z neighbour",
+         5,
+         6,
+         1,
+         true,
+         {1900.0f, 200.0f, 2150.0f},
+         {0.0f, 0.0f, 60.0f},
+         23.0 / 77.0},
+        // A door frame on the -x edge of (6, 5), heading 2.
+        {"door frame of the +x neighbour",
+         6,
+         5,
+         1,
+         true,
+         {2150.0f, 200.0f, 1900.0f},
+         {60.0f, 0.0f, 0.0f},
+         23.0 / 77.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelBuilder level(8, 8);
+        worldtest::TileLayout& t = level.tile(c.tileX, c.tileY);
+        t.type = c.type;
+        if (c.doorFrame) {
+            worldtest::DecorationRecord frame;
+            frame.p1 = c.tileX == 6 ? 2 : 0; // along the edge the mover faces
+            t.decorations.push_back(frame);
+        }
+        std::unique_ptr<Map> map(loadMap(level.bytes()));
+        const CollisionPacket p = sweep(*map, c.centre, c.move);
+        EXPECT_EQ(p.foundCollision, 1);
+        if (p.foundCollision) {
+            EXPECT_NEAR(p.nearestDistance, c.distance, 1e-4);
+        }
+        // Far enough back, the same move stops short of it.
+        EXPECT_EQ(sweep(*map, c.centre - c.move * 2.0f, c.move).foundCollision, 0);
+    }
+}
+
 TEST(MapCollision, TilesFartherThanOneAwayAreNotSwept) {
     LevelBuilder level(8, 8);
     level.tile(7, 5).type = 0; // its wall belongs to (6, 5), two tiles from (4, 5)
@@ -139,11 +210,11 @@ TEST(MapPicking, TheNearestTileSurfaceAlongTheWholeRay) {
     LevelBuilder pillar = level;
     pillar.tile(9, 1).type = 0;
     std::unique_ptr<Map> withPillar(loadMap(pillar.bytes()));
-    PickQuery near = makeRay(Vector3(400.0f, 500.0f, 560.0f), Vector3(10400.0f, 500.0f, 560.0f));
-    withPillar->pick(near);
-    ASSERT_TRUE(near.hasHit);
-    EXPECT_EQ(near.tileX, 8);
-    EXPECT_NEAR(near.hitDistance, 3375.0f - 400.0f, 1e-2f);
+    PickQuery nearQuery = makeRay(Vector3(400.0f, 500.0f, 560.0f), Vector3(10400.0f, 500.0f, 560.0f));
+    withPillar->pick(nearQuery);
+    ASSERT_TRUE(nearQuery.hasHit);
+    EXPECT_EQ(nearQuery.tileX, 8);
+    EXPECT_NEAR(nearQuery.hitDistance, 3375.0f - 400.0f, 1e-2f);
 
     // Down onto the floor: kind 1 and the floor's material.
     PickQuery down = makeRay(Vector3(800.0f, 500.0f, 600.0f), Vector3(800.0f, -500.0f, 600.0f));
@@ -162,6 +233,80 @@ TEST(MapPicking, TheNearestTileSurfaceAlongTheWholeRay) {
     ASSERT_TRUE(up.hasHit);
     EXPECT_EQ(up.surface, MESH_PIECE_CEILING);
     EXPECT_EQ(up.material, 5);
+}
+
+// A thing standing in the level: a square facing both ways across the ray,
+// recorded as an object hit when it is the nearest.
+class StandingObject : public RecordingObject {
+  public:
+    explicit StandingObject(const Vector3& at) : RecordingObject(2), at_(at) {}
+    void pick(PickQuery& query) override {
+        const Vector3 corners[4] = {
+            at_ + Vector3(0.0f, -150.0f, -150.0f), at_ + Vector3(0.0f, -150.0f, 150.0f),
+            at_ + Vector3(0.0f, 150.0f, -150.0f), at_ + Vector3(0.0f, 150.0f, 150.0f)};
+        static const u16 indices[6] = {0, 1, 2, 2, 1, 3};
+        if (query.intersectMesh(corners, indices, 2, true)) {
+            query.hitKind = PICK_HIT_OBJECT;
+            query.hitObject = this;
+        }
+    }
+
+  private:
+    Vector3 at_;
+};
+
+TEST(MapPicking, AWallFarFromTheCameraHidesWhatStandsBehindIt) {
+    // A corridor along row 1 cut by one solid tile; a critter stands in the
+    // corridor beyond it. The click goes the length of the front end's pick
+    // ray and must stop at the wall, however far from the camera it is.
+    struct Case {
+        int cameraTile, solidTile, critterTile;
+        int wallTile; // the open tile that builds the wall facing the camera
+    } cases[] = {
+        {1, 10, 12, 9},  // eight tiles beyond the camera's tile, toward +x
+        {1, 14, 18, 13}, // twelve
+        {22, 12, 9, 13}, // nine toward -x
+        {22, 5, 2, 6},   // sixteen toward -x
+        {1, 5, 7, 4},    // near: the camera's own surroundings
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("camera in " + std::to_string(c.cameraTile) + ", wall of " + std::to_string(c.wallTile));
+        LevelBuilder level(24, 3);
+        for (int x = 0; x < 24; ++x)
+            for (int y = 0; y < 3; ++y)
+                level.tile(x, y) = worldtest::tileShape(y == 1 && x != c.solidTile ? 1 : 0, 0, 3, 7, 5);
+        std::unique_ptr<Map> map(loadMap(level.bytes()));
+        StandingObject critter(Vector3(c.critterTile * 375.0f + 187.5f, 400.0f, 560.0f));
+        map->addObject(&critter);
+        const Vector3 eye(c.cameraTile * 375.0f + 187.5f, 400.0f, 560.0f);
+        const float dir = c.critterTile > c.cameraTile ? 1.0f : -1.0f;
+        PickQuery q = makeRay(eye, eye + Vector3(10000.0f * dir, 0.0f, 0.0f));
+        q.hitObject = nullptr;
+        map->pick(q);
+        ASSERT_TRUE(q.hasHit);
+        EXPECT_EQ(q.hitKind, PICK_HIT_TILE);
+        EXPECT_EQ(q.hitObject, nullptr);
+        EXPECT_EQ(q.surface, MESH_PIECE_WALLS);
+        EXPECT_EQ(q.material, 7);
+        EXPECT_EQ(q.tileX, c.wallTile);
+        const float wallX = (dir > 0.0f ? c.solidTile : c.solidTile + 1) * 375.0f;
+        EXPECT_NEAR(q.hitDistance, std::fabs(wallX - eye.x), 1e-2f);
+    }
+
+    // With the wall gone the critter is what the click reaches.
+    LevelBuilder open(24, 3);
+    for (int x = 0; x < 24; ++x)
+        for (int y = 0; y < 3; ++y)
+            open.tile(x, y) = worldtest::tileShape(y == 1 ? 1 : 0, 0, 3, 7, 5);
+    std::unique_ptr<Map> map(loadMap(open.bytes()));
+    StandingObject critter(Vector3(12 * 375.0f + 187.5f, 400.0f, 560.0f));
+    map->addObject(&critter);
+    PickQuery q = makeRay(Vector3(562.5f, 400.0f, 560.0f), Vector3(10562.5f, 400.0f, 560.0f));
+    q.hitObject = nullptr;
+    map->pick(q);
+    ASSERT_TRUE(q.hasHit);
+    EXPECT_EQ(q.hitKind, PICK_HIT_OBJECT);
+    EXPECT_EQ(q.hitObject, &critter);
 }
 
 TEST(MapPicking, AMissLeavesTheResetValuesAndObjectsAreAskedAfterTheTiles) {

@@ -195,6 +195,39 @@ TEST_F(WorldFixture, CorruptCountsStopAtTheEndOfTheData) {
                                         "WARNING: levels.dat ends after 1 of 2147483647 level names"}));
 }
 
+TEST_F(WorldFixture, LevelFilesPastTheBoundAreNotLoaded) {
+    // One large file named ten times: eight of them fill the bound exactly,
+    // the ninth passes it. A level is a 1 x 1 map followed by filler its
+    // reader never reaches.
+    const u64 fileBytes = World::MAX_LEVEL_FILE_BYTES / 8;
+    std::string big = LevelBuilder(1, 1).bytes();
+    big.resize(fileBytes, '\x5A');
+    add("big.lev", big);
+    add("small.lev", LevelBuilder(2, 2).bytes());
+    Bytes l;
+    l.i32v(11).str("small.lev");
+    for (int i = 0; i < 10; ++i)
+        l.str("big.lev");
+    add("levels.dat", l.data);
+    World* world = World::instance();
+    ASSERT_TRUE(world->loadLevels());
+    ASSERT_EQ(world->levelFiles.count, 11);
+    ASSERT_EQ(world->maps.count, 11) << "one entry per level file";
+    // small.lev and seven big ones stay under the bound; the eighth passes it.
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_NE(world->maps[i], nullptr) << i;
+        EXPECT_EQ(world->maps[i]->width, i == 0 ? 2 : 1) << i;
+    }
+    for (int i = 8; i < 11; ++i)
+        EXPECT_EQ(world->maps[i], nullptr) << i;
+    EXPECT_EQ(warnings(), std::vector<std::string>{"WARNING: World::loadLevels - the level files add up to "
+                                                   "more than 256 MB; levels 8 to 10 are not loaded"});
+    EXPECT_EQ(world->currentMap, nullptr);
+    world->setLevel(9);
+    EXPECT_EQ(world->currentLevel, 9) << "a level left out is an empty level, as a missing file";
+    EXPECT_EQ(world->getTile(0, 0), nullptr);
+}
+
 class WorldLevels : public WorldFixture {
   protected:
     void SetUp() override {

@@ -158,6 +158,14 @@ void writeSubmesh(M5Out& o, const M5Submesh& s) {
             o.vec(c);
         o.arrayClose();
     }
+    for (const auto& track : s.keyTracks) {
+        o.open(KEY_TRACK);
+        for (const auto& [time, value] : track) {
+            o.shortValue(TRACK_KEY, time);
+            o.vec(value);
+        }
+        o.close();
+    }
     o.close();
 }
 
@@ -175,7 +183,11 @@ Bytes encodeM5(const M5Model& model) {
     o.shortValue(SCENE_LAST_FRAME, 100);
     o.shortValue(SCENE_FRAME_SPEED, 25);
     o.shortValue(SCENE_TICKS_PER_FRAME, 160);
+    if (model.everyMember)
+        o.token(SCENE_FLAG_1);
     o.vecValue(SCENE_BACKGROUND, {0.0f, 0.0f, 0.0f});
+    if (model.everyMember)
+        o.token(SCENE_FLAG_2);
     o.vecValue(SCENE_AMBIENT, {0.2f, 0.2f, 0.2f});
     o.close();
 
@@ -190,7 +202,18 @@ Bytes encodeM5(const M5Model& model) {
         o.stringValue(OBJECT_NAME, object.name);
         for (int r = 0; r < 4; ++r)
             o.vecValue(static_cast<Token>(TRANSFORM_ROW_0 + r), object.transform[r]);
+        if (model.everyMember) {
+            // The exporter's rotation axis, scale axis and rotation angle.
+            o.vecValue(TRANSFORM_VECTOR_2, {0.0f, 1.0f, 0.0f});
+            o.vecValue(TRANSFORM_VECTOR_1, {1.0f, 1.0f, 1.0f});
+            o.floatValue(TRANSFORM_SCALAR, 0.0f);
+        }
         o.close();
+        if (model.everyMember) {
+            o.stringValue(OBJECT_STRING, object.name + " (exported)");
+            o.vecValue(OBJECT_VECTOR_1, {0.0f, 0.0f, 0.0f});
+            o.vecValue(OBJECT_VECTOR_2, {1.0f, 1.0f, 1.0f});
+        }
         o.shortValue(MATERIAL_REF, object.material);
         o.open(MESH);
         o.shortValue(SUBMESH_COUNT, count16(object.submeshes.size(), "submeshes"));
