@@ -1,7 +1,10 @@
 #include "objects/ZOLTObject.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/Matrix.h"
@@ -65,7 +68,26 @@ ZOLTObject* ZOLTObject::createByType(u8 typeId) {
     }
 }
 
+namespace {
+
+// Never destroyed, so the objects stay reachable through the end of the
+// process, after the static destructors.
+std::vector<ZOLTObject*>& everyObject() {
+    static std::vector<ZOLTObject*>* objects = new std::vector<ZOLTObject*>();
+    return *objects;
+}
+
+} // namespace
+
+ZOLTObject::ZOLTObject() {
+    everyObject().push_back(this);
+}
+
 ZOLTObject::~ZOLTObject() {
+    std::vector<ZOLTObject*>& objects = everyObject();
+    const auto it = std::find(objects.rbegin(), objects.rend(), this);
+    if (it != objects.rend())
+        objects.erase(std::next(it).base());
     delete billboardTexture;
     delete icon;
 }

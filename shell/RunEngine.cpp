@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include <memory>
+
 #include "core/Config.h"
 #include "core/FileDatabase.h"
 #include "core/Log.h"
@@ -179,8 +181,9 @@ void runEngine() {
     globalConfig->time = (float)getTimeSeconds();
 
     // step 12: a start camera at the origin, current until the player's
-    // camera is applied; nothing else points to it
-    Camera* startCamera = new Camera(globalConfig->fieldOfView, static_cast<u32>(globalConfig->viewDistance));
+    // camera is applied; nothing else points to it, so it goes with the run
+    std::unique_ptr<Camera> startCamera =
+        std::make_unique<Camera>(globalConfig->fieldOfView, static_cast<u32>(globalConfig->viewDistance));
     startCamera->setPosition(Vector3(0.0f, 0.0f, 0.0f));
     startCamera->apply();
 
@@ -197,4 +200,8 @@ void runEngine() {
     globalConfig->saveStickySettings();
     // shutdown step 2
     Application::instance()->cleanup();
+
+    // Nothing may be left pointing at the start camera once it is gone.
+    if (globalCurrentCamera == startCamera.get())
+        globalCurrentCamera = nullptr;
 }
