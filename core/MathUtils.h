@@ -12,6 +12,7 @@ constexpr float PI = 3.14159265358979f;
 int saturatingToInt(float v);
 
 // lo when v < lo, hi when v > hi, else v (as a reference to the argument).
+// The bounds come first, unlike std::clamp; the engine uses this one only.
 template <typename T> inline const T& clamp(const T& lo, const T& hi, const T& v) {
     if (v < lo)
         return lo;
