@@ -15,7 +15,7 @@
 #include "world/World.h"
 #include "world/WorldUnits.h"
 
-static const float BRIDGE_THICKNESS = 375.0f * 0.05f;
+static const float BRIDGE_THICKNESS = TILE_SIZE * 0.05f;
 static const float WALL_OFFSET = 1.0f; // off the wall, so the picture never fights with it
 static const float COLUMN_V_REPEAT = 187.5f;
 
@@ -163,10 +163,10 @@ void DecoObject::makeMesh(const NormalVertex* vertices, int vertexCount, const u
 }
 
 void DecoObject::buildWallQuad() {
-    const float x0 = 375.0f * static_cast<float>(tileX);
-    const float z0 = 375.0f * static_cast<float>(tileY);
-    const float x1 = x0 + 375.0f;
-    const float z1 = z0 + 375.0f;
+    const float x0 = TILE_SIZE * static_cast<float>(tileX);
+    const float z0 = TILE_SIZE * static_cast<float>(tileY);
+    const float x1 = x0 + TILE_SIZE;
+    const float z1 = z0 + TILE_SIZE;
     const float y0 = static_cast<float>(z) * FINE_Y_STEP;
     // The tile's edges and diagonals, one pair of floor corners a heading.
     const Vector3 c[4] = {Vector3(x0, 0.0f, z1), Vector3(x1, 0.0f, z1), Vector3(x0, 0.0f, z0),
@@ -179,8 +179,8 @@ void DecoObject::buildWallQuad() {
     Vector3 n = cross(Vector3(0.0f, 1.0f, 0.0f), b - a);
     n.normalize();
     const Vector3 off = n * WALL_OFFSET;
-    const NormalVertex v[4] = {vertexAt(a.x + off.x, y0 + 375.0f + off.y, a.z + off.z, n, 0.0f, 0.0f),
-                               vertexAt(b.x + off.x, y0 + 375.0f + off.y, b.z + off.z, n, 1.0f, 0.0f),
+    const NormalVertex v[4] = {vertexAt(a.x + off.x, y0 + TILE_SIZE + off.y, a.z + off.z, n, 0.0f, 0.0f),
+                               vertexAt(b.x + off.x, y0 + TILE_SIZE + off.y, b.z + off.z, n, 1.0f, 0.0f),
                                vertexAt(a.x + off.x, y0 + off.y, a.z + off.z, n, 0.0f, 1.0f),
                                vertexAt(b.x + off.x, y0 + off.y, b.z + off.z, n, 1.0f, 1.0f)};
     static const u16 indices[6] = {0, 1, 3, 0, 3, 2};
@@ -220,10 +220,10 @@ void DecoObject::buildBridge(Tile* tile) {
 }
 
 void DecoObject::buildColumn() {
-    const float x0 = 375.0f * static_cast<float>(tileX) + static_cast<float>(subX) * FINE_XZ_STEP;
-    const float x1 = 375.0f * static_cast<float>(tileX) + static_cast<float>(subX + 1) * FINE_XZ_STEP;
-    const float z0 = 375.0f * static_cast<float>(tileY) + static_cast<float>(subY) * FINE_XZ_STEP;
-    const float z1 = 375.0f * static_cast<float>(tileY) + static_cast<float>(subY + 1) * FINE_XZ_STEP;
+    const float x0 = TILE_SIZE * static_cast<float>(tileX) + static_cast<float>(subX) * FINE_XZ_STEP;
+    const float x1 = TILE_SIZE * static_cast<float>(tileX) + static_cast<float>(subX + 1) * FINE_XZ_STEP;
+    const float z0 = TILE_SIZE * static_cast<float>(tileY) + static_cast<float>(subY) * FINE_XZ_STEP;
+    const float z1 = TILE_SIZE * static_cast<float>(tileY) + static_cast<float>(subY + 1) * FINE_XZ_STEP;
     const float y0 = static_cast<float>(z) * FINE_Y_STEP;
     const float top = CEILING_HEIGHT;
     const float vBottom = (CEILING_HEIGHT - y0) / COLUMN_V_REPEAT;
