@@ -382,16 +382,9 @@ void ZOLTObject::hit(int damage) {}
 void ZOLTObject::initGraphics(Map* map) {
     static const float positions[4][2] = {{-50.0f, 50.0f}, {50.0f, 50.0f}, {-50.0f, -50.0f}, {50.0f, -50.0f}};
     static const float uvs[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    for (int i = 0; i < 4; ++i) {
-        quad[i].x = positions[i][0];
-        quad[i].y = positions[i][1];
-        quad[i].z = 0.0f;
-        quad[i].nx = 0.0f;
-        quad[i].ny = 0.0f;
-        quad[i].nz = -1.0f;
-        quad[i].u = uvs[i][0];
-        quad[i].v = uvs[i][1];
-    }
+    for (int i = 0; i < 4; ++i)
+        quad[i] = makeNormalVertex(Vector3(positions[i][0], positions[i][1], 0.0f),
+                                   Vector3(0.0f, 0.0f, -1.0f), uvs[i][0], uvs[i][1]);
     delete billboardTexture;
     billboardTexture = new TextureHandle(textureName, false);
     // The icon asks the driver for its texture's size; without a driver
