@@ -68,3 +68,18 @@ macro(zolt_include_fragments)
     include(${_f})
   endforeach()
 endmacro()
+
+# zolt_leak_suppressions(target): in sanitizer builds leak detection stays on
+# in every run of the executable, with the suppressions of cmake/lsan.supp
+# built in (cmake/LeakChecks.cpp.in says how).
+if(ZOLT_SANITIZE)
+  file(READ ${PROJECT_SOURCE_DIR}/cmake/lsan.supp ZOLT_LSAN_TEXT)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                                                       ${PROJECT_SOURCE_DIR}/cmake/lsan.supp)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/LeakChecks.cpp.in ${PROJECT_BINARY_DIR}/zolt_leak_checks.cpp @ONLY)
+endif()
+function(zolt_leak_suppressions target)
+  if(ZOLT_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/zolt_leak_checks.cpp)
+  endif()
+endfunction()

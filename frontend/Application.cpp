@@ -7,6 +7,7 @@
 
 #include "core/Config.h"
 #include "core/Log.h"
+#include "core/MathUtils.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "core/Vector3.h"
@@ -48,7 +49,7 @@ void aimViewModeAtLook() {
         return;
     look.normalize();
     const double H = 1.5707963705062866;
-    const double p = std::acos(std::clamp(static_cast<double>(look.y), -1.0, 1.0));
+    const double p = std::acos(clamp(-1.0, 1.0, static_cast<double>(look.y)));
     const double pitch = globalConfig->invertMouse ? H - p : p - H;
     const bool vertical = std::fabs(look.x) < 1e-6f && std::fabs(look.z) < 1e-6f;
     const double yaw = vertical ? 0.0 : std::atan2(static_cast<double>(look.x), -static_cast<double>(look.z));

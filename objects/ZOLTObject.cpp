@@ -1,7 +1,10 @@
 #include "objects/ZOLTObject.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/Matrix.h"
@@ -65,7 +68,26 @@ ZOLTObject* ZOLTObject::createByType(u8 typeId) {
     }
 }
 
+namespace {
+
+// Never destroyed, so the objects stay reachable through the end of the
+// process, after the static destructors.
+std::vector<ZOLTObject*>& everyObject() {
+    static std::vector<ZOLTObject*>* objects = new std::vector<ZOLTObject*>();
+    return *objects;
+}
+
+} // namespace
+
+ZOLTObject::ZOLTObject() {
+    everyObject().push_back(this);
+}
+
 ZOLTObject::~ZOLTObject() {
+    std::vector<ZOLTObject*>& objects = everyObject();
+    const auto it = std::find(objects.rbegin(), objects.rend(), this);
+    if (it != objects.rend())
+        objects.erase(std::next(it).base());
     delete billboardTexture;
     delete icon;
 }
@@ -360,16 +382,9 @@ void ZOLTObject::hit(int damage) {}
 void ZOLTObject::initGraphics(Map* map) {
     static const float positions[4][2] = {{-50.0f, 50.0f}, {50.0f, 50.0f}, {-50.0f, -50.0f}, {50.0f, -50.0f}};
     static const float uvs[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    for (int i = 0; i < 4; ++i) {
-        quad[i].x = positions[i][0];
-        quad[i].y = positions[i][1];
-        quad[i].z = 0.0f;
-        quad[i].nx = 0.0f;
-        quad[i].ny = 0.0f;
-        quad[i].nz = -1.0f;
-        quad[i].u = uvs[i][0];
-        quad[i].v = uvs[i][1];
-    }
+    for (int i = 0; i < 4; ++i)
+        quad[i] = makeNormalVertex(Vector3(positions[i][0], positions[i][1], 0.0f),
+                                   Vector3(0.0f, 0.0f, -1.0f), uvs[i][0], uvs[i][1]);
     delete billboardTexture;
     billboardTexture = new TextureHandle(textureName, false);
     // The icon asks the driver for its texture's size; without a driver

@@ -110,7 +110,9 @@ class ZOLTObject {
     NormalVertex quad[4] = {}; // billboard square in object space, strip order
 
   protected:
-    ZOLTObject() = default;
+    // Every object made is kept reachable until it is deleted, also once no
+    // list holds it (a trap that took itself out of the level).
+    ZOLTObject();
 
     // Pictures that face the camera (billboards, sprites): the two strip
     // triangles of corners, moved by m, against the ray, one-sided; a hit

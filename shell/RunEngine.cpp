@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include <functional>
+#include <memory>
 
 #include "core/Config.h"
 #include "core/FileDatabase.h"
@@ -150,11 +151,13 @@ void startGameClock() {
     globalConfig->time = (float)getTimeSeconds();
 }
 
-// Current until the player's camera is applied; nothing else points to it.
-Camera* startCamera = nullptr;
+// Current until the player's camera is applied; nothing else points to it,
+// so it goes with the run.
+std::unique_ptr<Camera> startCamera;
 
 void applyStartCamera() {
-    startCamera = new Camera(globalConfig->fieldOfView, static_cast<u32>(globalConfig->viewDistance));
+    startCamera =
+        std::make_unique<Camera>(globalConfig->fieldOfView, static_cast<u32>(globalConfig->viewDistance));
     startCamera->setPosition(Vector3(0.0f, 0.0f, 0.0f));
     startCamera->apply();
 }
@@ -244,6 +247,11 @@ void runMainLoop() {
 void stopEngine() {
     globalConfig->saveStickySettings();
     Application::instance()->cleanup();
+
+    // Nothing may be left pointing at the start camera once it is gone.
+    if (globalCurrentCamera == startCamera.get())
+        globalCurrentCamera = nullptr;
+    startCamera.reset();
 }
 
 void runEngine() {

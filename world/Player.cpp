@@ -218,7 +218,7 @@ void Player::changePitchStep(int delta) {
         delta = 2 * PITCH_STEP_LIMIT;
     if (delta < -2 * PITCH_STEP_LIMIT)
         delta = -2 * PITCH_STEP_LIMIT;
-    pitchStep = clamp(pitchStep + delta, -PITCH_STEP_LIMIT, PITCH_STEP_LIMIT);
+    pitchStep = clamp(-PITCH_STEP_LIMIT, PITCH_STEP_LIMIT, pitchStep + delta);
 }
 
 void Player::setPosition(const Vector3& p) {

@@ -339,14 +339,14 @@ TEST(CollideReach, MeshOfAnotherLayoutIsAlwaysSwept) {
     const u16 i[3] = {0, 1, 2};
     mesh->setData(v, 3, i, 3);
     EXPECT_FALSE(mesh->cornerBoxKnown);
-    const CollisionPacket far = packetFor(Vector3(1e5f, 1e5f, 1e5f), Vector3(1, 0, 0), Vector3(1, 1, 1));
-    EXPECT_TRUE(Access::mayReach(far, Matrix(), mesh.get()));
+    const CollisionPacket distant = packetFor(Vector3(1e5f, 1e5f, 1e5f), Vector3(1, 0, 0), Vector3(1, 1, 1));
+    EXPECT_TRUE(Access::mayReach(distant, Matrix(), mesh.get()));
 
     // Filled again with the collision layout, it is.
     const NormalVertex n[3] = {at(0, 0, 0), at(1, 0, 0), at(0, 1, 0)};
     mesh->setData(n, 3, i, 3);
     EXPECT_TRUE(mesh->cornerBoxKnown);
-    EXPECT_FALSE(Access::mayReach(far, Matrix(), mesh.get()));
+    EXPECT_FALSE(Access::mayReach(distant, Matrix(), mesh.get()));
 }
 
 } // namespace
