@@ -6,4 +6,5 @@ target_sources(zolt_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ConversationScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AutomapScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CutsceneScreen.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GameKeys.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/GameKeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectMessageReceiver.cpp)
