@@ -4,6 +4,7 @@ target_sources(zolt_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FrontEnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConversationScreen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameConversationHost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AutomapScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CutsceneScreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameKeys.cpp
