@@ -1,5 +1,5 @@
 # Application, front-end hub and the game's key bindings.
-target_sources(zolt_game PRIVATE
+target_sources(zolt_frontend PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Application.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrontEnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameScreen.cpp
