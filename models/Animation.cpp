@@ -116,7 +116,8 @@ bool Animation::readKeyframes(InStream& in) {
         // Fewer bytes left than one value holds (a file cut short inside a
         // value leaves one to three): no later read moves the stream, so
         // every value of this frame reads as -1.0, as in every later one.
-        if (in.remaining() < sizeof(float)) {
+        // Without bones no frame reads anything, so all are alike too.
+        if (boneCount <= 0 || in.remaining() < sizeof(float)) {
             if (!sharedFrame) {
                 sharedFrame = new BoneKeyframe[boneCount > 0 ? boneCount : 0];
                 for (int b = 0; b < boneCount; ++b) {

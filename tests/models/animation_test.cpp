@@ -187,6 +187,18 @@ TEST_F(AnimationFiles, FileCutInsideAValueSharesOneRowForTheFramesAfterIt) {
     }
 }
 
+TEST_F(AnimationFiles, FramesOfASkeletonWithoutBonesShareOneRow) {
+    BoneList none;
+    Animation animation(&none);
+    // Bytes after the counts that no frame reads.
+    ASSERT_TRUE(animation.load(write("still.anm", anm(32767, 0).raw("trailing bytes"))));
+    EXPECT_EQ(animation.frameCount, 32767);
+    ASSERT_NE(animation.keyframes[0], nullptr);
+    EXPECT_EQ(animation.keyframes[0], animation.keyframes[32766]);
+    EXPECT_EQ(animation.keyframes[0], animation.keyframes[16000]);
+    EXPECT_TRUE(files.lines().empty());
+}
+
 TEST_F(AnimationFiles, FilesThatDoNotFitAreRefused) {
     struct Case {
         const char* name;
