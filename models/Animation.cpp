@@ -113,8 +113,11 @@ bool Animation::readKeyframes(InStream& in) {
     frameCount = frames;
     keyframes = new BoneKeyframe*[frames > 0 ? frames : 0];
     for (int f = 0; f < frames; ++f) {
-        if (in.isAtEnd()) {
-            // Every value of this frame reads as -1.0, as in every later one.
+        // Fewer bytes left than one value holds (a file cut short inside a
+        // value leaves one to three): no later read moves the stream, so
+        // every value of this frame reads as -1.0, as in every later one.
+        // Without bones no frame reads anything, so all are alike too.
+        if (boneCount <= 0 || in.remaining() < sizeof(float)) {
             if (!sharedFrame) {
                 sharedFrame = new BoneKeyframe[boneCount > 0 ? boneCount : 0];
                 for (int b = 0; b < boneCount; ++b) {

@@ -166,6 +166,39 @@ TEST_F(AnimationFiles, ShortFileLoadsWithPastTheEndValues) {
     EXPECT_TRUE(files.lines().empty());
 }
 
+TEST_F(AnimationFiles, FileCutInsideAValueSharesOneRowForTheFramesAfterIt) {
+    // One frame of data, then one to three bytes of the next value: the
+    // stream never reaches its end, as no read past that point moves it.
+    for (int tail = 1; tail <= 3; ++tail) {
+        Bytes bytes = anm(1000, 4, 4);
+        for (int i = 0; i < tail; ++i)
+            bytes.u8v(0x40);
+        Animation animation(&bones);
+        ASSERT_TRUE(animation.load(write("cut.anm", bytes))) << tail << " bytes past the last value";
+        EXPECT_EQ(animation.keyframes[0][3].position.x, 0.01f * 19) << tail << " bytes past the last value";
+        EXPECT_EQ(animation.keyframes[1], animation.keyframes[999]) << tail << " bytes past the last value";
+        for (int f : {1, 998, 999})
+            for (int b = 0; b < 4; ++b) {
+                EXPECT_EQ(animation.keyframes[f][b].position, Vector3(-1, -1, -1))
+                    << tail << " bytes past the last value, frame " << f << " bone " << b;
+                EXPECT_EQ(animation.keyframes[f][b].rotation, Vector3(-1, -1, -1))
+                    << tail << " bytes past the last value, frame " << f << " bone " << b;
+            }
+    }
+}
+
+TEST_F(AnimationFiles, FramesOfASkeletonWithoutBonesShareOneRow) {
+    BoneList none;
+    Animation animation(&none);
+    // Bytes after the counts that no frame reads.
+    ASSERT_TRUE(animation.load(write("still.anm", anm(32767, 0).raw("trailing bytes"))));
+    EXPECT_EQ(animation.frameCount, 32767);
+    ASSERT_NE(animation.keyframes[0], nullptr);
+    EXPECT_EQ(animation.keyframes[0], animation.keyframes[32766]);
+    EXPECT_EQ(animation.keyframes[0], animation.keyframes[16000]);
+    EXPECT_TRUE(files.lines().empty());
+}
+
 TEST_F(AnimationFiles, FilesThatDoNotFitAreRefused) {
     struct Case {
         const char* name;
