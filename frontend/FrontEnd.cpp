@@ -93,86 +93,59 @@ void FrontEnd::construct() {
     combatState = COMBAT_READY;
 }
 
+// What each screen does with the frame and with the input the hub receives;
+// a null entry means the screen ignores that event. Indexed by FrontEndMode.
+const FrontEnd::ScreenHandlers FrontEnd::SCREENS[SCREEN_COUNT] = {
+    {&FrontEnd::updateGame, &FrontEnd::renderGame, &FrontEnd::onFirstButtonGame,
+     &FrontEnd::onSecondButtonGame, &FrontEnd::onNumberKeyGame},
+    {&FrontEnd::updateConversation, &FrontEnd::renderConversation, &FrontEnd::onConversationClick,
+     &FrontEnd::onConversationClick, &FrontEnd::selectAnswer},
+    {nullptr, &FrontEnd::renderMap, &FrontEnd::onMapClick, nullptr, nullptr},
+    {&FrontEnd::updateCutscene, &FrontEnd::renderCutscene, &FrontEnd::onCutsceneClick,
+     &FrontEnd::onCutsceneClick, nullptr},
+};
+static_assert(MODE_GAME == 0 && MODE_CONVERSATION == 1 && MODE_MAP == 2 && MODE_CUTSCENE == 3,
+              "the screen table is indexed by the mode");
+
+const FrontEnd::ScreenHandlers* FrontEnd::screen() const {
+    // A mode no screen owns shows and handles nothing, rather than reading
+    // past the table.
+    if (mode < 0 || mode >= SCREEN_COUNT)
+        return nullptr;
+    return &SCREENS[mode];
+}
+
 void FrontEnd::update() {
     if (globalInputDriver)
         globalInputDriver->poll(0);
-    switch (mode) {
-    case MODE_GAME:
-        updateGame();
-        break;
-    case MODE_CONVERSATION:
-        updateConversation();
-        break;
-    case MODE_MAP:
-        break;
-    case MODE_CUTSCENE:
-        updateCutscene();
-        break;
-    }
+    // Looked up after the poll: a key handler may have changed the screen.
+    const ScreenHandlers* handlers = screen();
+    if (handlers && handlers->update)
+        (this->*handlers->update)();
 }
 
 void FrontEnd::render() {
-    switch (mode) {
-    case MODE_GAME:
-        renderGame();
-        break;
-    case MODE_CONVERSATION:
-        renderConversation();
-        break;
-    case MODE_MAP:
-        renderMap();
-        break;
-    case MODE_CUTSCENE:
-        renderCutscene();
-        break;
-    }
+    const ScreenHandlers* handlers = screen();
+    if (handlers && handlers->render)
+        (this->*handlers->render)();
 }
 
 void FrontEnd::onFirstButton(bool pressed) {
-    switch (mode) {
-    case MODE_GAME:
-        onFirstButtonGame(pressed);
-        break;
-    case MODE_CONVERSATION:
-        onConversationClick(pressed);
-        break;
-    case MODE_MAP:
-        onMapClick(pressed);
-        break;
-    case MODE_CUTSCENE:
-        onCutsceneClick(pressed);
-        break;
-    }
+    const ScreenHandlers* handlers = screen();
+    if (handlers && handlers->firstButton)
+        (this->*handlers->firstButton)(pressed);
 }
 
 void FrontEnd::onSecondButton(bool pressed) {
-    switch (mode) {
-    case MODE_GAME:
-        onSecondButtonGame(pressed);
-        break;
-    case MODE_CONVERSATION:
-        onConversationClick(pressed);
-        break;
-    case MODE_MAP:
-        break;
-    case MODE_CUTSCENE:
-        onCutsceneClick(pressed);
-        break;
-    }
+    const ScreenHandlers* handlers = screen();
+    if (handlers && handlers->secondButton)
+        (this->*handlers->secondButton)(pressed);
 }
 
 void FrontEnd::onNumberKey(int digit) {
-    switch (mode) {
-    case MODE_GAME:
-        onNumberKeyGame(digit);
-        break;
-    case MODE_CONVERSATION:
-        selectAnswer(digit);
-        break;
-    case MODE_MAP:
-    case MODE_CUTSCENE:
-        break;
-    }
+    const ScreenHandlers* handlers = screen();
+    if (handlers && handlers->numberKey)
+        (this->*handlers->numberKey)(digit);
 }
 
 void FrontEnd::toggleActionMode(int newMode) {

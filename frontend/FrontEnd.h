@@ -243,6 +243,20 @@ class FrontEnd {
     bool fullScreenCutscene = false;
 
   private:
+    // One screen's share of the hub's per-frame and input operations.
+    struct ScreenHandlers {
+        void (FrontEnd::*update)();
+        void (FrontEnd::*render)();
+        void (FrontEnd::*firstButton)(bool pressed);
+        void (FrontEnd::*secondButton)(bool pressed);
+        void (FrontEnd::*numberKey)(int digit);
+    };
+    static constexpr int SCREEN_COUNT = 4;
+    static const ScreenHandlers SCREENS[SCREEN_COUNT];
+    // The handlers of the screen of the current mode; null for a mode no
+    // screen owns.
+    const ScreenHandlers* screen() const;
+
     FrontEnd();
     ~FrontEnd() = default;
     FrontEnd(const FrontEnd&) = delete;
