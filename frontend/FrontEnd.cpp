@@ -64,8 +64,8 @@ void FrontEnd::construct() {
     converseScreen.loadScreen("converse.xml");
     mainScreen.loadScreen("mainscreen.xml");
     mapScreen.loadScreen("mapscreen.xml");
-    cutScreen.loadScreen("cutScreen.xml");
-    cutScreenWin.loadScreen("cutScreenWin.xml");
+    cutscene.cutScreen.loadScreen("cutScreen.xml");
+    cutscene.cutScreenWin.loadScreen("cutScreenWin.xml");
 
     const float conversationSize[2] = {328.0f * scaleX, 165.0f * scaleY};
     conversationScroll = new TextBox(conversationSize, "font5x6p");

@@ -59,6 +59,15 @@ enum ConversationState : i32 {
 
 enum CombatState : i32 { COMBAT_READY = 0, COMBAT_CHARGING = 1, COMBAT_STRIKING = 2 };
 
+// The cutscene playing and how it is shown and left.
+struct CutsceneScreenState {
+    CutscenePlayer* cutscenePlayer = nullptr;
+    bool returnAtEnd = false;
+    bool fullScreenCutscene = false;
+    Gui cutScreen;
+    Gui cutScreenWin;
+};
+
 class FrontEnd {
   public:
     static constexpr int VIDEO_WIDTH = 320;
@@ -230,17 +239,14 @@ class FrontEnd {
     Gui converseScreen;
     Gui mainScreen;
     Gui mapScreen;
-    Gui cutScreen;
-    Gui cutScreenWin;
     i32 hoverZone = 0;
     static constexpr int CURSOR_COUNT = 15;
     static constexpr int WALK_ZONE_COUNT = 9;
     Sprite* cursors[CURSOR_COUNT] = {}; // owned
     Rect walkZones[WALK_ZONE_COUNT];
     PickQuery pick;
-    CutscenePlayer* cutscenePlayer = nullptr;
-    bool returnAtEnd = false;
-    bool fullScreenCutscene = false;
+    // What only the cutscene screen works on.
+    CutsceneScreenState cutscene;
 
   private:
     // One screen's share of the hub's per-frame and input operations.

@@ -392,22 +392,22 @@ class FrontEndCutscene : public FrontEndCore {
 TEST_F(FrontEndCutscene, MissingListLeavesTheGameScreen) {
     fe->startCutscene("nosuchshow", -1, -1, true, true);
     EXPECT_EQ(fe->mode, MODE_GAME);
-    EXPECT_EQ(fe->cutscenePlayer, nullptr);
+    EXPECT_EQ(fe->cutscene.cutscenePlayer, nullptr);
 }
 
 TEST_F(FrontEndCutscene, WholeShowReturnsToTheGameAtItsEnd) {
     addShow();
     fe->startCutscene("show", -1, -1, true, false);
     ASSERT_EQ(fe->mode, MODE_CUTSCENE);
-    ASSERT_NE(fe->cutscenePlayer, nullptr);
-    EXPECT_FALSE(fe->fullScreenCutscene);
-    EXPECT_TRUE(fe->returnAtEnd);
+    ASSERT_NE(fe->cutscene.cutscenePlayer, nullptr);
+    EXPECT_FALSE(fe->cutscene.fullScreenCutscene);
+    EXPECT_TRUE(fe->cutscene.returnAtEnd);
     ASSERT_TRUE(globalGfxDriver->beginScene());
     fe->render();
     globalGfxDriver->endScene();
     frames(20, 0.15f);
     EXPECT_EQ(fe->mode, MODE_GAME);
-    EXPECT_EQ(fe->cutscenePlayer, nullptr);
+    EXPECT_EQ(fe->cutscene.cutscenePlayer, nullptr);
 }
 
 TEST_F(FrontEndCutscene, ShowWithoutReturnWaitsForAPressOfEitherButton) {
@@ -417,7 +417,7 @@ TEST_F(FrontEndCutscene, ShowWithoutReturnWaitsForAPressOfEitherButton) {
         ASSERT_EQ(fe->mode, MODE_CUTSCENE);
         frames(20, 0.15f);
         EXPECT_EQ(fe->mode, MODE_CUTSCENE) << "the last picture stays";
-        ASSERT_NE(fe->cutscenePlayer, nullptr);
+        ASSERT_NE(fe->cutscene.cutscenePlayer, nullptr);
         if (second) {
             fe->onSecondButton(false);
             EXPECT_EQ(fe->mode, MODE_CUTSCENE) << "releases do nothing";
@@ -426,7 +426,7 @@ TEST_F(FrontEndCutscene, ShowWithoutReturnWaitsForAPressOfEitherButton) {
             fe->onFirstButton(true);
         }
         EXPECT_EQ(fe->mode, MODE_GAME);
-        EXPECT_EQ(fe->cutscenePlayer, nullptr);
+        EXPECT_EQ(fe->cutscene.cutscenePlayer, nullptr);
     }
 }
 
@@ -438,12 +438,12 @@ TEST_F(FrontEndCutscene, IntroKeyStartsTheIntroOnlyOnTheGameScreen) {
     e.down = true;
     fe->mode = MODE_MAP;
     onIntroKey(&e);
-    EXPECT_EQ(fe->cutscenePlayer, nullptr);
+    EXPECT_EQ(fe->cutscene.cutscenePlayer, nullptr);
     fe->mode = MODE_GAME;
     onIntroKey(&e);
     EXPECT_EQ(fe->mode, MODE_CUTSCENE);
-    EXPECT_TRUE(fe->returnAtEnd);
-    EXPECT_TRUE(fe->fullScreenCutscene);
+    EXPECT_TRUE(fe->cutscene.returnAtEnd);
+    EXPECT_TRUE(fe->cutscene.fullScreenCutscene);
 }
 
 } // namespace
