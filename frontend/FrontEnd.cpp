@@ -63,7 +63,7 @@ void FrontEnd::construct() {
 
     converseScreen.loadScreen("converse.xml");
     mainScreen.loadScreen("mainscreen.xml");
-    mapScreen.loadScreen("mapscreen.xml");
+    automap.mapScreen.loadScreen("mapscreen.xml");
     cutscene.cutScreen.loadScreen("cutScreen.xml");
     cutscene.cutScreenWin.loadScreen("cutScreenWin.xml");
 
@@ -80,7 +80,7 @@ void FrontEnd::construct() {
         logLine("ERROR - could not create software texture target");
     // Cleared, so an automap or cutscene upload before the first picture
     // shows nothing rather than stale memory.
-    pixelBuffer = new u8[PIXEL_BUFFER_SIZE]();
+    automap.pixelBuffer = new u8[PIXEL_BUFFER_SIZE]();
 
     static const char* const ATTACK_FILES[ATTACK_ANIMATION_COUNT] = {"sword.atk", "axe.atk", "mace.atk",
                                                                      "fist.atk"};

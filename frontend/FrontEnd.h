@@ -59,6 +59,12 @@ enum ConversationState : i32 {
 
 enum CombatState : i32 { COMBAT_READY = 0, COMBAT_CHARGING = 1, COMBAT_STRIKING = 2 };
 
+// The automap's picture and the screen that shows it.
+struct AutomapScreenState {
+    u8* pixelBuffer = nullptr; // owned, FrontEnd::PIXEL_BUFFER_SIZE bytes
+    Gui mapScreen;
+};
+
 // The cutscene playing and how it is shown and left.
 struct CutsceneScreenState {
     CutscenePlayer* cutscenePlayer = nullptr;
@@ -193,7 +199,6 @@ class FrontEnd {
     ActionMode actionMode = ACTION_NONE;
     GfxTexture* videoTexture = nullptr;  // the driver's
     GfxTexture* systemTexture = nullptr; // the driver's
-    u8* pixelBuffer = nullptr;           // owned, PIXEL_BUFFER_SIZE bytes
     float pressX = 0.0f;
     float pressY = 0.0f;
     bool dragging = false;
@@ -238,7 +243,6 @@ class FrontEnd {
     bool textEntryDone = false;
     Gui converseScreen;
     Gui mainScreen;
-    Gui mapScreen;
     i32 hoverZone = 0;
     static constexpr int CURSOR_COUNT = 15;
     static constexpr int WALK_ZONE_COUNT = 9;
@@ -247,6 +251,8 @@ class FrontEnd {
     PickQuery pick;
     // What only the cutscene screen works on.
     CutsceneScreenState cutscene;
+    // What only the automap screen works on.
+    AutomapScreenState automap;
 
   private:
     // One screen's share of the hub's per-frame and input operations.

@@ -64,10 +64,10 @@ TEST_P(FrontEndScale, BuiltOnFirstUseWithTheBackBuffersScale) {
     EXPECT_EQ(fe->messageScroll->font, "font5x6p");
     EXPECT_NE(fe->videoTexture, nullptr);
     EXPECT_NE(fe->systemTexture, nullptr);
-    ASSERT_NE(fe->pixelBuffer, nullptr);
+    ASSERT_NE(fe->automap.pixelBuffer, nullptr);
     int nonZero = 0;
     for (int i = 0; i < FrontEnd::PIXEL_BUFFER_SIZE; ++i)
-        nonZero += fe->pixelBuffer[i] != 0;
+        nonZero += fe->automap.pixelBuffer[i] != 0;
     EXPECT_EQ(nonZero, 0);
     EXPECT_EQ(fe->mode, MODE_GAME);
     EXPECT_EQ(fe->actionMode, ACTION_NONE);
