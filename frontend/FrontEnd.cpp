@@ -61,14 +61,14 @@ void FrontEnd::construct() {
         walkZones[i].y2 = WALK_ZONES[i][3] * scaleY;
     }
 
-    converseScreen.loadScreen("converse.xml");
+    conversation.converseScreen.loadScreen("converse.xml");
     mainScreen.loadScreen("mainscreen.xml");
     automap.mapScreen.loadScreen("mapscreen.xml");
     cutscene.cutScreen.loadScreen("cutScreen.xml");
     cutscene.cutScreenWin.loadScreen("cutScreenWin.xml");
 
     const float conversationSize[2] = {328.0f * scaleX, 165.0f * scaleY};
-    conversationScroll = new TextBox(conversationSize, "font5x6p");
+    conversation.conversationScroll = new TextBox(conversationSize, "font5x6p");
     const float messageSize[2] = {582.0f * scaleX, 58.0f * scaleY};
     messageScroll = new TextBox(messageSize, "font5x6p");
 
@@ -166,11 +166,11 @@ void FrontEnd::addMessage(const std::string& text, Color colour) {
 }
 
 std::string FrontEnd::npcHeadImage() {
-    return npcHeadTexture;
+    return conversation.npcHeadTexture;
 }
 
 std::string FrontEnd::npcName() {
-    return npcNameText;
+    return conversation.npcNameText;
 }
 
 void FrontEnd::set2DRenderState() {

@@ -59,6 +59,38 @@ enum ConversationState : i32 {
 
 enum CombatState : i32 { COMBAT_READY = 0, COMBAT_CHARGING = 1, COMBAT_STRIKING = 2 };
 
+// The state of a talk: the machine and where it stands, the critter's head
+// and name, the pages of the scrolls the player has seen, the answer menu on
+// show and the answer being typed.
+struct ConversationScreenState {
+    ConversationState conversationState = CONVERSATION_RUNNING;
+    UWDialogVM* dialogVM = nullptr;
+    std::string npcHeadTexture;
+    std::string npcNameText;
+    TextBox* conversationScroll = nullptr; // owned
+    Gui converseScreen;
+
+    bool textUnacknowledged = false;
+    // The page the scrolls show has been drawn since it came up: only then
+    // may a click move on from it.
+    bool pageDrawn = false;
+    // Lines of the conversation scroll that have been on screen: the window
+    // never moves past the first line not drawn yet, however much text comes
+    // in between two frames.
+    i32 conversationLinesShown = 0;
+    // Lines of the menu in the message scroll that have been on screen, and
+    // the line count after each answer's last line.
+    i32 menuLinesShown = 0;
+    Array<i32> answerLineEnds;
+    Array<AnswerItem*>* answers = nullptr;
+
+    std::string typedText;
+    bool textEntryActive = false;
+    bool allowLetters = false;
+    bool allowDigits = false;
+    bool textEntryDone = false;
+};
+
 // The automap's picture and the screen that shows it.
 struct AutomapScreenState {
     u8* pixelBuffer = nullptr; // owned, FrontEnd::PIXEL_BUFFER_SIZE bytes
@@ -195,7 +227,6 @@ class FrontEnd {
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     FrontEndMode mode = MODE_GAME;
-    ConversationState conversationState = CONVERSATION_RUNNING;
     ActionMode actionMode = ACTION_NONE;
     GfxTexture* videoTexture = nullptr;  // the driver's
     GfxTexture* systemTexture = nullptr; // the driver's
@@ -218,30 +249,7 @@ class FrontEnd {
     static constexpr int ATTACK_ANIMATION_COUNT = 4;
     AttackAnimation attackAnimations[ATTACK_ANIMATION_COUNT]; // sword, axe, mace, fist
     ZOLTObject* heldObject = nullptr;
-    std::string npcHeadTexture;
-    std::string npcNameText;
-    bool textUnacknowledged = false;
-    // The page the scrolls show has been drawn since it came up: only then
-    // may a click move on from it.
-    bool pageDrawn = false;
-    // Lines of the conversation scroll that have been on screen: the window
-    // never moves past the first line not drawn yet, however much text comes
-    // in between two frames.
-    i32 conversationLinesShown = 0;
-    // Lines of the menu in the message scroll that have been on screen, and
-    // the line count after each answer's last line.
-    i32 menuLinesShown = 0;
-    Array<i32> answerLineEnds;
-    Array<AnswerItem*>* answers = nullptr;
-    UWDialogVM* dialogVM = nullptr;
-    TextBox* conversationScroll = nullptr; // owned
-    TextBox* messageScroll = nullptr;      // owned
-    std::string typedText;
-    bool textEntryActive = false;
-    bool allowLetters = false;
-    bool allowDigits = false;
-    bool textEntryDone = false;
-    Gui converseScreen;
+    TextBox* messageScroll = nullptr; // owned
     Gui mainScreen;
     i32 hoverZone = 0;
     static constexpr int CURSOR_COUNT = 15;
@@ -253,6 +261,9 @@ class FrontEnd {
     CutsceneScreenState cutscene;
     // What only the automap screen works on.
     AutomapScreenState automap;
+    // What only the conversation screen works on: the machine, the pages
+    // seen, the menu and the typed answer.
+    ConversationScreenState conversation;
 
   private:
     // One screen's share of the hub's per-frame and input operations.

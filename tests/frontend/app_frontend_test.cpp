@@ -56,11 +56,11 @@ TEST_P(FrontEndScale, BuiltOnFirstUseWithTheBackBuffersScale) {
     EXPECT_FLOAT_EQ(fe->scaleX, sx);
     EXPECT_FLOAT_EQ(fe->scaleY, sy);
     ASSERT_NE(fe->messageScroll, nullptr);
-    ASSERT_NE(fe->conversationScroll, nullptr);
+    ASSERT_NE(fe->conversation.conversationScroll, nullptr);
     EXPECT_FLOAT_EQ(fe->messageScroll->width, 582.0f * sx);
     EXPECT_FLOAT_EQ(fe->messageScroll->height, 58.0f * sy);
-    EXPECT_FLOAT_EQ(fe->conversationScroll->width, 328.0f * sx);
-    EXPECT_FLOAT_EQ(fe->conversationScroll->height, 165.0f * sy);
+    EXPECT_FLOAT_EQ(fe->conversation.conversationScroll->width, 328.0f * sx);
+    EXPECT_FLOAT_EQ(fe->conversation.conversationScroll->height, 165.0f * sy);
     EXPECT_EQ(fe->messageScroll->font, "font5x6p");
     EXPECT_NE(fe->videoTexture, nullptr);
     EXPECT_NE(fe->systemTexture, nullptr);

@@ -253,10 +253,10 @@ TEST_F(GameScreenDrag, DragThatStartsOnACritterTalksToItOnRelease) {
     EXPECT_EQ(fe->mode, MODE_GAME);
     release();
     EXPECT_EQ(fe->mode, MODE_CONVERSATION);
-    EXPECT_EQ(fe->npcNameText, "Gorn");
+    EXPECT_EQ(fe->conversation.npcNameText, "Gorn");
     fe->update(); // the code halts at once: back to the game
     EXPECT_EQ(fe->mode, MODE_GAME);
-    EXPECT_EQ(fe->dialogVM, nullptr);
+    EXPECT_EQ(fe->conversation.dialogVM, nullptr);
 }
 
 } // namespace
