@@ -47,7 +47,7 @@ void FrontEnd::construct() {
         cursors[i]->setTextureRect(topLeft, bottomRight);
     }
 
-    hoverZone = 0;
+    game.hoverZone = 0;
     // In the 640x400 layout; the top edge 35 of the zone ahead is meant.
     static const float WALK_ZONES[WALK_ZONE_COUNT][4] = {
         {218, 181, 332, 245}, {218, 35, 332, 181},  {218, 245, 332, 275},
@@ -55,10 +55,10 @@ void FrontEnd::construct() {
         {332, 181, 450, 232}, {100, 36, 218, 181},  {332, 36, 450, 181},
     };
     for (int i = 0; i < WALK_ZONE_COUNT; ++i) {
-        walkZones[i].x1 = WALK_ZONES[i][0] * scaleX;
-        walkZones[i].y1 = WALK_ZONES[i][1] * scaleY;
-        walkZones[i].x2 = WALK_ZONES[i][2] * scaleX;
-        walkZones[i].y2 = WALK_ZONES[i][3] * scaleY;
+        game.walkZones[i].x1 = WALK_ZONES[i][0] * scaleX;
+        game.walkZones[i].y1 = WALK_ZONES[i][1] * scaleY;
+        game.walkZones[i].x2 = WALK_ZONES[i][2] * scaleX;
+        game.walkZones[i].y2 = WALK_ZONES[i][3] * scaleY;
     }
 
     conversation.converseScreen.loadScreen("converse.xml");
@@ -85,12 +85,12 @@ void FrontEnd::construct() {
     static const char* const ATTACK_FILES[ATTACK_ANIMATION_COUNT] = {"sword.atk", "axe.atk", "mace.atk",
                                                                      "fist.atk"};
     for (int i = 0; i < ATTACK_ANIMATION_COUNT; ++i)
-        attackAnimations[i].load(ATTACK_FILES[i], 95.0f, 260.0f);
+        game.attackAnimations[i].load(ATTACK_FILES[i], 95.0f, 260.0f);
 
-    charge = 0;
-    powerGem = 0;
-    strikeFrame = 0;
-    combatState = COMBAT_READY;
+    game.charge = 0;
+    game.powerGem = 0;
+    game.strikeFrame = 0;
+    game.combatState = COMBAT_READY;
 }
 
 // What each screen does with the frame and with the input the hub receives;

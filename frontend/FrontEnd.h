@@ -59,6 +59,36 @@ enum ConversationState : i32 {
 
 enum CombatState : i32 { COMBAT_READY = 0, COMBAT_CHARGING = 1, COMBAT_STRIKING = 2 };
 
+// The state of the game screen: the second-button press and the drag it may
+// become, the item readied for a use, the sword's charge and strike, the
+// cursor index and the mouse-walk zones, and the last pick along the mouse
+// ray.
+struct GameScreenState {
+    static constexpr int ATTACK_ANIMATION_COUNT = 4;
+    static constexpr int WALK_ZONE_COUNT = 9;
+
+    float pressX = 0.0f;
+    float pressY = 0.0f;
+    bool dragging = false;
+    bool secondButtonHeld = false;
+    // The pick in pick was made by the current second-button press; a press
+    // over the panels makes none, and a drag acts only on its own press.
+    bool pressPicked = false;
+    ZOLTObject* readiedObject = nullptr;
+    CombatState combatState = COMBAT_READY;
+    i32 attackType = 0;
+    u8 charge = 0;
+    bool struck = false;
+    float chargeStartTime = 0.0f;
+    u8 powerGem = 0;
+    float strikeStartTime = 0.0f;
+    u8 strikeFrame = 0;
+    AttackAnimation attackAnimations[ATTACK_ANIMATION_COUNT]; // sword, axe, mace, fist
+    i32 hoverZone = 0;
+    Rect walkZones[WALK_ZONE_COUNT];
+    PickQuery pick;
+};
+
 // The state of a talk: the machine and where it stands, the critter's head
 // and name, the pages of the scrolls the player has seen, the answer menu on
 // show and the answer being typed.
@@ -224,46 +254,34 @@ class FrontEnd {
     // blending, point filtering.
     static void set2DRenderState();
 
+    static constexpr int CURSOR_COUNT = 15;
+    static constexpr int WALK_ZONE_COUNT = GameScreenState::WALK_ZONE_COUNT;
+    static constexpr int ATTACK_ANIMATION_COUNT = GameScreenState::ATTACK_ANIMATION_COUNT;
+
+    // What every screen shares: the scale, the screen and action modes, the
+    // object on the cursor, the video textures, the message scroll, the main
+    // screen and the cursor images.
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     FrontEndMode mode = MODE_GAME;
     ActionMode actionMode = ACTION_NONE;
+    ZOLTObject* heldObject = nullptr;
     GfxTexture* videoTexture = nullptr;  // the driver's
     GfxTexture* systemTexture = nullptr; // the driver's
-    float pressX = 0.0f;
-    float pressY = 0.0f;
-    bool dragging = false;
-    bool secondButtonHeld = false;
-    // The pick in pick was made by the current second-button press; a press
-    // over the panels makes none, and a drag acts only on its own press.
-    bool pressPicked = false;
-    ZOLTObject* readiedObject = nullptr;
-    CombatState combatState = COMBAT_READY;
-    i32 attackType = 0;
-    u8 charge = 0;
-    bool struck = false;
-    float chargeStartTime = 0.0f;
-    u8 powerGem = 0;
-    float strikeStartTime = 0.0f;
-    u8 strikeFrame = 0;
-    static constexpr int ATTACK_ANIMATION_COUNT = 4;
-    AttackAnimation attackAnimations[ATTACK_ANIMATION_COUNT]; // sword, axe, mace, fist
-    ZOLTObject* heldObject = nullptr;
-    TextBox* messageScroll = nullptr; // owned
+    TextBox* messageScroll = nullptr;    // owned
     Gui mainScreen;
-    i32 hoverZone = 0;
-    static constexpr int CURSOR_COUNT = 15;
-    static constexpr int WALK_ZONE_COUNT = 9;
     Sprite* cursors[CURSOR_COUNT] = {}; // owned
-    Rect walkZones[WALK_ZONE_COUNT];
-    PickQuery pick;
-    // What only the cutscene screen works on.
-    CutsceneScreenState cutscene;
-    // What only the automap screen works on.
-    AutomapScreenState automap;
+
+    // What only the game screen works on: the press and the drag, combat,
+    // the cursor index, the walk zones and the pick.
+    GameScreenState game;
     // What only the conversation screen works on: the machine, the pages
     // seen, the menu and the typed answer.
     ConversationScreenState conversation;
+    // What only the automap screen works on.
+    AutomapScreenState automap;
+    // What only the cutscene screen works on.
+    CutsceneScreenState cutscene;
 
   private:
     // One screen's share of the hub's per-frame and input operations.

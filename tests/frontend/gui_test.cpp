@@ -416,7 +416,7 @@ TEST_F(Screens, RenderFollowsTheFrontEndsModeGemAndCritter) {
         {ACTION_NONE, "look.tga"}, {ACTION_LOOK, "look_on.tga"}, {ACTION_USE, "look.tga"}};
     for (const auto& m : modes) {
         frontEnd->actionMode = m.first;
-        frontEnd->powerGem = 7;
+        frontEnd->game.powerGem = 7;
         fm->flushAll();
         driver->draws.clear();
         gui.render();
