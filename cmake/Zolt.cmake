@@ -1,5 +1,9 @@
 # Options shared by every engine library, test, tool and fuzz target.
 
+# The Windows headers would define min and max as macros; every file is built
+# as a Windows build of the engine is, without them.
+add_compile_definitions(NOMINMAX)
+
 set(ZOLT_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(ZOLT_WERROR)
   list(APPEND ZOLT_WARNINGS -Werror)
@@ -64,3 +68,18 @@ macro(zolt_include_fragments)
     include(${_f})
   endforeach()
 endmacro()
+
+# zolt_leak_suppressions(target): in sanitizer builds leak detection stays on
+# in every run of the executable, with the suppressions of cmake/lsan.supp
+# built in (cmake/LeakChecks.cpp.in says how).
+if(ZOLT_SANITIZE)
+  file(READ ${PROJECT_SOURCE_DIR}/cmake/lsan.supp ZOLT_LSAN_TEXT)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                                                       ${PROJECT_SOURCE_DIR}/cmake/lsan.supp)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/LeakChecks.cpp.in ${PROJECT_BINARY_DIR}/zolt_leak_checks.cpp @ONLY)
+endif()
+function(zolt_leak_suppressions target)
+  if(ZOLT_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/zolt_leak_checks.cpp)
+  endif()
+endfunction()

@@ -71,6 +71,11 @@ class Config : public PathSettings, public RunSettings, public ControlSettings {
 
     // Writes the 14 little-endian bytes of "stickySettings" into basePath.
     void saveStickySettings();
+
+    // The token that stood where "*datapath" wanted a double-quoted value
+    // (the data path is then empty); empty when the value was quoted. Kept so
+    // that start-up can tell the player what to write instead.
+    std::string unquotedDataPath;
 };
 
 // Null until start-up creates the one Config.

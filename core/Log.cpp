@@ -12,15 +12,21 @@ namespace {
 const size_t MESSAGE_BUFFER = 1024;
 
 // The log's lines end in CR LF on every platform, as the platform's text mode
-// writes them: each '\n' of the text goes out as CR LF.
+// writes them: each '\n' of the text goes out as CR LF. Most lines hold no
+// '\n' of their own, so the text goes out in runs between them rather than
+// a character at a time.
 void writeTranslated(FILE* file, const char* text, bool newline) {
+    const size_t length = std::strlen(text);
     std::string out;
-    out.reserve(std::strlen(text) + 2);
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n')
-            out += '\r';
-        out += *p;
+    out.reserve(length + 2);
+    const char* p = text;
+    const char* end = text + length;
+    while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) {
+        out.append(p, static_cast<size_t>(lf - p));
+        out += "\r\n";
+        p = lf + 1;
     }
+    out.append(p, static_cast<size_t>(end - p));
     if (newline)
         out += "\r\n";
     if (!out.empty())

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "core/Compiler.h"
+
 class Log {
   public:
     // A null name stands for "log.txt". Opens (truncating) and writes the first
@@ -18,8 +20,8 @@ class Log {
     Log& operator=(const Log&) = delete;
 
     // printf-style; a message holds at most 1023 characters, longer ones are cut.
-    void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void writeLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void write(const char* format, ...) ZOLT_PRINTF_FORMAT(2, 3);
+    void writeLine(const char* format, ...) ZOLT_PRINTF_FORMAT(2, 3);
 
     FILE* file = nullptr;     // null when opening failed
     char* fileName = nullptr; // owned copy of the name given
@@ -33,5 +35,5 @@ extern Log* globalLog;
 // The program-wide logging calls. Each formats once into its own bounded
 // buffer and hands the text on verbatim, so '%' in arguments is never
 // interpreted twice. Not reentrant (one thread).
-void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logNoNewline(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logLine(const char* format, ...) ZOLT_PRINTF_FORMAT(1, 2);
+void logNoNewline(const char* format, ...) ZOLT_PRINTF_FORMAT(1, 2);

@@ -25,7 +25,7 @@ float getHeadingAngle(const Vector3& v) {
         return 0.0f;
     ground.normalize();
     // Rounding can leave |z| a hair above 1; acos would give NaN.
-    float angle = std::acos(clamp(-ground.z, -1.0f, 1.0f));
+    float angle = std::acos(clamp(-1.0f, 1.0f, -ground.z));
     if (ground.x < 0.0f)
         angle = -angle;
     if (angle < 0.0f)

@@ -1,8 +1,6 @@
 // Small geometric helpers shared by the picking, collision and game code.
 #pragma once
 
-#include <algorithm>
-
 #include "core/Vector3.h"
 
 // pi in single precision, as the game's angles use it.
@@ -13,9 +11,15 @@ constexpr float PI = 3.14159265358979f;
 // gives 0, instead of being undefined.
 int saturatingToInt(float v);
 
-// The engine's clamp is the standard one, clamp(v, lo, hi): a reference to lo
-// when v < lo, to hi when v > hi, else to v (so also when v equals a bound).
-using std::clamp;
+// lo when v < lo, hi when v > hi, else v (as a reference to the argument).
+// The bounds come first, unlike std::clamp; the engine uses this one only.
+template <typename T> inline const T& clamp(const T& lo, const T& hi, const T& v) {
+    if (v < lo)
+        return lo;
+    if (v > hi)
+        return hi;
+    return v;
+}
 
 // Barycentric test on the sign bits, so -0.0 in the two edge terms counts as
 // outside and -0.0 in the third as inside.

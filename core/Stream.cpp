@@ -6,6 +6,8 @@
 #include <new>
 #include <system_error>
 
+#include <windows.h>
+
 #include "core/Config.h"
 #include "core/FileDatabase.h"
 #include "core/Log.h"
@@ -409,8 +411,10 @@ FileOutStream::~FileOutStream() {
     ok = std::fflush(file) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
     file = nullptr;
+    // Replacing an existing file must be asked for: a plain rename refuses
+    // an existing target on the platform.
     if (ok)
-        ok = std::rename(tempPath.c_str(), path.c_str()) == 0;
+        ok = MoveFileExA(tempPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
     if (!ok) {
         logLine("ERROR: Failed to write file '%s'", path.c_str());
         std::remove(tempPath.c_str());

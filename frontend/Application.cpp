@@ -7,6 +7,7 @@
 
 #include "core/Config.h"
 #include "core/Log.h"
+#include "core/MathUtils.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "core/Vector3.h"
@@ -48,7 +49,7 @@ void aimViewModeAtLook() {
         return;
     look.normalize();
     const double H = 1.5707963705062866;
-    const double p = std::acos(std::clamp(static_cast<double>(look.y), -1.0, 1.0));
+    const double p = std::acos(clamp(-1.0, 1.0, static_cast<double>(look.y)));
     const double pitch = globalConfig->invertMouse ? H - p : p - H;
     const bool vertical = std::fabs(look.x) < 1e-6f && std::fabs(look.z) < 1e-6f;
     const double yaw = vertical ? 0.0 : std::atan2(static_cast<double>(look.x), -static_cast<double>(look.z));
@@ -103,8 +104,11 @@ void Application::init() {
 
     int level = 0;
     if (globalConfig->stickySettings) {
-        FileInStream* stream = new FileInStream(SETTINGS_FILE);
-        if (stream->isValid())
+        // Read where cleanup writes it: a file of that name in the current
+        // folder or the data would otherwise win over the one the game keeps.
+        const std::string path = globalConfig->basePath + SETTINGS_FILE;
+        FileInStream* stream = new FileInStream(path);
+        if (stream->isValid() && stream->path == path)
             readSettings(*stream, level);
         delete stream;
     }
@@ -123,6 +127,7 @@ void Application::init() {
 }
 
 void Application::setGameMode(bool game) {
+    const bool wasGameMode = gameMode;
     gameMode = game;
     if (game && !World::instance()->dropPlayerOnFloor())
         gameMode = false;
@@ -137,7 +142,11 @@ void Application::setGameMode(bool game) {
         player->speedFactor = 1.0f;
         player->turnFactor = 1.0f;
         globalConfig->hardwareCursor = false;
-        MouseControl::pushMode(MOUSE_MODE_CURSOR);
+        // Staying in game mode (a level change puts the player on the new
+        // floor) keeps the one cursor mode on the view: a second one would
+        // leave the cursor on top once F5 pops for fly mode.
+        if (!wasGameMode)
+            MouseControl::pushMode(MOUSE_MODE_CURSOR);
         globalConfig->cursorMode = true;
     } else {
         aimViewModeAtLook();

@@ -18,7 +18,8 @@ class Application {
     void init();
     // A game-mode request where the player cannot stand on a floor gives fly
     // mode. Every entry into game mode pushes the cursor mouse mode, every
-    // entry into fly mode pops one.
+    // entry into fly mode pops one; a game-mode request in game mode only
+    // puts the player on the floor again.
     void setGameMode(bool game);
     // Once per frame: the clocks in Config, the frame rate, the front end.
     virtual void update();

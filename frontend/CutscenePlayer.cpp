@@ -176,6 +176,16 @@ void CutscenePlayer::putPixel(u8 index) {
 
 void CutscenePlayer::decodeRunSkipDump(const u8* data, const u8* end) {
     enum Op { DUMP, RUN, SKIP };
+    // Every entry as the four bytes putPixel writes, made once a frame rather
+    // than once a pixel: a frame is up to 64,000 of them.
+    u8 bgra[LPF_PALETTE_ENTRIES][4];
+    for (int i = 0; i < LPF_PALETTE_ENTRIES; ++i) {
+        const Color& c = palette[i];
+        bgra[i][0] = static_cast<u8>(static_cast<int>(c.b));
+        bgra[i][1] = static_cast<u8>(static_cast<int>(c.g));
+        bgra[i][2] = static_cast<u8>(static_cast<int>(c.r));
+        bgra[i][3] = 255;
+    }
     cursor = 0;
     const u8* p = data;
     // Writing stops at the last pixel of the picture and reading at the end
@@ -220,13 +230,15 @@ void CutscenePlayer::decodeRunSkipDump(const u8* data, const u8* end) {
         } else if (op == RUN) {
             if (p >= end)
                 return;
-            const u8 v = *p++;
-            for (int i = std::min(n, left); i > 0; --i)
-                putPixel(v);
+            const u8* entry = bgra[*p++];
+            // The cursor moves in whole pixels from 0 and at most left of
+            // them follow it, so each write lies inside the picture.
+            for (int i = std::min(n, left); i > 0; --i, cursor += 4)
+                std::memcpy(pixels + cursor, entry, 4);
         } else {
             const int available = static_cast<int>(end - p);
-            for (int i = 0, count = std::min({n, left, available}); i < count; ++i)
-                putPixel(p[i]);
+            for (int i = 0, count = std::min({n, left, available}); i < count; ++i, cursor += 4)
+                std::memcpy(pixels + cursor, bgra[p[i]], 4);
             if (available < n)
                 return;
             p += n;

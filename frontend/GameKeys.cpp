@@ -120,6 +120,20 @@ void onIntroKey(InputEvent* event) {
 // The level keys act only on the game screen: a level switched during a
 // conversation would send the critter's items and door changes to the new
 // level.
+namespace {
+
+// The player keeps his x and z on the new level, which there may lie inside
+// rock or high above the floor: walking, he is put on the floor below as on
+// entering game mode, or flies where there is none. Flying, he stays put.
+void changeLevel(int level) {
+    World::instance()->setLevel(level);
+    Application* application = Application::instance();
+    if (application->gameMode)
+        application->setGameMode(true);
+}
+
+} // namespace
+
 void onNextLevelKey(InputEvent* event) {
     if (!event->down || !inGameScreen())
         return;
@@ -127,7 +141,7 @@ void onNextLevelKey(InputEvent* event) {
     const int count = world->maps.count;
     if (count <= 0)
         return;
-    world->setLevel((world->currentLevel + 1) % count);
+    changeLevel((world->currentLevel + 1) % count);
 }
 
 void onPreviousLevelKey(InputEvent* event) {
@@ -137,7 +151,7 @@ void onPreviousLevelKey(InputEvent* event) {
     int level = world->currentLevel - 1;
     if (level < 0)
         level = world->maps.count - 1;
-    world->setLevel(level);
+    changeLevel(level);
 }
 
 void onFirstMouseButton(InputEvent* event) {

@@ -234,14 +234,14 @@ float FrontEnd::walkSpeedFromMouse() {
     mousePosition(x, y);
     if (y < 36.0f * scaleY || y > 181.0f * scaleY)
         return 0.0f;
-    return clamp((181.0f * scaleY - y) / (90.0f * scaleY), 0.4f, 1.0f);
+    return clamp(0.4f, 1.0f, (181.0f * scaleY - y) / (90.0f * scaleY));
 }
 
 float FrontEnd::turnSpeedFromMouse() {
     float x = 0.0f, y = 0.0f;
     mousePosition(x, y);
     const float d = game.hoverZone == 5 || game.hoverZone == 7 ? 218.0f * scaleX - x : x - 332.0f * scaleX;
-    return clamp(d / (120.0f * scaleX), 0.6f, 1.0f);
+    return clamp(0.6f, 1.0f, d / (120.0f * scaleX));
 }
 
 void FrontEnd::mouseWalk() {

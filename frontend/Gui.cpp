@@ -212,17 +212,8 @@ void Gui::loadScreen(const std::string& fileName) {
             const float ys[4] = {image.rect.y1, image.rect.y1, image.rect.y2, image.rect.y2};
             const float us[4] = {leftU, rightU, leftU, rightU};
             const float vs[4] = {topV, topV, botV, botV};
-            for (int k = 0; k < 4; ++k) {
-                ScreenVertex& v = image.vertices[k];
-                v.x = xs[k];
-                v.y = ys[k];
-                v.z = 0.0f;
-                v.rhw = 1.0f;
-                v.diffuse = colour;
-                v.specular = 0;
-                v.u = us[k];
-                v.v = vs[k];
-            }
+            for (int k = 0; k < 4; ++k)
+                image.vertices[k] = makeScreenVertex(xs[k], ys[k], 0.0f, colour, us[k], vs[k]);
             images.add(image);
         }
     }

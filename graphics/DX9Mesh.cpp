@@ -9,6 +9,30 @@ DX9Mesh* boundStreamMesh = nullptr;
 
 Mesh::~Mesh() = default;
 
+void Mesh::updateCornerBox(int stride) {
+    // Collision reads this stride whatever the layout, and sweeps whole
+    // triangles up to the 16-bit count its callers hand it.
+    const size_t cornerStride = sizeof(NormalVertex);
+    const int corners = 3 * static_cast<u16>(indexCount / 3);
+    cornerBoxKnown = stride == static_cast<int>(cornerStride) && vertices && indices && corners > 0;
+    if (!cornerBoxKnown)
+        return;
+    // In index order from the first corner, so that a corner that is no
+    // number has the same say in the box however often it is renewed.
+    float lo[3], hi[3];
+    std::memcpy(lo, vertices + static_cast<size_t>(indices[0]) * cornerStride, sizeof lo);
+    std::memcpy(hi, lo, sizeof hi);
+    for (int i = 1; i < corners; ++i) {
+        float xyz[3];
+        std::memcpy(xyz, vertices + static_cast<size_t>(indices[i]) * cornerStride, sizeof xyz);
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = xyz[a] < lo[a] ? xyz[a] : lo[a];
+            hi[a] = xyz[a] > hi[a] ? xyz[a] : hi[a];
+        }
+    }
+    cornerBox = BoundingBox(Vector3(lo[0], lo[1], lo[2]), Vector3(hi[0], hi[1], hi[2]));
+}
+
 IndexBuffer::~IndexBuffer() = default;
 
 namespace {
@@ -99,6 +123,7 @@ void DX9Mesh::storeData(const void* vertexData, int count, int vertexStride, u32
         }
     }
     indexCount = kept;
+    updateCornerBox(stride);
     // While the driver's objects are released for a Reset, a new default-pool
     // buffer would make that Reset fail; the restore builds it from the copy.
     if (!driverReleased(driver))
@@ -267,6 +292,9 @@ void DX9Mesh::drawRangeWithIndexBuffer(IndexBuffer* other, int startIndex, int t
 }
 
 void DX9Mesh::uploadVertices() {
+    // The copy was edited: collision reads it whether or not a device buffer
+    // is there to receive it.
+    updateCornerBox(stride);
     if (!vertexBuffer)
         return;
     void* data = nullptr;

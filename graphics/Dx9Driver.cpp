@@ -3,7 +3,7 @@
 #include "graphics/Dx9Driver.h"
 
 #include <d3dx9.h>
-#include <dxerr.h>
+#include <dxerr9.h>
 
 #include "core/Config.h"
 #include "core/Log.h"

@@ -5,7 +5,8 @@
 #include "graphics/Dx9Driver.h"
 #include "graphics/IncludeLoader.h"
 
-HRESULT IncludeLoader::Open(D3DXINCLUDE_TYPE, LPCSTR fileName, LPCVOID, LPCVOID* data, UINT* bytes) {
+HRESULT STDMETHODCALLTYPE IncludeLoader::Open(D3DXINCLUDE_TYPE, LPCSTR fileName, LPCVOID, LPCVOID* data,
+                                              UINT* bytes) {
     if (!fileName || !data || !bytes)
         return E_FAIL;
     FileInStream file(fileName);
@@ -21,7 +22,7 @@ HRESULT IncludeLoader::Open(D3DXINCLUDE_TYPE, LPCSTR fileName, LPCVOID, LPCVOID*
     return S_OK;
 }
 
-HRESULT IncludeLoader::Close(LPCVOID data) {
+HRESULT STDMETHODCALLTYPE IncludeLoader::Close(LPCVOID data) {
     delete[] static_cast<const u8*>(data);
     return S_OK;
 }
@@ -67,7 +68,8 @@ namespace {
 // call; null (and the failure logged) when either step fails.
 template <typename Shader>
 Shader* createShader(IDirect3DDevice9* device, const std::string& file,
-                     HRESULT (IDirect3DDevice9::*create)(const DWORD*, Shader**), const char* operation) {
+                     HRESULT (STDMETHODCALLTYPE IDirect3DDevice9::*create)(const DWORD*, Shader**),
+                     const char* operation) {
     ID3DXBuffer* code = assembleShaderFromFile(file);
     if (!code)
         return nullptr;
@@ -85,7 +87,8 @@ Shader* createShader(IDirect3DDevice9* device, const std::string& file,
 // an empty name leaves it to the next state send to unbind.
 template <typename Shader, typename Make>
 void bindShader(IDirect3DDevice9* device, const std::string& name, HashTable<std::string, Shader*>& cache,
-                std::string& boundName, Make make, HRESULT (IDirect3DDevice9::*set)(Shader*)) {
+                std::string& boundName, Make make,
+                HRESULT (STDMETHODCALLTYPE IDirect3DDevice9::*set)(Shader*)) {
     if (name.empty()) {
         boundName.clear();
         return;

@@ -8,9 +8,9 @@
 // Stateless; one lives on the stack for each assembly.
 class IncludeLoader : public ID3DXInclude {
   public:
-    HRESULT Open(D3DXINCLUDE_TYPE type, LPCSTR fileName, LPCVOID parentData, LPCVOID* data,
-                 UINT* bytes) override;
-    HRESULT Close(LPCVOID data) override;
+    HRESULT STDMETHODCALLTYPE Open(D3DXINCLUDE_TYPE type, LPCSTR fileName, LPCVOID parentData, LPCVOID* data,
+                                   UINT* bytes) override;
+    HRESULT STDMETHODCALLTYPE Close(LPCVOID data) override;
 };
 
 // The assembled code, or null (logged).

@@ -4,6 +4,7 @@
 // filled once with setData, drawn with draw, deleted by the owner.
 #pragma once
 
+#include "core/BoundingBox.h"
 #include "core/Types.h"
 #include "graphics/VertexFormats.h"
 
@@ -50,6 +51,19 @@ class Mesh {
     int indexCount = 0;     // three per triangle
     u8* vertices = nullptr; // vertexCount * stride bytes, owned
     u16* indices = nullptr; // owned; null when the mesh has no indices
+
+    // The box of the triangle corners as collision reads them (the first
+    // three floats of the 32-byte record at each index of the whole
+    // triangles it sweeps), in the mesh's own space: a sweep that cannot
+    // reach it skips the triangles without reading a vertex. setData and
+    // uploadVertices renew it; unknown (and every sweep run in full) while
+    // the copy holds no triangle or its records are not 32 bytes.
+    BoundingBox cornerBox;
+    bool cornerBoxKnown = false;
+
+  protected:
+    // Renews cornerBox from the memory copy, whose records are stride bytes.
+    void updateCornerBox(int stride);
 };
 
 // A growable 16-bit index buffer for drawing a mesh's vertices with other

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "core/Vector3.h"
 
 // Pre-transformed: x, y in back-buffer pixels, rhw = 1 / w. Text, screen
 // images and sprites.
@@ -84,3 +85,32 @@ static_assert(sizeof(NormalVertex) == 32, "NormalVertex layout");
 static_assert(sizeof(PositionNormalVertex) == 24, "PositionNormalVertex layout");
 static_assert(sizeof(Tex3Vertex) == 64, "Tex3Vertex layout");
 static_assert(sizeof(Tex4Vertex) == 80, "Tex4Vertex layout");
+
+// Every field written, in one place, so a vertex never leaves a builder with a
+// field unset or filled by another rule. Screen vertices always have rhw 1 and
+// no specular colour.
+inline ScreenVertex makeScreenVertex(float x, float y, float z, u32 diffuse, float u, float v) {
+    ScreenVertex out;
+    out.x = x;
+    out.y = y;
+    out.z = z;
+    out.rhw = 1.0f;
+    out.diffuse = diffuse;
+    out.specular = 0;
+    out.u = u;
+    out.v = v;
+    return out;
+}
+
+inline NormalVertex makeNormalVertex(const Vector3& position, const Vector3& normal, float u, float v) {
+    NormalVertex out;
+    out.x = position.x;
+    out.y = position.y;
+    out.z = position.z;
+    out.nx = normal.x;
+    out.ny = normal.y;
+    out.nz = normal.z;
+    out.u = u;
+    out.v = v;
+    return out;
+}

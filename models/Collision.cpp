@@ -62,7 +62,7 @@ bool checkTriangle(CollisionPacket* packet, const Vector3& p1, const Vector3& p2
         }
         if (t0 > 1.0f || t1 < 0.0f)
             return false;
-        t0 = clamp(t0, 0.0f, 1.0f);
+        t0 = clamp(0.0f, 1.0f, t0);
     }
 
     bool found = false;

@@ -174,27 +174,15 @@ void OcTree::shrink() {
 }
 
 void OcTree::computeBounds() {
-    Vector3 lo(1e8f, 1e8f, 1e8f);
-    Vector3 hi(-1e8f, -1e8f, -1e8f);
-    for (int i = 0; i < triangleCount * 3; ++i) {
-        const Vector3& p = positions[triangles[i]];
-        if (p.x < lo.x)
-            lo.x = p.x;
-        if (p.y < lo.y)
-            lo.y = p.y;
-        if (p.z < lo.z)
-            lo.z = p.z;
-        if (p.x > hi.x)
-            hi.x = p.x;
-        if (p.y > hi.y)
-            hi.y = p.y;
-        if (p.z > hi.z)
-            hi.z = p.z;
-    }
-    box = BoundingBox(lo, hi);
-    diagonal = (hi - lo).length();
+    // Grown in a local: the positions could alias the member, which would keep
+    // the loop from holding the box in registers.
+    BoundingBox tight(Vector3(1e8f, 1e8f, 1e8f), Vector3(-1e8f, -1e8f, -1e8f));
+    for (int i = 0; i < triangleCount * 3; ++i)
+        tight.extend(positions[triangles[i]]);
+    box = tight;
+    diagonal = (box.max - box.min).length();
     centre = box.getCenter();
-    radius = (hi - centre).length();
+    radius = (box.max - centre).length();
 }
 
 void OcTree::destroy() {

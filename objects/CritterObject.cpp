@@ -98,15 +98,8 @@ void CritterObject::buildSpriteQuad() {
     const float positions[4][2] = {{-hx, hy}, {w - hx, hy}, {-hx, hy - h}, {w - hx, hy - h}};
     static const float uvs[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
     for (int i = 0; i < 4; ++i) {
-        NormalVertex& v = spriteQuad[i];
-        v.x = positions[i][0];
-        v.y = positions[i][1];
-        v.z = 0.0f;
-        v.nx = 0.0f;
-        v.ny = 0.0f;
-        v.nz = -1.0f;
-        v.u = uvs[i][0];
-        v.v = uvs[i][1];
+        spriteQuad[i] = makeNormalVertex(Vector3(positions[i][0], positions[i][1], 0.0f),
+                                         Vector3(0.0f, 0.0f, -1.0f), uvs[i][0], uvs[i][1]);
     }
 }
 

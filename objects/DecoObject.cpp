@@ -15,22 +15,9 @@
 #include "world/World.h"
 #include "world/WorldUnits.h"
 
-static const float BRIDGE_THICKNESS = 375.0f * 0.05f;
+static const float BRIDGE_THICKNESS = TILE_SIZE * 0.05f;
 static const float WALL_OFFSET = 1.0f; // off the wall, so the picture never fights with it
 static const float COLUMN_V_REPEAT = 187.5f;
-
-static NormalVertex vertexAt(float x, float y, float z, const Vector3& n, float u, float v) {
-    NormalVertex out;
-    out.x = x;
-    out.y = y;
-    out.z = z;
-    out.nx = n.x;
-    out.ny = n.y;
-    out.nz = n.z;
-    out.u = u;
-    out.v = v;
-    return out;
-}
 
 DecoObject::DecoObject() {
     type = OBJECT_DECORATION;
@@ -163,10 +150,10 @@ void DecoObject::makeMesh(const NormalVertex* vertices, int vertexCount, const u
 }
 
 void DecoObject::buildWallQuad() {
-    const float x0 = 375.0f * static_cast<float>(tileX);
-    const float z0 = 375.0f * static_cast<float>(tileY);
-    const float x1 = x0 + 375.0f;
-    const float z1 = z0 + 375.0f;
+    const float x0 = TILE_SIZE * static_cast<float>(tileX);
+    const float z0 = TILE_SIZE * static_cast<float>(tileY);
+    const float x1 = x0 + TILE_SIZE;
+    const float z1 = z0 + TILE_SIZE;
     const float y0 = static_cast<float>(z) * FINE_Y_STEP;
     // The tile's edges and diagonals, one pair of floor corners a heading.
     const Vector3 c[4] = {Vector3(x0, 0.0f, z1), Vector3(x1, 0.0f, z1), Vector3(x0, 0.0f, z0),
@@ -179,10 +166,11 @@ void DecoObject::buildWallQuad() {
     Vector3 n = cross(Vector3(0.0f, 1.0f, 0.0f), b - a);
     n.normalize();
     const Vector3 off = n * WALL_OFFSET;
-    const NormalVertex v[4] = {vertexAt(a.x + off.x, y0 + 375.0f + off.y, a.z + off.z, n, 0.0f, 0.0f),
-                               vertexAt(b.x + off.x, y0 + 375.0f + off.y, b.z + off.z, n, 1.0f, 0.0f),
-                               vertexAt(a.x + off.x, y0 + off.y, a.z + off.z, n, 0.0f, 1.0f),
-                               vertexAt(b.x + off.x, y0 + off.y, b.z + off.z, n, 1.0f, 1.0f)};
+    const NormalVertex v[4] = {
+        makeNormalVertex(Vector3(a.x + off.x, y0 + TILE_SIZE + off.y, a.z + off.z), n, 0.0f, 0.0f),
+        makeNormalVertex(Vector3(b.x + off.x, y0 + TILE_SIZE + off.y, b.z + off.z), n, 1.0f, 0.0f),
+        makeNormalVertex(Vector3(a.x + off.x, y0 + off.y, a.z + off.z), n, 0.0f, 1.0f),
+        makeNormalVertex(Vector3(b.x + off.x, y0 + off.y, b.z + off.z), n, 1.0f, 1.0f)};
     static const u16 indices[6] = {0, 1, 3, 0, 3, 2};
     wrapU = false;
     wrapV = false;
@@ -220,10 +208,10 @@ void DecoObject::buildBridge(Tile* tile) {
 }
 
 void DecoObject::buildColumn() {
-    const float x0 = 375.0f * static_cast<float>(tileX) + static_cast<float>(subX) * FINE_XZ_STEP;
-    const float x1 = 375.0f * static_cast<float>(tileX) + static_cast<float>(subX + 1) * FINE_XZ_STEP;
-    const float z0 = 375.0f * static_cast<float>(tileY) + static_cast<float>(subY) * FINE_XZ_STEP;
-    const float z1 = 375.0f * static_cast<float>(tileY) + static_cast<float>(subY + 1) * FINE_XZ_STEP;
+    const float x0 = TILE_SIZE * static_cast<float>(tileX) + static_cast<float>(subX) * FINE_XZ_STEP;
+    const float x1 = TILE_SIZE * static_cast<float>(tileX) + static_cast<float>(subX + 1) * FINE_XZ_STEP;
+    const float z0 = TILE_SIZE * static_cast<float>(tileY) + static_cast<float>(subY) * FINE_XZ_STEP;
+    const float z1 = TILE_SIZE * static_cast<float>(tileY) + static_cast<float>(subY + 1) * FINE_XZ_STEP;
     const float y0 = static_cast<float>(z) * FINE_Y_STEP;
     const float top = CEILING_HEIGHT;
     const float vBottom = (CEILING_HEIGHT - y0) / COLUMN_V_REPEAT;
@@ -241,10 +229,10 @@ void DecoObject::buildColumn() {
     int indexCount = 0;
     for (int f = 0; f < 4; ++f) {
         const Face& face = faces[f];
-        v[4 * f + 0] = vertexAt(face.xl, top, face.zl, face.n, 0.0f, 0.0f);
-        v[4 * f + 1] = vertexAt(face.xr, top, face.zr, face.n, 1.0f, 0.0f);
-        v[4 * f + 2] = vertexAt(face.xl, y0, face.zl, face.n, 0.0f, vBottom);
-        v[4 * f + 3] = vertexAt(face.xr, y0, face.zr, face.n, 1.0f, vBottom);
+        v[4 * f + 0] = makeNormalVertex(Vector3(face.xl, top, face.zl), face.n, 0.0f, 0.0f);
+        v[4 * f + 1] = makeNormalVertex(Vector3(face.xr, top, face.zr), face.n, 1.0f, 0.0f);
+        v[4 * f + 2] = makeNormalVertex(Vector3(face.xl, y0, face.zl), face.n, 0.0f, vBottom);
+        v[4 * f + 3] = makeNormalVertex(Vector3(face.xr, y0, face.zr), face.n, 1.0f, vBottom);
         WorldUnits::addQuadIndices(indices, &indexCount, 4 * f);
     }
     wrapU = false;
@@ -258,11 +246,14 @@ void DecoObject::buildGravestone() {
     const float t = 5.0f;
     const Vector3 front(0.0f, 0.0f, -1.0f);
     const Vector3 back(0.0f, 0.0f, 1.0f);
-    const NormalVertex v[8] = {
-        vertexAt(-w, h, -t, front, 0.0f, 0.26f),   vertexAt(w, h, -t, front, 1.0f, 0.26f),
-        vertexAt(-w, 0.0f, -t, front, 0.0f, 1.0f), vertexAt(w, 0.0f, -t, front, 1.0f, 1.0f),
-        vertexAt(-w, h, t, back, 0.0f, 0.26f),     vertexAt(w, h, t, back, 1.0f, 0.26f),
-        vertexAt(-w, 0.0f, t, back, 0.0f, 1.0f),   vertexAt(w, 0.0f, t, back, 1.0f, 1.0f)};
+    const NormalVertex v[8] = {makeNormalVertex(Vector3(-w, h, -t), front, 0.0f, 0.26f),
+                               makeNormalVertex(Vector3(w, h, -t), front, 1.0f, 0.26f),
+                               makeNormalVertex(Vector3(-w, 0.0f, -t), front, 0.0f, 1.0f),
+                               makeNormalVertex(Vector3(w, 0.0f, -t), front, 1.0f, 1.0f),
+                               makeNormalVertex(Vector3(-w, h, t), back, 0.0f, 0.26f),
+                               makeNormalVertex(Vector3(w, h, t), back, 1.0f, 0.26f),
+                               makeNormalVertex(Vector3(-w, 0.0f, t), back, 0.0f, 1.0f),
+                               makeNormalVertex(Vector3(w, 0.0f, t), back, 1.0f, 1.0f)};
     Matrix rotation;
     rotation.makeRotationY(static_cast<float>(heading) * PI / 4.0f);
     Matrix translation;

@@ -33,15 +33,9 @@ void addBox(const DoorBox& box, NormalVertex* vertices, u16* indices, int boxInd
     NormalVertex* v = vertices + boxIndex * 8;
     for (int face = 0; face < 2; ++face) {
         for (int corner = 0; corner < 4; ++corner) {
-            NormalVertex& out = v[face * 4 + corner];
-            out.x = xs[corner];
-            out.y = ys[corner];
-            out.z = face == 0 ? box.z0 : box.z1;
-            out.nx = 0.0f;
-            out.ny = 0.0f;
-            out.nz = face == 0 ? -1.0f : 1.0f;
-            out.u = box.uv[corner][0];
-            out.v = box.uv[corner][1];
+            v[face * 4 + corner] = makeNormalVertex(
+                Vector3(xs[corner], ys[corner], face == 0 ? box.z0 : box.z1),
+                Vector3(0.0f, 0.0f, face == 0 ? -1.0f : 1.0f), box.uv[corner][0], box.uv[corner][1]);
         }
     }
     for (int i = 0; i < 36; ++i)

@@ -56,15 +56,8 @@ void PlaqueObject::buildWallQuad(const ZOLTObject& object, float lift, NormalVer
     // Half a fine step, a little less, brings the picture back to the wall.
     const float push = FINE_XZ_STEP * 0.5f * 0.8f;
     for (int i = 0; i < 4; ++i) {
-        NormalVertex v = {};
-        v.x = corners[i][0];
-        v.y = corners[i][1];
-        v.z = 0.0f;
-        v.nx = 0.0f;
-        v.ny = 0.0f;
-        v.nz = -1.0f;
-        v.u = corners[i][2];
-        v.v = corners[i][3];
+        const NormalVertex v = makeNormalVertex(Vector3(corners[i][0], corners[i][1], 0.0f),
+                                                Vector3(0.0f, 0.0f, -1.0f), corners[i][2], corners[i][3]);
         NormalVertex w = transformVertex(m, v);
         Vector3 n(w.nx, w.ny, w.nz);
         const float length = n.length();

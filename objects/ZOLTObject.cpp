@@ -1,7 +1,10 @@
 #include "objects/ZOLTObject.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/Matrix.h"
@@ -65,7 +68,26 @@ ZOLTObject* ZOLTObject::createByType(u8 typeId) {
     }
 }
 
+namespace {
+
+// Never destroyed, so the objects stay reachable through the end of the
+// process, after the static destructors.
+std::vector<ZOLTObject*>& everyObject() {
+    static std::vector<ZOLTObject*>* objects = new std::vector<ZOLTObject*>();
+    return *objects;
+}
+
+} // namespace
+
+ZOLTObject::ZOLTObject() {
+    everyObject().push_back(this);
+}
+
 ZOLTObject::~ZOLTObject() {
+    std::vector<ZOLTObject*>& objects = everyObject();
+    const auto it = std::find(objects.rbegin(), objects.rend(), this);
+    if (it != objects.rend())
+        objects.erase(std::next(it).base());
     delete billboardTexture;
     delete icon;
 }
@@ -282,33 +304,21 @@ bool ZOLTObject::pickMesh(PickQuery& query, const Matrix& world, const Mesh* mes
     return hit;
 }
 
-namespace {
-
-// checkTriangles reads every corner at this stride, whatever the mesh holds.
-const size_t CORNER_STRIDE = 32;
-
-// Whether the sweep can reach any of the triangles: the box of the
-// triangles' corners, carried into the sweep's ellipsoid space, against the
-// box of the unit sphere's path. Every object of the level is offered every
-// sweep, while only those beside the player can be touched. For an affine
-// world matrix the eight transformed corners of the model-space box enclose
-// every transformed corner; the margin (twice the sphere) leaves rounding no
-// say. Any other matrix, and a packet that is no number, is always swept.
-bool sweepMayReach(const CollisionPacket& packet, const Matrix& world, const u8* vertices, const u16* indices,
-                   int cornerCount) {
+// Whether the sweep can reach any of the triangles: the mesh's box of its
+// corners, carried into the sweep's ellipsoid space, against the box of the
+// unit sphere's path. Every object of the level is offered every sweep,
+// while only those beside the player can be touched. For an affine world
+// matrix the eight transformed corners of the model-space box enclose every
+// transformed corner; the margin (twice the sphere) leaves rounding no say.
+// Any other matrix, a mesh without a known box, and a packet that is no
+// number, is always swept.
+bool ZOLTObject::sweepMayReach(const CollisionPacket& packet, const Matrix& world, const Mesh* mesh) {
+    if (!mesh->cornerBoxKnown)
+        return true;
     if (world.m[0][3] != 0.0f || world.m[1][3] != 0.0f || world.m[2][3] != 0.0f || world.m[3][3] != 1.0f)
         return true;
-    float modelLo[3], modelHi[3];
-    std::memcpy(modelLo, vertices + static_cast<size_t>(indices[0]) * CORNER_STRIDE, sizeof modelLo);
-    std::memcpy(modelHi, modelLo, sizeof modelHi);
-    for (int i = 1; i < cornerCount; ++i) {
-        float xyz[3];
-        std::memcpy(xyz, vertices + static_cast<size_t>(indices[i]) * CORNER_STRIDE, sizeof xyz);
-        for (int a = 0; a < 3; ++a) {
-            modelLo[a] = xyz[a] < modelLo[a] ? xyz[a] : modelLo[a];
-            modelHi[a] = xyz[a] > modelHi[a] ? xyz[a] : modelHi[a];
-        }
-    }
+    const float modelLo[3] = {mesh->cornerBox.min.x, mesh->cornerBox.min.y, mesh->cornerBox.min.z};
+    const float modelHi[3] = {mesh->cornerBox.max.x, mesh->cornerBox.max.y, mesh->cornerBox.max.z};
     const float invX = 1.0f / packet.radius.x;
     const float invY = 1.0f / packet.radius.y;
     const float invZ = 1.0f / packet.radius.z;
@@ -339,13 +349,10 @@ bool sweepMayReach(const CollisionPacket& packet, const Matrix& world, const u8*
     return true;
 }
 
-} // namespace
-
 void ZOLTObject::collideMesh(CollisionPacket& packet, const Matrix& world, const Mesh* mesh) {
     if (!mesh || mesh->indexCount < 3)
         return;
-    const int triangles = static_cast<u16>(mesh->indexCount / 3);
-    if (triangles > 0 && !sweepMayReach(packet, world, mesh->vertices, mesh->indices, 3 * triangles))
+    if (!sweepMayReach(packet, world, mesh))
         return;
     packet.transform = world;
     packet.pointsInWorldSpace = 0;
@@ -375,16 +382,9 @@ void ZOLTObject::hit(int damage) {}
 void ZOLTObject::initGraphics(Map* map) {
     static const float positions[4][2] = {{-50.0f, 50.0f}, {50.0f, 50.0f}, {-50.0f, -50.0f}, {50.0f, -50.0f}};
     static const float uvs[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    for (int i = 0; i < 4; ++i) {
-        quad[i].x = positions[i][0];
-        quad[i].y = positions[i][1];
-        quad[i].z = 0.0f;
-        quad[i].nx = 0.0f;
-        quad[i].ny = 0.0f;
-        quad[i].nz = -1.0f;
-        quad[i].u = uvs[i][0];
-        quad[i].v = uvs[i][1];
-    }
+    for (int i = 0; i < 4; ++i)
+        quad[i] = makeNormalVertex(Vector3(positions[i][0], positions[i][1], 0.0f),
+                                   Vector3(0.0f, 0.0f, -1.0f), uvs[i][0], uvs[i][1]);
     delete billboardTexture;
     billboardTexture = new TextureHandle(textureName, false);
     // The icon asks the driver for its texture's size; without a driver

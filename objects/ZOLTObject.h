@@ -110,7 +110,9 @@ class ZOLTObject {
     NormalVertex quad[4] = {}; // billboard square in object space, strip order
 
   protected:
-    ZOLTObject() = default;
+    // Every object made is kept reachable until it is deleted, also once no
+    // list holds it (a trap that took itself out of the level).
+    ZOLTObject();
 
     // Pictures that face the camera (billboards, sprites): the two strip
     // triangles of corners, moved by m, against the ray, one-sided; a hit
@@ -125,6 +127,9 @@ class ZOLTObject {
     // Sweeps the packet against the mesh's triangles placed by world and
     // leaves the packet as every caller expects it: identity, world space.
     static void collideMesh(CollisionPacket& packet, const Matrix& world, const Mesh* mesh);
+    // False only when the sweep cannot touch the mesh placed by world, so
+    // that its triangles need no test.
+    static bool sweepMayReach(const CollisionPacket& packet, const Matrix& world, const Mesh* mesh);
 
   private:
     void addToTypedList(ZOLTObject* child);

@@ -21,16 +21,7 @@ const int INDICES_PER_DRAW = VERTICES_PER_DRAW / 4 * 6;
 const int MAX_GLYPH_WIDTH = 255;
 
 ScreenVertex defaultGlyphVertex() {
-    ScreenVertex v;
-    v.x = 0.0f;
-    v.y = 0.0f;
-    v.z = 0.0f;
-    v.rhw = 1.0f;
-    v.diffuse = 0;
-    v.specular = 0;
-    v.u = 0.0f;
-    v.v = 0.0f;
-    return v;
+    return makeScreenVertex(0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f);
 }
 
 } // namespace

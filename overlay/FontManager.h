@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/Compiler.h"
 #include "core/HashTable.h"
 #include "core/Types.h"
 #include "overlay/TextAlignment.h"
@@ -62,5 +63,4 @@ class FontManager {
 
 // printf-style drawText with the current font; the formatted text holds at
 // most 1024 characters (longer ones are cut).
-void drawTextf(FontManager* fontManager, int x, int y, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+void drawTextf(FontManager* fontManager, int x, int y, const char* format, ...) ZOLT_PRINTF_FORMAT(4, 5);

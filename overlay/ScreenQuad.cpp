@@ -9,17 +9,8 @@ void fillScreenQuad(ScreenVertex vertices[4], const QuadRect& screen, const Quad
     const float ys[4] = {screen.top, screen.top, screen.bottom, screen.bottom};
     const float us[4] = {texture.left, texture.right, texture.left, texture.right};
     const float vs[4] = {texture.top, texture.top, texture.bottom, texture.bottom};
-    for (int i = 0; i < 4; ++i) {
-        ScreenVertex& v = vertices[i];
-        v.x = xs[i];
-        v.y = ys[i];
-        v.z = z;
-        v.rhw = 1.0f;
-        v.diffuse = colour;
-        v.specular = 0;
-        v.u = us[i];
-        v.v = vs[i];
-    }
+    for (int i = 0; i < 4; ++i)
+        vertices[i] = makeScreenVertex(xs[i], ys[i], z, colour, us[i], vs[i]);
 }
 
 void drawScreenQuad(GfxDriver* driver, const std::string& texture, const ScreenVertex vertices[4]) {

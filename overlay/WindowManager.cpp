@@ -15,6 +15,11 @@
 #include "shell/KeyBindingTable.h"
 #include "shell/MouseControl.h"
 
+// dinput.h and GfxDriver.h bring windows.h, whose DOUBLE_CLICK (a console
+// mouse flag, 2) would silently stand for the window kit's event of that
+// name (8) below.
+#undef DOUBLE_CLICK
+
 namespace VQ {
 
 Font* windowFont = nullptr;
@@ -326,7 +331,7 @@ void WindowManager::onLeftRelease(InputEvent* event, const float pos[2], const P
         doubleClick = false;
     }
     if (doubleClick)
-        send(at.widget, DOUBLE_CLICK, pos, event);
+        send(at.widget, VQ::DOUBLE_CLICK, pos, event);
 }
 
 void WindowManager::onKey(InputEvent* event) {

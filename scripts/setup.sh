@@ -12,6 +12,7 @@ SETS=(
   "test and benchmark libraries: libgtest-dev libgmock-dev libbenchmark-dev"
   "window, OpenGL and images: libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev"
   "fonts: fonts-dejavu-core"
+  "Windows cross compilers (header check): g++-mingw-w64-x86-64 g++-mingw-w64-i686"
 )
 
 LOG="${ZOLT_SETUP_LOG:-${TMPDIR:-/tmp}/setup.log}"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of ZOLT: the formatting check, the
+# engine's syntax against the real Windows headers (both targets), the
 # normal build, the AddressSanitizer + UndefinedBehaviorSanitizer build, and
 # short runs of every fuzz target on its seed corpus, all three builds with
 # warnings as errors. The sanitizer build also runs every test executable
@@ -28,6 +29,15 @@ if bash scripts/check_format.sh; then
 else
   summary+=("format: FAILED"); status=1
 fi
+
+# The engine against the real platform headers (syntax only, both Windows
+# targets): what the Linux build against platform/ cannot show.
+echo "=== windows headers"
+out="$(bash scripts/check_windows_headers.sh 2>&1)"
+rc=$?
+echo "$out" | tail -n 100
+summary+=("windows headers: $(echo "$out" | grep '^windows headers' | sed 's/^windows headers //' | paste -sd ';' -)")
+[ $rc -eq 0 ] || { summary+=("windows headers: FAILED"); status=1; }
 
 echo "=== build: release"
 if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLT_WERROR=ON; then

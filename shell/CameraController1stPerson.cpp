@@ -34,8 +34,8 @@ const Config& settings() {
 CameraController1stPerson::CameraController1stPerson()
     : camera(nullptr), eyeOffset(0.0f, 0.0f, 0.0f), position(0.0f, 0.0f, 0.0f), direction(1.0f, 0.0f, 0.0f),
       up(0.0f, 1.0f, 0.0f) {
-    const int far = settings().viewDistance;
-    camera = new Camera(settings().fieldOfView, far > 0 ? (u32)far : 0u);
+    const int viewDistance = settings().viewDistance;
+    camera = new Camera(settings().fieldOfView, viewDistance > 0 ? (u32)viewDistance : 0u);
 }
 
 CameraController1stPerson::~CameraController1stPerson() = default;

@@ -280,6 +280,8 @@ struct ErrorText {
     const char* text;
 };
 
+// dinput.h spells DIERR_DEVICEFULL to DIERR_REPORTFULL as unsigned literals
+// (not as HRESULTs), so those are cast.
 const ErrorText kErrorTexts[] = {
     {DI_OK, "OK"},
     {DI_BUFFEROVERFLOW,
@@ -302,19 +304,22 @@ const ErrorText kErrorTexts[] = {
     {DIERR_GENERIC, "An undetermined error occurred inside the DirectInput subsystem"},
     {DIERR_NOAGGREGATION, "This object does not support aggregation"},
     {DIERR_DEVICENOTREG, "The device or device instance is not registered with DirectInput"},
-    {DIERR_DEVICEFULL, "The device is full"},
-    {DIERR_MOREDATA, "Not all the requested information fit into the buffer"},
-    {DIERR_NOTDOWNLOADED, "The effect is not downloaded"},
-    {DIERR_HASEFFECTS, "The device cannot be reinitialized because effects are attached to it"},
-    {DIERR_NOTEXCLUSIVEACQUIRED,
+    {(HRESULT)DIERR_DEVICEFULL, "The device is full"},
+    {(HRESULT)DIERR_MOREDATA, "Not all the requested information fit into the buffer"},
+    {(HRESULT)DIERR_NOTDOWNLOADED, "The effect is not downloaded"},
+    {(HRESULT)DIERR_HASEFFECTS, "The device cannot be reinitialized because effects are attached to it"},
+    {(HRESULT)DIERR_NOTEXCLUSIVEACQUIRED,
      "The operation cannot be performed unless the device is acquired in DISCL_EXCLUSIVE mode"},
-    {DIERR_INCOMPLETEEFFECT, "The effect could not be downloaded because essential information is missing"},
-    {DIERR_NOTBUFFERED, "The device is not buffered. Set the DIPROP_BUFFERSIZE property to enable buffering"},
-    {DIERR_EFFECTPLAYING, "The parameters were updated in memory but were not downloaded to the device "
-                          "because the device does not "
-                          "support updating an effect while it is still playing"},
-    {DIERR_UNPLUGGED, "The operation could not be completed because the device is not plugged in"},
-    {DIERR_REPORTFULL, "More information was requested to be sent than can be sent to the device"},
+    {(HRESULT)DIERR_INCOMPLETEEFFECT,
+     "The effect could not be downloaded because essential information is missing"},
+    {(HRESULT)DIERR_NOTBUFFERED,
+     "The device is not buffered. Set the DIPROP_BUFFERSIZE property to enable buffering"},
+    {(HRESULT)DIERR_EFFECTPLAYING,
+     "The parameters were updated in memory but were not downloaded to the device "
+     "because the device does not "
+     "support updating an effect while it is still playing"},
+    {(HRESULT)DIERR_UNPLUGGED, "The operation could not be completed because the device is not plugged in"},
+    {(HRESULT)DIERR_REPORTFULL, "More information was requested to be sent than can be sent to the device"},
     {DIERR_NOTFOUND, "The requested object does not exist"},
     {DIERR_HANDLEEXISTS,
      "The device already has an event notification associated with it / Another application has a higher "

@@ -1,6 +1,6 @@
 #include "shell/HashTableInputDriver.h"
 
-#include <winsys.h>
+#include <windows.h>
 
 #include <cmath>
 #include <cstring>

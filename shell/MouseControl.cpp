@@ -4,6 +4,7 @@
 
 #include "core/Config.h"
 #include "core/Log.h"
+#include "core/MathUtils.h"
 #include "graphics/GfxDriver.h"
 #include "shell/InputInterface.h"
 
@@ -61,7 +62,7 @@ float mouseSpeedFactor() {
 
 void ViewMouseMode::aimAt(double yaw, double pitch) {
     savedPosition[0] = yaw;
-    savedPosition[1] = std::clamp(pitch, -PITCH_LIMIT, PITCH_LIMIT);
+    savedPosition[1] = clamp(-PITCH_LIMIT, PITCH_LIMIT, pitch);
 }
 
 ViewMouseMode* ViewMouseMode::instance() {

@@ -1,8 +1,16 @@
 #include "shell/RunEngine.h"
 
 #include <windows.h>
+// windows.h defines a console mouse flag of this name; the window kit's
+// event type of the same name is meant here.
+#undef DOUBLE_CLICK
+
+#include <cstdio>
+
+#include <memory>
 
 #include "core/Config.h"
+#include "core/FileDatabase.h"
 #include "core/Log.h"
 #include "core/Platform.h"
 #include "frontend/Application.h"
@@ -33,6 +41,32 @@ void createGraphicsDriver() {
 
 InputInterface* createInputDriver(bool& ok) {
     return new Dx9InputDriver(ok, globalWindowHandle, globalInstanceHandle);
+}
+
+void checkDataFolder() {
+    FileDatabase* files = FileDatabase::instance();
+    const bool materials = files->exists("materials.dat");
+    const bool levels = files->exists("levels.dat");
+    if (materials && levels)
+        return;
+    const std::string settings = globalConfig->basePath + "config.cfg";
+    const std::string& unquoted = globalConfig->unquotedDataPath;
+    std::string text;
+    if (!unquoted.empty()) {
+        text = "Cannot use the data folder: the value of \"*datapath\" in " + settings +
+               " must stand in double quotes, as in: *datapath \"" + unquoted + "\"";
+    } else {
+        const char* missing = !materials && !levels ? "no materials.dat and no levels.dat"
+                              : !materials          ? "no materials.dat"
+                                                    : "no levels.dat";
+        text = "Cannot use the data folder '" + globalConfig->dataPath + "' (\"*datapath\" in " + settings +
+               "): " + missing + " found";
+    }
+    logLine("ERROR: %s", text.c_str());
+    std::fprintf(stderr, "ERROR: %s\n", text.c_str());
+    std::fflush(stderr);
+    messageBox("ERROR", text.c_str());
+    ExitProcess(DATA_FOLDER_EXIT_CODE);
 }
 
 void pumpMessage() {
@@ -147,10 +181,15 @@ void runEngine() {
     globalConfig->time = (float)getTimeSeconds();
 
     // step 12: a start camera at the origin, current until the player's
-    // camera is applied; nothing else points to it
-    Camera* startCamera = new Camera(globalConfig->fieldOfView, static_cast<u32>(globalConfig->viewDistance));
+    // camera is applied; nothing else points to it, so it goes with the run
+    std::unique_ptr<Camera> startCamera =
+        std::make_unique<Camera>(globalConfig->fieldOfView, static_cast<u32>(globalConfig->viewDistance));
     startCamera->setPosition(Vector3(0.0f, 0.0f, 0.0f));
     startCamera->apply();
+
+    // The world is built from the data folder's material and level lists;
+    // without them the game would be a black window that runs for ever.
+    checkDataFolder();
 
     // step 13
     Application::instance()->init();
@@ -161,4 +200,8 @@ void runEngine() {
     globalConfig->saveStickySettings();
     // shutdown step 2
     Application::instance()->cleanup();
+
+    // Nothing may be left pointing at the start camera once it is gone.
+    if (globalCurrentCamera == startCamera.get())
+        globalCurrentCamera = nullptr;
 }

@@ -13,12 +13,21 @@ extern FontManager* globalFontManager;
 
 // Called once by WinMain. Returns after the main loop, or at once when the
 // input driver could not be made; a graphics driver that cannot start ends
-// the process with exit code 1.
+// the process with exit code 1, a data folder that cannot be used with
+// DATA_FOLDER_EXIT_CODE.
 void runEngine();
 
 // A new Dx9Driver in globalGfxDriver, then its initialisation; returns only
 // on success.
 void createGraphicsDriver();
+
+// The exit code of a start-up whose data folder cannot be used.
+constexpr unsigned DATA_FOLDER_EXIT_CODE = 3;
+
+// Returns when the data roots hold the material and the level list; else
+// says which setting to mend (the log, stderr and a message box) and ends
+// the process with DATA_FOLDER_EXIT_CODE.
+void checkDataFolder();
 
 // A new Dx9InputDriver; returned whether or not ok came back true.
 InputInterface* createInputDriver(bool& ok);

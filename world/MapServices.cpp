@@ -27,7 +27,7 @@ static float distanceBetween(const Vector3& a, const Vector3& b) {
 // Saturating float-to-tile conversion: a position far off the map must not
 // overflow the integer.
 static int tileOf(float v) {
-    const float t = v * (1.0f / 375.0f);
+    const float t = v * (1.0f / TILE_SIZE);
     if (!(t > -1000000.0f))
         return -1000000;
     if (t > 1000000.0f)
@@ -37,7 +37,7 @@ static int tileOf(float v) {
 
 // A world coordinate in tile units, bounded so a far-off ray stays in range.
 static float clampTile(float v) {
-    const float t = v * (1.0f / 375.0f);
+    const float t = v * (1.0f / TILE_SIZE);
     if (!(t > -1000.0f))
         return -1000.0f;
     return t > 1000.0f ? 1000.0f : t;

@@ -57,8 +57,10 @@ Vector3 multiplyBy(const Vector3& v, const Vector3& r) {
     return Vector3(v.x * r.x, v.y * r.y, v.z * r.z);
 }
 
-float frameTime() {
-    return globalConfig ? globalConfig->frameTime : 0.0f;
+// A fall, or a jump's rise, is shortened to the cap while it goes down.
+void capFall(Vector3& v) {
+    if (v.y < 0.0f && v.length() > FALL_CAP)
+        v.setLength(FALL_CAP);
 }
 
 // One warning per bad access: the index comes from data or from a script.
@@ -95,20 +97,37 @@ void Player::update() {
         cameraController->setAngles(static_cast<float>(mouse[0]), static_cast<float>(mouse[1]));
     }
 
+    // Only the frames the player takes part in count toward his next step:
+    // the time spent on the map or in a talk does not move him afterwards.
+    if (config->frameTime > 0.0f)
+        timeSinceStep += config->frameTime;
     if (config->time - lastStepTime > 1.0f / config->physicsRate) {
+        // The velocities are distances per step at the physics rate; this
+        // step covers its own interval, however many frames that took.
+        stepInterval = timeSinceStep < MAX_STEP_INTERVAL ? timeSinceStep : MAX_STEP_INTERVAL;
+        timeSinceStep = 0.0f;
+        const float steps = stepInterval * config->physicsRate;
         if (config->gameMode)
             updateWalk();
         else
             updateFly();
 
-        fallVelocity += Vector3(0.0f, -1.0f, 0.0f) * (config->frameTime * GRAVITY);
-        if (fallVelocity.y < 0.0f && fallVelocity.length() > FALL_CAP)
-            fallVelocity.setLength(FALL_CAP);
+        // The fall over the interval follows the path that one step at the
+        // physics rate after another traces (each adds its gravity before
+        // it moves): the mean of the velocities at the interval's two ends,
+        // less half a rate step's gravity. For an interval of one rate step
+        // that is the new fall velocity itself.
+        const Vector3 before = fallVelocity;
+        fallVelocity += Vector3(0.0f, -1.0f, 0.0f) * (stepInterval * GRAVITY);
+        Vector3 fall =
+            (before + fallVelocity) * 0.5f - Vector3(0.0f, 0.5f * GRAVITY / config->physicsRate, 0.0f);
+        capFall(fallVelocity);
+        capFall(fall);
 
         if (config->collision)
-            collideWithWorld(velocity, onGround ? GROUND_PROBE : fallVelocity);
+            collideWithWorld(velocity * steps, onGround ? GROUND_PROBE : fall * steps);
         else
-            feet += velocity;
+            feet += velocity * steps;
 
         cameraController->setPosition(feet);
         lastStepTime = config->time;
@@ -119,7 +138,7 @@ void Player::update() {
 }
 
 void Player::updateWalk() {
-    const float dt = frameTime();
+    const float dt = stepInterval;
     Vector3 d0;
     cameraController->getDirection(d0);
     const Vector4 m = movementKeys.getDirection();
@@ -156,7 +175,7 @@ void Player::updateWalk() {
 }
 
 void Player::updateFly() {
-    const float dt = frameTime();
+    const float dt = stepInterval;
     const Vector4 m = movementKeys.getDirection();
     Vector3 l;
     cameraController->getDirection(l);
@@ -199,7 +218,7 @@ void Player::changePitchStep(int delta) {
         delta = 2 * PITCH_STEP_LIMIT;
     if (delta < -2 * PITCH_STEP_LIMIT)
         delta = -2 * PITCH_STEP_LIMIT;
-    pitchStep = clamp(pitchStep + delta, -PITCH_STEP_LIMIT, PITCH_STEP_LIMIT);
+    pitchStep = clamp(-PITCH_STEP_LIMIT, PITCH_STEP_LIMIT, pitchStep + delta);
 }
 
 void Player::setPosition(const Vector3& p) {

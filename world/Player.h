@@ -32,10 +32,18 @@ class Player {
 
     // At most one movement step a frame, and no more often than
     // Config::physicsRate a second; re-applies the camera every frame while
-    // it is the current one.
+    // it is the current one. A step covers the frame times since the one
+    // before (at most MAX_STEP_INTERVAL): velocities are distances per step
+    // at the physics rate, so the player moves, falls and jumps the same at
+    // every frame rate.
     void update();
+    // The input of one step, over stepInterval seconds.
     void updateWalk();
     void updateFly();
+
+    // A longer pause (a slow frame, a stop) counts as this long, so the step
+    // after it does not fling the player.
+    static constexpr float MAX_STEP_INTERVAL = 0.1f;
 
     // Only on the ground.
     void jump();
@@ -80,6 +88,8 @@ class Player {
     u8 variables[VARIABLE_COUNT];
 
     float lastStepTime = 0.0f;
+    float timeSinceStep = 0.0f; // frame times summed since the last step
+    float stepInterval = 0.0f;  // seconds covered by the running (or last) step
     i32 pitchStep = 0;
     float speed = 2800.0f;
     float turnRate = 7.853982f; // 2.5 pi; game mode sets 3 pi
@@ -87,8 +97,8 @@ class Player {
     float turnFactor = 1.0f;
 
     Vector3 feet;
-    Vector3 velocity;     // per movement step
-    Vector3 fallVelocity; // gravity and jumps, per movement step
+    Vector3 velocity;     // per movement step at the physics rate
+    Vector3 fallVelocity; // gravity and jumps, per movement step at the physics rate
     Vector3 radii;        // the centre is radii.y above the feet
 
     CameraController1stPerson* cameraController; // owned

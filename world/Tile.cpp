@@ -69,19 +69,6 @@ static Vector3 positionOf(const NormalVertex& v) {
     return Vector3(v.x, v.y, v.z);
 }
 
-static NormalVertex makeVertex(const Vector3& p, const Vector3& n, float u, float v) {
-    NormalVertex out;
-    out.x = p.x;
-    out.y = p.y;
-    out.z = p.z;
-    out.nx = n.x;
-    out.ny = n.y;
-    out.nz = n.z;
-    out.u = u;
-    out.v = v;
-    return out;
-}
-
 MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
     const int heading = decoration.p1;
     // Only the four axis headings have a frame line; any other value would
@@ -132,9 +119,9 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
     piece->tileU = false;
     piece->tileV = true;
     for (int i = 0; i < 8; ++i) {
-        piece->vertices[i] = makeVertex(front[i], n, us[i], WorldUnits::wallV(front[i].y));
+        piece->vertices[i] = makeNormalVertex(front[i], n, us[i], WorldUnits::wallV(front[i].y));
         const Vector3 moved = front[i] + d;
-        piece->vertices[i + 8] = makeVertex(moved, -n, us[i], WorldUnits::wallV(moved.y));
+        piece->vertices[i + 8] = makeNormalVertex(moved, -n, us[i], WorldUnits::wallV(moved.y));
     }
     static const u16 frameIndices[54] = {
         2,  0,  4,  2,  4,  6,  0,  5,  4, 0,  1, 5,  7,  5, 3,  3,  5,  1,  // front
@@ -263,10 +250,10 @@ void Tile::computeCornerHeights() {
     const float z0 = static_cast<float>(y) * TILE_SIZE;
     const float z1 = static_cast<float>(y + 1) * TILE_SIZE;
     const Vector3 up(0.0f, 1.0f, 0.0f);
-    corners[0] = makeVertex(Vector3(x0, 0.0f, z1), up, 0.0f, 1.0f);
-    corners[1] = makeVertex(Vector3(x1, 0.0f, z1), up, 1.0f, 1.0f);
-    corners[2] = makeVertex(Vector3(x0, 0.0f, z0), up, 0.0f, 0.0f);
-    corners[3] = makeVertex(Vector3(x1, 0.0f, z0), up, 1.0f, 0.0f);
+    corners[0] = makeNormalVertex(Vector3(x0, 0.0f, z1), up, 0.0f, 1.0f);
+    corners[1] = makeNormalVertex(Vector3(x1, 0.0f, z1), up, 1.0f, 1.0f);
+    corners[2] = makeNormalVertex(Vector3(x0, 0.0f, z0), up, 0.0f, 0.0f);
+    corners[3] = makeNormalVertex(Vector3(x1, 0.0f, z0), up, 1.0f, 0.0f);
     computeCornerHeights();
 
     // A rebuild replaces the previous list.
@@ -460,10 +447,10 @@ inline void Tile::addWallQuad(int cornerA, int cornerB, float topA, float topB, 
     const Vector3 b = positionOf(corners[cornerB]);
     const Vector3 aTop(a.x, topA, a.z);
     const Vector3 bTop(b.x, topB, b.z);
-    addWallQuadVertices(makeVertex(aTop, normal, 0.0f, WorldUnits::wallV(aTop.y)),
-                        makeVertex(bTop, normal, 1.0f, WorldUnits::wallV(bTop.y)),
-                        makeVertex(a, normal, 0.0f, WorldUnits::wallV(a.y)),
-                        makeVertex(b, normal, 1.0f, WorldUnits::wallV(b.y)));
+    addWallQuadVertices(makeNormalVertex(aTop, normal, 0.0f, WorldUnits::wallV(aTop.y)),
+                        makeNormalVertex(bTop, normal, 1.0f, WorldUnits::wallV(bTop.y)),
+                        makeNormalVertex(a, normal, 0.0f, WorldUnits::wallV(a.y)),
+                        makeNormalVertex(b, normal, 1.0f, WorldUnits::wallV(b.y)));
 }
 
 inline void Tile::addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1, const NormalVertex& v2,

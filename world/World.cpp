@@ -205,8 +205,8 @@ void World::performTeleport() {
     }
     const int tx = static_cast<i16>(teleportX);
     const int ty = static_cast<i16>(teleportY);
-    const float x = (static_cast<float>(tx) + 0.5f) * 375.0f;
-    const float z = (static_cast<float>(ty) + 0.5f) * 375.0f;
+    const float x = (static_cast<float>(tx) + 0.5f) * TILE_SIZE;
+    const float z = (static_cast<float>(ty) + 0.5f) * TILE_SIZE;
     Tile* tile = currentMap ? currentMap->getTile(tx, ty) : nullptr;
     const float y = tile ? tile->corners[0].y + 50.0f : 0.0f;
     Player::instance()->setPosition(Vector3(x, y, z));
@@ -217,8 +217,8 @@ bool World::dropPlayerOnFloor() {
         return false;
     const Vector3 feet = Player::instance()->feet;
     // Floor division: feet just outside the map's low edges are outside.
-    const float fx = std::floor(feet.x * (1.0f / 375.0f));
-    const float fz = std::floor(feet.z * (1.0f / 375.0f));
+    const float fx = std::floor(feet.x * (1.0f / TILE_SIZE));
+    const float fz = std::floor(feet.z * (1.0f / TILE_SIZE));
     if (!(fx >= 0.0f && fx < 256.0f && fz >= 0.0f && fz < 256.0f))
         return false;
     Tile* tile = currentMap->getTile(static_cast<int>(fx), static_cast<int>(fz));

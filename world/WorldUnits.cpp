@@ -50,9 +50,9 @@ static float truncate16(float v) {
 
 void worldToTileLocal(Vector3* out, const Vector3& p, int tileX, int tileY) {
     const float inv = 1.0f / FINE_XZ_STEP;
-    out->x = truncate16((p.x - static_cast<float>(tileX) * 375.0f) * inv);
+    out->x = truncate16((p.x - static_cast<float>(tileX) * TILE_SIZE) * inv);
     out->y = truncate16(p.y / FINE_Y_STEP);
-    out->z = truncate16((p.z - static_cast<float>(tileY) * 375.0f) * inv);
+    out->z = truncate16((p.z - static_cast<float>(tileY) * TILE_SIZE) * inv);
 }
 
 void addQuadIndices(u16* indices, int* count, int base) {

@@ -2,10 +2,9 @@
 // describes: render targets are stored top row first, so Present flips once.
 #include "Device.h"
 #include "GlCache.h"
+#include "PngFile.h"
 
 #include "zolt_platform/sdl_bridge.h"
-
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cstring>
@@ -151,12 +150,8 @@ bool Device::capturePng(const char* path) {
     probe.glTexture = 0;
     if (!ok)
         return false;
-    for (size_t i = 0; i < bgra.size(); i += 4) {
-        std::swap(bgra[i], bgra[i + 2]);
-        if (backBuffer_->format.format != D3DFMT_A8R8G8B8)
-            bgra[i + 3] = 255;
-    }
-    return stbi_write_png(path, int(w), int(h), 4, bgra.data(), int(w) * 4) != 0;
+    // Without alpha in the back buffer every pixel is opaque.
+    return writePngFile(path, bgra.data(), w, h, w * 4, true, backBuffer_->format.format != D3DFMT_A8R8G8B8);
 }
 
 } // namespace zolt_d3d9

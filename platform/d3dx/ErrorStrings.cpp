@@ -2,7 +2,7 @@
 // Several DirectInput codes share their value with a generic code; a value
 // has one entry, named after the code the layer means by it most often, and
 // its description names the others.
-#include "dxerr.h"
+#include "dxerr9.h"
 
 #include <cstdint>
 

@@ -65,8 +65,8 @@ typedef struct _D3DXIMAGE_INFO {
 // A block of bytes handed out by D3DX (assembled code, error text).
 // {8BA5FB08-5195-40E2-AC58-0D989C3A0102}
 struct ID3DXBuffer : public IUnknown {
-    virtual LPVOID GetBufferPointer() = 0;
-    virtual DWORD GetBufferSize() = 0;
+    virtual LPVOID STDMETHODCALLTYPE GetBufferPointer() = 0;
+    virtual DWORD STDMETHODCALLTYPE GetBufferSize() = 0;
 };
 typedef ID3DXBuffer* LPD3DXBUFFER;
 extern const IID IID_ID3DXBuffer;
@@ -84,9 +84,9 @@ typedef enum _D3DXINCLUDE_TYPE {
 // out data that stays valid until the matching Close; pParentData is the
 // data of the including file (null for the top-level source).
 struct ID3DXInclude {
-    virtual HRESULT Open(D3DXINCLUDE_TYPE IncludeType, LPCSTR pFileName, LPCVOID pParentData, LPCVOID* ppData,
-                         UINT* pBytes) = 0;
-    virtual HRESULT Close(LPCVOID pData) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Open(D3DXINCLUDE_TYPE IncludeType, LPCSTR pFileName,
+                                           LPCVOID pParentData, LPCVOID* ppData, UINT* pBytes) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Close(LPCVOID pData) = 0;
 };
 typedef ID3DXInclude* LPD3DXINCLUDE;
 

@@ -4,7 +4,8 @@
 // events; only what the engine uses.
 #pragma once
 
-#include "wintypes.h"
+// As on the platform, the interface headers bring the whole Windows API.
+#include "windows.h"
 
 #ifndef DIRECTINPUT_VERSION
 #define DIRECTINPUT_VERSION 0x0800
@@ -148,47 +149,50 @@ extern const GUID DIPROP_BUFFERSIZE;
 #define DIERR_NOTACQUIRED ((HRESULT)0x8007000C)
 #define DIERR_READONLY ((HRESULT)0x80070005)
 #define DIERR_HANDLEEXISTS ((HRESULT)0x80070005)
-#define DIERR_INSUFFICIENTPRIVS ((HRESULT)0x80040200)
-#define DIERR_DEVICEFULL ((HRESULT)0x80040201)
-#define DIERR_MOREDATA ((HRESULT)0x80040202)
-#define DIERR_NOTDOWNLOADED ((HRESULT)0x80040203)
-#define DIERR_HASEFFECTS ((HRESULT)0x80040204)
-#define DIERR_NOTEXCLUSIVEACQUIRED ((HRESULT)0x80040205)
-#define DIERR_INCOMPLETEEFFECT ((HRESULT)0x80040206)
-#define DIERR_NOTBUFFERED ((HRESULT)0x80040207)
-#define DIERR_EFFECTPLAYING ((HRESULT)0x80040208)
-#define DIERR_UNPLUGGED ((HRESULT)0x80040209)
-#define DIERR_REPORTFULL ((HRESULT)0x8004020A)
-#define DIERR_MAPFILEFAIL ((HRESULT)0x8004020B)
+// These are plain 32-bit unsigned literals on the platform, not
+// HRESULTs: storing one in an HRESULT needs a cast.
+#define DIERR_INSUFFICIENTPRIVS 0x80040200
+#define DIERR_DEVICEFULL 0x80040201
+#define DIERR_MOREDATA 0x80040202
+#define DIERR_NOTDOWNLOADED 0x80040203
+#define DIERR_HASEFFECTS 0x80040204
+#define DIERR_NOTEXCLUSIVEACQUIRED 0x80040205
+#define DIERR_INCOMPLETEEFFECT 0x80040206
+#define DIERR_NOTBUFFERED 0x80040207
+#define DIERR_EFFECTPLAYING 0x80040208
+#define DIERR_UNPLUGGED 0x80040209
+#define DIERR_REPORTFULL 0x8004020A
+#define DIERR_MAPFILEFAIL 0x8004020B
 
 // --- interfaces ----------------------------------------------------------------
 struct IDirectInputDevice8A : public IUnknown {
     // Only while not acquired (DIERR_ACQUIRED otherwise).
-    virtual HRESULT SetProperty(REFGUID rguidProp, LPCDIPROPHEADER pdiph) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetProperty(REFGUID rguidProp, LPCDIPROPHEADER pdiph) = 0;
     // S_FALSE when already in the asked state. Acquire fails with
     // DIERR_OTHERAPPHASPRIO while a foreground device's window lacks the focus.
-    virtual HRESULT Acquire() = 0;
-    virtual HRESULT Unacquire() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Acquire() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Unacquire() = 0;
     // The device state in the layout of its data format, as of the events
     // taken so far (GetDeviceData takes pending ones first); for the mouse
     // the axes are the motion since the previous call.
-    virtual HRESULT GetDeviceState(DWORD cbData, LPVOID lpvData) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeviceState(DWORD cbData, LPVOID lpvData) = 0;
     // Takes up to *pdwInOut records, oldest first, and stores the number taken
     // there. DI_BUFFEROVERFLOW when records were lost since the last read;
     // DIERR_INPUTLOST once when the focus went away while acquired, then
     // DIERR_NOTACQUIRED until the next Acquire.
-    virtual HRESULT GetDeviceData(DWORD cbObjectData, LPDIDEVICEOBJECTDATA rgdod, LPDWORD pdwInOut,
-                                  DWORD dwFlags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeviceData(DWORD cbObjectData, LPDIDEVICEOBJECTDATA rgdod,
+                                                    LPDWORD pdwInOut, DWORD dwFlags) = 0;
     // Only c_dfDIKeyboard on the keyboard and c_dfDIMouse on the mouse.
-    virtual HRESULT SetDataFormat(LPCDIDATAFORMAT lpdf) = 0;
-    virtual HRESULT SetCooperativeLevel(HWND hwnd, DWORD dwFlags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetDataFormat(LPCDIDATAFORMAT lpdf) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND hwnd, DWORD dwFlags) = 0;
 };
 typedef IDirectInputDevice8A* LPDIRECTINPUTDEVICE8A;
 
 struct IDirectInput8A : public IUnknown {
     // GUID_SysKeyboard or GUID_SysMouse; no aggregation.
-    virtual HRESULT CreateDevice(REFGUID rguid, LPDIRECTINPUTDEVICE8A* lplpDirectInputDevice,
-                                 LPUNKNOWN pUnkOuter) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDevice(REFGUID rguid,
+                                                   LPDIRECTINPUTDEVICE8A* lplpDirectInputDevice,
+                                                   LPUNKNOWN pUnkOuter) = 0;
 };
 typedef IDirectInput8A* LPDIRECTINPUT8A;
 

@@ -8,3 +8,7 @@
 #if __has_include("winuser.h")
 #include "winuser.h"
 #endif
+
+// A console mouse-event flag that windows.h defines on the platform; code with
+// a name of its own spelled so undefines it after including windows.h.
+#define DOUBLE_CLICK 0x0002

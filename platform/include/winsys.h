@@ -51,6 +51,13 @@ BOOL WINAPI FindClose(HANDLE hFindFile);
 // Nonzero when the directory was created; 0 when it exists or cannot be made.
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+
+// Renames a file (on the same volume). As on the platform, an existing target
+// is refused unless MOVEFILE_REPLACE_EXISTING is given, and a directory is
+// never replaced. Nonzero on success.
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+
 // A monotonic counter and its constant frequency (ticks per second).
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);

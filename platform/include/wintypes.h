@@ -41,10 +41,34 @@ typedef BYTE* LPBYTE;
 #define FALSE 0
 #endif
 
+// The calling conventions expand to nothing here (this machine has one), but
+// every exported function, callback and COM method is declared with them, as
+// on the platform, whose 32-bit target rejects an override or a function
+// pointer that leaves them out.
 #define WINAPI
 #define CALLBACK
 #define APIENTRY
 #define STDMETHODCALLTYPE
+#define STDMETHOD(method) virtual HRESULT STDMETHODCALLTYPE method
+#define STDMETHOD_(type, method) virtual type STDMETHODCALLTYPE method
+
+// Left over from segmented memory, the platform still defines these as empty
+// words, so nothing may be named far or near.
+#define far
+#define near
+#define FAR far
+#define NEAR near
+
+// As on the platform, min and max are macros unless the build sets NOMINMAX
+// (the engine's build does, for every file).
+#ifndef NOMINMAX
+#ifndef max
+#define max(a, b) (((a) > (b)) ? (a) : (b))
+#endif
+#ifndef min
+#define min(a, b) (((a) < (b)) ? (a) : (b))
+#endif
+#endif
 
 // Handles are opaque pointers to distinct incomplete types, as on the platform.
 #define ZOLT_DECLARE_HANDLE(name)                                                                            \
@@ -141,8 +165,8 @@ inline bool operator!=(const GUID& a, const GUID& b) {
 }
 
 struct IUnknown {
-    virtual HRESULT QueryInterface(REFIID riid, void** ppvObject) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
+    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) = 0;
+    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+    virtual ULONG STDMETHODCALLTYPE Release() = 0;
 };
 typedef IUnknown* LPUNKNOWN;

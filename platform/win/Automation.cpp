@@ -18,8 +18,8 @@
 // after it.
 // In place of the frame number, "+<n>" waits n passes of the main loop (n
 // requests for a window message) and "+<n>ms" n milliseconds, both counted
-// from the moment the command on the line before ran (from the start of the
-// script for the first line); such a command runs at the start of a pass.
+// from the moment the command on the line before finished (from the start of
+// the script for the first line); such a command runs at the start of a pass.
 #include "winsys.h"
 #include "winuser.h"
 #include "zolt_platform/sdl_bridge.h"
@@ -57,8 +57,8 @@ enum class Op {
 // What a command waits for.
 enum class Wait {
     Frame,  // the presented frame `at`
-    Passes, // `at` passes after the line before ran
-    Millis  // `at` milliseconds after the line before ran
+    Passes, // `at` passes after the line before finished
+    Millis  // `at` milliseconds after the line before finished
 };
 
 struct Command {
@@ -322,15 +322,16 @@ void runDue(Script& s, uint64_t frames) {
         }
         if (index == s.commands.size())
             return;
-        Command& c = s.commands[index];
-        c.done = true;
-        c.ranAtPass = zoltMessageQueuePollCount();
-        c.ranAtMs = nowMs();
+        s.commands[index].done = true;
         // Copy: a command may end up running code that replaces the script.
-        const Command copy = c;
+        const Command copy = s.commands[index];
         run(s, copy, s.window ? s.window : zoltForegroundHwnd());
         if (active != &s)
             return;
+        // The line after waits from the end of this one: a capture takes a
+        // while, and a wait counted from its start would be used up by it.
+        s.commands[index].ranAtPass = zoltMessageQueuePollCount();
+        s.commands[index].ranAtMs = nowMs();
         ran = true;
     }
 }

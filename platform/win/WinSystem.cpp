@@ -1,14 +1,17 @@
 // System services of the Windows face over POSIX: command line, current
-// directory, directory enumeration, directory creation and the clocks.
+// directory, directory enumeration, directory creation, renaming files and
+// the clocks.
 #include "windows.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -246,6 +249,26 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     if (!lpPathName || !*lpPathName)
         return FALSE;
     return mkdir(lpPathName, 0777) == 0 ? TRUE : FALSE;
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+    if (!lpExistingFileName || !*lpExistingFileName || !lpNewFileName || !*lpNewFileName)
+        return FALSE;
+    struct stat target;
+    if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
+        if (stat(lpNewFileName, &target) == 0 && S_ISDIR(target.st_mode))
+            return FALSE;
+        return rename(lpExistingFileName, lpNewFileName) == 0 ? TRUE : FALSE;
+    }
+    // The refusal is atomic where the file system offers it, so a target made
+    // in between is not overwritten; elsewhere a look before the rename.
+    if (renameat2(AT_FDCWD, lpExistingFileName, AT_FDCWD, lpNewFileName, RENAME_NOREPLACE) == 0)
+        return TRUE;
+    if (errno != EINVAL && errno != ENOSYS)
+        return FALSE;
+    if (lstat(lpNewFileName, &target) == 0)
+        return FALSE;
+    return rename(lpExistingFileName, lpNewFileName) == 0 ? TRUE : FALSE;
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {

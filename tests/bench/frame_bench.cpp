@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <windows.h>
+// The window kit's event of this name, not the console mouse flag.
+#undef DOUBLE_CLICK
 
 #include <cmath>
 #include <cstdio>
@@ -242,17 +244,17 @@ View busiestView() {
             if (tile->type != TILE_OPEN)
                 continue;
             const Vector3 feet((x + 0.5f) * TILE_SIZE, tile->corners[0].y, (y + 0.5f) * TILE_SIZE);
-            int near = 0;
+            int nearby = 0;
             Vector3 sum(0.0f, 0.0f, 0.0f);
             for (ZOLTObject* o : map->objects) {
                 const Vector3 d = o->worldPosition() - feet;
                 if (d.length() < 8000.0f) {
-                    ++near;
+                    ++nearby;
                     sum = sum + d;
                 }
             }
-            if (near > bestObjects) {
-                bestObjects = near;
+            if (nearby > bestObjects) {
+                bestObjects = nearby;
                 best.feet = feet;
                 best.look = Vector3(sum.x, 0.0f, sum.z);
             }

@@ -70,6 +70,7 @@ struct Settings {
     int width = 1024, height = 768;
     bool fullscreen = true, vsync = true, compressed = false, sticky = false, debug = false;
     std::string dataPath = "<default>", enginePath = "";
+    std::string unquotedDataPath = "";
 };
 
 struct LoadCase {
@@ -113,7 +114,11 @@ TEST(Config, LoadTable) {
          {SYMBOL_PAST}},
         {"unquoted path",
          "*datapath C:\\x *screen_width 640",
-         with([](Settings& s) { s.dataPath = "", s.width = 640; }),
+         with([](Settings& s) { s.dataPath = "", s.width = 640, s.unquotedDataPath = "C:\\x"; }),
+         {START_QUOTE, SYMBOL_PAST}},
+        {"unquoted path, then a quoted one",
+         "*datapath some/where\n*datapath \"there\"",
+         with([](Settings& s) { s.dataPath = "there/"; }),
          {START_QUOTE, SYMBOL_PAST}},
         {"unknown key skips as symbols",
          "*unknown 5 *screen_height 5",
@@ -158,6 +163,7 @@ TEST(Config, LoadTable) {
         EXPECT_EQ(cfg->debugOutput, e.debug) << c.name;
         EXPECT_EQ(cfg->dataPath, e.dataPath == "<default>" ? defaultData : e.dataPath) << c.name;
         EXPECT_EQ(cfg->enginePath, e.enginePath) << c.name;
+        EXPECT_EQ(cfg->unquotedDataPath, e.unquotedDataPath) << c.name;
         EXPECT_EQ(log.lines(), c.warnings) << c.name;
         EXPECT_TRUE(cfg->running) << c.name;
     }
@@ -223,6 +229,22 @@ TEST(Config, StickySettingsBytes) {
     EXPECT_EQ(testsupport::readFile(dir.file("stickySettings")),
               bytes({1, 0, 0, 0, 0, 4, 3, 2, 1, 1, 0, 1, 1, 1}));
     EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(Config, StickySettingsRewrittenThreeTimesKeepTheLast) {
+    coretest::CapturedLog log;
+    testsupport::TempDir dir;
+    Config* cfg = coretest::makeConfig(dir.path() + "/");
+    // Each save replaces the file the save before left there.
+    for (int mode : {7, 8, 9}) {
+        cfg->frameFenceMode = mode;
+        cfg->saveStickySettings();
+        EXPECT_EQ(testsupport::readFile(dir.file("stickySettings")),
+                  bytes({1, 0, 0, 0, 1, mode, 0, 0, 0, 0, 1, 0, 0, 0}))
+            << "after the save with mode " << mode;
+    }
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("stickySettings.tmp")));
 }
 
 TEST(Config, StickySettingsThatCannotBeCreatedWarn) {

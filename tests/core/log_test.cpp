@@ -88,6 +88,32 @@ TEST(Log, LogNoNewlineThenLogLineMakeOneLine) {
     EXPECT_EQ(log.lines()[1], "third");
 }
 
+struct NewlineCase {
+    const char* text;
+    const char* written;
+};
+
+// Every '\n' of a text, wherever it stands, goes out as CR LF; a CR of the
+// text stays as it is.
+TEST(Log, EveryNewlineOfTheTextBecomesCrLf) {
+    const NewlineCase cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"\n", "\r\n"},
+        {"\nfirst", "\r\nfirst"},
+        {"last\n", "last\r\n"},
+        {"a\n\n\nb", "a\r\n\r\n\r\nb"},
+        {"cr\r\nlf", "cr\r\r\nlf"},
+        {"lone\rcr", "lone\rcr"},
+    };
+    for (const NewlineCase& c : cases) {
+        coretest::CapturedLog log;
+        logNoNewline("%s", c.text);
+        logLine("%s|", c.text);
+        EXPECT_EQ(log.bytes(), FIRST_LINE + c.written + c.written + "|\r\n") << c.text;
+    }
+}
+
 struct LengthCase {
     size_t length;
     size_t logged;

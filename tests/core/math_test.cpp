@@ -327,15 +327,15 @@ TEST(MathUtils, HeadingAngleAndClamp) {
     EXPECT_EQ(getHeadingAngle({0, 0, -7}), 0.0f);
 
     float lo = 0, hi = 10, v = 0;
-    EXPECT_EQ(&clamp(v, lo, hi), &v);
+    EXPECT_EQ(&clamp(lo, hi, v), &v);
     v = 10;
-    EXPECT_EQ(&clamp(v, lo, hi), &v);
+    EXPECT_EQ(&clamp(lo, hi, v), &v);
     v = -1;
-    EXPECT_EQ(&clamp(v, lo, hi), &lo);
+    EXPECT_EQ(&clamp(lo, hi, v), &lo);
     v = 11;
-    EXPECT_EQ(&clamp(v, lo, hi), &hi);
+    EXPECT_EQ(&clamp(lo, hi, v), &hi);
     double dl = -1, dh = 1, dv = 0.5;
-    EXPECT_EQ(clamp(dv, dl, dh), 0.5);
+    EXPECT_EQ(clamp(dl, dh, dv), 0.5);
 }
 
 TEST(Ray, DefaultAndUpdate) {

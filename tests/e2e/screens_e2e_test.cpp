@@ -40,7 +40,7 @@ struct Box {
 
 using Frame = testsupport::CapturedFrame;
 
-bool near(Rgb a, Rgb b) {
+bool closeTo(Rgb a, Rgb b) {
     return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
 }
 
@@ -67,7 +67,7 @@ TextMeasure measureText(const Frame& f, Box box, Rgb colour) {
     std::vector<double> edges, groundLum;
     for (int y = std::max(box.y0, 1); y < std::min(box.y1, f.h - 1); ++y)
         for (int x = std::max(box.x0, 1); x < std::min(box.x1, f.w - 1); ++x) {
-            if (!near(f.at(x, y), colour)) {
+            if (!closeTo(f.at(x, y), colour)) {
                 groundLum.push_back(luminance(f.at(x, y)));
                 continue;
             }
@@ -76,7 +76,7 @@ TextMeasure measureText(const Frame& f, Box box, Rgb colour) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     Rgb n = f.at(x + dx, y + dy);
-                    if (!near(n, colour))
+                    if (!closeTo(n, colour))
                         best = std::max(best, contrast(colour, n));
                 }
             if (best > 0.0)

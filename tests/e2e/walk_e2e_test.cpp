@@ -1,7 +1,9 @@
 // The real program, headless on the demo module, driven as a person would:
-// walk forward, switch to fly mode and turn with the mouse, then Escape.
+// walk forward, switch to fly mode and turn with the mouse, then Escape; and
+// change level with the keypad while walking.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,6 +91,67 @@ TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
     EXPECT_GT(start.textWhite(340, 400), 300);
     EXPECT_GT(start.textWhite(340, 400), 4 * start.textWhite(280, 340) + 100);
     EXPECT_LT(turned.textWhite(340, 400), start.textWhite(340, 400) / 4);
+}
+
+// The 3-D view of the game screen at 640 x 400.
+struct Box {
+    int x0, y0, x1, y1;
+};
+const Box VIEW{100, 30, 450, 280};
+
+int litIn(const testsupport::CapturedFrame& f, const Box& b) {
+    int n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) {
+            const testsupport::Rgb p = f.at(x, y);
+            n += p.r + p.g + p.b > 30;
+        }
+    return n;
+}
+
+float floatAt(const std::string& b, size_t offset) {
+    float v = 0.0f;
+    if (b.size() >= offset + 4)
+        std::memcpy(&v, &b[offset], 4);
+    return v;
+}
+
+// Keypad + and - while walking, from the start hall: the x and z kept on the
+// other level lie in its rock, so there the player flies (and sees rock);
+// back on the first level he stands where he stood, the view lit, rather
+// than falling for ever through the rock below it.
+TEST(Walk, KeypadLevelChangesInGameModeNeverDropThePlayerIntoTheRock) {
+    testsupport::ProgramRun program;
+    program.write("config.cfg",
+                  "*fullscreen 0\n*screen_width 640\n*screen_height 400\n*vsync 0\n*stickySettings 1\n");
+    const int code = program.run("4 mouse click left\n" // ends the splash
+                                 "+400ms capture hall.png\n"
+                                 "+5 key press Keypad +\n"
+                                 "+600ms capture caves.png\n"
+                                 "+5 key press Keypad -\n"
+                                 "+600ms capture back.png\n"
+                                 "+5 close\n");
+    const std::string& err = program.err();
+    ASSERT_EQ(code, 0) << err;
+
+    testsupport::CapturedFrame hall, caves, back;
+    ASSERT_TRUE(hall.load(program.file("hall.png"))) << err;
+    ASSERT_TRUE(caves.load(program.file("caves.png"))) << err;
+    ASSERT_TRUE(back.load(program.file("back.png"))) << err;
+    const int view = (VIEW.x1 - VIEW.x0) * (VIEW.y1 - VIEW.y0);
+    EXPECT_GT(litIn(hall, VIEW), view / 2);
+    EXPECT_GT(litIn(back, VIEW), view / 2) << "the hall again, not the dark below it";
+    EXPECT_GT(caves.differingPixels(hall), view / 4) << "another level";
+
+    // The place kept at exit: the first level, at the start hall's floor
+    // (two steps of 62.5) and the same x and z, flying.
+    const std::string kept = testsupport::readFile(program.file("zolt_settings.stk"));
+    ASSERT_EQ(kept.size(), 48u);
+    EXPECT_NEAR(floatAt(kept, 4), 11992.0f, 1.0f);
+    EXPECT_NEAR(floatAt(kept, 8), 125.0f, 2.0f) << "fell through the floor";
+    EXPECT_NEAR(floatAt(kept, 12), 845.0f, 1.0f);
+    EXPECT_EQ(floatAt(kept, 40), 8000.0f) << "fly mode, where the caves had no floor";
+    EXPECT_EQ(kept.substr(44, 4), std::string(4, '\0')) << "level 0";
 }
 
 } // namespace

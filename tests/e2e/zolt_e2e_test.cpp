@@ -16,10 +16,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// No demo module beside the program: start-up and its failures need none.
+// An empty material and level list: a data folder start-up can use.
+void writeEmptyLists(const std::string& folder) {
+    fs::create_directories(folder);
+    ASSERT_TRUE(testsupport::writeFile(folder + "/materials.dat", std::string(4, '\0')));
+    ASSERT_TRUE(testsupport::writeFile(folder + "/levels.dat", std::string(4, '\0')));
+}
+
+// No demo module beside the program: start-up and its failures need only
+// the two lists in the data folder.
 class Program : public testsupport::ProgramRun {
   public:
-    Program() : ProgramRun(false) {}
+    explicit Program(bool withLists = true) : ProgramRun(false) {
+        if (withLists)
+            writeEmptyLists(file("uw1module"));
+    }
     int run(const std::string& script) { return ProgramRun::run(script, std::chrono::seconds(90)); }
 };
 
@@ -96,6 +107,70 @@ TEST(Program, BadScriptStopsItBeforeItStarts) {
     EXPECT_EQ(code, 2);
     EXPECT_EQ(p.err(), "[automation] line 1: unknown command 'jump': 1 jump\n");
     EXPECT_FALSE(fs::exists(p.file("zolt_log.txt")));
+}
+
+// A data folder without the material or the level list gives a game with
+// nothing in it: start-up ends, saying what to mend, with exit code 3.
+TEST(Program, UnusableDataFolderEndsStartUpNamingTheSettingAndTheFolder) {
+    struct Case {
+        const char* name;
+        std::string config; // after the window settings
+        const char* lists;  // the folder (under the program's) holding the lists, or ""
+        bool levelList;     // whether the level list is among them
+        std::string message;
+    };
+    const std::string window = "*fullscreen 0\n*screen_width 320\n*screen_height 240\n*vsync 0\n";
+    const Case cases[] = {
+        {"no data folder", "", "", false,
+         "Cannot use the data folder '<dir>/uw1module' (\"*datapath\" in <dir>/config.cfg): no "
+         "materials.dat and no levels.dat found"},
+        {"unquoted path", "*datapath <dir>/module\n", "module", true,
+         "Cannot use the data folder: the value of \"*datapath\" in <dir>/config.cfg must stand in double "
+         "quotes, as "
+         "in: *datapath \"<dir>/module\""},
+        {"no level list", "*datapath \"<dir>/module\"\n", "module", false,
+         "Cannot use the data folder '<dir>/module/' (\"*datapath\" in <dir>/config.cfg): no levels.dat "
+         "found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p(false);
+        const std::string dir = p.file("");
+        auto fill = [&dir](std::string text) {
+            for (size_t at = text.find("<dir>/"); at != std::string::npos; at = text.find("<dir>/"))
+                text.replace(at, 6, dir);
+            return text;
+        };
+        p.write("config.cfg", window + fill(c.config));
+        if (*c.lists) {
+            writeEmptyLists(p.file(c.lists));
+            if (!c.levelList)
+                fs::remove(p.file(std::string(c.lists) + "/levels.dat"));
+        }
+        const int code = p.run("100 close\n");
+        EXPECT_EQ(code, 3) << p.err();
+        const std::string message = fill(c.message);
+        // The line, then the box (the platform notes each box on stderr).
+        EXPECT_EQ(p.err().substr(0, p.err().find("[MessageBox]")), "ERROR: " + message + "\n") << p.err();
+        EXPECT_NE(p.err().find("[MessageBox] ERROR: " + message + "\n"), std::string::npos) << p.err();
+        const std::vector<std::string> lines = p.log();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "ERROR: " + message);
+        for (const std::string& l : lines)
+            EXPECT_NE(l, "*** Initializing application: ***") << "the game did not start";
+        EXPECT_FALSE(fs::exists(p.file("stickySettings")));
+    }
+}
+
+TEST(Program, QuotedDataPathToAUsableFolderStarts) {
+    Program p(false);
+    writeEmptyLists(p.file("module"));
+    p.write("config.cfg", "*fullscreen 0\n*screen_width 320\n*screen_height 240\n*vsync 0\n*datapath \"" +
+                              p.file("module") + "\"\n");
+    const int code = p.run("3 close\n");
+    EXPECT_EQ(code, 0) << p.err();
+    EXPECT_EQ(p.err().find("[MessageBox]"), std::string::npos) << p.err();
+    EXPECT_EQ(testsupport::readFile(p.file("stickySettings")).size(), 14u);
 }
 
 } // namespace

@@ -259,6 +259,42 @@ INSTANTIATE_TEST_SUITE_P(Levels, StoredLevel,
                          ::testing::Values(std::make_pair(1, 1), std::make_pair(0, 0), std::make_pair(2, 0),
                                            std::make_pair(-1, 0)));
 
+// The game writes its settings into the program's folder; a file of that
+// name in the current folder, where the player happened to start it, is
+// not the game's and must not win over it.
+TEST_F(GameTest, SettingsAreReadFromTheProgramsFolderWhereTheyAreWritten) {
+    testsupport::TempDir programDir;
+    globalConfig->basePath = programDir.path() + "/";
+    Settings kept;
+    kept.feet[0] = 1500.0f;
+    kept.level = 1;
+    Settings stale;
+    stale.feet[0] = 2625.0f;
+    stale.level = 0;
+    ASSERT_TRUE(testsupport::writeFile(programDir.file("zolt_settings.stk"), kept.bytes()));
+    ASSERT_TRUE(testsupport::writeFile(dir.file("zolt_settings.stk"), stale.bytes()));
+    globalConfig->stickySettings = true;
+    initApplication();
+    EXPECT_EQ(World::instance()->currentLevel, 1);
+    EXPECT_EQ(Player::instance()->feet.x, 1500.0f);
+    EXPECT_EQ(Player::instance()->feet.z, 2250.0f);
+
+    Application::instance()->cleanup();
+    EXPECT_EQ(testsupport::readFile(programDir.file("zolt_settings.stk")).size(), 48u);
+    EXPECT_EQ(testsupport::readFile(dir.file("zolt_settings.stk")), stale.bytes()) << "not the game's file";
+}
+
+TEST_F(GameTest, SettingsInTheCurrentFolderAloneAreNotTheGames) {
+    testsupport::TempDir programDir;
+    globalConfig->basePath = programDir.path() + "/";
+    Settings stale;
+    ASSERT_TRUE(testsupport::writeFile(dir.file("zolt_settings.stk"), stale.bytes()));
+    globalConfig->stickySettings = true;
+    initApplication();
+    EXPECT_EQ(World::instance()->currentLevel, 0);
+    EXPECT_EQ(Player::instance()->feet.x, 11992.0f);
+}
+
 TEST_F(GameTest, StoredFileIsIgnoredWhenStickySettingsAreOff) {
     Settings s;
     ASSERT_TRUE(testsupport::writeFile(dir.file("zolt_settings.stk"), s.bytes()));

@@ -530,8 +530,8 @@ TEST_F(GameScreenActions, DragFromThePanelsNeverActsOnAnEarlierPick) {
     ZOLTObject* item = ZOLTObject::createByType(8);
     item->pickable = true;
     objectHit(item); // an earlier click's pick
-    double far[3] = {400.0, 300.0, 0.0};
-    globalInputDriver->setMousePosition(far);
+    double away[3] = {400.0, 300.0, 0.0};
+    globalInputDriver->setMousePosition(away);
     fe->onSecondButton(true); // over no element of the view: no pick made
     fe->game.dragging = true;
     fe->onSecondButton(false);
@@ -544,8 +544,8 @@ TEST_F(GameScreenActions, NoDragWithoutTheSecondButtonDown) {
     fe->game.secondButtonHeld = true;
     fe->game.pressX = 0.0f;
     fe->game.pressY = 0.0f;
-    double far[3] = {300.0, 200.0, 0.0};
-    globalInputDriver->setMousePosition(far);
+    double away[3] = {300.0, 200.0, 0.0};
+    globalInputDriver->setMousePosition(away);
     fe->updateGame();
     EXPECT_FALSE(fe->game.dragging);
 }

@@ -207,6 +207,51 @@ TEST_F(GameKeys, LevelKeysWrapAroundAndActOnlyOnTheGameScreen) {
     }
 }
 
+// The player keeps his x and z on the other level: walking, he is put on
+// its floor there, or flies where that is rock; flying, he stays where he is.
+TEST_F(GameKeys, LevelKeysInGameModePutThePlayerOnTheNewLevelsFloor) {
+    World* world = World::instance();
+    Application* app = Application::instance();
+    Player* player = Player::instance();
+    ASSERT_TRUE(app->gameMode);
+    // The cellar of the first level (floor two steps up) lies below the deep
+    // cave of the second (three steps up).
+    const float x = 11.5f * 375.0f, z = 19.5f * 375.0f;
+    player->setPosition(Vector3(x, 175.0f, z));
+    send(onNextLevelKey, 78, true);
+    ASSERT_EQ(world->currentLevel, 1);
+    EXPECT_TRUE(app->gameMode);
+    EXPECT_EQ(player->feet, Vector3(x, 3 * 62.5f + 50.0f, z));
+    EXPECT_EQ(MouseControl::modeStack.count, 2) << "one cursor mode on the view, as before";
+    EXPECT_EQ(MouseControl::getCurrentModeType(), MOUSE_MODE_CURSOR);
+    send(onPreviousLevelKey, 74, true);
+    ASSERT_EQ(world->currentLevel, 0);
+    EXPECT_TRUE(app->gameMode);
+    EXPECT_EQ(player->feet, Vector3(x, 2 * 62.5f + 50.0f, z));
+    EXPECT_EQ(MouseControl::modeStack.count, 2);
+
+    // The start hall lies over the second level's rock.
+    const Vector3 hall(11992.0f, 175.0f, 845.0f);
+    player->setPosition(hall);
+    send(onNextLevelKey, 78, true);
+    ASSERT_EQ(world->currentLevel, 1);
+    EXPECT_FALSE(app->gameMode) << "no floor below: fly mode";
+    EXPECT_FALSE(globalConfig->collision);
+    EXPECT_EQ(player->feet, hall);
+    EXPECT_EQ(MouseControl::modeStack.count, 1);
+    EXPECT_EQ(MouseControl::getCurrentModeType(), MOUSE_MODE_VIEW);
+
+    // Flying changes level without touching the player.
+    send(onPreviousLevelKey, 74, true);
+    ASSERT_EQ(world->currentLevel, 0);
+    EXPECT_FALSE(app->gameMode);
+    EXPECT_EQ(player->feet, hall);
+    EXPECT_EQ(MouseControl::modeStack.count, 1);
+    send(onGameModeKey, 63, true);
+    EXPECT_TRUE(app->gameMode);
+    EXPECT_EQ(MouseControl::modeStack.count, 2);
+}
+
 TEST_F(GameKeys, DigitsReachTheFrontEndAsTheirNumbers) {
     Player* player = Player::instance();
     player->pitchStep = 0;

@@ -23,6 +23,8 @@ using lpftest::Lpf;
 // reads it back.
 class CutsceneVideo : public gfxtest::DriverTest {
   protected:
+    ~CutsceneVideo() override { delete system; }
+
     void SetUp() override {
         DriverTest::SetUp();
         mkdir((base + "uw1module").c_str(), 0755);
@@ -59,7 +61,7 @@ class CutsceneVideo : public gfxtest::DriverTest {
         return {top & 0xFFFFFF, bottom & 0xFFFFFF};
     }
 
-    GfxTexture* system = nullptr;
+    GfxTexture* system = nullptr; // the caller's, as the front end's is
     GfxTexture* video = nullptr;
 };
 

@@ -3,6 +3,7 @@
 // line without a system call per line.
 #pragma once
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,15 @@ inline void writeScratchFile(const std::string& path, const uint8_t* data, size_
         if (p == path)
             return;
     paths.push_back(path);
+}
+
+// Memory an input frees stays with the process for the next one: without
+// this the allocator hands the top of its heap (and blocks of a few hundred
+// kilobytes, such as a picture) back to the system after every input, and
+// the next input faults every page of it in again, zeroed.
+inline void keepFreedMemory() {
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 // The program's log, formatting and translating every line as it does, into

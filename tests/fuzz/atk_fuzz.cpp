@@ -6,7 +6,13 @@
 #include "core/Stream.h"
 #include "frontend/AttackAnimation.h"
 #include "overlay/ScreenImage.h"
+#include "tests/fuzz/FuzzSupport.h"
 #include "tests/shell/FakeGfxDriver.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::keepFreedMemory();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))

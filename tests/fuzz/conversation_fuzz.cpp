@@ -75,6 +75,11 @@ class FuzzHost : public ConversationHost {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::keepFreedMemory();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Formatting every trace line is part of what runs on the bytes.
     fuzzsupport::installDiscardingLog();

@@ -1,6 +1,7 @@
 // Fuzz target for D3DXAssembleShader. The input is the shader text, up to a
 // NUL byte; what follows the NUL is served as the text of every #include.
 #include "d3dx9.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,11 @@ class FuzzInclude : public ID3DXInclude {
 };
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::keepFreedMemory();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);

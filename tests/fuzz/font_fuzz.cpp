@@ -8,6 +8,7 @@
 #include "core/Stream.h"
 #include "overlay/Font.h"
 #include "overlay/FontManager.h"
+#include "tests/fuzz/FuzzSupport.h"
 #include "tests/shell/FakeGfxDriver.h"
 
 namespace {
@@ -35,6 +36,11 @@ class SizedDriver : public inputtest::FakeGfxDriver {
 };
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::keepFreedMemory();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))

@@ -25,6 +25,11 @@ ZOLT_FUZZ_UNTRACED bool everyAlphaOpaqueOrClear(const u8* pixels) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::keepFreedMemory();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (4u << 20))
         return 0;

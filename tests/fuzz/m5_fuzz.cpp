@@ -19,6 +19,7 @@
 #include "models/MeshNode.h"
 #include "models/OcTree.h"
 #include "models/Submesh.h"
+#include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/HeapCount.h"
 
 namespace {
@@ -41,6 +42,7 @@ void checkTree(const OcTree* node, int vertexCount) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::keepFreedMemory();
     setenv("ZOLT_HEADLESS", "1", 1);
     return 0;
 }

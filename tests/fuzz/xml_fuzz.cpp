@@ -8,6 +8,7 @@
 
 #include "core/Stream.h"
 #include "core/XML.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -40,6 +41,11 @@ bool holdsNamelessEmptyElement(const XML::Node* node) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::keepFreedMemory();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<XML::Document> doc;

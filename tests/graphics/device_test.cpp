@@ -1,6 +1,6 @@
 // Device creation from the settings, init failures, the frame cycle, the
 // frame fence, pause and the hardware cursor.
-#include <dxerr.h>
+#include <dxerr9.h>
 
 #include <zolt_platform/win_testing.h>
 

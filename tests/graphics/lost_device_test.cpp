@@ -2,7 +2,7 @@
 // the device is lost, Reset succeeds because every default-pool object was
 // released, and afterwards meshes, render targets, z-buffers and the whole
 // render state work again through the same references as before.
-#include <dxerr.h>
+#include <dxerr9.h>
 
 #include "FrameReadback.h"
 #include "GfxTestSupport.h"

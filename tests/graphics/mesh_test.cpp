@@ -1,6 +1,6 @@
 // Meshes and index buffers: the memory copies, the device buffers, the bind
 // cache, the index checks and the growth of index buffers.
-#include <dxerr.h>
+#include <dxerr9.h>
 
 #include "GfxTestSupport.h"
 #include "graphics/DX9Mesh.h"

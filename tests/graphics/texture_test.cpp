@@ -2,7 +2,8 @@
 // handles, system textures, render targets, z-buffers and the temporary
 // default render target.
 #include <d3dx9.h>
-#include <dxerr.h>
+#include <dxerr9.h>
+#include <memory>
 
 #include "FrameReadback.h"
 #include "GfxTestSupport.h"
@@ -218,7 +219,9 @@ TEST_F(Textures, FailedRenderTargetIsTriedAgain) {
 }
 
 TEST_F(Textures, SystemTextureTakesRowsAtTheLockedPitch) {
-    GfxTexture* system = driver->createSystemTexture(4, 2);
+    // The caller owns a system texture.
+    std::unique_ptr<GfxTexture> owned(driver->createSystemTexture(4, 2));
+    GfxTexture* system = owned.get();
     ASSERT_NE(system, nullptr);
     const u32 pixels[] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_TRUE(driver->copyImageToSystemTexture(system, pixels, 4, 2));
@@ -243,7 +246,8 @@ TEST_F(Textures, SystemTextureTakesRowsAtTheLockedPitch) {
 TEST_F(Textures, SystemTextureUpdatesARenderTarget) {
     // The cutscene player and the automap copy each picture this way into
     // the "videoTexture" render target.
-    GfxTexture* system = driver->createSystemTexture(320, 200);
+    std::unique_ptr<GfxTexture> owned(driver->createSystemTexture(320, 200));
+    GfxTexture* system = owned.get();
     GfxTexture* video = driver->createRenderTarget("videoTexture", 320, 200);
     GfxTexture* probe = driver->createRenderTarget("probe", 320, 200);
     ASSERT_TRUE(system && video && probe);
@@ -270,7 +274,8 @@ TEST_F(Textures, SystemTextureFailuresAreReported) {
     EXPECT_EQ(driver->createSystemTexture(320, 200), nullptr);
     EXPECT_EQ(logCount("ERROR - could not create system texture"), 1u);
 
-    GfxTexture* system = driver->createSystemTexture(8, 8);
+    std::unique_ptr<GfxTexture> owned(driver->createSystemTexture(8, 8));
+    GfxTexture* system = owned.get();
     GfxTexture* target = driver->createRenderTarget("dest", 8, 8);
     ASSERT_TRUE(system && target);
     const u32 pixels[64] = {};

@@ -175,8 +175,8 @@ TEST(CheckTriangles, ZeroCountLeavesThePacketAlone) {
 }
 
 TEST(CheckTriangles, KeepsTheNearestHitAcrossCalls) {
-    const Triangle near = FRONT;
-    const Triangle far = {{0, 0, 1}, {0, 4, 1}, {4, 0, 1}};
+    const Triangle nearer = FRONT;
+    const Triangle farther = {{0, 0, 1}, {0, 4, 1}, {4, 0, 1}};
     // Same plane as FRONT and hit at the same spot and time.
     const Triangle twin = {{-4, -4, 0}, {-4, 8, 0}, {8, -4, 0}};
     const Vector3 base(1, 1, -3), velocity(0, 0, 8);
@@ -184,25 +184,25 @@ TEST(CheckTriangles, KeepsTheNearestHitAcrossCalls) {
     {
         SCOPED_TRACE("farther first, then nearer");
         CollisionPacket packet = makePacket({1, 1, 1}, base, velocity);
-        EXPECT_TRUE(sweep(&packet, meshOf({far})));
+        EXPECT_TRUE(sweep(&packet, meshOf({farther})));
         EXPECT_NEAR(3.0, packet.nearestDistance, 1e-6);
-        EXPECT_TRUE(sweep(&packet, meshOf({near})));
+        EXPECT_TRUE(sweep(&packet, meshOf({nearer})));
         EXPECT_NEAR(2.0, packet.nearestDistance, 1e-6);
-        EXPECT_EQ(near.a, packet.triangle[0]);
+        EXPECT_EQ(nearer.a, packet.triangle[0]);
         expectVectorNear({1, 1, 0}, packet.intersectionPoint, 1e-6f);
     }
     {
         SCOPED_TRACE("nearer first: a farther hit changes nothing");
         CollisionPacket packet = makePacket({1, 1, 1}, base, velocity);
-        EXPECT_TRUE(sweep(&packet, meshOf({near})));
+        EXPECT_TRUE(sweep(&packet, meshOf({nearer})));
         CollisionPacket before = packet;
-        EXPECT_FALSE(sweep(&packet, meshOf({far})));
+        EXPECT_FALSE(sweep(&packet, meshOf({farther})));
         EXPECT_EQ(0, std::memcmp(&before, &packet, sizeof packet));
     }
     for (bool twinFirst : {false, true}) {
         SCOPED_TRACE(twinFirst ? "tie, twin first" : "tie, front first");
-        const Triangle& first = twinFirst ? twin : near;
-        const Triangle& second = twinFirst ? near : twin;
+        const Triangle& first = twinFirst ? twin : nearer;
+        const Triangle& second = twinFirst ? nearer : twin;
         CollisionPacket packet = makePacket({1, 1, 1}, base, velocity);
         // Within one call as well as across two calls.
         EXPECT_TRUE(sweep(&packet, meshOf({first, second})));
@@ -215,9 +215,9 @@ TEST(CheckTriangles, KeepsTheNearestHitAcrossCalls) {
     {
         SCOPED_TRACE("one call, nearest anywhere in the list");
         CollisionPacket packet = makePacket({1, 1, 1}, base, velocity);
-        EXPECT_TRUE(sweep(&packet, meshOf({BACK, far, near, far})));
+        EXPECT_TRUE(sweep(&packet, meshOf({BACK, farther, nearer, farther})));
         EXPECT_NEAR(2.0, packet.nearestDistance, 1e-6);
-        EXPECT_EQ(near.b, packet.triangle[1]);
+        EXPECT_EQ(nearer.b, packet.triangle[1]);
     }
 }
 

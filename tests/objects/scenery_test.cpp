@@ -221,9 +221,9 @@ TEST_F(Scenery, DecorationDescribesItsMaterial) {
     EXPECT_EQ(without->describe(), "You see a picture.");
 
     // A material past the list is no material.
-    Bytes far;
-    far.u8v(0).u8v(0).i16v(40).str("").str("").str("").i16v(0);
-    std::unique_ptr<ZOLTObject> outside(make(objecttest::object(18, b, {}, far.data)));
+    Bytes distant;
+    distant.u8v(0).u8v(0).i16v(40).str("").str("").str("").i16v(0);
+    std::unique_ptr<ZOLTObject> outside(make(objecttest::object(18, b, {}, distant.data)));
     outside->initGraphics(nullptr);
     EXPECT_EQ(static_cast<DecoObject*>(outside.get())->material, nullptr);
     EXPECT_EQ(outside->describe(), "You see a picture.");

@@ -353,9 +353,9 @@ TEST_F(Traps, DoorTrapWorksTheDoorOnItsOwnTile) {
         part.i32v(openness == 0 ? 0 : 0x3F800000); // 0.0 or 1.0
         return objecttest::object(15, b, {objecttest::object(11, Base(), {}, lock.data)}, part.data);
     };
-    DoorObject* near = add<DoorObject>(door(2, 0));
-    DoorObject* far = add<DoorObject>(door(5, 0));
-    ASSERT_EQ(near->otherChildren.count, 1);
+    DoorObject* nearDoor = add<DoorObject>(door(2, 0));
+    DoorObject* farDoor = add<DoorObject>(door(5, 0));
+    ASSERT_EQ(nearDoor->otherChildren.count, 1);
     Base at;
     at.tileX = 2;
     at.tileY = 2;
@@ -366,24 +366,24 @@ TEST_F(Traps, DoorTrapWorksTheDoorOnItsOwnTile) {
     } cases[] = {{1, 0.0f, DOOR_OPENING}, {2, 1.0f, DOOR_CLOSING}, {3, 0.0f, DOOR_OPENING},
                  {3, 1.0f, DOOR_CLOSING}, {2, 0.0f, DOOR_AT_REST}, {4, 0.0f, DOOR_AT_REST}};
     for (const auto& c : cases) {
-        near->state = DOOR_AT_REST;
-        near->openness = c.openness;
+        nearDoor->state = DOOR_AT_REST;
+        nearDoor->openness = c.openness;
         std::unique_ptr<ZOLTObject> t(make(objecttest::trap(1, TRAP_DOOR, {c.arg}, {}, at)));
         t->trigger(1, false);
-        EXPECT_EQ(near->state, c.state)
+        EXPECT_EQ(nearDoor->state, c.state)
             << "arg " << c.arg << " at " << c.openness << ": locks are not consulted";
-        EXPECT_EQ(far->state, DOOR_AT_REST);
+        EXPECT_EQ(farDoor->state, DOOR_AT_REST);
     }
     // No door on the trap's tile: nothing happens.
     Base empty;
     empty.tileX = 4;
     empty.tileY = 4;
-    near->state = DOOR_AT_REST;
-    near->openness = 0.0f;
+    nearDoor->state = DOOR_AT_REST;
+    nearDoor->openness = 0.0f;
     std::unique_ptr<ZOLTObject> t(make(objecttest::trap(1, TRAP_DOOR, {1}, {}, empty)));
     t->trigger(1, false);
-    EXPECT_EQ(near->state, DOOR_AT_REST);
-    EXPECT_EQ(far->state, DOOR_AT_REST);
+    EXPECT_EQ(nearDoor->state, DOOR_AT_REST);
+    EXPECT_EQ(farDoor->state, DOOR_AT_REST);
 }
 
 TEST_F(Traps, TriggersFireOnlyForTheirOwnKind) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <windows.h>
+// The window kit's event of this name, not the console mouse flag.
+#undef DOUBLE_CLICK
 
 #include <algorithm>
 #include <cstdint>

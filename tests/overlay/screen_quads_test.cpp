@@ -21,8 +21,11 @@ struct Corners {
     const float us[4] = {uv.left, uv.right, uv.left, uv.right};
     const float vs[4] = {uv.top, uv.top, uv.bottom, uv.bottom};
     for (int i = 0; i < 4; ++i) {
-        auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(b)); };
-        if (!near(v[i].x, xs[i]) || !near(v[i].y, ys[i]) || !near(v[i].u, us[i]) || !near(v[i].v, vs[i]))
+        auto closeTo = [](float a, float b) {
+            return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(b));
+        };
+        if (!closeTo(v[i].x, xs[i]) || !closeTo(v[i].y, ys[i]) || !closeTo(v[i].u, us[i]) ||
+            !closeTo(v[i].v, vs[i]))
             return ::testing::AssertionFailure()
                    << "corner " << i << ": (" << v[i].x << ", " << v[i].y << ") uv (" << v[i].u << ", "
                    << v[i].v << "), wanted (" << xs[i] << ", " << ys[i] << ") uv (" << us[i] << ", " << vs[i]

@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "OverlayTestSupport.h"
+// Brings windows.h; the window kit's event of this name, not the console
+// mouse flag, is meant below.
+#undef DOUBLE_CLICK
+
 #include "overlay/FontManager.h"
 #include "overlay/WindowManager.h"
 #include "shell/ButtonModifier.h"

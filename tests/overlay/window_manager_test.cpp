@@ -6,6 +6,10 @@
 #include <cstdlib>
 
 #include "OverlayTestSupport.h"
+// Brings windows.h; the window kit's event of this name, not the console
+// mouse flag, is meant below.
+#undef DOUBLE_CLICK
+
 #include "overlay/Font.h"
 #include "overlay/FontManager.h"
 #include "overlay/WindowManager.h"

@@ -82,7 +82,7 @@ class TestDevice {
 
 // Colour channels compared with a tolerance; alpha is not compared (the back
 // buffer has none).
-inline ::testing::AssertionResult near(const Rgba& got, const Rgba& want, int tolerance = 3) {
+inline ::testing::AssertionResult closeTo(const Rgba& got, const Rgba& want, int tolerance = 3) {
     if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
         std::abs(got.b - want.b) <= tolerance)
         return ::testing::AssertionSuccess();
@@ -90,7 +90,7 @@ inline ::testing::AssertionResult near(const Rgba& got, const Rgba& want, int to
 }
 
 #define EXPECT_PIXEL(dev, x, y, ...)                                                                         \
-    EXPECT_TRUE(::d3d9test::near((dev).pixel(x, y), __VA_ARGS__)) << "at (" << (x) << ", " << (y) << ")"
+    EXPECT_TRUE(::d3d9test::closeTo((dev).pixel(x, y), __VA_ARGS__)) << "at (" << (x) << ", " << (y) << ")"
 
 struct ScreenVertex {
     float x, y, z, rhw;

@@ -136,6 +136,32 @@ TEST_F(AutomationWaits, MillisecondsAreCountedFromTheLineBefore) {
     EXPECT_GE(waited, std::chrono::milliseconds(149));
 }
 
+bool slowCapture(HWND, const char* path, void*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    captures.push_back(path);
+    return true;
+}
+
+TEST_F(AutomationWaits, MillisecondsAreCountedFromTheEndOfTheLineBefore) {
+    zoltSetCaptureFunction(slowCapture, nullptr);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(zoltStartAutomation("+0 capture slow.png\n+100ms key press B\n"));
+    pass();
+    ASSERT_EQ(captures, std::vector<std::string>{"slow.png"});
+    // The capture took 200 ms: a wait counted from its start would be over.
+    const auto captured = std::chrono::steady_clock::now();
+    pass();
+    EXPECT_TRUE(keysDown().empty()) << "the wait began when the capture was done";
+    while (keysDown().empty() && std::chrono::steady_clock::now() - captured < std::chrono::seconds(5)) {
+        pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto waited = std::chrono::steady_clock::now() - captured;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(keysDown(), (std::vector<SDL_Scancode>{SDL_SCANCODE_B}));
+    EXPECT_GE(waited, std::chrono::milliseconds(95));
+}
+
 TEST_F(AutomationWaits, BadWaitsAreRefused) {
     const char* const lines[] = {"+ close",   "+x close",          "+-3 close", "+5s close",
                                  "+ms close", "+86400001ms close", "+3.5 close"};

@@ -181,6 +181,40 @@ TEST(D3d9Rules, CaptureWritesTheBackBufferAsPng) {
     stbi_image_free(px);
 }
 
+// A frame bigger than one stored deflate block reads back pixel for pixel.
+TEST(D3d9Rules, CaptureReadsBackExactlyAcrossBlocks) {
+    testsupport::TempDir dir;
+    TestDevice t(200, 120);
+    ASSERT_TRUE(t.ok());
+    t.device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(1, 2, 3), 1.f, 0);
+    const D3DRECT bands[] = {{0, 40, 200, 41}, {17, 0, 18, 120}, {150, 90, 199, 119}};
+    const D3DCOLOR colours[] = {D3DCOLOR_XRGB(255, 128, 0), D3DCOLOR_XRGB(0, 254, 253),
+                                D3DCOLOR_XRGB(77, 66, 55)};
+    for (int i = 0; i < 3; ++i)
+        t.device->Clear(1, &bands[i], D3DCLEAR_TARGET, colours[i], 1.f, 0);
+    ASSERT_EQ(D3D_OK, t.device->Present(nullptr, nullptr, nullptr, nullptr));
+    const std::string path = dir.file("frame.png");
+    ASSERT_TRUE(zoltCaptureFrame(nullptr, path.c_str()));
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(nullptr, px);
+    ASSERT_EQ(200, w);
+    ASSERT_EQ(120, h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            D3DCOLOR c = D3DCOLOR_XRGB(1, 2, 3);
+            for (int i = 0; i < 3; ++i)
+                if (x >= bands[i].x1 && x < bands[i].x2 && y >= bands[i].y1 && y < bands[i].y2)
+                    c = colours[i];
+            const unsigned char* p = &px[(size_t(y) * w + x) * 4];
+            wrong +=
+                p[0] != ((c >> 16) & 0xFF) || p[1] != ((c >> 8) & 0xFF) || p[2] != (c & 0xFF) || p[3] != 255;
+        }
+    EXPECT_EQ(0, wrong);
+    stbi_image_free(px);
+}
+
 TEST(D3d9Rules, ObjectsFromElsewhereAreRefused) {
     TestDevice a, b;
     ASSERT_TRUE(a.ok() && b.ok());

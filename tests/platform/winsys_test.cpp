@@ -160,6 +160,40 @@ TEST(WinSys, CreateDirectoryOnlyWhenNew) {
     EXPECT_FALSE(CreateDirectoryA("", nullptr));
 }
 
+TEST(WinSys, MoveFileRefusesAnExistingTargetUnlessAskedToReplace) {
+    testsupport::TempDir dir;
+    const std::string from = dir.file("new"), to = dir.file("old");
+    ASSERT_TRUE(testsupport::writeFile(from, "new contents"));
+    ASSERT_TRUE(testsupport::writeFile(to, "old contents"));
+
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), 0));
+    EXPECT_EQ(testsupport::readFile(to), "old contents") << "the refused target is untouched";
+    EXPECT_EQ(testsupport::readFile(from), "new contents") << "the refused source stays";
+
+    EXPECT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(testsupport::readFile(to), "new contents");
+    EXPECT_FALSE(std::filesystem::exists(from));
+
+    // Without a target the flag makes no difference.
+    ASSERT_TRUE(testsupport::writeFile(from, "a"));
+    EXPECT_TRUE(MoveFileExA(from.c_str(), dir.file("fresh").c_str(), 0));
+    EXPECT_EQ(testsupport::readFile(dir.file("fresh")), "a");
+}
+
+TEST(WinSys, MoveFileFailsWithoutASourceAndNeverReplacesADirectory) {
+    testsupport::TempDir dir;
+    const std::string file = dir.file("f"), folder = dir.file("d");
+    ASSERT_TRUE(testsupport::writeFile(file, "x"));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    EXPECT_FALSE(MoveFileExA(dir.file("missing").c_str(), dir.file("g").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(MoveFileExA(file.c_str(), folder.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(MoveFileExA(file.c_str(), folder.c_str(), 0));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(testsupport::readFile(file), "x");
+    EXPECT_FALSE(MoveFileExA("", folder.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(MoveFileExA(file.c_str(), "", MOVEFILE_REPLACE_EXISTING));
+}
+
 TEST(WinSys, PerformanceCounterAndMillisecondClockAgree) {
     LARGE_INTEGER f, a, b;
     ASSERT_TRUE(QueryPerformanceFrequency(&f));

@@ -29,10 +29,14 @@ template <char Who> void record(InputEvent* e) {
 // Opens the process's log in a scratch folder; text() reads what was written.
 class CapturedLog {
   public:
-    CapturedLog() : path_(dir_.file("zolt_log.txt")) { globalLog = new Log(path_.c_str()); }
+    // One may stand inside another's scope (a row of a table inside a
+    // fixture's); the outer one's log comes back when the inner one goes.
+    CapturedLog() : path_(dir_.file("zolt_log.txt")), outer_(globalLog) {
+        globalLog = new Log(path_.c_str());
+    }
     ~CapturedLog() {
         delete globalLog;
-        globalLog = nullptr;
+        globalLog = outer_;
     }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
@@ -59,6 +63,7 @@ class CapturedLog {
   private:
     testsupport::TempDir dir_;
     std::string path_;
+    Log* outer_;
 };
 
 // The device-independent driver alone, its device operations idle, so that

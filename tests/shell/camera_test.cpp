@@ -145,10 +145,16 @@ TEST(Camera, ApplyHandsItselfToTheDriverAndBecomesCurrent) {
     EXPECT_EQ(&other, globalCurrentCamera);
 }
 
+// The controller leaves its camera alive for whoever may still point to it;
+// in these tests nobody does once the controller is gone.
+struct OwnCameraController : CameraController1stPerson {
+    ~OwnCameraController() override { delete camera; }
+};
+
 TEST_F(ConfigFixture, ControllerMakesItsCameraFromTheSettings) {
     globalConfig->fieldOfView = 1.1f;
     globalConfig->viewDistance = 3000;
-    CameraController1stPerson cc;
+    OwnCameraController cc;
     ASSERT_NE(nullptr, cc.camera);
     EXPECT_EQ(1.1f, cc.camera->fovY);
     EXPECT_EQ(3000.0f, cc.camera->farPlane);
@@ -175,7 +181,7 @@ TEST_F(ConfigFixture, AnglesGiveDirectionAndUp) {
     };
     for (const Row& r : rows) {
         globalConfig->invertMouse = r.invert;
-        CameraController1stPerson cc;
+        OwnCameraController cc;
         cc.setAngles(r.yaw, r.pitch);
         std::string what =
             std::to_string(r.yaw) + "," + std::to_string(r.pitch) + (r.invert ? " inverted" : "");
@@ -215,7 +221,7 @@ TEST_F(ConfigFixture, DirectionsGiveTheirUpVector) {
           -0.49f / Vector3(0, -0.49f, -0.8717f).length()}},
     };
     for (const Row& r : rows) {
-        CameraController1stPerson cc;
+        OwnCameraController cc;
         cc.setDirection(r.in);
         EXPECT_TRUE(finite(cc.up)) << r.in.toString();
         expectNear(r.direction, cc.direction, r.in.toString());
@@ -232,7 +238,7 @@ TEST_F(ConfigFixture, DirectionAndAnglesAgree) {
     const float pitches[] = {0.2f, -0.7f, 1.3f, 0.0f};
     for (float yaw : yaws)
         for (float pitch : pitches) {
-            CameraController1stPerson a, b;
+            OwnCameraController a, b;
             a.setAngles(yaw, pitch);
             b.setDirection(a.direction);
             std::string what = std::to_string(yaw) + "," + std::to_string(pitch);
@@ -246,7 +252,7 @@ TEST_F(ConfigFixture, UnusableDirectionsAreIgnored) {
     const float inf = std::numeric_limits<float>::infinity();
     const Vector3 bad[] = {{0, 0, 0}, {1e-6f, 0, 0}, {nan, 0, 1}, {0, inf, 0}, {1, 1, -inf}};
     for (const Vector3& d : bad) {
-        CameraController1stPerson cc;
+        OwnCameraController cc;
         cc.setAngles(0.5f, 0.1f);
         Vector3 dir = cc.direction, up = cc.up;
         cc.setDirection(d);
@@ -260,7 +266,7 @@ TEST_F(ConfigFixture, UnusableAnglesAreIgnored) {
     const float inf = std::numeric_limits<float>::infinity();
     const float bad[][2] = {{nan, 0}, {0, nan}, {inf, 0.2f}, {0.3f, -inf}};
     for (const auto& a : bad) {
-        CameraController1stPerson cc;
+        OwnCameraController cc;
         cc.setAngles(0.5f, 0.1f);
         Vector3 dir = cc.direction, up = cc.up;
         cc.setAngles(a[0], a[1]);

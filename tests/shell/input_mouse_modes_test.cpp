@@ -140,8 +140,8 @@ TEST(MouseRange, DriverMovesRelativeOrAbsoluteAndClamps) {
     EXPECT_EQ(-2.0, p[1]);
     EXPECT_EQ(2.0, p[2]);
     // Setting the position never clamps; setting a range does.
-    const double far[3] = {100, 0, 0};
-    d.setMousePosition(far);
+    const double distant[3] = {100, 0, 0};
+    d.setMousePosition(distant);
     EXPECT_EQ(100.0, d.getMousePosition(p)[0]);
     d.setMouseRange(&r, 0);
     EXPECT_EQ(15.0, d.getMousePosition(p)[0]);
@@ -172,8 +172,8 @@ TEST(MouseRange, PositionAxisThatIsNoNumberBecomesZero) {
     EXPECT_EQ(10.0, p[0]);
     EXPECT_EQ(0.5, p[1]);
     // Finite values are taken as they are, unclamped.
-    const double far[3] = {512, 384, nan};
-    d.setMousePosition(far);
+    const double distant[3] = {512, 384, nan};
+    d.setMousePosition(distant);
     d.getMousePosition(p);
     EXPECT_EQ(512.0, p[0]);
     EXPECT_EQ(384.0, p[1]);

@@ -152,19 +152,21 @@ constexpr const char* kStartUpChild = "ZOLT_STARTUP_TEST_CHILD";
 // config.cfg in programDir, with childMarker set so that the test does the
 // real work there, and expects it to pass.
 void runInCopyOfTheProgram(const testsupport::TempDir& programDir, const char* childMarker,
-                           const std::string& testName, bool noLeakCheck) {
+                           const std::string& testName) {
     namespace fs = std::filesystem;
     const std::string copy = programDir.file("runengine_test");
     fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
     ASSERT_TRUE(testsupport::writeFile(programDir.file("config.cfg"),
                                        "*fullscreen 0\n*screen_width 320\n*screen_height 256\n*vsync 0\n"));
+    // A data folder start-up can use: an empty material and level list.
+    fs::create_directory(programDir.file("uw1module"));
+    ASSERT_TRUE(testsupport::writeFile(programDir.file("uw1module/materials.dat"), std::string(4, '\0')));
+    ASSERT_TRUE(testsupport::writeFile(programDir.file("uw1module/levels.dat"), std::string(4, '\0')));
     const std::string filter = "--gtest_filter=" + testName;
     pid_t pid = fork();
     if (pid == 0) {
         setenv(childMarker, "1", 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (noLeakCheck)
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         if (!freopen(programDir.file("out.txt").c_str(), "w", stdout))
             _exit(101);
         execl(copy.c_str(), copy.c_str(), filter.c_str(), (char*)nullptr);
@@ -239,7 +241,7 @@ TEST_F(StartUp, EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun) {
     }
     testsupport::TempDir programDir;
     runInCopyOfTheProgram(programDir, kStartUpChild,
-                          "StartUp.EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun", true);
+                          "StartUp.EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun");
     EXPECT_EQ(testsupport::readFile(programDir.file("stickySettings")).size(), 14u) << "shutdown step 1";
 }
 
@@ -256,6 +258,11 @@ void recordWindowAndThrow(UINT code) {
 }
 
 ZoltWindowState winMainUntilTheDriverFails(const char* call) {
+    // The process a start-up ends at ExitProcess goes on here to another
+    // start-up, which sets the globals anew: what the earlier one made stays
+    // reachable, as it would to the end of its own process.
+    static std::vector<const void*>* earlierRuns = new std::vector<const void*>();
+    earlierRuns->insert(earlierRuns->end(), {globalLog, globalConfig, globalGfxDriver});
     zoltD3d9TestResetSwitches();
     zoltD3d9TestFailCall(call, E_FAIL);
     zoltSetExitHook(recordWindowAndThrow);
@@ -295,7 +302,7 @@ TEST_F(StartUp, WinMainsWindowIsHiddenUntilTheDriverSizesAndShowsIt) {
     }
     testsupport::TempDir programDir;
     runInCopyOfTheProgram(programDir, kWinMainChild,
-                          "StartUp.WinMainsWindowIsHiddenUntilTheDriverSizesAndShowsIt", false);
+                          "StartUp.WinMainsWindowIsHiddenUntilTheDriverSizesAndShowsIt");
 }
 
 // The loop with a real, windowed graphics driver; the settings are set up

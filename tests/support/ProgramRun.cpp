@@ -50,9 +50,6 @@ int ProgramRun::runScriptFile(const std::string& scriptPath, std::chrono::second
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("ZOLT_HEADLESS", "1", 1);
         setenv("ZOLT_AUTOMATION", scriptPath.c_str(), 1);
-        // The program keeps its singletons and drivers' devices to the end by
-        // design; in sanitizer builds that is no leak to report.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         execl(exe_.c_str(), exe_.c_str(), (char*)nullptr);
         _exit(103);
     }

@@ -28,12 +28,6 @@
 #include <string>
 #include <vector>
 
-// The engine keeps its singletons and level objects to the end of the process
-// by design; leak reports at exit would only list those.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
-
 namespace {
 
 const char* const IN_PROCESS = "ZOLT_TEST_IN_PROCESS";

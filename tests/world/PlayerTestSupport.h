@@ -24,7 +24,8 @@ inline Vector3 tileCentre(int x, int y, float height = 0.0f) {
 class Rig {
   public:
     // Game mode (walking with collision) or fly mode; the clock starts at
-    // 100 s so the first frame runs a step.
+    // 100 s, the time of the last step, so the first frame runs a step that
+    // covers that frame.
     explicit Rig(bool gameMode = true) {
         config = coretest::makeConfig(dir.path() + "/");
         config->physicsRate = 60.0f;
@@ -39,7 +40,8 @@ class Rig {
 
     // The player lives for the whole process; table cases start afresh.
     void resetPlayer() {
-        player->lastStepTime = 0.0f;
+        player->lastStepTime = config->time;
+        player->timeSinceStep = 0.0f;
         player->pitchStep = 0;
         player->speedFactor = 1.0f;
         player->turnFactor = 1.0f;
@@ -81,7 +83,8 @@ class Rig {
         player->setLookDirection(look);
     }
 
-    // One frame of dt seconds.
+    // One frame of dt seconds. At 30 frames a second each step covers two
+    // steps of the physics rate (the velocities are distances per such step).
     void frame(float dt = 1.0f / 30.0f) {
         config->frameTime = dt;
         config->time += dt;
@@ -91,6 +94,8 @@ class Rig {
         for (int i = 0; i < n; ++i)
             frame(dt);
     }
+    // Steps of the physics rate the last step covered.
+    float rateSteps() const { return player->stepInterval * config->physicsRate; }
 
     void hold(MovementKeys::Flag flag) { movementKeys.flags[flag] = true; }
     void release(MovementKeys::Flag flag) { movementKeys.flags[flag] = false; }

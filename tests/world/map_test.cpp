@@ -387,11 +387,11 @@ TEST_F(MapBatches, RebuildAreaClampsAndRebuildsTheSquare) {
     map->activate();
     Tile* corner = map->getTile(0, 0);
     corner->floorHeight = 4;
-    Tile* far = map->getTile(3, 3);
-    far->floorHeight = 4;
+    Tile* farTile = map->getTile(3, 3);
+    farTile->floorHeight = 4;
     map->rebuildArea(0, 0, 2);
     EXPECT_EQ(pieceOfKind(corner, MESH_PIECE_FLOOR)->vertices[0].y, 250.0f);
-    EXPECT_EQ(pieceOfKind(far, MESH_PIECE_FLOOR)->vertices[0].y, 0.0f) << "outside the square";
+    EXPECT_EQ(pieceOfKind(farTile, MESH_PIECE_FLOOR)->vertices[0].y, 0.0f) << "outside the square";
     EXPECT_EQ(corner->pieces.count, 3);
     EXPECT_EQ(map->batchCount, 4);
     EXPECT_NE(map->batches[0].mesh, nullptr);

@@ -63,8 +63,9 @@ TEST(PlayerCollide, WalkingDiagonallySlidesAlongTheWallIntoTheCorner) {
         ASSERT_LE(f.z, WALL_Z - 77.0f + 0.01f) << "step " << i;
         ASSERT_NEAR(STANDING_GAP, f.y, 1e-3f) << "step " << i;
         if (f.x > WALL_X - 78.0f && f.z < WALL_Z - 100.0f) {
-            // Against the wall: along it by the velocity's part along it.
-            EXPECT_NEAR(28.0f * std::sqrt(0.5f), f.z - previous.z, 0.5f) << "step " << i;
+            // Against the wall: along it by the velocity's part along it,
+            // for each physics-rate step the frame's step covers.
+            EXPECT_NEAR(28.0f * std::sqrt(0.5f) * rig.rateSteps(), f.z - previous.z, 0.5f) << "step " << i;
             ++sliding;
         }
         previous = f;
@@ -171,8 +172,9 @@ TEST(PlayerCollide, OffALedgeFallsAtTheCapAtOnceAndLands) {
         const float before = rig.player->feet.y;
         rig.frame();
         if (!wasOnGround && !rig.player->onGround) {
-            // In free fall every step drops the whole capped fall velocity.
-            EXPECT_NEAR(50.0f, before - rig.player->feet.y, 1e-2f) << "step " << i;
+            // In free fall every step drops the whole capped fall velocity,
+            // for each physics-rate step it covers.
+            EXPECT_NEAR(50.0f * rig.rateSteps(), before - rig.player->feet.y, 1e-2f) << "step " << i;
             left = true;
         }
     }

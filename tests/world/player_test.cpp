@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "PlayerMotion.h"
@@ -24,9 +25,14 @@ Vector3 look(Player* p) {
     return d;
 }
 
-// The frame's step with a chosen frame time, whatever the clock did.
-void stepWithFrameTime(Rig& rig, float dt) {
-    rig.config->time += 1.0f;
+// A step interval a float clock near 100 s holds exactly: 20 ms less a
+// little, 1.171875 steps of the physics rate.
+const float STEP = 5.0f / 256.0f;
+
+// One step that covers dt seconds (more than one step of the physics rate).
+void stepOver(Rig& rig, float dt) {
+    rig.player->lastStepTime = rig.config->time;
+    rig.config->time += dt;
     rig.config->frameTime = dt;
     rig.player->update();
 }
@@ -52,17 +58,22 @@ TEST(PlayerSteps, AtMostOneStepPerFrameAndNoMoreOftenThanThePhysicsRate) {
         rig.place(Vector3(0, 0, 0), Vector3(0, 0, 1));
         rig.hold(MovementKeys::FORWARD);
         int steps = 0;
+        float covered = 0.0f;
         for (int i = 0; i < c.frames; ++i) {
             float before = rig.player->lastStepTime;
             rig.frame(c.dt);
             if (rig.player->lastStepTime != before) {
                 ++steps;
+                covered += rig.rateSteps();
                 EXPECT_EQ(rig.config->time, rig.player->lastStepTime) << "set to the time, not advanced";
+                EXPECT_LE(rig.player->stepInterval, Player::MAX_STEP_INTERVAL)
+                    << "a long frame counts as 0.1 s";
             }
         }
         EXPECT_EQ(c.steps, steps);
-        // Fly speed is capped at 80 a step however long the frames were.
-        EXPECT_LE(rig.player->feet.z, 80.0f * steps + 0.01f);
+        // Fly speed is capped at 80 a step of the physics rate however long
+        // the frames were.
+        EXPECT_LE(rig.player->feet.z, 80.0f * covered + 0.01f);
     }
 }
 
@@ -74,28 +85,30 @@ TEST(PlayerWalk, ForwardReachesTheCapAndReleaseSlowsByAccelerationTimesFrameTime
     const float z0 = rig.player->feet.z;
 
     rig.hold(MovementKeys::FORWARD);
-    // 0.5 x 2800 x 0.01 = 14 a step, capped at 0.01 x 2800 = 28.
-    const float speeds[] = {14, 28, 28, 28};
+    // 0.5 x 2800 x STEP = 27.34375 a step, capped at 0.01 x 2800 = 28; each
+    // moves by the velocity times the 1.171875 physics-rate steps it covers.
+    const float speeds[] = {27.34375f, 28, 28, 28};
     float z = z0;
     for (float s : speeds) {
-        stepWithFrameTime(rig, 0.01f);
+        stepOver(rig, STEP);
         expectNear(Vector3(0, 0, s), rig.player->velocity, 1e-4f);
-        z += s;
+        z += s * 1.171875f;
         EXPECT_NEAR(z, rig.player->feet.z, 1e-2f);
     }
     rig.release(MovementKeys::FORWARD);
-    // Down by 1400 x 0.004 = 5.6 a step, stopping at 0.
-    const float slowing[] = {22.4f, 16.8f, 11.2f, 5.6f, 0.0f, 0.0f};
+    // Down by 1400 x STEP a step, stopping at 0.
+    const float slowing[] = {0.65625f, 0.0f, 0.0f};
     for (float s : slowing) {
-        stepWithFrameTime(rig, 0.004f);
+        stepOver(rig, STEP);
         expectNear(Vector3(0, 0, s), rig.player->velocity, 1e-3f);
     }
     EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-3f);
 
-    // Back walks backwards; the speed factor scales the cap.
+    // Back walks backwards; the speed factor scales the cap. A longer step
+    // counts as a tenth of a second.
     rig.player->speedFactor = 0.5f;
     rig.hold(MovementKeys::BACK);
-    stepWithFrameTime(rig, 0.1f);
+    stepOver(rig, 0.125f);
     expectNear(Vector3(0, 0, -14), rig.player->velocity, 1e-4f);
 }
 
@@ -107,7 +120,8 @@ TEST(PlayerWalk, LeftAndRightTurnAndPitchTiltsTheLook) {
         Vector3 expected;
     };
     const float h = std::sqrt(0.5f);
-    // 2.5 pi x 0.1 s = a quarter of pi, starting toward +z.
+    // 2.5 pi x 0.1 s (the longest a step covers) = a quarter of pi, starting
+    // toward +z.
     const Case cases[] = {
         {"right turns from +z toward +x", MovementKeys::RIGHT, 1.0f, {h, 0, h}},
         {"left turns from +z toward -x", MovementKeys::LEFT, 1.0f, {-h, 0, h}},
@@ -120,7 +134,7 @@ TEST(PlayerWalk, LeftAndRightTurnAndPitchTiltsTheLook) {
         rig.place(tileCentre(10, 10), Vector3(0, 0, 1));
         rig.player->turnFactor = c.turnFactor;
         rig.hold(c.key);
-        stepWithFrameTime(rig, 0.1f);
+        stepOver(rig, 0.125f); // counts as 0.1 s
         expectNear(c.expected, look(rig.player), 1e-5f);
         // Turning alone does not walk.
         EXPECT_EQ(0.0f, rig.player->velocity.x);
@@ -135,9 +149,9 @@ TEST(PlayerWalk, LeftAndRightTurnAndPitchTiltsTheLook) {
         rig.settle();
         rig.hold(MovementKeys::FORWARD);
         rig.hold(MovementKeys::RIGHT);
-        stepWithFrameTime(rig, 0.01f);
+        stepOver(rig, STEP);
         EXPECT_EQ(0.0f, rig.player->velocity.x);
-        EXPECT_NEAR(14.0f, rig.player->velocity.z, 1e-4f);
+        EXPECT_NEAR(27.34375f, rig.player->velocity.z, 1e-4f);
         EXPECT_GT(look(rig.player).x, 0.0f);
     }
 
@@ -147,14 +161,14 @@ TEST(PlayerWalk, LeftAndRightTurnAndPitchTiltsTheLook) {
     rig.settle();
     for (int i = 0; i < 7; ++i)
         rig.player->changePitchStep(1);
-    stepWithFrameTime(rig, 0.01f);
+    stepOver(rig, STEP);
     // Five pitch steps lift the look by 1.0 before normalising.
     expectNear(Vector3(0, h, h), look(rig.player), 1e-5f);
     // The walk follows the look as it was before the step, vertical part
     // included: looking up walks slower.
     rig.hold(MovementKeys::FORWARD);
-    stepWithFrameTime(rig, 0.01f);
-    expectNear(Vector3(0, 0, 14.0f * h), rig.player->velocity, 1e-4f);
+    stepOver(rig, STEP);
+    expectNear(Vector3(0, 0, 27.34375f * h), rig.player->velocity, 1e-4f);
     EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-3f) << "walking looking up does not climb";
 }
 
@@ -193,14 +207,16 @@ TEST(PlayerJump, RisesWithGravityLandsAndOnlyJumpsFromTheGround) {
     EXPECT_EQ(Vector3(0, 44, 0), rig.player->fallVelocity) << "no forward jump in the air";
     rig.player->fallVelocity = Vector3(0, 45, 0);
 
-    // Each step: 45 less 441.9 x frame time, then the rise.
+    // Each step: 45 less 441.9 x its interval; the rise over it is the
+    // mean of the velocities before and after less half of a physics-rate
+    // step's gravity, for each physics-rate step it covers.
     const float dt = 1.0f / 30.0f;
     float vy = 45.0f, y = floorY, peak = floorY;
-    // Two steps: the third would rise by less than 1.0, a move that is dropped.
     for (int i = 0; i < 2; ++i) {
         rig.frame(dt);
-        vy -= dt * 441.9f;
-        y += vy;
+        const float before = vy;
+        vy -= rig.player->stepInterval * 441.9f;
+        y += ((before + vy) * 0.5f - 441.9f / 120.0f) * rig.rateSteps();
         EXPECT_NEAR(vy, rig.player->fallVelocity.y, 1e-3f) << "step " << i;
         EXPECT_NEAR(y, rig.player->feet.y, 1e-2f) << "step " << i;
         peak = std::fmax(peak, rig.player->feet.y);
@@ -219,7 +235,7 @@ TEST(PlayerJump, ForwardJumpCarriesThirtyAlongTheLook) {
     rig.player->jumpForward();
     expectNear(Vector3(30, 45, 0), rig.player->fallVelocity, 1e-5f);
     rig.frame();
-    EXPECT_NEAR(tileCentre(5, 5).x + 30.0f, rig.player->feet.x, 1e-2f);
+    EXPECT_NEAR(tileCentre(5, 5).x + 30.0f * rig.rateSteps(), rig.player->feet.x, 1e-2f);
     EXPECT_NEAR(30.0f, rig.player->fallVelocity.x, 1e-5f) << "kept until the next jump";
     rig.frames(20);
     EXPECT_TRUE(rig.player->onGround);
@@ -231,6 +247,76 @@ TEST(PlayerJump, ForwardJumpCarriesThirtyAlongTheLook) {
     EXPECT_GT(rig.player->fallVelocity.x, 0.0f);
     EXPECT_LT(rig.player->fallVelocity.x, 30.0f);
     EXPECT_EQ(0.0f, rig.player->fallVelocity.z);
+}
+
+// The same jump and walk at 20, 60 and 200 frames a second: each step covers
+// its own interval, so what the player does per second does not depend on
+// how often the frames come. A jump peaks where steps at the physics rate
+// take it: 45 up less 441.9 / 60 a step, about 115 above the floor.
+TEST(PlayerRates, JumpsAndWalksTheSameAtEveryFrameRate) {
+    const float PEAK = 115.0f;
+    const float GROUND_PER_SECOND = 28.0f * 60.0f;
+    for (float fps : {20.0f, 60.0f, 200.0f}) {
+        SCOPED_TRACE(std::to_string(fps) + " frames a second");
+        const float dt = 1.0f / fps;
+        const int second = static_cast<int>(fps);
+        Rig rig;
+        rig.useLevel(room(30, 30));
+        rig.place(tileCentre(3, 15, DROP), Vector3(1, 0, 0));
+        rig.frames(second, dt);
+        ASSERT_TRUE(rig.player->onGround);
+        const float floorY = rig.player->feet.y;
+
+        rig.player->jump();
+        float peak = floorY;
+        for (int i = 0; i < second; ++i) {
+            rig.frame(dt);
+            peak = std::fmax(peak, rig.player->feet.y);
+        }
+        EXPECT_NEAR(peak - floorY, PEAK, 0.05f * PEAK);
+        EXPECT_TRUE(rig.player->onGround) << "landed within the second";
+        EXPECT_NEAR(floorY, rig.player->feet.y, 1.0f) << "a move of 1 or less is dropped";
+
+        rig.hold(MovementKeys::FORWARD);
+        rig.frames(second / 4, dt); // up to speed
+        const float x0 = rig.player->feet.x;
+        rig.frames(second, dt);
+        EXPECT_NEAR(rig.player->feet.x - x0, GROUND_PER_SECOND, 0.05f * GROUND_PER_SECOND);
+        EXPECT_NEAR(floorY, rig.player->feet.y, 1.0f);
+    }
+}
+
+// A slow frame (the game was busy, or paused) counts as at most a tenth of
+// a second: a jump taken on it still rises, and a walk does not leap.
+TEST(PlayerRates, SlowFrameNeitherSpoilsAJumpNorFlingsAWalk) {
+    for (float slow : {0.15f, 0.5f, 5.0f}) {
+        SCOPED_TRACE(std::to_string(slow) + " s");
+        const float dt = 1.0f / 60.0f;
+        Rig rig;
+        rig.useLevel(room(30, 30));
+        rig.place(tileCentre(3, 15, DROP), Vector3(1, 0, 0));
+        rig.frames(60, dt);
+        ASSERT_TRUE(rig.player->onGround);
+        const float floorY = rig.player->feet.y;
+
+        rig.player->jump();
+        rig.frame(slow);
+        float peak = rig.player->feet.y;
+        for (int i = 0; i < 60; ++i) {
+            rig.frame(dt);
+            peak = std::fmax(peak, rig.player->feet.y);
+        }
+        EXPECT_NEAR(peak - floorY, 115.0f, 0.05f * 115.0f);
+        EXPECT_TRUE(rig.player->onGround);
+
+        rig.hold(MovementKeys::FORWARD);
+        rig.frames(30, dt);
+        const float x0 = rig.player->feet.x;
+        rig.frame(slow);
+        EXPECT_LE(rig.player->feet.x - x0, 28.0f * 60.0f * Player::MAX_STEP_INTERVAL + 1e-2f);
+        EXPECT_GT(rig.player->feet.x - x0, 28.0f * 60.0f * 0.1f - 1.0f)
+            << "the step covers a tenth of a second";
+    }
 }
 
 TEST(PlayerFly, FliesInEveryDirectionThroughWallsWithoutGravity) {
@@ -261,18 +347,24 @@ TEST(PlayerFly, FliesInEveryDirectionThroughWallsWithoutGravity) {
         rig.place(start, c.lookDir);
         for (MovementKeys::Flag k : c.keys)
             rig.hold(k);
-        rig.frames(30);
+        float covered = 0.0f;
+        for (int i = 0; i < 30; ++i) {
+            rig.frame();
+            covered += rig.rateSteps();
+        }
         expectNear(c.velocity, rig.player->velocity, 1e-3f);
-        // 30 steps at 80 (after the first, which is already capped) carry the
-        // player through the border walls.
-        expectNear(start + c.velocity * 30.0f, rig.player->feet, 0.05f);
+        // A second at 80 a physics-rate step (the first is already capped)
+        // carries the player through the border walls.
+        EXPECT_NEAR(covered, 60.0f, 0.01f);
+        expectNear(start + c.velocity * covered, rig.player->feet, 0.05f);
         expectNear(rig.player->feet + Vector3(0, 190, 0), rig.player->cameraController->position, 1e-3f);
 
-        // Released, every part slows by 0.5 x 8000 x frame time.
+        // Released, every part slows by 0.5 x 8000 x the step's interval.
         rig.releaseAll();
-        stepWithFrameTime(rig, 0.005f);
+        stepOver(rig, STEP);
         Vector3 v = c.velocity;
-        auto slowed = [](float s) { return s > 0 ? std::fmax(0.0f, s - 20.0f) : std::fmin(0.0f, s + 20.0f); };
+        const float d = 4000.0f * STEP;
+        auto slowed = [d](float s) { return s > 0 ? std::fmax(0.0f, s - d) : std::fmin(0.0f, s + d); };
         expectNear(Vector3(slowed(v.x), slowed(v.y), slowed(v.z)), rig.player->velocity, 1e-3f);
     }
 }
@@ -286,7 +378,8 @@ TEST(PlayerFly, BackInGameModeNoVerticalDriftRemains) {
         rig.useLevel(room(10, 10));
         rig.place(tileCentre(5, 5, 400.0f), Vector3(0, 0, 1));
         rig.hold(key);
-        rig.frames(3);
+        rig.frame(); // 160 up or down, two physics-rate steps
+        ASSERT_GT(rig.player->feet.y, 0.0f) << "still above the floor";
         ASSERT_NE(0.0f, rig.player->velocity.y);
         rig.setGameMode(true);
         rig.releaseAll();
@@ -306,8 +399,12 @@ TEST(PlayerMove, WithoutCollisionTheVelocityAppliesAndGravityDoesNot) {
     rig.useLevel(room(10, 10));
     rig.place(tileCentre(5, 5, 300.0f), Vector3(1, 0, 0));
     rig.hold(MovementKeys::FORWARD);
-    rig.frames(40);
-    expectNear(tileCentre(5, 5, 300.0f) + Vector3(28.0f * 40, 0, 0), rig.player->feet, 0.05f);
+    float covered = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        rig.frame();
+        covered += rig.rateSteps();
+    }
+    expectNear(tileCentre(5, 5, 300.0f) + Vector3(28.0f * covered, 0, 0), rig.player->feet, 0.05f);
 }
 
 // Where the level puts the player: a teleport lands him 50 above the

@@ -91,18 +91,18 @@ TEST_F(WorldRender, FloorWallsAndFogWhereTheyBelong) {
     const Vector3 west2(11.5f * 375.0f, eyeY, 18.5f * 375.0f);
     std::vector<u32> east = frame(west2, west2 + Vector3(1000.0f, 0.0f, 0.0f), true, "world_render_fog.png");
     ASSERT_EQ(east.size(), 320u * 240u);
-    const int far = patch(east, 160, 120);
-    EXPECT_GE(far, 0);
-    EXPECT_LT(far, 40) << "deep in the fog";
+    const int distant = patch(east, 160, 120);
+    EXPECT_GE(distant, 0);
+    EXPECT_LT(distant, 40) << "deep in the fog";
     EXPECT_GT(patch(east, 10, 120), 30) << "the near room wall beside the corridor";
-    EXPECT_GT(patch(east, 160, 230), far + 20) << "the near floor";
+    EXPECT_GT(patch(east, 160, 230), distant + 20) << "the near floor";
 
     // Fly mode draws without fog: the same far end shows its texture.
     std::vector<u32> fly = frame(west2, west2 + Vector3(1000.0f, 0.0f, 0.0f), false, "world_render_fly.png");
     ASSERT_EQ(fly.size(), 320u * 240u);
     const int clear = patch(fly, 160, 120);
-    EXPECT_GT(clear, far + 30);
-    EXPECT_LT(far * 3, clear) << "fog removes most of the far end's light";
+    EXPECT_GT(clear, distant + 30);
+    EXPECT_LT(distant * 3, clear) << "fog removes most of the far end's light";
     EXPECT_EQ(driver->defaultState.fogMode, FOG_OFF);
 }
 

@@ -210,11 +210,11 @@ TEST(MapPicking, TheNearestTileSurfaceAlongTheWholeRay) {
     LevelBuilder pillar = level;
     pillar.tile(9, 1).type = 0;
     std::unique_ptr<Map> withPillar(loadMap(pillar.bytes()));
-    PickQuery near = makeRay(Vector3(400.0f, 500.0f, 560.0f), Vector3(10400.0f, 500.0f, 560.0f));
-    withPillar->pick(near);
-    ASSERT_TRUE(near.hasHit);
-    EXPECT_EQ(near.tileX, 8);
-    EXPECT_NEAR(near.hitDistance, 3375.0f - 400.0f, 1e-2f);
+    PickQuery nearQuery = makeRay(Vector3(400.0f, 500.0f, 560.0f), Vector3(10400.0f, 500.0f, 560.0f));
+    withPillar->pick(nearQuery);
+    ASSERT_TRUE(nearQuery.hasHit);
+    EXPECT_EQ(nearQuery.tileX, 8);
+    EXPECT_NEAR(nearQuery.hitDistance, 3375.0f - 400.0f, 1e-2f);
 
     // Down onto the floor: kind 1 and the floor's material.
     PickQuery down = makeRay(Vector3(800.0f, 500.0f, 600.0f), Vector3(800.0f, -500.0f, 600.0f));

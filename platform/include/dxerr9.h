@@ -3,7 +3,8 @@
 // Direct3D 9, D3DX and DirectInput 8).
 #pragma once
 
-#include "wintypes.h"
+// As on the platform, the interface headers bring the whole Windows API.
+#include "windows.h"
 
 // The result's symbolic name, e.g. "D3DERR_INVALIDCALL"; "Unknown" for a code
 // the layer never returns. The text has static storage and never changes.
