@@ -4,7 +4,9 @@
 // request and the video texture. The application drives it once a frame; the
 // key handlers feed it buttons and keys; objects, traps, triggers and the
 // conversation machine print through addMessage. Made on first use, never
-// destroyed.
+// destroyed. What only one screen works on sits in that screen's own struct
+// (game, conversation, automap, cutscene); the hub keeps what they share, and
+// one table picks the screen's handlers by the mode.
 #pragma once
 
 #include <string>

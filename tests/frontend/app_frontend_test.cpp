@@ -190,6 +190,33 @@ TEST_F(FrontEndCore, NumberKeysChangeThePitchOnlyOnTheGameScreen) {
     EXPECT_EQ(player->pitchStep, -1);
 }
 
+TEST_F(FrontEndCore, ModeNoScreenOwnsHandlesNothing) {
+    // A corrupted mode value finds no screen: nothing walks, pitches, presses
+    // or draws, and the mode is left as it is.
+    Player* player = Player::instance();
+    for (int bad : {-1, 4, 1000}) {
+        SCOPED_TRACE(bad);
+        player->pitchStep = 0;
+        for (bool& f : movementKeys.flags)
+            f = true;
+        fe->mode = static_cast<FrontEndMode>(bad);
+        fe->update();
+        fe->render();
+        fe->onFirstButton(true);
+        fe->onFirstButton(false);
+        fe->onSecondButton(true);
+        fe->onSecondButton(false);
+        fe->onNumberKey(3);
+        EXPECT_EQ(fe->mode, static_cast<FrontEndMode>(bad));
+        EXPECT_EQ(player->pitchStep, 0);
+        EXPECT_FALSE(fe->game.secondButtonHeld);
+        int set = 0;
+        for (bool f : movementKeys.flags)
+            set += f;
+        EXPECT_EQ(set, 8) << "no release reached the game screen";
+    }
+}
+
 void leaveForTheMap(InputEvent* event) {
     if (event->down)
         FrontEnd::instance()->mode = MODE_MAP;
