@@ -69,6 +69,49 @@ macro(zolt_include_fragments)
   endforeach()
 endmacro()
 
+# zolt_include_rules(target OWN folder... MAY_INCLUDE folder... PRIVATE header...)
+# Records the folders a game library is made of, the folders below it that its
+# code may include, and its headers that no other library may include.
+function(zolt_include_rules target)
+  cmake_parse_arguments(ARG "" "" "OWN;MAY_INCLUDE;PRIVATE" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ZOLT_RULED_LIBRARIES ${target})
+  set_target_properties(${target} PROPERTIES ZOLT_OWN "${ARG_OWN}" ZOLT_MAY_INCLUDE "${ARG_MAY_INCLUDE}")
+  set_property(GLOBAL APPEND PROPERTY ZOLT_PRIVATE_HEADERS ${ARG_PRIVATE})
+endfunction()
+
+# Once every ruled library exists: each one's build first checks the includes
+# of its sources and headers (cmake/CheckIncludes.cmake), so an include that
+# breaks a rule fails the build, naming the file and the include.
+function(zolt_check_include_rules)
+  get_property(libraries GLOBAL PROPERTY ZOLT_RULED_LIBRARIES)
+  get_property(private GLOBAL PROPERTY ZOLT_PRIVATE_HEADERS)
+  foreach(lib IN LISTS libraries)
+    get_target_property(own ${lib} ZOLT_OWN)
+    get_target_property(allowed ${lib} ZOLT_MAY_INCLUDE)
+    set(files "")
+    foreach(folder IN LISTS own)
+      file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+      list(APPEND files ${found})
+    endforeach()
+    set(rules ${CMAKE_BINARY_DIR}/include_rules/${lib}.cmake)
+    set(stamp ${CMAKE_BINARY_DIR}/include_rules/${lib}.checked)
+    file(CONFIGURE OUTPUT ${rules} CONTENT "set(LIBRARY ${lib})
+set(ROOT \"${PROJECT_SOURCE_DIR}\")
+set(OWN ${own})
+set(ALLOWED ${allowed})
+set(PRIVATE ${private})
+set(FILES \"${files}\")
+")
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DRULES=${rules} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+      DEPENDS ${files} ${rules} ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+      COMMENT "Checking the include rules of ${lib}"
+      VERBATIM)
+    add_custom_target(${lib}_include_rules DEPENDS ${stamp})
+    add_dependencies(${lib} ${lib}_include_rules)
+  endforeach()
+endfunction()
+
 # zolt_leak_suppressions(target): in sanitizer builds leak detection stays on
 # in every run of the executable, with the suppressions of cmake/lsan.supp
 # built in (cmake/LeakChecks.cpp.in says how).

@@ -1,5 +1,5 @@
 // Everything the conversation machine may do to the game goes through this
-// one interface: the front end's scrolls, menus and text entry, the player's
+// one interface: the front end's scrolls, menus, text entry and colours, the player's
 // record, the current level, the critter being talked to and the C runtime's
 // random numbers. The game's own host forwards to the real subsystems; tests
 // hand the machine a recording one.
@@ -37,6 +37,10 @@ class ConversationHost {
     virtual void showAnswers(Array<AnswerItem*>* menu) = 0;
     // The typed text comes back through UWDialogVM::addString.
     virtual void beginTextInput() = 0;
+    // The front end's palette: what the critter says is ink, trace lines are
+    // white.
+    virtual Color inkColour() = 0;
+    virtual Color whiteColour() = 0;
 
     // Player. Flag numbers come unchecked from conversation code.
     virtual std::string playerName() = 0;
@@ -67,6 +71,8 @@ class ConversationHost {
     virtual ZOLTObject* npcItemByType(CritterObject* npc, i32 type) = 0;
     // Takes the item out of the critter's lists (its parent is left alone).
     virtual void removeNpcItem(CritterObject* npc, ZOLTObject* item) = 0;
+    // The item taken belongs to nothing until it is put somewhere.
+    virtual void clearParent(ZOLTObject* item) = 0;
 
     // rand() of the C runtime, seeded at start-up.
     virtual int randomNumber() = 0;

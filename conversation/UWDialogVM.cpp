@@ -5,13 +5,8 @@
 #include <cstring>
 
 #include "conversation/ConversationHost.h"
-#include "conversation/GameConversationHost.h"
 #include "core/Log.h"
 #include "core/Stream.h"
-#include "frontend/UiPalette.h"
-
-const Color UWDialogVM::INK = UI_PALETTE[UI_INK];
-const Color UWDialogVM::WHITE = UI_PALETTE[UI_WHITE];
 
 namespace {
 
@@ -26,9 +21,6 @@ static_assert(sizeof("                                                          
               "memory traces are indented by 73 spaces");
 
 } // namespace
-
-UWDialogVM::UWDialogVM(InStream& stream, CritterObject* npc)
-    : UWDialogVM(stream, npc, GameConversationHost::instance()) {}
 
 UWDialogVM::UWDialogVM(InStream& stream, CritterObject* npc, ConversationHost& host)
     : memory(new u16[MEMORY_WORDS]), npc(npc), host(&host) {

@@ -86,12 +86,7 @@ class UWDialogVM {
     static constexpr int MAX_SUBSTITUTIONS = 256;
     static constexpr size_t MAX_SUBSTITUTION_GROWTH = 65536;
 
-    static const Color INK;   // text the critter speaks
-    static const Color WHITE; // trace lines
-
     // The stream stands after the format byte, which the caller has checked.
-    // Uses the game's own host.
-    UWDialogVM(InStream& stream, CritterObject* npc);
     // The host is not owned and must outlive the machine.
     UWDialogVM(InStream& stream, CritterObject* npc, ConversationHost& host);
     ~UWDialogVM();

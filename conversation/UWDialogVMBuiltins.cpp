@@ -8,7 +8,6 @@
 #include "conversation/UWDialogVM.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
-#include "objects/ZOLTObject.h"
 
 namespace {
 
@@ -88,8 +87,8 @@ Array<u16> UWDialogVM::readList(u16 address, u16 endMarker, const char* user) co
 }
 
 void UWDialogVM::tracePrint(const std::string& text) {
-    host->addConversationText(text, WHITE);
-    host->addMessage(text, WHITE);
+    host->addConversationText(text, host->whiteColour());
+    host->addMessage(text, host->whiteColour());
     logLine("%s", text.c_str());
 }
 
@@ -119,7 +118,7 @@ void UWDialogVM::sayOp(u16 index) {
     if (!poolString(index, "SAY_OP", &text))
         return;
     substitute(text);
-    host->addConversationText(text, INK);
+    host->addConversationText(text, host->inkColour());
     logLine("Printing: %s", text.c_str());
 }
 
@@ -300,7 +299,7 @@ void UWDialogVM::in_print() {
     if (!poolString(argumentAddress(1), "print", &text))
         return;
     substitute(text);
-    host->addConversationText(text, INK);
+    host->addConversationText(text, host->inkColour());
     logLine("Printing: %s", text.c_str());
 }
 
@@ -386,7 +385,7 @@ void UWDialogVM::in_take_from_npc() {
     }
     tracePrint("in_take_from_npc: ID = " + number(id));
     host->removeNpcItem(npc, item);
-    item->parent = nullptr;
+    host->clearParent(item);
     if (host->addToBackpack(item)) {
         resultRegister = 1;
     } else {

@@ -12,6 +12,7 @@
 #include "core/Stream.h"
 #include "core/Vector3.h"
 #include "frontend/FrontEnd.h"
+#include "frontend/ObjectMessageReceiver.h"
 #include "graphics/GfxDriver.h"
 #include "overlay/FontManager.h"
 #include "shell/InputInterface.h"
@@ -94,6 +95,9 @@ void Application::init() {
     framesCounted = 0;
     secondsCounted = 0.0f;
     framesPerSecond = 0.0f;
+    // Before the world loads: an object that prints before the front end
+    // exists builds it, as every print does.
+    installObjectMessageReceiver();
 
     World* world = World::instance();
     world->load();

@@ -9,6 +9,7 @@
 #include "conversation/UWDialogVM.h"
 #include "core/Log.h"
 #include "core/Stream.h"
+#include "frontend/GameConversationHost.h"
 #include "frontend/PanelSet.h"
 #include "frontend/TextBox.h"
 #include "objects/CritterObject.h"
@@ -29,7 +30,7 @@ void FrontEnd::startConversation(CritterObject* critter) {
     FileInStream stream(file);
     if (!stream.isValid() || stream.readByte() != 0)
         return;
-    conversation.dialogVM = new UWDialogVM(stream, critter);
+    conversation.dialogVM = new UWDialogVM(stream, critter, GameConversationHost::instance());
     mode = MODE_CONVERSATION;
     conversation.conversationState = CONVERSATION_RUNNING;
     conversation.conversationScroll->clear();

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/MathUtils.h"
+#include "frontend/ObjectMessageReceiver.h"
 #include "frontend/PanelSet.h"
 #include "frontend/TextBox.h"
 #include "graphics/GfxDriver.h"
@@ -26,6 +27,7 @@ FrontEnd* FrontEnd::instance() {
     // second one.
     if (!frontEnd) {
         frontEnd = new FrontEnd();
+        installObjectMessageReceiver();
         frontEnd->construct();
     }
     return frontEnd;

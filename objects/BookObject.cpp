@@ -1,8 +1,7 @@
 #include "objects/BookObject.h"
 
 #include "core/Stream.h"
-#include "frontend/FrontEnd.h"
-#include "graphics/GfxDriver.h"
+#include "objects/Messages.h"
 
 BookObject::BookObject() {
     type = OBJECT_BOOK;
@@ -13,10 +12,8 @@ std::string BookObject::describe() {
 }
 
 void BookObject::use() {
-    // The front end is made on the display's back buffer: without a display
-    // (the objects on their own) there is no map screen to open.
-    if (itemId == MAP_BOOK_ITEM && globalGfxDriver)
-        FrontEnd::instance()->toggleMap();
+    if (itemId == MAP_BOOK_ITEM)
+        ObjectMessages::toggleMap();
     ZOLTObject::use();
 }
 

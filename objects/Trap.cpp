@@ -73,7 +73,7 @@ void Trap::trigger(u32 link, bool force) {
         showText();
         break;
     default:
-        addMessage("Catch: <unhandled>", UI_WHITE);
+        addMessage("Catch: <unhandled>", ObjectMessages::WHITE);
         break;
     }
     ZOLTObject::trigger(link, true);
@@ -89,7 +89,7 @@ void Trap::removeSelf() {
 void Trap::teleport() {
     addMessage("Catch: Teleport (" + intToString(args[0]) + "," + intToString(args[1]) + "," +
                    intToString(args[2]) + ").",
-               UI_WHITE);
+               ObjectMessages::WHITE);
     World::instance()->requestTeleport(static_cast<u16>(args[0]), static_cast<u16>(args[1]),
                                        static_cast<u16>(args[2]));
 }
@@ -97,7 +97,7 @@ void Trap::teleport() {
 void Trap::doTrap() {
     switch (args[0]) {
     case DO_TRAP_CAMERA_DISPLACE:
-        addMessage("Camera-displace", UI_WHITE);
+        addMessage("Camera-displace", ObjectMessages::WHITE);
         if (camera)
             camera->apply();
         break;
@@ -119,7 +119,8 @@ void Trap::doTrap() {
     case DO_TRAP_NOTHING:
         break;
     default:
-        addMessage("WARNING: do-trap, unknown type - type=" + intToString(args[0]) + ".", UI_WHITE);
+        addMessage("WARNING: do-trap, unknown type - type=" + intToString(args[0]) + ".",
+                   ObjectMessages::WHITE);
         break;
     }
 }
@@ -163,7 +164,7 @@ void Trap::doTilePuzzle(u8 op) {
 }
 
 void Trap::createObjects() {
-    addMessage("Catch: CreateObject", UI_WHITE);
+    addMessage("Catch: CreateObject", ObjectMessages::WHITE);
     World* world = World::instance();
     for (int i = 0; i < otherChildren.count; ++i) {
         ZOLTObject* object = otherChildren[i];
@@ -174,7 +175,7 @@ void Trap::createObjects() {
 }
 
 void Trap::doorTrap() {
-    addMessage("Catch: DoorTrap", UI_WHITE);
+    addMessage("Catch: DoorTrap", ObjectMessages::WHITE);
     ZOLTObject* door =
         World::instance()->findDoorAt(static_cast<u8>(tileX & 0xFF), static_cast<u8>(tileY & 0xFF));
     if (!door || door->type != OBJECT_DOOR)
@@ -190,7 +191,7 @@ void Trap::doorTrap() {
         static_cast<DoorObject*>(door)->toggle();
         break;
     default:
-        addMessage("ERROR DoorTrap unknown arg: " + intToString(args[0]), UI_WHITE);
+        addMessage("ERROR DoorTrap unknown arg: " + intToString(args[0]), ObjectMessages::WHITE);
         break;
     }
 }
@@ -201,7 +202,7 @@ void Trap::setVariable() {
     const int operation = args[2];
     addMessage("catch: setvar: val=" + intToString(value) + " varNr=" + intToString(number) +
                    " operation=" + intToString(operation),
-               UI_WHITE);
+               ObjectMessages::WHITE);
     if (number != 0) {
         Player* player = Player::instance();
         // Unsigned arithmetic: the result keeps only its low 6 bits anyway.
@@ -236,9 +237,9 @@ void Trap::setVariable() {
         }
         result &= 63u;
         player->setVariable(number, static_cast<u8>(result));
-        addMessage("new value = " + intToString(static_cast<int>(result)), UI_WHITE);
+        addMessage("new value = " + intToString(static_cast<int>(result)), ObjectMessages::WHITE);
     } else {
-        addMessage("WARNING: setvar - bit operations not yet implemented!", UI_WHITE);
+        addMessage("WARNING: setvar - bit operations not yet implemented!", ObjectMessages::WHITE);
     }
     fireTriggerChildren();
 }
@@ -250,7 +251,7 @@ void Trap::checkVariable() {
     const int operation = args[3];
     addMessage("catch: checkvar: val=" + intToString(value) + " startVar=" + intToString(first) +
                    " numVars=" + intToString(count) + " operation=" + intToString(operation),
-               UI_WHITE);
+               ObjectMessages::WHITE);
     // Only the player's variables are read: a range reaching past them is
     // cut to the part that exists.
     int from = first;
@@ -272,13 +273,13 @@ void Trap::checkVariable() {
             acc = acc + v;
     }
     const i64 total = static_cast<i64>(acc);
-    addMessage("Final compare value = " + intToString(static_cast<int>(total)), UI_WHITE);
+    addMessage("Final compare value = " + intToString(static_cast<int>(total)), ObjectMessages::WHITE);
     if (total == value)
         fireTriggerChildren();
 }
 
 void Trap::showText() {
-    addMessage(strings[0], UI_INK);
+    addMessage(strings[0], ObjectMessages::INK);
 }
 
 void Trap::fireTriggerChildren() {

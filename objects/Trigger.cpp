@@ -40,7 +40,8 @@ void Trigger::fire() {
 }
 
 void Trigger::report(const char* prefix) {
-    addMessage(std::string(prefix) + intToString(triggerX) + "," + intToString(triggerY) + ").", UI_WHITE);
+    addMessage(std::string(prefix) + intToString(triggerX) + "," + intToString(triggerY) + ").",
+               ObjectMessages::WHITE);
     fire();
 }
 

@@ -1,10 +1,10 @@
 # Critters and their animation packs; doors, locks and keys.
-target_sources(zolt_game PRIVATE
+target_sources(zolt_world PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CritterObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpriteAnimSet.cpp)
-target_sources(zolt_game PRIVATE
+target_sources(zolt_world PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DoorObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LockObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyObject.cpp)
 # Objects make their inventory icons as overlay sprites.
-target_link_libraries(zolt_game PUBLIC zolt_overlay)
+target_link_libraries(zolt_world PUBLIC zolt_overlay)

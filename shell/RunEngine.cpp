@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include <functional>
 #include <memory>
 
 #include "core/Config.h"
@@ -98,110 +99,164 @@ void showStatusMessage(const std::string& text) {
     globalGfxDriver->present();
 }
 
-void runMainLoop() {
-    while (!globalConfig->quit) {
-        if (globalConfig->running) {
-            globalConfig->frameCount += 1;
-            // The first call loads the window manager's two fonts.
-            VQ::WindowManager* windowManager = VQ::WindowManager::instance();
-            // In cursor mode the window manager takes the pass when the
-            // pointer is over one of its windows or it captures the mouse.
-            bool windowsTakePass = false;
-            if (MouseControl::getCurrentModeType() == MOUSE_MODE_CURSOR && globalInputDriver) {
-                double mouse[3];
-                globalInputDriver->getMousePosition(mouse);
-                const float pointer[2] = {static_cast<float>(mouse[0]), static_cast<float>(mouse[1])};
-                windowsTakePass = windowManager->isOverWindow(pointer) || windowManager->capturing;
-            }
-            if (windowsTakePass) {
-                windowManager->update();
-            } else {
-                windowManager->deactivateInput();
-                Application::instance()->update();
-            }
-            if (globalGfxDriver->beginScene()) {
-                Application::instance()->render();
-                windowManager->render();
-                globalGfxDriver->endScene();
-                globalGfxDriver->present();
-            }
-        }
-        pumpMessage();
-    }
+namespace {
+
+// Start-up's phases, in the order startEngine runs them.
+
+void openLog() {
+    globalLog = new Log("zolt_log.txt");
 }
 
-void runEngine() {
-    // step 1
-    globalLog = new Log("zolt_log.txt");
-
-    // step 2
+void loadSettings(const std::function<void(Config&)>& settings) {
     globalConfig = new Config();
     globalConfig->setDefaults();
-    globalConfig->load(globalConfig->basePath + "config.cfg");
+    if (settings)
+        settings(*globalConfig);
+    else
+        globalConfig->load(globalConfig->basePath + "config.cfg");
+}
 
-    // step 3
-    createGraphicsDriver();
+void installLastEffectManager() {
+    Array<EffectManager*>& managers = globalGfxDriver->effectManagers;
+    if (managers.count > 0)
+        globalGfxDriver->installEffectManager(managers[managers.count - 1]);
+}
 
-    // step 4: the last effect manager the driver knows
-    if (globalGfxDriver->effectManagers.count > 0)
-        globalGfxDriver->installEffectManager(
-            globalGfxDriver->effectManagers[globalGfxDriver->effectManagers.count - 1]);
-
-    // step 5
-    createGameKeyBindings();
-
-    // step 6
+// False when the driver could not be made; the driver object is kept all the
+// same, for WinMain to delete.
+bool startInputDriver() {
     bool ok = false;
     globalInputDriver = createInputDriver(ok);
-    if (!ok) {
-        messageBox("Error", "Cannot create an inputdriver");
-        logLine("ERROR: Failed to create input driver");
-        return;
-    }
+    if (ok)
+        return true;
+    messageBox("Error", "Cannot create an inputdriver");
+    logLine("ERROR: Failed to create input driver");
+    return false;
+}
 
-    // step 7: the view mode first, the cursor on top of it when asked for
-    MouseControl::init();
-    MouseControl::pushMode(MOUSE_MODE_VIEW);
-    if (globalConfig->cursorMode)
-        MouseControl::pushMode(MOUSE_MODE_CURSOR);
-
-    // step 8
-    globalInputDriver->setBindings(gameKeyBindings, 0);
-
-    // step 9: the font manager only; no font is loaded yet
+void createFontManager() {
+    // The manager only; no font is loaded until something draws text.
     globalFontManager = FontManager::instance();
+}
 
-    // step 10
-    if (globalGfxDriver->compressedTexturesEnabled && globalConfig->compressedTextures) {
-        gfxStatusMessageHook = showStatusMessage;
-        globalGfxDriver->checkCompressedTextures();
-    }
+void checkCompressedTextureCache() {
+    if (!globalGfxDriver->compressedTexturesEnabled || !globalConfig->compressedTextures)
+        return;
+    gfxStatusMessageHook = showStatusMessage;
+    globalGfxDriver->checkCompressedTextures();
+}
 
-    // step 11: the start of the game clock, before the application's init
+// Taken before the application's init, so the first frame's time includes it.
+void startGameClock() {
     globalConfig->time = (float)getTimeSeconds();
+}
 
-    // step 12: a start camera at the origin, current until the player's
-    // camera is applied; nothing else points to it, so it goes with the run
-    std::unique_ptr<Camera> startCamera =
+// Current until the player's camera is applied; nothing else points to it,
+// so it goes with the run.
+std::unique_ptr<Camera> startCamera;
+
+void applyStartCamera() {
+    startCamera =
         std::make_unique<Camera>(globalConfig->fieldOfView, static_cast<u32>(globalConfig->viewDistance));
     startCamera->setPosition(Vector3(0.0f, 0.0f, 0.0f));
     startCamera->apply();
+}
 
+// The main loop's two halves of a running pass.
+
+// In cursor mode the window manager takes the pass when the pointer is over
+// one of its windows or it captures the mouse; the application then stands
+// still for that pass.
+void updateFrame(VQ::WindowManager* windowManager) {
+    bool windowsTakePass = false;
+    if (MouseControl::getCurrentModeType() == MOUSE_MODE_CURSOR && globalInputDriver) {
+        double mouse[3];
+        globalInputDriver->getMousePosition(mouse);
+        const float pointer[2] = {static_cast<float>(mouse[0]), static_cast<float>(mouse[1])};
+        windowsTakePass = windowManager->isOverWindow(pointer) || windowManager->capturing;
+    }
+    if (windowsTakePass) {
+        windowManager->update();
+    } else {
+        windowManager->deactivateInput();
+        Application::instance()->update();
+    }
+}
+
+// A device that is lost or being reset draws nothing in this pass.
+void renderFrame(VQ::WindowManager* windowManager) {
+    if (!globalGfxDriver->beginScene())
+        return;
+    Application::instance()->render();
+    windowManager->render();
+    globalGfxDriver->endScene();
+    globalGfxDriver->present();
+}
+
+} // namespace
+
+void startMouseModes(bool cursor) {
+    MouseControl::init();
+    MouseControl::pushMode(MOUSE_MODE_VIEW);
+    if (cursor)
+        MouseControl::pushMode(MOUSE_MODE_CURSOR);
+}
+
+void startApplication() {
     // The world is built from the data folder's material and level lists;
     // without them the game would be a black window that runs for ever.
     checkDataFolder();
-
-    // step 13
     Application::instance()->init();
+}
 
-    runMainLoop();
+bool startEngine(const EngineStart& start) {
+    openLog();
+    loadSettings(start.settings);
+    createGraphicsDriver();
+    installLastEffectManager();
+    createGameKeyBindings();
+    if (!startInputDriver())
+        return false;
+    startMouseModes(globalConfig->cursorMode);
+    globalInputDriver->setBindings(start.bindings ? start.bindings : gameKeyBindings, 0);
+    createFontManager();
+    checkCompressedTextureCache();
+    startGameClock();
+    applyStartCamera();
+    if (start.application)
+        startApplication();
+    return true;
+}
 
-    // shutdown step 1
+void runFrame() {
+    if (globalConfig->running) {
+        globalConfig->frameCount += 1;
+        // The first call loads the window manager's two fonts.
+        VQ::WindowManager* windowManager = VQ::WindowManager::instance();
+        updateFrame(windowManager);
+        renderFrame(windowManager);
+    }
+    pumpMessage();
+}
+
+void runMainLoop() {
+    while (!globalConfig->quit)
+        runFrame();
+}
+
+void stopEngine() {
     globalConfig->saveStickySettings();
-    // shutdown step 2
     Application::instance()->cleanup();
 
     // Nothing may be left pointing at the start camera once it is gone.
     if (globalCurrentCamera == startCamera.get())
         globalCurrentCamera = nullptr;
+    startCamera.reset();
+}
+
+void runEngine() {
+    if (!startEngine())
+        return;
+    runMainLoop();
+    stopEngine();
 }

@@ -10,4 +10,9 @@
 extern HINSTANCE globalInstanceHandle;
 extern HWND globalWindowHandle;
 
+// The main window as WinMain makes it before the engine starts: the "D3D
+// Window" class with WndProc, created visible and hidden at once, in
+// globalWindowHandle. Tests and benchmarks that start the engine make it so.
+void createMainWindow(HINSTANCE instance);
+
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

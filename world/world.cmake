@@ -1,4 +1,4 @@
-target_sources(zolt_game PRIVATE
+target_sources(zolt_world PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorldUnits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/World.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Map.cpp
@@ -9,4 +9,4 @@ target_sources(zolt_game PRIVATE
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/WorldUnits.cpp ${CMAKE_CURRENT_LIST_DIR}/Tile.cpp ${CMAKE_CURRENT_LIST_DIR}/Map.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MapServices.cpp ${CMAKE_CURRENT_LIST_DIR}/World.cpp
-  TARGET_DIRECTORY zolt_game PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+  TARGET_DIRECTORY zolt_world PROPERTIES COMPILE_OPTIONS -ffp-contract=off)

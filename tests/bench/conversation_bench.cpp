@@ -11,6 +11,7 @@
 #include "conversation/UWDialogVM.h"
 #include "core/Log.h"
 #include "core/Stream.h"
+#include "frontend/GameConversationHost.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void runLoop(benchmark::State& state) {
     for (auto _ : state) {
         InStream stream(bytes.data(), u32(bytes.size()));
         stream.readByte();
-        UWDialogVM vm(stream, nullptr);
+        UWDialogVM vm(stream, nullptr, GameConversationHost::instance());
         while (vm.step())
             ++steps;
         if (vm.memory[COUNTER] != 0) {

@@ -61,9 +61,9 @@ const int HEIGHT = 768;
 // The program's folder of this process: the log goes there.
 std::string scratchFolder;
 
-// Start-up as the program makes it, on the given module, up to and with
-// Application::init; the program's folder is a scratch folder, so no
-// settings file of an earlier run moves the player.
+// Start-up as the program makes it, on the given module; the program's
+// folder is a scratch folder, so no settings file of an earlier run moves the
+// player.
 void startGame(const std::string& module) {
     static char scratch[] = "/tmp/zolt_bench_frame_XXXXXX";
     if (!mkdtemp(scratch) || chdir(scratch) != 0)
@@ -71,56 +71,24 @@ void startGame(const std::string& module) {
     scratchFolder = scratch;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ZOLT_HEADLESS", "1", 1);
-    globalLog = new Log("zolt_log.txt");
-    globalConfig = new Config();
-    globalConfig->setDefaults();
-    globalConfig->basePath = std::string(scratch) + "/";
-    globalConfig->dataPath = std::string(ZOLT_BINARY_DIR) + module;
-    globalConfig->fullscreen = false;
-    globalConfig->screenWidth = WIDTH;
-    globalConfig->screenHeight = HEIGHT;
-    globalConfig->vsync = false;
-
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = WndProc;
-    wc.lpszClassName = "D3D Window";
-    RegisterClassA(&wc);
-    globalWindowHandle =
-        CreateWindowExA(0, "D3D Window", "ZOLT - Cavernwright", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                        CW_USEDEFAULT, CW_USEDEFAULT, WIDTH, HEIGHT, nullptr, nullptr, nullptr, nullptr);
-    ShowWindow(globalWindowHandle, SW_HIDE);
-    createGraphicsDriver();
-    createGameKeyBindings();
-    bool ok = false;
-    globalInputDriver = createInputDriver(ok);
-    if (!ok)
+    createMainWindow(nullptr);
+    EngineStart start;
+    start.settings = [&module](Config& config) {
+        config.basePath = scratchFolder + "/";
+        config.dataPath = std::string(ZOLT_BINARY_DIR) + module;
+        config.fullscreen = false;
+        config.screenWidth = WIDTH;
+        config.screenHeight = HEIGHT;
+        config.vsync = false;
+    };
+    if (!startEngine(start))
         std::abort();
-    MouseControl::init();
-    MouseControl::pushMode(MOUSE_MODE_VIEW);
-    globalInputDriver->setBindings(gameKeyBindings, 0);
-    globalFontManager = FontManager::instance();
-    globalConfig->time = static_cast<float>(getTimeSeconds());
-    Application::instance()->init();
     // The demo's splash plays from start-up; a click ends it, as a player's would.
     if (FrontEnd::instance()->mode == MODE_CUTSCENE)
         FrontEnd::instance()->onFirstButton(true);
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&m);
-}
-
-// One pass of the main loop's running branch, as runMainLoop makes it.
-void frame() {
-    VQ::WindowManager* windowManager = VQ::WindowManager::instance();
-    windowManager->deactivateInput();
-    Application::instance()->update();
-    if (globalGfxDriver->beginScene()) {
-        Application::instance()->render();
-        windowManager->render();
-        globalGfxDriver->endScene();
-        globalGfxDriver->present();
-    }
-    pumpMessage();
 }
 
 struct View {
@@ -158,7 +126,7 @@ void enterView(const View& view, bool game) {
     }
     player->activateCamera();
     for (int i = 0; i < 10; ++i)
-        frame();
+        runFrame();
 }
 
 const char* const STATE_CALLS[] = {
@@ -174,7 +142,7 @@ void runFrames(benchmark::State& state, const View& view, bool game) {
     // One counted frame: the device calls sent.
     zoltD3d9TestResetSwitches();
     zoltD3d9TestCountCalls(true);
-    frame();
+    runFrame();
     zoltD3d9TestCountCalls(false);
     unsigned stateCalls = 0;
     for (const char* name : STATE_CALLS)
@@ -193,7 +161,7 @@ void runFrames(benchmark::State& state, const View& view, bool game) {
     CALLGRIND_TOGGLE_COLLECT;
     for (auto _ : state) {
         const double t0 = getTimeSeconds();
-        frame();
+        runFrame();
         wall += getTimeSeconds() - t0;
     }
     CALLGRIND_TOGGLE_COLLECT;

@@ -13,6 +13,7 @@
 #include "conversation/ConversationHost.h"
 #include "conversation/UWDialogVM.h"
 #include "core/Stream.h"
+#include "frontend/UiPalette.h"
 #include "objects/ZOLTObject.h"
 
 namespace convtest {
@@ -127,6 +128,9 @@ class RecordingHost : public ConversationHost {
             menuItems.emplace_back((*menu)[i]);
     }
     void beginTextInput() override { note("beginTextInput"); }
+    // The game's own colours, so that texts compare as the game shows them.
+    Color inkColour() override { return UI_PALETTE[UI_INK]; }
+    Color whiteColour() override { return UI_PALETTE[UI_WHITE]; }
 
     std::string playerName() override { return player; }
     u8 questFlag(int number) override {
@@ -189,12 +193,13 @@ class RecordingHost : public ConversationHost {
                 break;
             }
     }
+    void clearParent(ZOLTObject* item) override { item->parent = nullptr; }
     int randomNumber() override { return randomValue; }
 
     static std::string colourName(const Color& c) {
-        if (c == UWDialogVM::INK)
+        if (c == UI_PALETTE[UI_INK])
             return "ink";
-        if (c == UWDialogVM::WHITE)
+        if (c == UI_PALETTE[UI_WHITE])
             return "white";
         return c.toString();
     }

@@ -38,7 +38,7 @@ class Player : public RecordingHost {
     }
     void addConversationText(const std::string& text, const Color& colour) override {
         RecordingHost::addConversationText(text, colour);
-        if (colour == UWDialogVM::INK)
+        if (colour == inkColour())
             said.push_back(text);
     }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "ConversationTestSupport.h"
-#include "conversation/GameConversationHost.h"
+#include "frontend/GameConversationHost.h"
 #include "objects/CritterObject.h"
 #include "objects/DoorObject.h"
 #include "tests/core/CoreTestSupport.h"
@@ -120,7 +120,7 @@ TEST(GameConversationHost, WholeConversationThroughTheGame) {
     ASSERT_EQ(stream.readByte(), 0);
 
     coretest::CapturedLog log;
-    UWDialogVM vm(stream, nullptr);
+    UWDialogVM vm(stream, nullptr, GameConversationHost::instance());
     ASSERT_EQ(vm.stringPool.count, 4);
     EXPECT_EQ(vm.stringPool[3], "Cabirus");
     EXPECT_EQ(vm.memory[0x31], 3);
@@ -180,7 +180,7 @@ TEST(GameConversationHost, ConversationWithACritter) {
     stream.readByte();
 
     coretest::CapturedLog log;
-    UWDialogVM vm(stream, &critter);
+    UWDialogVM vm(stream, &critter, GameConversationHost::instance());
     EXPECT_EQ(vm.stringPool[vm.npcNameIndex], "Bragit");
     const u16 values[] = {12, 2, 4, 9, 0, vm.npcNameIndex};
     for (int i = 0; i < 6; ++i)

@@ -101,12 +101,14 @@ int countLines(const std::vector<std::string>& lines, const std::string& line) {
 // while the program's frames come as fast as the machine draws them. So
 // after the first capture each line waits for the one before by the clock:
 // the captures inside a show come while it plays, and the game screen is
-// captured after the splash's 1.2 seconds have passed.
+// captured well after the splash's 1.2 seconds have passed, once the
+// player has landed from the start's last bit of fall even when frames come
+// slowly (a step covers at most a tenth of a second).
 TEST(Cutscenes, SplashPlaysAtStartThenShiftCPlaysTheIntroUntilAClick) {
     GameRun r;
     ASSERT_EQ(0, r.run("2 capture splash_early.png\n"
                        "+300ms capture splash_later.png\n"
-                       "+1500ms capture game.png\n"
+                       "+3000ms capture game.png\n"
                        "+5 key down Left Shift\n"
                        "+1 key press C\n"
                        "+1 key up Left Shift\n"

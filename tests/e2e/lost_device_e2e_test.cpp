@@ -18,10 +18,11 @@ TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt
     program.write("config.cfg", "*fullscreen 1\n*screen_width 640\n*screen_height 480\n*vsync 0\n");
     // Each line after the first waits for the one before: the player falls
     // the last bit onto the floor at start by the clock, so the view before
-    // is taken once he stands, and a device that never came back still
+    // is taken once he stands (even when frames come slowly: a step covers
+    // at most a tenth of a second), and a device that never came back still
     // reaches the capture and the end.
     const int code = program.run("4 mouse click left\n" // past the splash
-                                 "+600ms capture before.png\n"
+                                 "+1500ms capture before.png\n"
                                  "+1 window focus-lost\n"
                                  "+300 window focus-gained\n"
                                  "+400ms capture after.png\n"

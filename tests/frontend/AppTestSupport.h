@@ -1,6 +1,7 @@
-// The game as start-up leaves it, headless on the demo module: a hidden main
-// window, the real graphics and input drivers, the mouse modes, the game's
-// bindings and, when asked, Application::init. Each test works in a scratch
+// The game as start-up leaves it, headless on the demo module: WinMain's
+// hidden main window, then start-up with the real graphics and input drivers,
+// the mouse modes and the game's bindings, up to the application's init,
+// which runs when the test asks for it. Each test works in a scratch
 // folder that is also the program's folder, so the log and the settings file
 // land there.
 #pragma once
@@ -32,46 +33,31 @@ namespace apptest {
 
 class GameTest : public ::testing::Test {
   protected:
-    // Up to start-up's step 12; the test decides when step 13 runs.
+    // All of start-up but the application's init; the test decides when
+    // that runs.
     void SetUp() override {
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         previous = cwd;
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        globalLog = new Log("zolt_log.txt");
-        globalConfig = new Config();
-        globalConfig->setDefaults();
-        globalConfig->basePath = dir.path() + "/";
-        globalConfig->dataPath = testsupport::binaryDir() + "/bin/uw1module";
-        globalConfig->fullscreen = false;
-        globalConfig->screenWidth = screenWidth;
-        globalConfig->screenHeight = screenHeight;
-
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = WndProc;
-        wc.lpszClassName = "D3D Window";
-        RegisterClassA(&wc);
-        globalWindowHandle =
-            CreateWindowExA(0, "D3D Window", "ZOLT - Cavernwright", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                            CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(globalWindowHandle, SW_HIDE);
-        createGraphicsDriver();
-        createGameKeyBindings();
-        bool ok = false;
-        globalInputDriver = createInputDriver(ok);
-        ASSERT_TRUE(ok);
-        MouseControl::init();
-        MouseControl::pushMode(MOUSE_MODE_VIEW);
-        globalInputDriver->setBindings(gameKeyBindings, 0);
-        globalFontManager = FontManager::instance();
-        globalConfig->time = static_cast<float>(getTimeSeconds());
+        createMainWindow(nullptr);
+        EngineStart start;
+        start.settings = [this](Config& config) {
+            config.basePath = dir.path() + "/";
+            config.dataPath = testsupport::binaryDir() + "/bin/uw1module";
+            config.fullscreen = false;
+            config.screenWidth = screenWidth;
+            config.screenHeight = screenHeight;
+        };
+        start.application = false;
+        ASSERT_TRUE(startEngine(start));
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&m);
     }
     void TearDown() override { ASSERT_EQ(chdir(previous.c_str()), 0); }
 
-    void initApplication() { Application::instance()->init(); }
+    void initApplication() { startApplication(); }
     // The demo's splash plays from start-up on; a click ends it, as a player's would.
     void skipSplash() {
         FrontEnd* fe = FrontEnd::instance();

@@ -38,6 +38,8 @@ class FuzzHost : public ConversationHost {
         delete menu;
     }
     void beginTextInput() override { vm->resultRegister = vm->addString("yes"); }
+    Color inkColour() override { return Color(); }
+    Color whiteColour() override { return Color(); }
     std::string playerName() override { return "Avatar"; }
     u8 questFlag(int number) override { return flags[number & 0xFF]; }
     void setQuestFlag(int number, u8 value) override { flags[number & 0xFF] = value; }
@@ -62,6 +64,7 @@ class FuzzHost : public ConversationHost {
         return type == item.type ? &item : nullptr;
     }
     void removeNpcItem(CritterObject*, ZOLTObject*) override {}
+    void clearParent(ZOLTObject* item) override { item->parent = nullptr; }
     int randomNumber() override { return ++moves * 7919; }
 
     UWDialogVM* vm = nullptr;

@@ -15,6 +15,7 @@
 #include "objects/DoorObject.h"
 #include "objects/KeyObject.h"
 #include "objects/LockObject.h"
+#include "objects/Messages.h"
 #include "objects/Trap.h"
 #include "objects/Trigger.h"
 #include "tests/frontend/AppTestSupport.h"
@@ -51,6 +52,68 @@ TEST(ObjectMessagesWithoutDriver, DropTheTextAndBuildNoFrontEnd) {
     door.look();
     CritterObject critter;
     critter.hit(1);
+    EXPECT_EQ(FrontEnd::built(), nullptr);
+}
+
+// Below the front end the objects speak only to the receiver installed for
+// them: each request arrives with its own arguments, and with none installed
+// nothing is asked of anyone.
+class RecordingReceiver : public ObjectMessages::Receiver {
+  public:
+    void addMessage(const std::string& text, int paletteIndex) override {
+        heard.push_back("message " + std::to_string(paletteIndex) + " " + text);
+    }
+    void startCutscene(const std::string& name, int startFrame, int endFrame, bool returnAtEnd,
+                       bool fullScreen) override {
+        heard.push_back("cutscene " + name + " " + std::to_string(startFrame) + " " +
+                        std::to_string(endFrame) + (returnAtEnd ? " return" : " stay") +
+                        (fullScreen ? " full" : " framed"));
+    }
+    void toggleMap() override { heard.push_back("map"); }
+    std::vector<std::string> heard;
+};
+
+TEST(ObjectMessagesReceiver, ObjectsSpeakOnlyToTheInstalledReceiver) {
+    ASSERT_EQ(globalGfxDriver, nullptr);
+    RecordingReceiver receiver;
+    ObjectMessages::install(&receiver);
+    LockObject lock;
+    lock.lockId = 3;
+    lock.locked = true;
+    DoorObject door;
+    door.name = "door";
+    door.addChild(&lock, true);
+    door.use();
+    CritterObject critter;
+    critter.hit(1);
+    BookObject book;
+    book.itemId = BookObject::MAP_BOOK_ITEM;
+    book.use();
+    BookObject other;
+    other.itemId = BookObject::MAP_BOOK_ITEM + 1;
+    other.use();
+    DecoObject grave;
+    grave.kind = DECO_GRAVESTONE;
+    grave.text1 = "Here lies Garamon";
+    grave.imageIndex = 3;
+    grave.look();
+    Trigger trigger;
+    trigger.kind = TRIGGER_MOVE;
+    trigger.triggerX = 12;
+    trigger.triggerY = 30;
+    trigger.onMove();
+    EXPECT_EQ(receiver.heard, (std::vector<std::string>{
+                                  "message " + std::to_string(UI_INK) + " The door is locked.",
+                                  "message " + std::to_string(UI_YELLOW) + " DEBUG - Killing the critter",
+                                  "map", "message " + std::to_string(UI_INK) + " Here lies Garamon",
+                                  "cutscene graves 3 3 stay framed",
+                                  "message " + std::to_string(UI_WHITE) + " Move trigger -> (12,30)."}));
+
+    ObjectMessages::install(nullptr);
+    receiver.heard.clear();
+    door.use();
+    book.use();
+    EXPECT_TRUE(receiver.heard.empty());
     EXPECT_EQ(FrontEnd::built(), nullptr);
 }
 

@@ -51,34 +51,22 @@ class MainLoopOverlay : public ::testing::Test {
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         previous = cwd;
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        globalLog = new Log("zolt_log.txt");
-        globalConfig = new Config();
-        globalConfig->setDefaults();
-        globalConfig->basePath = testsupport::binaryDir() + "/bin/";
-        globalConfig->dataPath = testsupport::binaryDir() + "/bin/uw1module";
-        globalConfig->fullscreen = false;
-        globalConfig->screenWidth = 320;
-        globalConfig->screenHeight = 240;
-
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = WndProc;
-        wc.lpszClassName = "D3D Window";
-        RegisterClassA(&wc);
-        globalWindowHandle =
-            CreateWindowExA(0, "D3D Window", "ZOLT - Cavernwright", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                            CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(globalWindowHandle, SW_HIDE);
-        createGraphicsDriver();
-        bool ok = false;
-        globalInputDriver = createInputDriver(ok);
-        ASSERT_TRUE(ok);
-        // Start-up's steps 7 to 9, with the cursor on top of the view.
-        MouseControl::init();
-        MouseControl::pushMode(MOUSE_MODE_VIEW);
-        MouseControl::pushMode(MOUSE_MODE_CURSOR);
+        createMainWindow(nullptr);
+        // The game's table replaced by the test's, the cursor on top of the
+        // view; the application is never built.
         gameTable.bind(57, gameHandler);
-        globalInputDriver->setBindings(&gameTable, 0);
-        globalFontManager = FontManager::instance();
+        EngineStart start;
+        start.settings = [](Config& config) {
+            config.basePath = testsupport::binaryDir() + "/bin/";
+            config.dataPath = testsupport::binaryDir() + "/bin/uw1module";
+            config.fullscreen = false;
+            config.screenWidth = 320;
+            config.screenHeight = 240;
+            config.cursorMode = true;
+        };
+        start.bindings = &gameTable;
+        start.application = false;
+        ASSERT_TRUE(startEngine(start));
         ASSERT_TRUE(globalConfig->running);
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))

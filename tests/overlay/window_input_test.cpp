@@ -21,6 +21,7 @@
 #include "shell/ButtonModifier.h"
 #include "shell/KeyBindingTable.h"
 #include "shell/MouseControl.h"
+#include "shell/RunEngine.h"
 
 namespace {
 
@@ -87,8 +88,7 @@ class WindowInput : public overlaytest::OverlayTest {
         OverlayTest::SetUp();
         globalInputDriver = &input;
         MouseControl::modeStack.count = 0;
-        MouseControl::init();
-        MouseControl::pushMode(MOUSE_MODE_VIEW);
+        startMouseModes(false);
         wm = VQ::WindowManager::instance();
         clean();
         wm->activateInput();

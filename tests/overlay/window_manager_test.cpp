@@ -18,6 +18,7 @@
 #include "shell/ButtonModifier.h"
 #include "shell/KeyBindingTable.h"
 #include "shell/MouseControl.h"
+#include "shell/RunEngine.h"
 
 namespace {
 
@@ -117,8 +118,7 @@ class WithInput : public WindowManagerTest {
         // The stack is a static of the process: an earlier test may have
         // left modes on it.
         MouseControl::modeStack.count = 0;
-        MouseControl::init();
-        MouseControl::pushMode(MOUSE_MODE_VIEW);
+        startMouseModes(false);
         gameTable.bind(57, gameHandler);
         input.setBindings(&gameTable, 0);
     }

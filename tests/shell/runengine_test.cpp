@@ -59,18 +59,6 @@ void throwOnExit(UINT code) {
     throw ExitCalled{code};
 }
 
-// What WinMain does before runEngine.
-void makeHiddenMainWindow() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = WndProc;
-    wc.lpszClassName = "D3D Window";
-    RegisterClassA(&wc);
-    globalWindowHandle =
-        CreateWindowExA(0, "D3D Window", "ZOLT - Cavernwright", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                        CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, nullptr, nullptr);
-    ShowWindow(globalWindowHandle, SW_HIDE);
-}
-
 // "stickySettings" beside the test program: absent, or its modification time.
 std::string stickyStamp() {
     struct stat st;
@@ -82,7 +70,7 @@ std::string stickyStamp() {
 using StartUp = InScratchFolder;
 
 TEST_F(StartUp, FailedGraphicsDriverEndsTheProcessWithCodeOne) {
-    makeHiddenMainWindow();
+    createMainWindow(nullptr);
     zoltD3d9TestFailCall("Direct3DCreate9", E_FAIL);
     zoltSetExitHook(throwOnExit);
     testing::internal::CaptureStderr();
@@ -191,7 +179,7 @@ void runInCopyOfTheProgram(const testsupport::TempDir& programDir, const char* c
 }
 
 void runWholeStartUpAndLoop() {
-    makeHiddenMainWindow();
+    createMainWindow(nullptr);
     // Taken once start-up's own messages are drained: the loop runs a few
     // passes, then the shutdown steps.
     PostQuitMessage(0);
@@ -200,14 +188,14 @@ void runWholeStartUpAndLoop() {
     ASSERT_NE(globalGfxDriver, nullptr);
     EXPECT_EQ(globalGfxDriver->width, 320);
     EXPECT_EQ(globalGfxDriver->height, 256);
-    // Steps 6 to 8: the driver, the view mode's range in it, the game's table.
+    // The input driver, the view mode's range in it, the game's table.
     ASSERT_NE(globalInputDriver, nullptr);
     ASSERT_EQ(MouseControl::modeStack.count, globalConfig->cursorMode ? 2 : 1);
     EXPECT_EQ(MouseControl::modeStack[0], MouseControl::ViewMouseMode::instance());
     EXPECT_EQ(globalInputDriver->getMouseRange(), &MouseControl::modeStack.back()->range);
     EXPECT_EQ(globalInputDriver->getBindings(), gameKeyBindings);
-    // Steps 11 to 13: the clock started; the start camera was applied, then
-    // the application placed the player and made his camera the current one.
+    // The clock started; the start camera was applied, then the application
+    // placed the player and made his camera the current one.
     EXPECT_GT(globalConfig->time, 0.0f);
     ASSERT_NE(globalCurrentCamera, nullptr);
     EXPECT_EQ(globalCurrentCamera, Player::instance()->cameraController->camera);
@@ -305,21 +293,23 @@ TEST_F(StartUp, WinMainsWindowIsHiddenUntilTheDriverSizesAndShowsIt) {
                           "StartUp.WinMainsWindowIsHiddenUntilTheDriverSizesAndShowsIt");
 }
 
-// The loop with a real, windowed graphics driver; the settings are set up
-// by hand so that "stickySettings" lands in the scratch folder.
+// The loop with a real, windowed graphics driver and the application never
+// initialised; the settings are the caller's so that "stickySettings" lands
+// in the scratch folder.
 class MainLoop : public InScratchFolder {
   protected:
     void SetUp() override {
         InScratchFolder::SetUp();
-        globalLog = new Log("zolt_log.txt");
-        globalConfig = new Config();
-        globalConfig->setDefaults();
-        globalConfig->basePath = dir_.path() + "/";
-        globalConfig->fullscreen = false;
-        globalConfig->screenWidth = 320;
-        globalConfig->screenHeight = 240;
-        makeHiddenMainWindow();
-        createGraphicsDriver();
+        createMainWindow(nullptr);
+        EngineStart start;
+        start.settings = [this](Config& config) {
+            config.basePath = dir_.path() + "/";
+            config.fullscreen = false;
+            config.screenWidth = 320;
+            config.screenHeight = 240;
+        };
+        start.application = false;
+        ASSERT_TRUE(startEngine(start));
         ASSERT_NE(globalGfxDriver, nullptr);
         zoltD3d9TestCountCalls(true);
         // The driver showed the window, which made it active.

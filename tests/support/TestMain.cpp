@@ -28,7 +28,17 @@
 #include <string>
 #include <vector>
 
+// Defined in sanitizer builds only (the leak checker's settings); see there.
+extern "C" void zoltCheckLeaksNow() __attribute__((weak));
+
 namespace {
+
+int runInThisProcess() {
+    const int result = RUN_ALL_TESTS();
+    if (zoltCheckLeaksNow)
+        zoltCheckLeaksNow();
+    return result;
+}
 
 const char* const IN_PROCESS = "ZOLT_TEST_IN_PROCESS";
 
@@ -167,7 +177,7 @@ int runIsolated(const std::vector<std::string>& original) {
     }
     std::vector<std::string> tests = parseList(listing.output);
     if (tests.size() <= 1 && GTEST_FLAG_GET(repeat) == 1)
-        return RUN_ALL_TESTS();
+        return runInThisProcess();
     if (!GTEST_FLAG_GET(output).empty())
         std::printf("Note: each test runs in a process of its own; --gtest_output is not written.\n");
 
@@ -250,6 +260,6 @@ int main(int argc, char** argv) {
     const bool alone = (inProcess && std::strcmp(inProcess, "0") != 0) || GTEST_FLAG_GET(list_tests) ||
                        namesOneTest(GTEST_FLAG_GET(filter)) || std::getenv("GTEST_TOTAL_SHARDS") != nullptr;
     if (alone)
-        return RUN_ALL_TESTS();
+        return runInThisProcess();
     return runIsolated(original);
 }

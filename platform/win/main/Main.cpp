@@ -6,6 +6,10 @@
 
 #include <string>
 
+// Defined in sanitizer builds only, beside the leak checker's settings: the
+// leak check, run here while the graphics driver's threads are still idle.
+extern "C" void zoltCheckLeaksNow() __attribute__((weak));
+
 namespace {
 // Its address is the instance handle: unique in the process and never null.
 char instanceMarker;
@@ -23,5 +27,9 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         arguments += a.find(' ') == std::string::npos ? a : "\"" + a + "\"";
     }
-    return WinMain(reinterpret_cast<HINSTANCE>(&instanceMarker), nullptr, arguments.data(), SW_SHOWDEFAULT);
+    const int result =
+        WinMain(reinterpret_cast<HINSTANCE>(&instanceMarker), nullptr, arguments.data(), SW_SHOWDEFAULT);
+    if (zoltCheckLeaksNow)
+        zoltCheckLeaksNow();
+    return result;
 }

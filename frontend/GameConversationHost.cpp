@@ -1,9 +1,10 @@
-#include "conversation/GameConversationHost.h"
+#include "frontend/GameConversationHost.h"
 
 #include <cstdlib>
 
 #include "conversation/AnswerItem.h"
 #include "frontend/FrontEnd.h"
+#include "frontend/UiPalette.h"
 #include "objects/CritterObject.h"
 #include "objects/DoorObject.h"
 #include "world/Player.h"
@@ -35,6 +36,14 @@ void GameConversationHost::showAnswers(Array<AnswerItem*>* menu) {
     }
     // Nobody takes the list, so it is freed here.
     freeAnswerMenu(menu);
+}
+
+Color GameConversationHost::inkColour() {
+    return UI_PALETTE[UI_INK];
+}
+
+Color GameConversationHost::whiteColour() {
+    return UI_PALETTE[UI_WHITE];
 }
 
 void GameConversationHost::beginTextInput() {
@@ -137,6 +146,10 @@ ZOLTObject* GameConversationHost::npcItemByType(CritterObject* npc, i32 type) {
 void GameConversationHost::removeNpcItem(CritterObject* npc, ZOLTObject* item) {
     if (npc)
         npc->removeChild(item);
+}
+
+void GameConversationHost::clearParent(ZOLTObject* item) {
+    item->parent = nullptr;
 }
 
 int GameConversationHost::randomNumber() {

@@ -14,6 +14,8 @@ class GameConversationHost : public ConversationHost {
     void addMessage(const std::string& text, const Color& colour) override;
     void showAnswers(Array<AnswerItem*>* menu) override;
     void beginTextInput() override;
+    Color inkColour() override;
+    Color whiteColour() override;
 
     std::string playerName() override;
     u8 questFlag(int number) override;
@@ -36,6 +38,7 @@ class GameConversationHost : public ConversationHost {
     ZOLTObject* npcItemById(CritterObject* npc, u32 itemId) override;
     ZOLTObject* npcItemByType(CritterObject* npc, i32 type) override;
     void removeNpcItem(CritterObject* npc, ZOLTObject* item) override;
+    void clearParent(ZOLTObject* item) override;
 
     int randomNumber() override;
 };
