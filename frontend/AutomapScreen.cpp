@@ -24,12 +24,12 @@ void FrontEnd::toggleMap() {
 
 void FrontEnd::renderMap() {
     drawAutomap();
-    mapScreen.render();
+    automap.mapScreen.render();
     cursors[0]->drawAtMouse(false);
 }
 
 void FrontEnd::onMapClick(bool pressed) {
-    if (pressed && mapScreen.elementNameUnderMouse() == "closeButton")
+    if (pressed && automap.mapScreen.elementNameUnderMouse() == "closeButton")
         toggleMap();
 }
 
@@ -124,7 +124,7 @@ void FrontEnd::drawAutomap() {
     Map* map = world->currentMap;
     if (!map)
         return;
-    std::fill(pixelBuffer, pixelBuffer + PIXEL_BUFFER_SIZE, static_cast<u8>(0));
+    std::fill(automap.pixelBuffer, automap.pixelBuffer + PIXEL_BUFFER_SIZE, static_cast<u8>(0));
     const int width = map->width;
     const int height = map->height;
     // A missing neighbour is the level's border, which shows a wall.
@@ -149,8 +149,8 @@ void FrontEnd::drawAutomap() {
                 else if (material->flags == 32)
                     floor = FLOOR_LAVA;
             }
-            paintCell(pixelBuffer, x, y, fillMask(type), floor);
-            paintCell(pixelBuffer, x, y, diagonalMask(type), WALL);
+            paintCell(automap.pixelBuffer, x, y, fillMask(type), floor);
+            paintCell(automap.pixelBuffer, x, y, diagonalMask(type), WALL);
             // A side shows an edge where the neighbour is a wall toward this
             // tile, unless this tile's own diagonal closes that side.
             CellMask edges = 0;
@@ -162,7 +162,7 @@ void FrontEnd::drawAutomap() {
                 edges |= ROW_0;
             if (isOneOf(typeAt(x, y - 1), 0, 2, 3) && type != 4 && type != 5)
                 edges |= ROW_2;
-            paintCell(pixelBuffer, x, y, edges, WALL);
+            paintCell(automap.pixelBuffer, x, y, edges, WALL);
         }
 
     for (int x = 0; x < width; ++x)
@@ -171,13 +171,13 @@ void FrontEnd::drawAutomap() {
             if (!tile || !tile->seen)
                 continue;
             if (tile->hasMapMarker())
-                paintCell(pixelBuffer, x, y, FULL_CELL, MAP_MARKER);
+                paintCell(automap.pixelBuffer, x, y, FULL_CELL, MAP_MARKER);
             if (tile->hasDoorFrame()) {
                 const int heading = tile->doorHeading();
                 if (heading == 0 || heading == 4)
-                    paintCell(pixelBuffer, x, y, ROW_1, WALL);
+                    paintCell(automap.pixelBuffer, x, y, ROW_1, WALL);
                 else if (heading == 2 || heading == 6)
-                    paintCell(pixelBuffer, x, y, COLUMN_1, WALL);
+                    paintCell(automap.pixelBuffer, x, y, COLUMN_1, WALL);
             }
         }
 
@@ -187,8 +187,9 @@ void FrontEnd::drawAutomap() {
     const float tileX = std::trunc(feet.x / TILE_SIZE);
     const float tileY = std::trunc(feet.z / TILE_SIZE);
     if (std::fabs(tileX) < 1000.0f && std::fabs(tileY) < 1000.0f)
-        paintCell(pixelBuffer, static_cast<int>(tileX), static_cast<int>(tileY), PLAYER_MARKER, PLAYER);
+        paintCell(automap.pixelBuffer, static_cast<int>(tileX), static_cast<int>(tileY), PLAYER_MARKER,
+                  PLAYER);
 
-    uploadPicture(globalGfxDriver, systemTexture, videoTexture, reinterpret_cast<const u32*>(pixelBuffer),
-                  VIDEO_WIDTH, VIDEO_HEIGHT);
+    uploadPicture(globalGfxDriver, systemTexture, videoTexture,
+                  reinterpret_cast<const u32*>(automap.pixelBuffer), VIDEO_WIDTH, VIDEO_HEIGHT);
 }

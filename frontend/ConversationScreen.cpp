@@ -20,29 +20,29 @@
 void FrontEnd::startConversation(CritterObject* critter) {
     // One machine at a time: a second would leak the first and lose its
     // critter's variables.
-    if (!critter || dialogVM)
+    if (!critter || conversation.dialogVM)
         return;
     const std::string file = critter->conversationFile();
     if (file.empty())
         return;
-    npcHeadTexture = critter->headImage();
-    npcNameText = critter->npcName();
+    conversation.npcHeadTexture = critter->headImage();
+    conversation.npcNameText = critter->npcName();
     FileInStream stream(file);
     if (!stream.isValid() || stream.readByte() != 0)
         return;
-    dialogVM = new UWDialogVM(stream, critter, GameConversationHost::instance());
+    conversation.dialogVM = new UWDialogVM(stream, critter, GameConversationHost::instance());
     mode = MODE_CONVERSATION;
-    conversationState = CONVERSATION_RUNNING;
-    conversationScroll->clear();
-    conversationLinesShown = 0;
+    conversation.conversationState = CONVERSATION_RUNNING;
+    conversation.conversationScroll->clear();
+    conversation.conversationLinesShown = 0;
 }
 
 void FrontEnd::addConversationText(const std::string& text, Color colour) {
-    if (!conversationScroll)
+    if (!conversation.conversationScroll)
         return;
-    conversationScroll->addText(text, colour);
+    conversation.conversationScroll->addText(text, colour);
     holdUnreadConversation();
-    textUnacknowledged = true;
+    conversation.textUnacknowledged = true;
 }
 
 namespace {
@@ -67,137 +67,139 @@ void FrontEnd::holdUnreadConversation() {
     // it left below the window; the machine may print several texts, and a
     // question after them, between two frames. The window waits at the
     // first line not yet drawn, and the pages go on from there.
-    TextBox* box = conversationScroll;
-    if (box->visibleLines > 0 && box->firstLine > conversationLinesShown) {
-        box->firstLine = conversationLinesShown;
-        box->pageLimit = conversationLinesShown;
+    TextBox* box = conversation.conversationScroll;
+    if (box->visibleLines > 0 && box->firstLine > conversation.conversationLinesShown) {
+        box->firstLine = conversation.conversationLinesShown;
+        box->pageLimit = conversation.conversationLinesShown;
     }
 }
 
 bool FrontEnd::answerShown(int digit) const {
     // A box that can show no line never shows an answer; its menu is still
     // answered, so the talk can go on.
-    if (messageScroll->visibleLines <= 0 || digit > answerLineEnds.count)
+    if (messageScroll->visibleLines <= 0 || digit > conversation.answerLineEnds.count)
         return true;
-    return answerLineEnds[digit - 1] <= menuLinesShown;
+    return conversation.answerLineEnds[digit - 1] <= conversation.menuLinesShown;
 }
 
 void FrontEnd::showAnswers(Array<AnswerItem*>* menu) {
     if (!menu)
         return;
     freeAnswers();
-    answers = menu;
-    conversationState = CONVERSATION_WAIT_ANSWER;
-    textUnacknowledged = false;
+    conversation.answers = menu;
+    conversation.conversationState = CONVERSATION_WAIT_ANSWER;
+    conversation.textUnacknowledged = false;
     messageScroll->clear();
-    answerLineEnds.clear();
+    conversation.answerLineEnds.clear();
     for (int i = 0; i < menu->count; ++i) {
         messageScroll->addText(std::to_string(i + 1) + ".  " + (*menu)[i]->text, UI_PALETTE[UI_INK]);
-        answerLineEnds.add(messageScroll->lines.count);
+        conversation.answerLineEnds.add(messageScroll->lines.count);
     }
     // Each answer moved the window down to itself, so a menu longer than the
     // scroll would hide its first answers; it shows from its first line and
     // is paged with clicks.
     messageScroll->firstLine = 0;
     messageScroll->pageLimit = 0;
-    menuLinesShown = 0;
-    pageDrawn = false;
+    conversation.menuLinesShown = 0;
+    conversation.pageDrawn = false;
 }
 
 void FrontEnd::freeAnswers() {
-    freeAnswerMenu(answers);
-    answers = nullptr;
+    freeAnswerMenu(conversation.answers);
+    conversation.answers = nullptr;
 }
 
 void FrontEnd::selectAnswer(int digit) {
-    if (conversationState != CONVERSATION_WAIT_ANSWER || !answers || !dialogVM)
+    if (conversation.conversationState != CONVERSATION_WAIT_ANSWER || !conversation.answers ||
+        !conversation.dialogVM)
         return;
-    logLine("waiting for a selection and we have %i options", answers->count);
-    if (digit < 1 || digit > answers->count)
+    logLine("waiting for a selection and we have %i options", conversation.answers->count);
+    if (digit < 1 || digit > conversation.answers->count)
         return;
     // The question waits until the critter has finished speaking, and an
     // answer is taken only once the player has seen it.
-    if (hasPageLeft(conversationScroll) || !answerShown(digit))
+    if (hasPageLeft(conversation.conversationScroll) || !answerShown(digit))
         return;
-    const AnswerItem* chosen = (*answers)[digit - 1];
-    conversationScroll->addText(chosen->text, UI_PALETTE[UI_REPLY]);
+    const AnswerItem* chosen = (*conversation.answers)[digit - 1];
+    conversation.conversationScroll->addText(chosen->text, UI_PALETTE[UI_REPLY]);
     holdUnreadConversation();
-    dialogVM->resultRegister = chosen->value;
+    conversation.dialogVM->resultRegister = chosen->value;
     freeAnswers();
     messageScroll->clear();
-    conversationState = CONVERSATION_RUNNING;
+    conversation.conversationState = CONVERSATION_RUNNING;
 }
 
 void FrontEnd::beginTextInput() {
-    textEntryActive = true;
-    allowLetters = true;
-    allowDigits = true;
-    conversationState = CONVERSATION_WAIT_TEXT;
-    textEntryDone = false;
-    typedText = "";
-    pageDrawn = false;
+    conversation.textEntryActive = true;
+    conversation.allowLetters = true;
+    conversation.allowDigits = true;
+    conversation.conversationState = CONVERSATION_WAIT_TEXT;
+    conversation.textEntryDone = false;
+    conversation.typedText = "";
+    conversation.pageDrawn = false;
 }
 
 void FrontEnd::onTextInput(InputEvent* event) {
-    if (!event || !textEntryActive || mode != MODE_CONVERSATION ||
-        conversationState != CONVERSATION_WAIT_TEXT)
+    if (!event || !conversation.textEntryActive || mode != MODE_CONVERSATION ||
+        conversation.conversationState != CONVERSATION_WAIT_TEXT)
         return;
     // The typed answer waits until the critter's text has been read.
-    if (hasPageLeft(conversationScroll))
+    if (hasPageLeft(conversation.conversationScroll))
         return;
     const char c = event->ascii;
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ';
     const bool digit = c >= '0' && c <= '9';
-    if ((allowLetters && letter) || (allowDigits && digit))
-        typedText += c;
-    if (event->code == 14 && !typedText.empty())
-        typedText.pop_back();
+    if ((conversation.allowLetters && letter) || (conversation.allowDigits && digit))
+        conversation.typedText += c;
+    if (event->code == 14 && !conversation.typedText.empty())
+        conversation.typedText.pop_back();
     if (event->code == 28) {
         if (globalInputDriver)
             globalInputDriver->releaseAll(0);
-        textEntryDone = true;
-        textEntryActive = false;
+        conversation.textEntryDone = true;
+        conversation.textEntryActive = false;
     }
 }
 
 void FrontEnd::updateConversation() {
-    if (!dialogVM) {
+    if (!conversation.dialogVM) {
         mode = MODE_GAME;
         return;
     }
-    if (conversationState == CONVERSATION_WAIT_TEXT && textEntryDone) {
-        dialogVM->resultRegister = dialogVM->addString(typedText);
-        addConversationText(typedText, UI_PALETTE[UI_REPLY]);
-        conversationState = CONVERSATION_RUNNING;
+    if (conversation.conversationState == CONVERSATION_WAIT_TEXT && conversation.textEntryDone) {
+        conversation.dialogVM->resultRegister = conversation.dialogVM->addString(conversation.typedText);
+        addConversationText(conversation.typedText, UI_PALETTE[UI_REPLY]);
+        conversation.conversationState = CONVERSATION_RUNNING;
     }
     // The machine ends code that never waits for the player by itself after
     // its own count of steps; within a frame the budget bounds it.
-    for (int steps = 0; steps < CONVERSATION_STEPS_PER_FRAME && conversationState == CONVERSATION_RUNNING;
+    for (int steps = 0;
+         steps < CONVERSATION_STEPS_PER_FRAME && conversation.conversationState == CONVERSATION_RUNNING;
          ++steps) {
-        if (!dialogVM->step())
+        if (!conversation.dialogVM->step())
             break;
     }
-    if (!dialogVM->halted)
+    if (!conversation.dialogVM->halted)
         return;
-    if (textUnacknowledged) {
-        if (conversationState != CONVERSATION_WAIT_CLICK)
-            pageDrawn = false;
-        conversationState = CONVERSATION_WAIT_CLICK;
+    if (conversation.textUnacknowledged) {
+        if (conversation.conversationState != CONVERSATION_WAIT_CLICK)
+            conversation.pageDrawn = false;
+        conversation.conversationState = CONVERSATION_WAIT_CLICK;
         return;
     }
     endConversation();
 }
 
 void FrontEnd::endConversation() {
-    dialogVM->storeGlobals();
-    delete dialogVM;
-    dialogVM = nullptr;
+    conversation.dialogVM->storeGlobals();
+    delete conversation.dialogVM;
+    conversation.dialogVM = nullptr;
     // A menu left open when the machine stopped can no longer be answered.
-    if (answers) {
+    if (conversation.answers) {
         freeAnswers();
         messageScroll->clear();
     }
-    textEntryActive = false;
+    conversation.textEntryActive = false;
     mode = MODE_GAME;
 }
 
@@ -205,29 +207,30 @@ void FrontEnd::onConversationClick(bool pressed) {
     // A click is a press and a release: only the press counts, so one click
     // turns one page. A page not drawn yet (two clicks within one frame) is
     // not skipped.
-    if (!pressed || !pageDrawn)
+    if (!pressed || !conversation.pageDrawn)
         return;
-    if (conversationState == CONVERSATION_WAIT_ANSWER || conversationState == CONVERSATION_WAIT_TEXT) {
-        if (hasPageLeft(conversationScroll)) {
-            conversationScroll->nextPage();
-            pageDrawn = false;
-        } else if (conversationState == CONVERSATION_WAIT_ANSWER && answers) {
+    if (conversation.conversationState == CONVERSATION_WAIT_ANSWER ||
+        conversation.conversationState == CONVERSATION_WAIT_TEXT) {
+        if (hasPageLeft(conversation.conversationScroll)) {
+            conversation.conversationScroll->nextPage();
+            conversation.pageDrawn = false;
+        } else if (conversation.conversationState == CONVERSATION_WAIT_ANSWER && conversation.answers) {
             if (hasPageLeft(messageScroll)) {
                 messageScroll->nextPage();
-                pageDrawn = false;
+                conversation.pageDrawn = false;
             } else if (messageScroll->firstLine > 0) {
                 messageScroll->firstLine = 0;
                 messageScroll->pageLimit = 0;
-                pageDrawn = false;
+                conversation.pageDrawn = false;
             }
         }
         return;
     }
-    if (conversationState != CONVERSATION_WAIT_CLICK)
+    if (conversation.conversationState != CONVERSATION_WAIT_CLICK)
         return;
     bool paged = false;
-    if (hasPageLeft(conversationScroll)) {
-        conversationScroll->nextPage();
+    if (hasPageLeft(conversation.conversationScroll)) {
+        conversation.conversationScroll->nextPage();
         paged = true;
     }
     if (hasPageLeft(messageScroll)) {
@@ -237,9 +240,9 @@ void FrontEnd::onConversationClick(bool pressed) {
     // The last page has been on screen: this click ends the conversation at
     // the next update.
     if (paged)
-        pageDrawn = false;
+        conversation.pageDrawn = false;
     else
-        textUnacknowledged = false;
+        conversation.textUnacknowledged = false;
 }
 
 void FrontEnd::renderConversation() {
@@ -250,24 +253,25 @@ void FrontEnd::renderConversation() {
         panels->cyclePanel();
     panels->render();
     renderConversationBox();
-    if (conversationState == CONVERSATION_WAIT_TEXT) {
+    if (conversation.conversationState == CONVERSATION_WAIT_TEXT) {
         messageScroll->clear();
         messageScroll->addText("(Type in a string. End with return.)", UI_PALETTE[UI_INK]);
         messageScroll->addText("", Color(255.0f, 255.0f, 255.0f, 255.0f));
-        messageScroll->addText(typedText + "_", UI_PALETTE[UI_INK]);
+        messageScroll->addText(conversation.typedText + "_", UI_PALETTE[UI_INK]);
     }
     const float at[2] = {28.0f * scaleX, 340.0f * scaleY};
     messageScroll->render(at);
-    if (conversationState == CONVERSATION_WAIT_ANSWER && answers)
-        menuLinesShown = std::max(menuLinesShown, windowEnd(messageScroll));
+    if (conversation.conversationState == CONVERSATION_WAIT_ANSWER && conversation.answers)
+        conversation.menuLinesShown = std::max(conversation.menuLinesShown, windowEnd(messageScroll));
     cursors[0]->drawAtMouse(false);
-    if (conversationState != CONVERSATION_RUNNING)
-        pageDrawn = true;
+    if (conversation.conversationState != CONVERSATION_RUNNING)
+        conversation.pageDrawn = true;
 }
 
 void FrontEnd::renderConversationBox() {
-    converseScreen.render();
+    conversation.converseScreen.render();
     const float at[2] = {114.0f * scaleX, 102.0f * scaleY};
-    conversationScroll->render(at);
-    conversationLinesShown = std::max(conversationLinesShown, windowEnd(conversationScroll));
+    conversation.conversationScroll->render(at);
+    conversation.conversationLinesShown =
+        std::max(conversation.conversationLinesShown, windowEnd(conversation.conversationScroll));
 }

@@ -9,48 +9,48 @@
 void FrontEnd::startCutscene(const std::string& name, int startFrame, int endFrame, bool returnAtEnd,
                              bool fullScreen) {
     // Callers start one only while none is held; an old one is not leaked.
-    delete cutscenePlayer;
-    cutscenePlayer = new CutscenePlayer();
-    if (!cutscenePlayer->play(name)) {
-        delete cutscenePlayer;
-        cutscenePlayer = nullptr;
+    delete cutscene.cutscenePlayer;
+    cutscene.cutscenePlayer = new CutscenePlayer();
+    if (!cutscene.cutscenePlayer->play(name)) {
+        delete cutscene.cutscenePlayer;
+        cutscene.cutscenePlayer = nullptr;
         return;
     }
-    fullScreenCutscene = fullScreen;
+    cutscene.fullScreenCutscene = fullScreen;
     mode = MODE_CUTSCENE;
-    this->returnAtEnd = returnAtEnd;
+    cutscene.returnAtEnd = returnAtEnd;
     if (endFrame != -1)
-        cutscenePlayer->endFrame = endFrame;
+        cutscene.cutscenePlayer->endFrame = endFrame;
     if (startFrame != -1)
-        cutscenePlayer->seek(startFrame);
+        cutscene.cutscenePlayer->seek(startFrame);
 }
 
 void FrontEnd::updateCutscene() {
-    if (!cutscenePlayer)
+    if (!cutscene.cutscenePlayer)
         return;
-    if (cutscenePlayer->showFrame(systemTexture, videoTexture))
+    if (cutscene.cutscenePlayer->showFrame(systemTexture, videoTexture))
         return;
     // Without a return the last picture stays until a click.
-    if (returnAtEnd) {
-        delete cutscenePlayer;
-        cutscenePlayer = nullptr;
+    if (cutscene.returnAtEnd) {
+        delete cutscene.cutscenePlayer;
+        cutscene.cutscenePlayer = nullptr;
         mode = MODE_GAME;
     }
 }
 
 void FrontEnd::renderCutscene() {
-    if (fullScreenCutscene) {
-        cutScreen.render();
+    if (cutscene.fullScreenCutscene) {
+        cutscene.cutScreen.render();
         return;
     }
-    cutScreenWin.render();
+    cutscene.cutScreenWin.render();
     renderMainGui();
 }
 
 void FrontEnd::onCutsceneClick(bool pressed) {
     if (!pressed)
         return;
-    delete cutscenePlayer;
-    cutscenePlayer = nullptr;
+    delete cutscene.cutscenePlayer;
+    cutscene.cutscenePlayer = nullptr;
     mode = MODE_GAME;
 }

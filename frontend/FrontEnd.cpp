@@ -49,7 +49,7 @@ void FrontEnd::construct() {
         cursors[i]->setTextureRect(topLeft, bottomRight);
     }
 
-    hoverZone = 0;
+    game.hoverZone = 0;
     // In the 640x400 layout; the top edge 35 of the zone ahead is meant.
     static const float WALK_ZONES[WALK_ZONE_COUNT][4] = {
         {218, 181, 332, 245}, {218, 35, 332, 181},  {218, 245, 332, 275},
@@ -57,20 +57,20 @@ void FrontEnd::construct() {
         {332, 181, 450, 232}, {100, 36, 218, 181},  {332, 36, 450, 181},
     };
     for (int i = 0; i < WALK_ZONE_COUNT; ++i) {
-        walkZones[i].x1 = WALK_ZONES[i][0] * scaleX;
-        walkZones[i].y1 = WALK_ZONES[i][1] * scaleY;
-        walkZones[i].x2 = WALK_ZONES[i][2] * scaleX;
-        walkZones[i].y2 = WALK_ZONES[i][3] * scaleY;
+        game.walkZones[i].x1 = WALK_ZONES[i][0] * scaleX;
+        game.walkZones[i].y1 = WALK_ZONES[i][1] * scaleY;
+        game.walkZones[i].x2 = WALK_ZONES[i][2] * scaleX;
+        game.walkZones[i].y2 = WALK_ZONES[i][3] * scaleY;
     }
 
-    converseScreen.loadScreen("converse.xml");
+    conversation.converseScreen.loadScreen("converse.xml");
     mainScreen.loadScreen("mainscreen.xml");
-    mapScreen.loadScreen("mapscreen.xml");
-    cutScreen.loadScreen("cutScreen.xml");
-    cutScreenWin.loadScreen("cutScreenWin.xml");
+    automap.mapScreen.loadScreen("mapscreen.xml");
+    cutscene.cutScreen.loadScreen("cutScreen.xml");
+    cutscene.cutScreenWin.loadScreen("cutScreenWin.xml");
 
     const float conversationSize[2] = {328.0f * scaleX, 165.0f * scaleY};
-    conversationScroll = new TextBox(conversationSize, "font5x6p");
+    conversation.conversationScroll = new TextBox(conversationSize, "font5x6p");
     const float messageSize[2] = {582.0f * scaleX, 58.0f * scaleY};
     messageScroll = new TextBox(messageSize, "font5x6p");
 
@@ -82,99 +82,72 @@ void FrontEnd::construct() {
         logLine("ERROR - could not create software texture target");
     // Cleared, so an automap or cutscene upload before the first picture
     // shows nothing rather than stale memory.
-    pixelBuffer = new u8[PIXEL_BUFFER_SIZE]();
+    automap.pixelBuffer = new u8[PIXEL_BUFFER_SIZE]();
 
     static const char* const ATTACK_FILES[ATTACK_ANIMATION_COUNT] = {"sword.atk", "axe.atk", "mace.atk",
                                                                      "fist.atk"};
     for (int i = 0; i < ATTACK_ANIMATION_COUNT; ++i)
-        attackAnimations[i].load(ATTACK_FILES[i], 95.0f, 260.0f);
+        game.attackAnimations[i].load(ATTACK_FILES[i], 95.0f, 260.0f);
 
-    charge = 0;
-    powerGem = 0;
-    strikeFrame = 0;
-    combatState = COMBAT_READY;
+    game.charge = 0;
+    game.powerGem = 0;
+    game.strikeFrame = 0;
+    game.combatState = COMBAT_READY;
+}
+
+// What each screen does with the frame and with the input the hub receives;
+// a null entry means the screen ignores that event. Indexed by FrontEndMode.
+const FrontEnd::ScreenHandlers FrontEnd::SCREENS[SCREEN_COUNT] = {
+    {&FrontEnd::updateGame, &FrontEnd::renderGame, &FrontEnd::onFirstButtonGame,
+     &FrontEnd::onSecondButtonGame, &FrontEnd::onNumberKeyGame},
+    {&FrontEnd::updateConversation, &FrontEnd::renderConversation, &FrontEnd::onConversationClick,
+     &FrontEnd::onConversationClick, &FrontEnd::selectAnswer},
+    {nullptr, &FrontEnd::renderMap, &FrontEnd::onMapClick, nullptr, nullptr},
+    {&FrontEnd::updateCutscene, &FrontEnd::renderCutscene, &FrontEnd::onCutsceneClick,
+     &FrontEnd::onCutsceneClick, nullptr},
+};
+static_assert(MODE_GAME == 0 && MODE_CONVERSATION == 1 && MODE_MAP == 2 && MODE_CUTSCENE == 3,
+              "the screen table is indexed by the mode");
+
+const FrontEnd::ScreenHandlers* FrontEnd::screen() const {
+    // A mode no screen owns shows and handles nothing, rather than reading
+    // past the table.
+    if (mode < 0 || mode >= SCREEN_COUNT)
+        return nullptr;
+    return &SCREENS[mode];
 }
 
 void FrontEnd::update() {
     if (globalInputDriver)
         globalInputDriver->poll(0);
-    switch (mode) {
-    case MODE_GAME:
-        updateGame();
-        break;
-    case MODE_CONVERSATION:
-        updateConversation();
-        break;
-    case MODE_MAP:
-        break;
-    case MODE_CUTSCENE:
-        updateCutscene();
-        break;
-    }
+    // Looked up after the poll: a key handler may have changed the screen.
+    const ScreenHandlers* handlers = screen();
+    if (handlers && handlers->update)
+        (this->*handlers->update)();
 }
 
 void FrontEnd::render() {
-    switch (mode) {
-    case MODE_GAME:
-        renderGame();
-        break;
-    case MODE_CONVERSATION:
-        renderConversation();
-        break;
-    case MODE_MAP:
-        renderMap();
-        break;
-    case MODE_CUTSCENE:
-        renderCutscene();
-        break;
-    }
+    const ScreenHandlers* handlers = screen();
+    if (handlers && handlers->render)
+        (this->*handlers->render)();
 }
 
 void FrontEnd::onFirstButton(bool pressed) {
-    switch (mode) {
-    case MODE_GAME:
-        onFirstButtonGame(pressed);
-        break;
-    case MODE_CONVERSATION:
-        onConversationClick(pressed);
-        break;
-    case MODE_MAP:
-        onMapClick(pressed);
-        break;
-    case MODE_CUTSCENE:
-        onCutsceneClick(pressed);
-        break;
-    }
+    const ScreenHandlers* handlers = screen();
+    if (handlers && handlers->firstButton)
+        (this->*handlers->firstButton)(pressed);
 }
 
 void FrontEnd::onSecondButton(bool pressed) {
-    switch (mode) {
-    case MODE_GAME:
-        onSecondButtonGame(pressed);
-        break;
-    case MODE_CONVERSATION:
-        onConversationClick(pressed);
-        break;
-    case MODE_MAP:
-        break;
-    case MODE_CUTSCENE:
-        onCutsceneClick(pressed);
-        break;
-    }
+    const ScreenHandlers* handlers = screen();
+    if (handlers && handlers->secondButton)
+        (this->*handlers->secondButton)(pressed);
 }
 
 void FrontEnd::onNumberKey(int digit) {
-    switch (mode) {
-    case MODE_GAME:
-        onNumberKeyGame(digit);
-        break;
-    case MODE_CONVERSATION:
-        selectAnswer(digit);
-        break;
-    case MODE_MAP:
-    case MODE_CUTSCENE:
-        break;
-    }
+    const ScreenHandlers* handlers = screen();
+    if (handlers && handlers->numberKey)
+        (this->*handlers->numberKey)(digit);
 }
 
 void FrontEnd::toggleActionMode(int newMode) {
@@ -195,11 +168,11 @@ void FrontEnd::addMessage(const std::string& text, Color colour) {
 }
 
 std::string FrontEnd::npcHeadImage() {
-    return npcHeadTexture;
+    return conversation.npcHeadTexture;
 }
 
 std::string FrontEnd::npcName() {
-    return npcNameText;
+    return conversation.npcNameText;
 }
 
 void FrontEnd::set2DRenderState() {

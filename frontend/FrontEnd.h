@@ -4,7 +4,9 @@
 // request and the video texture. The application drives it once a frame; the
 // key handlers feed it buttons and keys; objects, traps, triggers and the
 // conversation machine print through addMessage. Made on first use, never
-// destroyed.
+// destroyed. What only one screen works on sits in that screen's own struct
+// (game, conversation, automap, cutscene); the hub keeps what they share, and
+// one table picks the screen's handlers by the mode.
 #pragma once
 
 #include <string>
@@ -58,6 +60,83 @@ enum ConversationState : i32 {
 };
 
 enum CombatState : i32 { COMBAT_READY = 0, COMBAT_CHARGING = 1, COMBAT_STRIKING = 2 };
+
+// The state of the game screen: the second-button press and the drag it may
+// become, the item readied for a use, the sword's charge and strike, the
+// cursor index and the mouse-walk zones, and the last pick along the mouse
+// ray.
+struct GameScreenState {
+    static constexpr int ATTACK_ANIMATION_COUNT = 4;
+    static constexpr int WALK_ZONE_COUNT = 9;
+
+    float pressX = 0.0f;
+    float pressY = 0.0f;
+    bool dragging = false;
+    bool secondButtonHeld = false;
+    // The pick in pick was made by the current second-button press; a press
+    // over the panels makes none, and a drag acts only on its own press.
+    bool pressPicked = false;
+    ZOLTObject* readiedObject = nullptr;
+    CombatState combatState = COMBAT_READY;
+    i32 attackType = 0;
+    u8 charge = 0;
+    bool struck = false;
+    float chargeStartTime = 0.0f;
+    u8 powerGem = 0;
+    float strikeStartTime = 0.0f;
+    u8 strikeFrame = 0;
+    AttackAnimation attackAnimations[ATTACK_ANIMATION_COUNT]; // sword, axe, mace, fist
+    i32 hoverZone = 0;
+    Rect walkZones[WALK_ZONE_COUNT];
+    PickQuery pick;
+};
+
+// The state of a talk: the machine and where it stands, the critter's head
+// and name, the pages of the scrolls the player has seen, the answer menu on
+// show and the answer being typed.
+struct ConversationScreenState {
+    ConversationState conversationState = CONVERSATION_RUNNING;
+    UWDialogVM* dialogVM = nullptr;
+    std::string npcHeadTexture;
+    std::string npcNameText;
+    TextBox* conversationScroll = nullptr; // owned
+    Gui converseScreen;
+
+    bool textUnacknowledged = false;
+    // The page the scrolls show has been drawn since it came up: only then
+    // may a click move on from it.
+    bool pageDrawn = false;
+    // Lines of the conversation scroll that have been on screen: the window
+    // never moves past the first line not drawn yet, however much text comes
+    // in between two frames.
+    i32 conversationLinesShown = 0;
+    // Lines of the menu in the message scroll that have been on screen, and
+    // the line count after each answer's last line.
+    i32 menuLinesShown = 0;
+    Array<i32> answerLineEnds;
+    Array<AnswerItem*>* answers = nullptr;
+
+    std::string typedText;
+    bool textEntryActive = false;
+    bool allowLetters = false;
+    bool allowDigits = false;
+    bool textEntryDone = false;
+};
+
+// The automap's picture and the screen that shows it.
+struct AutomapScreenState {
+    u8* pixelBuffer = nullptr; // owned, FrontEnd::PIXEL_BUFFER_SIZE bytes
+    Gui mapScreen;
+};
+
+// The cutscene playing and how it is shown and left.
+struct CutsceneScreenState {
+    CutscenePlayer* cutscenePlayer = nullptr;
+    bool returnAtEnd = false;
+    bool fullScreenCutscene = false;
+    Gui cutScreen;
+    Gui cutScreenWin;
+};
 
 class FrontEnd {
   public:
@@ -177,72 +256,50 @@ class FrontEnd {
     // blending, point filtering.
     static void set2DRenderState();
 
+    static constexpr int CURSOR_COUNT = 15;
+    static constexpr int WALK_ZONE_COUNT = GameScreenState::WALK_ZONE_COUNT;
+    static constexpr int ATTACK_ANIMATION_COUNT = GameScreenState::ATTACK_ANIMATION_COUNT;
+
+    // What every screen shares: the scale, the screen and action modes, the
+    // object on the cursor, the video textures, the message scroll, the main
+    // screen and the cursor images.
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     FrontEndMode mode = MODE_GAME;
-    ConversationState conversationState = CONVERSATION_RUNNING;
     ActionMode actionMode = ACTION_NONE;
+    ZOLTObject* heldObject = nullptr;
     GfxTexture* videoTexture = nullptr;  // the driver's
     GfxTexture* systemTexture = nullptr; // the driver's
-    u8* pixelBuffer = nullptr;           // owned, PIXEL_BUFFER_SIZE bytes
-    float pressX = 0.0f;
-    float pressY = 0.0f;
-    bool dragging = false;
-    bool secondButtonHeld = false;
-    // The pick in pick was made by the current second-button press; a press
-    // over the panels makes none, and a drag acts only on its own press.
-    bool pressPicked = false;
-    ZOLTObject* readiedObject = nullptr;
-    CombatState combatState = COMBAT_READY;
-    i32 attackType = 0;
-    u8 charge = 0;
-    bool struck = false;
-    float chargeStartTime = 0.0f;
-    u8 powerGem = 0;
-    float strikeStartTime = 0.0f;
-    u8 strikeFrame = 0;
-    static constexpr int ATTACK_ANIMATION_COUNT = 4;
-    AttackAnimation attackAnimations[ATTACK_ANIMATION_COUNT]; // sword, axe, mace, fist
-    ZOLTObject* heldObject = nullptr;
-    std::string npcHeadTexture;
-    std::string npcNameText;
-    bool textUnacknowledged = false;
-    // The page the scrolls show has been drawn since it came up: only then
-    // may a click move on from it.
-    bool pageDrawn = false;
-    // Lines of the conversation scroll that have been on screen: the window
-    // never moves past the first line not drawn yet, however much text comes
-    // in between two frames.
-    i32 conversationLinesShown = 0;
-    // Lines of the menu in the message scroll that have been on screen, and
-    // the line count after each answer's last line.
-    i32 menuLinesShown = 0;
-    Array<i32> answerLineEnds;
-    Array<AnswerItem*>* answers = nullptr;
-    UWDialogVM* dialogVM = nullptr;
-    TextBox* conversationScroll = nullptr; // owned
-    TextBox* messageScroll = nullptr;      // owned
-    std::string typedText;
-    bool textEntryActive = false;
-    bool allowLetters = false;
-    bool allowDigits = false;
-    bool textEntryDone = false;
-    Gui converseScreen;
+    TextBox* messageScroll = nullptr;    // owned
     Gui mainScreen;
-    Gui mapScreen;
-    Gui cutScreen;
-    Gui cutScreenWin;
-    i32 hoverZone = 0;
-    static constexpr int CURSOR_COUNT = 15;
-    static constexpr int WALK_ZONE_COUNT = 9;
     Sprite* cursors[CURSOR_COUNT] = {}; // owned
-    Rect walkZones[WALK_ZONE_COUNT];
-    PickQuery pick;
-    CutscenePlayer* cutscenePlayer = nullptr;
-    bool returnAtEnd = false;
-    bool fullScreenCutscene = false;
+
+    // What only the game screen works on: the press and the drag, combat,
+    // the cursor index, the walk zones and the pick.
+    GameScreenState game;
+    // What only the conversation screen works on: the machine, the pages
+    // seen, the menu and the typed answer.
+    ConversationScreenState conversation;
+    // What only the automap screen works on.
+    AutomapScreenState automap;
+    // What only the cutscene screen works on.
+    CutsceneScreenState cutscene;
 
   private:
+    // One screen's share of the hub's per-frame and input operations.
+    struct ScreenHandlers {
+        void (FrontEnd::*update)();
+        void (FrontEnd::*render)();
+        void (FrontEnd::*firstButton)(bool pressed);
+        void (FrontEnd::*secondButton)(bool pressed);
+        void (FrontEnd::*numberKey)(int digit);
+    };
+    static constexpr int SCREEN_COUNT = 4;
+    static const ScreenHandlers SCREENS[SCREEN_COUNT];
+    // The handlers of the screen of the current mode; null for a mode no
+    // screen owns.
+    const ScreenHandlers* screen() const;
+
     FrontEnd();
     ~FrontEnd() = default;
     FrontEnd(const FrontEnd&) = delete;

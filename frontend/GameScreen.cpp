@@ -27,43 +27,43 @@
 void FrontEnd::updateGame() {
     const float now = globalConfig->time;
     if (actionMode == ACTION_COMBAT) {
-        if (combatState == COMBAT_CHARGING) {
+        if (game.combatState == COMBAT_CHARGING) {
             // In int: a charge held for long must not overflow the u8 fields.
-            const float steps = (now - chargeStartTime) * 9.0f;
+            const float steps = (now - game.chargeStartTime) * 9.0f;
             const int n = !(steps > 0.0f) ? 0 : steps > 1000000.0f ? 1000000 : static_cast<int>(steps);
-            charge = static_cast<u8>(n < 13 ? n : 13);
-            powerGem = static_cast<u8>(n <= 13 ? n : 10 + (n - 13) % 4);
-        } else if (combatState == COMBAT_STRIKING) {
+            game.charge = static_cast<u8>(n < 13 ? n : 13);
+            game.powerGem = static_cast<u8>(n <= 13 ? n : 10 + (n - 13) % 4);
+        } else if (game.combatState == COMBAT_STRIKING) {
             // Clamped before the conversion: a strike left pending outside
             // combat mode for long would not fit the frame's u8.
-            const float frames = (now - strikeStartTime) * 6.9999995f;
+            const float frames = (now - game.strikeStartTime) * 6.9999995f;
             const int frame = !(frames > 0.0f) ? 0 : frames > 255.0f ? 255 : static_cast<int>(frames);
-            strikeFrame = static_cast<u8>(frame);
-            if (frame >= 1 && !struck) {
-                struck = true;
+            game.strikeFrame = static_cast<u8>(frame);
+            if (frame >= 1 && !game.struck) {
+                game.struck = true;
                 pickForStrike();
-                if (pick.hasHit && pick.hitKind == PICK_HIT_OBJECT && pick.hitObject)
-                    pick.hitObject->hit(2);
+                if (game.pick.hasHit && game.pick.hitKind == PICK_HIT_OBJECT && game.pick.hitObject)
+                    game.pick.hitObject->hit(2);
             }
             if (frame > 4) {
-                combatState = COMBAT_READY;
-                charge = 0;
-                powerGem = 0;
-                strikeFrame = 0;
+                game.combatState = COMBAT_READY;
+                game.charge = 0;
+                game.powerGem = 0;
+                game.strikeFrame = 0;
             }
         }
     }
 
     // A press whose release went to another screen (the click started a
     // conversation or a cutscene) leaves no button held: no drag without it.
-    if (secondButtonHeld && !dragging && actionMode != ACTION_COMBAT && globalInputDriver &&
+    if (game.secondButtonHeld && !game.dragging && actionMode != ACTION_COMBAT && globalInputDriver &&
         globalInputDriver->isDown(MOUSE_BUTTON_RIGHT)) {
         float mouseX = 0.0f, mouseY = 0.0f;
         mousePosition(mouseX, mouseY);
-        const float dx = mouseX - pressX;
-        const float dy = mouseY - pressY;
+        const float dx = mouseX - game.pressX;
+        const float dy = mouseY - game.pressY;
         if (std::sqrt(dx * dx + dy * dy) > 20.0f) {
-            dragging = true;
+            game.dragging = true;
             beginDrag();
         }
     }
@@ -92,13 +92,13 @@ void FrontEnd::renderGame() {
         globalGfxDriver->dirty = true;
         // Only the sword is drawn; the other sets are loaded for the weapons
         // to come.
-        AttackAnimation& sword = attackAnimations[0];
-        if (combatState == COMBAT_READY)
+        AttackAnimation& sword = game.attackAnimations[0];
+        if (game.combatState == COMBAT_READY)
             sword.drawReadyFrame();
-        else if (combatState == COMBAT_CHARGING)
-            sword.drawChargeFrame(charge < 3 ? charge : 3, attackType);
+        else if (game.combatState == COMBAT_CHARGING)
+            sword.drawChargeFrame(game.charge < 3 ? game.charge : 3, game.attackType);
         else
-            sword.drawStrikeFrame(strikeFrame, attackType);
+            sword.drawStrikeFrame(game.strikeFrame, game.attackType);
     }
     renderMainGui();
     renderCursor();
@@ -125,7 +125,7 @@ void FrontEnd::onFirstButtonGame(bool pressed) {
         PanelSet::instance()->cyclePanel();
     else if (element == "panel") {
         if (actionMode == ACTION_USE)
-            readiedObject = PanelSet::instance()->itemUnderMouse();
+            game.readiedObject = PanelSet::instance()->itemUnderMouse();
         else
             PanelSet::instance()->onFirstButtonIfInventory(true);
     }
@@ -135,49 +135,49 @@ void FrontEnd::onSecondButtonGame(bool pressed) {
     if (pressed) {
         float mouseX = 0.0f, mouseY = 0.0f;
         mousePosition(mouseX, mouseY);
-        pressX = mouseX;
-        pressY = mouseY;
-        secondButtonHeld = true;
-        dragging = false;
-        pressPicked = false;
-        pick.hasHit = false;
+        game.pressX = mouseX;
+        game.pressY = mouseY;
+        game.secondButtonHeld = true;
+        game.dragging = false;
+        game.pressPicked = false;
+        game.pick.hasHit = false;
         const std::string element = mainScreen.elementNameUnderMouse();
         if (element == "panel") {
             if (actionMode == ACTION_USE)
-                readiedObject = PanelSet::instance()->itemUnderMouse();
+                game.readiedObject = PanelSet::instance()->itemUnderMouse();
             else
                 PanelSet::instance()->onSecondButtonIfInventory(true);
         } else if (element == "3dview") {
             actInView();
-            if (actionMode == ACTION_COMBAT && combatState == COMBAT_READY) {
-                charge = 0;
-                powerGem = 0;
-                combatState = COMBAT_CHARGING;
-                chargeStartTime = globalConfig->time;
+            if (actionMode == ACTION_COMBAT && game.combatState == COMBAT_READY) {
+                game.charge = 0;
+                game.powerGem = 0;
+                game.combatState = COMBAT_CHARGING;
+                game.chargeStartTime = globalConfig->time;
                 // Tested in this order, so the later band wins on a shared
                 // bound; outside all three the last type stays.
-                if (pressY >= 33.0f * scaleY && pressY <= 100.0f * scaleY)
-                    attackType = 1;
-                if (pressY >= 100.0f * scaleY && pressY <= 200.0f * scaleY)
-                    attackType = 0;
-                if (pressY >= 200.0f * scaleY && pressY <= 265.0f * scaleY)
-                    attackType = 2;
+                if (game.pressY >= 33.0f * scaleY && game.pressY <= 100.0f * scaleY)
+                    game.attackType = 1;
+                if (game.pressY >= 100.0f * scaleY && game.pressY <= 200.0f * scaleY)
+                    game.attackType = 0;
+                if (game.pressY >= 200.0f * scaleY && game.pressY <= 265.0f * scaleY)
+                    game.attackType = 2;
             }
         }
         return;
     }
-    if (dragging)
+    if (game.dragging)
         endDrag();
-    secondButtonHeld = false;
-    dragging = false;
+    game.secondButtonHeld = false;
+    game.dragging = false;
     // The panels remember the item pressed until this release; without it a
     // later drag would take an item pressed long ago.
     PanelSet::instance()->onSecondButtonIfInventory(false);
-    if (actionMode == ACTION_COMBAT && combatState == COMBAT_CHARGING) {
-        combatState = COMBAT_STRIKING;
-        strikeFrame = 0;
-        struck = false;
-        strikeStartTime = globalConfig->time;
+    if (actionMode == ACTION_COMBAT && game.combatState == COMBAT_CHARGING) {
+        game.combatState = COMBAT_STRIKING;
+        game.strikeFrame = 0;
+        game.struck = false;
+        game.strikeStartTime = globalConfig->time;
     }
     Player::instance()->activateCamera();
 }
@@ -202,33 +202,33 @@ void FrontEnd::renderCursor() {
     updateHoverZone();
     // In ACTION_USE the readied item stands in for the cursor, and an object
     // on the cursor is not shown.
-    ZOLTObject* shown = actionMode == ACTION_USE ? readiedObject : heldObject;
+    ZOLTObject* shown = actionMode == ACTION_USE ? game.readiedObject : heldObject;
     if (shown && shown->icon)
         shown->icon->drawAtMouse(true);
     else if (!shown)
-        cursors[hoverZone]->drawAtMouse(false);
+        cursors[game.hoverZone]->drawAtMouse(false);
 }
 
 void FrontEnd::updateHoverZone() {
-    hoverZone = 0;
+    game.hoverZone = 0;
     if (mode != MODE_GAME)
         return;
     if (actionMode == ACTION_PICKUP || actionMode == ACTION_LOOK || actionMode == ACTION_USE) {
-        hoverZone = 11;
+        game.hoverZone = 11;
         return;
     }
     float x = 0.0f, y = 0.0f;
     mousePosition(x, y);
     for (int i = 0; i < WALK_ZONE_COUNT; ++i) {
-        if (walkZones[i].contains(x, y)) {
-            hoverZone = i;
+        if (game.walkZones[i].contains(x, y)) {
+            game.hoverZone = i;
             return;
         }
     }
 }
 
 float FrontEnd::walkSpeedFromMouse() {
-    if (hoverZone == 2)
+    if (game.hoverZone == 2)
         return 0.5f;
     float x = 0.0f, y = 0.0f;
     mousePosition(x, y);
@@ -240,19 +240,20 @@ float FrontEnd::walkSpeedFromMouse() {
 float FrontEnd::turnSpeedFromMouse() {
     float x = 0.0f, y = 0.0f;
     mousePosition(x, y);
-    const float d = hoverZone == 5 || hoverZone == 7 ? 218.0f * scaleX - x : x - 332.0f * scaleX;
+    const float d = game.hoverZone == 5 || game.hoverZone == 7 ? 218.0f * scaleX - x : x - 332.0f * scaleX;
     return clamp(0.6f, 1.0f, d / (120.0f * scaleX));
 }
 
 void FrontEnd::mouseWalk() {
-    if (!globalInputDriver || !globalInputDriver->isDown(MOUSE_BUTTON_LEFT) || hoverZone < 1 || hoverZone > 8)
+    if (!globalInputDriver || !globalInputDriver->isDown(MOUSE_BUTTON_LEFT) || game.hoverZone < 1 ||
+        game.hoverZone > 8)
         return;
     Player* player = Player::instance();
     player->speedFactor = walkSpeedFromMouse();
     player->turnFactor = turnSpeedFromMouse();
     movementKeys.clearAll();
     bool* f = movementKeys.flags;
-    switch (hoverZone) {
+    switch (game.hoverZone) {
     case 1:
         f[MovementKeys::FORWARD] = true;
         break;
@@ -284,15 +285,15 @@ void FrontEnd::pickAt() {
 
 void FrontEnd::pickForStrike() {
     pickAlong(500.0f);
-    if (!pick.hasHit)
+    if (!game.pick.hasHit)
         return;
     // The hit point in world space, whatever space an object recorded it in.
-    const Vector3 at = pick.start + pick.dir * pick.hitDistance;
+    const Vector3 at = game.pick.start + game.pick.dir * game.pick.hitDistance;
     const Vector3 feet = Player::instance()->feet;
     const float dx = at.x - feet.x;
     const float dz = at.z - feet.z;
     if (std::sqrt(dx * dx + dz * dz) > 350.0f)
-        pick.hasHit = false;
+        game.pick.hasHit = false;
 }
 
 void FrontEnd::pickAlong(float length) {
@@ -303,22 +304,22 @@ void FrontEnd::pickAlong(float length) {
     ray.start = Vector3(0.0f, 0.0f, 0.0f);
     ray.end = d * length;
     ray.update();
-    static_cast<Ray&>(pick) = ray;
-    pick.transform(globalGfxDriver->viewMatrix.inverse());
+    static_cast<Ray&>(game.pick) = ray;
+    game.pick.transform(globalGfxDriver->viewMatrix.inverse());
     // hitKind and surface keep their values; they mean something only with
     // a hit, and every hit sets them.
-    pick.clearHit();
-    pick.hitObject = nullptr;
-    pick.material = -1;
-    pick.tileX = pick.tileY = pick.subX = pick.z = pick.subY = -1;
-    World::instance()->pick(pick);
+    game.pick.clearHit();
+    game.pick.hitObject = nullptr;
+    game.pick.material = -1;
+    game.pick.tileX = game.pick.tileY = game.pick.subX = game.pick.z = game.pick.subY = -1;
+    World::instance()->pick(game.pick);
 }
 
 void FrontEnd::performAction(ActionKind kind) {
-    if (!pick.hasHit)
+    if (!game.pick.hasHit)
         return;
-    const bool objectHit = pick.hitKind == PICK_HIT_OBJECT && pick.hitObject;
-    ZOLTObject* object = objectHit ? pick.hitObject : nullptr;
+    const bool objectHit = game.pick.hitKind == PICK_HIT_OBJECT && game.pick.hitObject;
+    ZOLTObject* object = objectHit ? game.pick.hitObject : nullptr;
     switch (kind) {
     case ACT_DEFAULT:
         if (object)
@@ -338,14 +339,14 @@ void FrontEnd::performAction(ActionKind kind) {
     case ACT_LOOK:
         if (object) {
             object->look();
-        } else if (pick.hitKind == PICK_HIT_TILE) {
+        } else if (game.pick.hitKind == PICK_HIT_TILE) {
             std::string text;
-            if (pick.surface == MESH_PIECE_CEILING) {
+            if (game.pick.surface == MESH_PIECE_CEILING) {
                 text = "You see the ceiling.";
-            } else if (pick.material != -1) {
+            } else if (game.pick.material != -1) {
                 // An index from the level file outside the material list
                 // reads as no material.
-                if (AnimatedTexture* material = World::instance()->getMaterial(pick.material))
+                if (AnimatedTexture* material = World::instance()->getMaterial(game.pick.material))
                     text = "You see " + material->description + ".";
             }
             messageScroll->addText(text, UI_PALETTE[UI_INK]);
@@ -354,9 +355,9 @@ void FrontEnd::performAction(ActionKind kind) {
     case ACT_USE:
         if (!object)
             break;
-        if (readiedObject) {
-            if (object->useWith(readiedObject))
-                readiedObject = nullptr;
+        if (game.readiedObject) {
+            if (object->useWith(game.readiedObject))
+                game.readiedObject = nullptr;
             else
                 addMessage("You cannot use that here.", UI_PALETTE[UI_INK]);
         } else {
@@ -374,7 +375,7 @@ void FrontEnd::actInView() {
         return;
     }
     pickAt();
-    pressPicked = true;
+    game.pressPicked = true;
     static const ActionKind KIND_BY_MODE[6] = {ACT_LOOK, ACT_TALK,    ACT_PICKUP,
                                                ACT_LOOK, ACT_NOTHING, ACT_USE};
     performAction(KIND_BY_MODE[actionMode >= 0 && actionMode <= 5 ? actionMode : 0]);
@@ -390,8 +391,9 @@ void FrontEnd::dropHeldObject() {
             heldObject = nullptr;
     } else if (element == "3dview") {
         pickAt();
-        if (pick.hasHit && pick.hitKind == PICK_HIT_TILE && pick.surface == MESH_PIECE_FLOOR) {
-            heldObject->setPosition(pick.tileX, pick.tileY, pick.subX, pick.z, pick.subY);
+        if (game.pick.hasHit && game.pick.hitKind == PICK_HIT_TILE && game.pick.surface == MESH_PIECE_FLOOR) {
+            heldObject->setPosition(game.pick.tileX, game.pick.tileY, game.pick.subX, game.pick.z,
+                                    game.pick.subY);
             World::instance()->addObject(heldObject);
             heldObject = nullptr;
         }
@@ -402,14 +404,14 @@ void FrontEnd::beginDrag() {
     const std::string element = mainScreen.elementNameUnderMouse();
     if (element == "panel")
         PanelSet::instance()->beginDrag();
-    else if (element == "3dview" && actionMode == ACTION_NONE && pressPicked && pick.hasHit &&
-             pick.hitKind == PICK_HIT_OBJECT)
+    else if (element == "3dview" && actionMode == ACTION_NONE && game.pressPicked && game.pick.hasHit &&
+             game.pick.hitKind == PICK_HIT_OBJECT)
         performAction(ACT_PICKUP);
 }
 
 void FrontEnd::endDrag() {
     if (heldObject)
         dropHeldObject();
-    else if (pressPicked)
+    else if (game.pressPicked)
         performAction(ACT_DEFAULT);
 }

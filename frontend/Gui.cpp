@@ -260,7 +260,7 @@ std::string Gui::textMessage(const GuiText& text, const std::string& npcName) {
 void Gui::render() {
     FrontEnd* frontEnd = FrontEnd::instance();
     const int actionMode = frontEnd->actionMode;
-    const int powerGem = frontEnd->powerGem;
+    const int powerGem = frontEnd->game.powerGem;
     const std::string npcHeadImage = frontEnd->npcHeadImage();
     const std::string npcName = frontEnd->npcName();
 

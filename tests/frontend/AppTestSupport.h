@@ -64,7 +64,7 @@ class GameTest : public ::testing::Test {
         ASSERT_EQ(fe->mode, MODE_CUTSCENE) << "the splash plays from start-up";
         fe->onFirstButton(true);
         ASSERT_EQ(fe->mode, MODE_GAME);
-        ASSERT_EQ(fe->cutscenePlayer, nullptr);
+        ASSERT_EQ(fe->cutscene.cutscenePlayer, nullptr);
     }
 
     std::vector<std::string> lines() {

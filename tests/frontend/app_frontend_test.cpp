@@ -56,22 +56,22 @@ TEST_P(FrontEndScale, BuiltOnFirstUseWithTheBackBuffersScale) {
     EXPECT_FLOAT_EQ(fe->scaleX, sx);
     EXPECT_FLOAT_EQ(fe->scaleY, sy);
     ASSERT_NE(fe->messageScroll, nullptr);
-    ASSERT_NE(fe->conversationScroll, nullptr);
+    ASSERT_NE(fe->conversation.conversationScroll, nullptr);
     EXPECT_FLOAT_EQ(fe->messageScroll->width, 582.0f * sx);
     EXPECT_FLOAT_EQ(fe->messageScroll->height, 58.0f * sy);
-    EXPECT_FLOAT_EQ(fe->conversationScroll->width, 328.0f * sx);
-    EXPECT_FLOAT_EQ(fe->conversationScroll->height, 165.0f * sy);
+    EXPECT_FLOAT_EQ(fe->conversation.conversationScroll->width, 328.0f * sx);
+    EXPECT_FLOAT_EQ(fe->conversation.conversationScroll->height, 165.0f * sy);
     EXPECT_EQ(fe->messageScroll->font, "font5x6p");
     EXPECT_NE(fe->videoTexture, nullptr);
     EXPECT_NE(fe->systemTexture, nullptr);
-    ASSERT_NE(fe->pixelBuffer, nullptr);
+    ASSERT_NE(fe->automap.pixelBuffer, nullptr);
     int nonZero = 0;
     for (int i = 0; i < FrontEnd::PIXEL_BUFFER_SIZE; ++i)
-        nonZero += fe->pixelBuffer[i] != 0;
+        nonZero += fe->automap.pixelBuffer[i] != 0;
     EXPECT_EQ(nonZero, 0);
     EXPECT_EQ(fe->mode, MODE_GAME);
     EXPECT_EQ(fe->actionMode, ACTION_NONE);
-    EXPECT_EQ(fe->combatState, COMBAT_READY);
+    EXPECT_EQ(fe->game.combatState, COMBAT_READY);
     EXPECT_EQ(fe->heldObject, nullptr);
     EXPECT_EQ(apptest::expectOnlyMissingDataErrors(lines()), 0) << "the five screens";
 }
@@ -158,18 +158,18 @@ TEST_F(FrontEndCore, FirstButtonReleaseStopsWalkingOnlyOnTheGameScreen) {
 TEST_F(FrontEndCore, SecondButtonOnTheGameScreenRemembersThePress) {
     double mouse[3] = {123.0, 45.0, 0.0};
     globalInputDriver->setMousePosition(mouse);
-    fe->dragging = true;
+    fe->game.dragging = true;
     fe->onSecondButton(true);
-    EXPECT_EQ(fe->pressX, 123.0f);
-    EXPECT_EQ(fe->pressY, 45.0f);
-    EXPECT_TRUE(fe->secondButtonHeld);
-    EXPECT_FALSE(fe->dragging);
+    EXPECT_EQ(fe->game.pressX, 123.0f);
+    EXPECT_EQ(fe->game.pressY, 45.0f);
+    EXPECT_TRUE(fe->game.secondButtonHeld);
+    EXPECT_FALSE(fe->game.dragging);
     fe->onSecondButton(false);
-    EXPECT_FALSE(fe->secondButtonHeld);
+    EXPECT_FALSE(fe->game.secondButtonHeld);
 
     fe->mode = MODE_MAP;
     fe->onSecondButton(true);
-    EXPECT_FALSE(fe->secondButtonHeld) << "the map ignores the second button";
+    EXPECT_FALSE(fe->game.secondButtonHeld) << "the map ignores the second button";
 }
 
 TEST_F(FrontEndCore, NumberKeysChangeThePitchOnlyOnTheGameScreen) {
@@ -188,6 +188,33 @@ TEST_F(FrontEndCore, NumberKeysChangeThePitchOnlyOnTheGameScreen) {
     EXPECT_EQ(player->pitchStep, 0);
     fe->onNumberKey(1);
     EXPECT_EQ(player->pitchStep, -1);
+}
+
+TEST_F(FrontEndCore, ModeNoScreenOwnsHandlesNothing) {
+    // A corrupted mode value finds no screen: nothing walks, pitches, presses
+    // or draws, and the mode is left as it is.
+    Player* player = Player::instance();
+    for (int bad : {-1, 4, 1000}) {
+        SCOPED_TRACE(bad);
+        player->pitchStep = 0;
+        for (bool& f : movementKeys.flags)
+            f = true;
+        fe->mode = static_cast<FrontEndMode>(bad);
+        fe->update();
+        fe->render();
+        fe->onFirstButton(true);
+        fe->onFirstButton(false);
+        fe->onSecondButton(true);
+        fe->onSecondButton(false);
+        fe->onNumberKey(3);
+        EXPECT_EQ(fe->mode, static_cast<FrontEndMode>(bad));
+        EXPECT_EQ(player->pitchStep, 0);
+        EXPECT_FALSE(fe->game.secondButtonHeld);
+        int set = 0;
+        for (bool f : movementKeys.flags)
+            set += f;
+        EXPECT_EQ(set, 8) << "no release reached the game screen";
+    }
 }
 
 void leaveForTheMap(InputEvent* event) {
@@ -242,20 +269,20 @@ TEST_F(MouseWalk, WalkZonesAreScaledAndTheLowerIndexWinsOnASharedEdge) {
     for (const auto& c : cases) {
         mouseAt(c.x, c.y);
         fe->updateHoverZone();
-        EXPECT_EQ(fe->hoverZone, c.zone) << c.x << "," << c.y;
+        EXPECT_EQ(fe->game.hoverZone, c.zone) << c.x << "," << c.y;
     }
     for (ActionMode m : {ACTION_PICKUP, ACTION_LOOK, ACTION_USE}) {
         fe->actionMode = m;
         fe->updateHoverZone();
-        EXPECT_EQ(fe->hoverZone, 11) << m;
+        EXPECT_EQ(fe->game.hoverZone, 11) << m;
     }
     fe->actionMode = ACTION_TALK;
     mouseAt(275, 100);
     fe->updateHoverZone();
-    EXPECT_EQ(fe->hoverZone, 1);
+    EXPECT_EQ(fe->game.hoverZone, 1);
     fe->mode = MODE_MAP;
     fe->updateHoverZone();
-    EXPECT_EQ(fe->hoverZone, 0) << "off the game screen";
+    EXPECT_EQ(fe->game.hoverZone, 0) << "off the game screen";
 }
 
 TEST_F(MouseWalk, SpeedGrowsTowardTheTopAndTurnsTowardTheSides) {
@@ -271,7 +298,7 @@ TEST_F(MouseWalk, SpeedGrowsTowardTheTopAndTurnsTowardTheSides) {
     };
     for (const auto& c : cases) {
         mouseAt(c.x, c.y);
-        fe->hoverZone = c.zone;
+        fe->game.hoverZone = c.zone;
         EXPECT_NEAR(fe->walkSpeedFromMouse(), c.walk, 1e-5f) << c.x << "," << c.y;
         EXPECT_NEAR(fe->turnSpeedFromMouse(), c.turn, 1e-5f) << c.x << "," << c.y;
     }
@@ -292,7 +319,7 @@ TEST_F(MouseWalk, HeldFirstButtonSetsTheZonesFlags) {
     for (const auto& c : cases) {
         for (bool& f : movementKeys.flags)
             f = true;
-        fe->hoverZone = c.zone;
+        fe->game.hoverZone = c.zone;
         fe->mouseWalk();
         std::string got;
         for (bool f : movementKeys.flags)
@@ -300,14 +327,14 @@ TEST_F(MouseWalk, HeldFirstButtonSetsTheZonesFlags) {
         EXPECT_EQ(got, c.flags) << "zone " << c.zone;
     }
     // Zone 0 leaves the flags of the last zone.
-    fe->hoverZone = 0;
+    fe->game.hoverZone = 0;
     fe->mouseWalk();
     EXPECT_TRUE(movementKeys.flags[MovementKeys::FORWARD]);
 }
 
 TEST_F(MouseWalk, NoWalkingWithoutTheButton) {
     movementKeys.clearAll();
-    fe->hoverZone = 1;
+    fe->game.hoverZone = 1;
     fe->mouseWalk();
     EXPECT_FALSE(movementKeys.flags[MovementKeys::FORWARD]);
 }
@@ -392,22 +419,22 @@ class FrontEndCutscene : public FrontEndCore {
 TEST_F(FrontEndCutscene, MissingListLeavesTheGameScreen) {
     fe->startCutscene("nosuchshow", -1, -1, true, true);
     EXPECT_EQ(fe->mode, MODE_GAME);
-    EXPECT_EQ(fe->cutscenePlayer, nullptr);
+    EXPECT_EQ(fe->cutscene.cutscenePlayer, nullptr);
 }
 
 TEST_F(FrontEndCutscene, WholeShowReturnsToTheGameAtItsEnd) {
     addShow();
     fe->startCutscene("show", -1, -1, true, false);
     ASSERT_EQ(fe->mode, MODE_CUTSCENE);
-    ASSERT_NE(fe->cutscenePlayer, nullptr);
-    EXPECT_FALSE(fe->fullScreenCutscene);
-    EXPECT_TRUE(fe->returnAtEnd);
+    ASSERT_NE(fe->cutscene.cutscenePlayer, nullptr);
+    EXPECT_FALSE(fe->cutscene.fullScreenCutscene);
+    EXPECT_TRUE(fe->cutscene.returnAtEnd);
     ASSERT_TRUE(globalGfxDriver->beginScene());
     fe->render();
     globalGfxDriver->endScene();
     frames(20, 0.15f);
     EXPECT_EQ(fe->mode, MODE_GAME);
-    EXPECT_EQ(fe->cutscenePlayer, nullptr);
+    EXPECT_EQ(fe->cutscene.cutscenePlayer, nullptr);
 }
 
 TEST_F(FrontEndCutscene, ShowWithoutReturnWaitsForAPressOfEitherButton) {
@@ -417,7 +444,7 @@ TEST_F(FrontEndCutscene, ShowWithoutReturnWaitsForAPressOfEitherButton) {
         ASSERT_EQ(fe->mode, MODE_CUTSCENE);
         frames(20, 0.15f);
         EXPECT_EQ(fe->mode, MODE_CUTSCENE) << "the last picture stays";
-        ASSERT_NE(fe->cutscenePlayer, nullptr);
+        ASSERT_NE(fe->cutscene.cutscenePlayer, nullptr);
         if (second) {
             fe->onSecondButton(false);
             EXPECT_EQ(fe->mode, MODE_CUTSCENE) << "releases do nothing";
@@ -426,7 +453,7 @@ TEST_F(FrontEndCutscene, ShowWithoutReturnWaitsForAPressOfEitherButton) {
             fe->onFirstButton(true);
         }
         EXPECT_EQ(fe->mode, MODE_GAME);
-        EXPECT_EQ(fe->cutscenePlayer, nullptr);
+        EXPECT_EQ(fe->cutscene.cutscenePlayer, nullptr);
     }
 }
 
@@ -438,12 +465,12 @@ TEST_F(FrontEndCutscene, IntroKeyStartsTheIntroOnlyOnTheGameScreen) {
     e.down = true;
     fe->mode = MODE_MAP;
     onIntroKey(&e);
-    EXPECT_EQ(fe->cutscenePlayer, nullptr);
+    EXPECT_EQ(fe->cutscene.cutscenePlayer, nullptr);
     fe->mode = MODE_GAME;
     onIntroKey(&e);
     EXPECT_EQ(fe->mode, MODE_CUTSCENE);
-    EXPECT_TRUE(fe->returnAtEnd);
-    EXPECT_TRUE(fe->fullScreenCutscene);
+    EXPECT_TRUE(fe->cutscene.returnAtEnd);
+    EXPECT_TRUE(fe->cutscene.fullScreenCutscene);
 }
 
 } // namespace
@@ -454,16 +481,16 @@ class GameScreenActions : public FrontEndCore {
   protected:
     // A pick as the world would have left it.
     void tileHit(int surface, int material) {
-        fe->pick.hasHit = true;
-        fe->pick.hitKind = PICK_HIT_TILE;
-        fe->pick.hitObject = nullptr;
-        fe->pick.surface = surface;
-        fe->pick.material = material;
+        fe->game.pick.hasHit = true;
+        fe->game.pick.hitKind = PICK_HIT_TILE;
+        fe->game.pick.hitObject = nullptr;
+        fe->game.pick.surface = surface;
+        fe->game.pick.material = material;
     }
     void objectHit(ZOLTObject* object) {
-        fe->pick.hasHit = true;
-        fe->pick.hitKind = PICK_HIT_OBJECT;
-        fe->pick.hitObject = object;
+        fe->game.pick.hasHit = true;
+        fe->game.pick.hitKind = PICK_HIT_OBJECT;
+        fe->game.pick.hitObject = object;
     }
     std::string lastLine() {
         TextBox* s = fe->messageScroll;
@@ -497,13 +524,13 @@ TEST_F(GameScreenActions, LookAtTilesAndRefusals) {
     ZOLTObject* scenery = ZOLTObject::createByType(8);
     ZOLTObject* key = ZOLTObject::createByType(10);
     objectHit(scenery);
-    fe->readiedObject = key;
+    fe->game.readiedObject = key;
     fe->performAction(ACT_USE);
     EXPECT_EQ(lastLine(), " You cannot use that here.");
-    EXPECT_EQ(fe->readiedObject, key) << "kept for another try";
+    EXPECT_EQ(fe->game.readiedObject, key) << "kept for another try";
 
     const int before = fe->messageScroll->lines.count;
-    fe->pick.hasHit = false;
+    fe->game.pick.hasHit = false;
     for (int kind = 0; kind <= 5; ++kind)
         fe->performAction(static_cast<ActionKind>(kind));
     EXPECT_EQ(fe->messageScroll->lines.count, before) << "no hit, no action";
@@ -533,42 +560,42 @@ TEST_F(GameScreenActions, DragFromThePanelsNeverActsOnAnEarlierPick) {
     double away[3] = {400.0, 300.0, 0.0};
     globalInputDriver->setMousePosition(away);
     fe->onSecondButton(true); // over no element of the view: no pick made
-    fe->dragging = true;
+    fe->game.dragging = true;
     fe->onSecondButton(false);
     EXPECT_EQ(fe->heldObject, nullptr);
-    EXPECT_FALSE(fe->pick.hasHit);
+    EXPECT_FALSE(fe->game.pick.hasHit);
 }
 
 TEST_F(GameScreenActions, NoDragWithoutTheSecondButtonDown) {
     // A press whose release went to another screen.
-    fe->secondButtonHeld = true;
-    fe->pressX = 0.0f;
-    fe->pressY = 0.0f;
+    fe->game.secondButtonHeld = true;
+    fe->game.pressX = 0.0f;
+    fe->game.pressY = 0.0f;
     double away[3] = {300.0, 200.0, 0.0};
     globalInputDriver->setMousePosition(away);
     fe->updateGame();
-    EXPECT_FALSE(fe->dragging);
+    EXPECT_FALSE(fe->game.dragging);
 }
 
 TEST_F(GameScreenActions, ChargeFillsTheGemThenCyclesAndTheStrikeEnds) {
     fe->actionMode = ACTION_COMBAT;
-    fe->combatState = COMBAT_CHARGING;
+    fe->game.combatState = COMBAT_CHARGING;
     const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 11, 12, 13, 10, 11, 12};
     for (int n = 0; n < 20; ++n) {
         // Half a step into step n of 9 a second.
-        fe->chargeStartTime = globalConfig->time - (n + 0.5f) / 9.0f;
+        fe->game.chargeStartTime = globalConfig->time - (n + 0.5f) / 9.0f;
         fe->updateGame();
-        EXPECT_EQ(fe->powerGem, expected[n]) << n;
-        EXPECT_EQ(fe->charge, n < 13 ? n : 13) << n;
+        EXPECT_EQ(fe->game.powerGem, expected[n]) << n;
+        EXPECT_EQ(fe->game.charge, n < 13 ? n : 13) << n;
     }
     // A strike left pending outside combat mode for a minute ends at once.
-    fe->combatState = COMBAT_STRIKING;
-    fe->struck = false;
-    fe->strikeStartTime = globalConfig->time - 60.0f;
+    fe->game.combatState = COMBAT_STRIKING;
+    fe->game.struck = false;
+    fe->game.strikeStartTime = globalConfig->time - 60.0f;
     fe->updateGame();
-    EXPECT_TRUE(fe->struck);
-    EXPECT_EQ(fe->combatState, COMBAT_READY);
-    EXPECT_EQ(fe->powerGem, 0);
+    EXPECT_TRUE(fe->game.struck);
+    EXPECT_EQ(fe->game.combatState, COMBAT_READY);
+    EXPECT_EQ(fe->game.powerGem, 0);
 }
 
 } // namespace

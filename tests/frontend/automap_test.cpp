@@ -71,7 +71,7 @@ class Automap : public apptest::GameTest {
 
     u32 pixel(int column, int row) const {
         u32 p;
-        std::memcpy(&p, fe->pixelBuffer + (row * FrontEnd::VIDEO_WIDTH + column) * 4, 4);
+        std::memcpy(&p, fe->automap.pixelBuffer + (row * FrontEnd::VIDEO_WIDTH + column) * 4, 4);
         return p;
     }
     // The cell of tile (x, y), rows from the top: '.' clear, 'f' plain floor,
@@ -152,7 +152,7 @@ class Automap : public apptest::GameTest {
 
 TEST_F(Automap, UnseenLevelShowsOnlyThePlayer) {
     useMap(8, 8);
-    std::memset(fe->pixelBuffer, 0x7F, FrontEnd::PIXEL_BUFFER_SIZE);
+    std::memset(fe->automap.pixelBuffer, 0x7F, FrontEnd::PIXEL_BUFFER_SIZE);
     Player::instance()->feet = Vector3(2.5f * TILE_SIZE, 0.0f, 3.9f * TILE_SIZE);
     fe->drawAutomap();
     EXPECT_EQ(cell(2, 3), ".P./PPP/.P.");
@@ -264,7 +264,7 @@ TEST_F(Automap, CellsOffTheImageAreSkipped) {
 
 TEST_F(Automap, WithoutALevelThePictureStays) {
     world->currentMap = nullptr;
-    std::memset(fe->pixelBuffer, 0x11, FrontEnd::PIXEL_BUFFER_SIZE);
+    std::memset(fe->automap.pixelBuffer, 0x11, FrontEnd::PIXEL_BUFFER_SIZE);
     fe->drawAutomap();
     EXPECT_EQ(pixel(100, 100), 0x11111111u);
 }
@@ -359,8 +359,8 @@ TEST_F(Automap, CloseButtonPressReturnsToTheGame) {
         "<guicomps><region name=\"closeButton\" x=\"600\" y=\"10\" width=\"30\" height=\"30\"/></guicomps>"));
     FileDatabase::instance()->addFile(dir.file("mapscreen.xml"));
     // Only this file's elements: loading appends.
-    fe->mapScreen = Gui();
-    fe->mapScreen.loadScreen(dir.file("mapscreen.xml"));
+    fe->automap.mapScreen = Gui();
+    fe->automap.mapScreen.loadScreen(dir.file("mapscreen.xml"));
     fe->toggleMap();
     double away[3] = {100.0, 100.0, 0.0};
     globalInputDriver->setMousePosition(away);
@@ -378,7 +378,7 @@ TEST_F(Automap, CloseButtonPressReturnsToTheGame) {
 
 TEST_F(Automap, WithoutTheScreenFileTheMapStillDrawsAndClosesByKey) {
     // A map screen without elements, as a missing file leaves it.
-    fe->mapScreen = Gui();
+    fe->automap.mapScreen = Gui();
     useMap(4, 4);
     open(1, 1);
     fe->toggleMap();

@@ -202,9 +202,9 @@ TEST_F(DemoFurniture, LookingAtTheTablePrintsItsDescription) {
     globalInputDriver->setMousePosition(centre);
     FrontEnd* fe = FrontEnd::instance();
     fe->pickAt();
-    ASSERT_TRUE(fe->pick.hasHit);
-    EXPECT_EQ(fe->pick.hitKind, PICK_HIT_OBJECT);
-    EXPECT_EQ(fe->pick.hitObject, table);
+    ASSERT_TRUE(fe->game.pick.hasHit);
+    EXPECT_EQ(fe->game.pick.hitKind, PICK_HIT_OBJECT);
+    EXPECT_EQ(fe->game.pick.hitObject, table);
     fe->performAction(ACT_LOOK);
     ASSERT_GT(fe->messageScroll->lines.count, 0);
     EXPECT_EQ(fe->messageScroll->lines.back(), " You see a table.");

@@ -98,9 +98,9 @@ TEST_F(GameScreen, DropLandsWhereTheRayMeetsTheFloorAndNeverOnAWall) {
 
     look(eye, eye + Vector3(0.0f, 0.0f, 1.0f)); // level, at the wall
     fe->dropHeldObject();
-    ASSERT_TRUE(fe->pick.hasHit);
-    EXPECT_EQ(fe->pick.hitKind, PICK_HIT_TILE);
-    EXPECT_EQ(fe->pick.surface, 0) << "the wall";
+    ASSERT_TRUE(fe->game.pick.hasHit);
+    EXPECT_EQ(fe->game.pick.hitKind, PICK_HIT_TILE);
+    EXPECT_EQ(fe->game.pick.surface, 0) << "the wall";
     EXPECT_EQ(fe->heldObject, item) << "kept on the cursor";
     EXPECT_EQ(map->objects.count, objects);
 
@@ -114,8 +114,8 @@ TEST_F(GameScreen, DropLandsWhereTheRayMeetsTheFloorAndNeverOnAWall) {
     // fine cell (4, 7).
     look(eye, eye + Vector3(0.0f, -2.0f, 1.0f));
     fe->dropHeldObject();
-    ASSERT_TRUE(fe->pick.hasHit);
-    EXPECT_EQ(fe->pick.surface, 1);
+    ASSERT_TRUE(fe->game.pick.hasHit);
+    EXPECT_EQ(fe->game.pick.surface, 1);
     EXPECT_EQ(fe->heldObject, nullptr);
     ASSERT_EQ(map->objects.count, objects + 1);
     EXPECT_EQ(map->objects.back(), item);
@@ -139,7 +139,7 @@ TEST_F(GameScreen, SecondButtonClickInTheViewLooksWhenNoActionModeIsOn) {
         const int before = fe->messageScroll->lines.count;
         fe->onSecondButton(true);
         fe->onSecondButton(false);
-        fe->combatState = COMBAT_READY;
+        fe->game.combatState = COMBAT_READY;
         std::vector<std::string> added;
         for (int i = before; i < fe->messageScroll->lines.count; ++i)
             added.push_back(fe->messageScroll->lines[i]);
@@ -173,9 +173,9 @@ TEST_F(GameScreen, StrikeReachesThreeHundredFiftyUnitsAlongTheGround) {
         Player::instance()->feet = Vector3(eye.x, floor, eye.z);
         look(eye, Vector3(eye.x, eye.y - c.drop, wallZ));
         fe->pickForStrike();
-        EXPECT_EQ(fe->pick.hasHit, c.hit) << c.distance << " away, " << c.drop << " below";
+        EXPECT_EQ(fe->game.pick.hasHit, c.hit) << c.distance << " away, " << c.drop << " below";
         fe->pickAt();
-        EXPECT_EQ(fe->pick.hasHit, true) << "the long ray meets the wall";
+        EXPECT_EQ(fe->game.pick.hasHit, true) << "the long ray meets the wall";
     }
 }
 
@@ -190,13 +190,13 @@ TEST_F(GameScreen, PressHeightChoosesTheAttackTypeAndTheLaterBandWinsItsBound) {
     } presses[] = {{280, 0}, {50, 1}, {33, 1},    {100, 0}, {150, 0},   {200, 2},
                    {265, 2}, {32, 2}, {99.5f, 1}, {270, 1}, {200.5f, 2}};
     for (const auto& p : presses) {
-        fe->combatState = COMBAT_READY;
+        fe->game.combatState = COMBAT_READY;
         mouseAt(275.0f, p.y);
         fe->onSecondButton(true);
-        EXPECT_EQ(fe->combatState, COMBAT_CHARGING) << p.y;
-        EXPECT_EQ(fe->attackType, p.type) << p.y;
+        EXPECT_EQ(fe->game.combatState, COMBAT_CHARGING) << p.y;
+        EXPECT_EQ(fe->game.attackType, p.type) << p.y;
         fe->onSecondButton(false);
-        EXPECT_EQ(fe->combatState, COMBAT_STRIKING) << p.y;
+        EXPECT_EQ(fe->game.combatState, COMBAT_STRIKING) << p.y;
     }
 }
 
@@ -209,17 +209,17 @@ class GameScreenDrag : public GameScreen {
         mouseAt(200.0f, 150.0f);
         zoltDinputInjectMouseButton(1, true);
         globalInputDriver->poll(0);
-        ASSERT_TRUE(fe->secondButtonHeld);
-        fe->pick.hasHit = true;
-        fe->pick.hitKind = PICK_HIT_OBJECT;
-        fe->pick.hitObject = object;
+        ASSERT_TRUE(fe->game.secondButtonHeld);
+        fe->game.pick.hasHit = true;
+        fe->game.pick.hitKind = PICK_HIT_OBJECT;
+        fe->game.pick.hitObject = object;
         mouseAt(200.0f + distance, 150.0f);
         fe->updateGame();
     }
     void release() {
         zoltDinputInjectMouseButton(1, false);
         globalInputDriver->poll(0);
-        ASSERT_FALSE(fe->secondButtonHeld);
+        ASSERT_FALSE(fe->game.secondButtonHeld);
     }
 };
 
@@ -228,12 +228,12 @@ TEST_F(GameScreenDrag, DragThatStartsOnAnItemPicksItUp) {
     item->pickable = true;
     World::instance()->addObject(item);
     dragFrom(item, 20.0f);
-    EXPECT_FALSE(fe->dragging) << "20 pixels are not yet a drag";
+    EXPECT_FALSE(fe->game.dragging) << "20 pixels are not yet a drag";
     EXPECT_EQ(fe->heldObject, nullptr);
     release();
 
     dragFrom(item, 21.0f);
-    EXPECT_TRUE(fe->dragging);
+    EXPECT_TRUE(fe->game.dragging);
     EXPECT_EQ(fe->heldObject, item) << "taken as the drag starts";
     EXPECT_EQ(map->objects.countOf(item), 0) << "out of the level";
 }
@@ -248,15 +248,15 @@ TEST_F(GameScreenDrag, DragThatStartsOnACritterTalksToItOnRelease) {
     critter->setNpcName("Gorn");
     World::instance()->addObject(critter);
     dragFrom(critter, 30.0f);
-    EXPECT_TRUE(fe->dragging);
+    EXPECT_TRUE(fe->game.dragging);
     EXPECT_EQ(fe->heldObject, nullptr) << "a critter is not picked up";
     EXPECT_EQ(fe->mode, MODE_GAME);
     release();
     EXPECT_EQ(fe->mode, MODE_CONVERSATION);
-    EXPECT_EQ(fe->npcNameText, "Gorn");
+    EXPECT_EQ(fe->conversation.npcNameText, "Gorn");
     fe->update(); // the code halts at once: back to the game
     EXPECT_EQ(fe->mode, MODE_GAME);
-    EXPECT_EQ(fe->dialogVM, nullptr);
+    EXPECT_EQ(fe->conversation.dialogVM, nullptr);
 }
 
 } // namespace

@@ -410,13 +410,13 @@ TEST_F(Screens, RenderFollowsTheFrontEndsModeGemAndCritter) {
                         "<image texture=\"npcHead\"/>"
                         "<text font=\"fixed\" msg=\"_npcName_\"/>"));
     FrontEnd* frontEnd = FrontEnd::instance();
-    frontEnd->npcHeadTexture = "head7.tga";
-    frontEnd->npcNameText = "Bragit";
+    frontEnd->conversation.npcHeadTexture = "head7.tga";
+    frontEnd->conversation.npcNameText = "Bragit";
     const std::vector<std::pair<ActionMode, std::string>> modes = {
         {ACTION_NONE, "look.tga"}, {ACTION_LOOK, "look_on.tga"}, {ACTION_USE, "look.tga"}};
     for (const auto& m : modes) {
         frontEnd->actionMode = m.first;
-        frontEnd->powerGem = 7;
+        frontEnd->game.powerGem = 7;
         fm->flushAll();
         driver->draws.clear();
         gui.render();

@@ -38,7 +38,7 @@ class Talk : public GameTest {
     void TearDown() override {
         // The front end outlives the test; it must not keep this critter's
         // machine.
-        EXPECT_EQ(fe->dialogVM, nullptr);
+        EXPECT_EQ(fe->conversation.dialogVM, nullptr);
         GameTest::TearDown();
     }
     void writeFile(const std::string& name, const std::string& bytes) {
@@ -137,7 +137,7 @@ class Talk : public GameTest {
         std::vector<std::string> seen = window(box);
         for (int clicks = 0; box->hasMore() && clicks < 100; ++clicks) {
             click();
-            EXPECT_EQ(fe->conversationState, state);
+            EXPECT_EQ(fe->conversation.conversationState, state);
             for (const std::string& l : window(box))
                 seen.push_back(l);
         }
@@ -164,30 +164,31 @@ TEST_F(Talk, MenuTypedAnswerAndTheClickOnTheLastText) {
 
     fe->startConversation(&critter);
     ASSERT_EQ(fe->mode, MODE_CONVERSATION);
-    ASSERT_NE(fe->dialogVM, nullptr);
-    EXPECT_EQ(fe->npcHeadTexture, "head17.tga");
-    EXPECT_EQ(fe->npcNameText, "Bragit");
+    ASSERT_NE(fe->conversation.dialogVM, nullptr);
+    EXPECT_EQ(fe->conversation.npcHeadTexture, "head17.tga");
+    EXPECT_EQ(fe->conversation.npcNameText, "Bragit");
 
     frame();
     EXPECT_EQ(fe->mode, MODE_CONVERSATION);
-    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
-    EXPECT_EQ(text(fe->conversationScroll), std::vector<std::string>{" Hello traveller"});
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_ANSWER);
+    EXPECT_EQ(text(fe->conversation.conversationScroll), std::vector<std::string>{" Hello traveller"});
     EXPECT_EQ(text(fe->messageScroll), (std::vector<std::string>{" 1.  Yes", " 2.  No"}));
-    EXPECT_FALSE(fe->textUnacknowledged) << "a menu is read as it is answered";
+    EXPECT_FALSE(fe->conversation.textUnacknowledged) << "a menu is read as it is answered";
     fe->render();
     EXPECT_EQ(text(fe->messageScroll), (std::vector<std::string>{" 1.  Yes", " 2.  No"}))
         << "drawing while an answer is awaited leaves the answers, not the typing prompt";
 
     key(11); // 0 never answers
     key(4);  // 3: no such answer
-    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
-    ASSERT_NE(fe->answers, nullptr);
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_ANSWER);
+    ASSERT_NE(fe->conversation.answers, nullptr);
     key(3); // 2: "No"
-    EXPECT_EQ(fe->answers, nullptr);
-    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_TEXT);
-    EXPECT_EQ(text(fe->conversationScroll), (std::vector<std::string>{" Hello traveller", " No"}));
-    EXPECT_EQ(fe->conversationScroll->colors.back(), UI_PALETTE[2]);
-    EXPECT_EQ(fe->dialogVM->memory[0], 2);
+    EXPECT_EQ(fe->conversation.answers, nullptr);
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_TEXT);
+    EXPECT_EQ(text(fe->conversation.conversationScroll),
+              (std::vector<std::string>{" Hello traveller", " No"}));
+    EXPECT_EQ(fe->conversation.conversationScroll->colors.back(), UI_PALETTE[2]);
+    EXPECT_EQ(fe->conversation.dialogVM->memory[0], 2);
 
     // a, 1, Space, left Shift + B, Backspace, then Return.
     key(30);
@@ -196,24 +197,24 @@ TEST_F(Talk, MenuTypedAnswerAndTheClickOnTheLastText) {
     ASSERT_TRUE(zoltDinputInjectKey(42, true));
     frame();
     key(48);
-    EXPECT_EQ(fe->typedText, "a1 B");
+    EXPECT_EQ(fe->conversation.typedText, "a1 B");
     ASSERT_TRUE(zoltDinputInjectKey(42, false));
     frame();
     fe->render();
     EXPECT_EQ(text(fe->messageScroll),
               (std::vector<std::string>{" (Type in a string. End with return.)", " ", " a1 B_"}));
     key(14);
-    EXPECT_EQ(fe->typedText, "a1 ");
+    EXPECT_EQ(fe->conversation.typedText, "a1 ");
     key(28);
     // The typed text went to the machine, which printed and halted.
     EXPECT_EQ(fe->mode, MODE_CONVERSATION);
-    ASSERT_NE(fe->dialogVM, nullptr);
-    EXPECT_TRUE(fe->dialogVM->halted);
-    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
-    const u16 typedIndex = fe->dialogVM->memory[1];
-    ASSERT_LT(typedIndex, fe->dialogVM->stringPool.count);
-    EXPECT_EQ(fe->dialogVM->stringPool[typedIndex], "a1 ");
-    EXPECT_EQ(text(fe->conversationScroll),
+    ASSERT_NE(fe->conversation.dialogVM, nullptr);
+    EXPECT_TRUE(fe->conversation.dialogVM->halted);
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_CLICK);
+    const u16 typedIndex = fe->conversation.dialogVM->memory[1];
+    ASSERT_LT(typedIndex, fe->conversation.dialogVM->stringPool.count);
+    EXPECT_EQ(fe->conversation.dialogVM->stringPool[typedIndex], "a1 ");
+    EXPECT_EQ(text(fe->conversation.conversationScroll),
               (std::vector<std::string>{" Hello traveller", " No", " a1 ", " Farewell"}));
     frame();
     frame();
@@ -225,7 +226,7 @@ TEST_F(Talk, MenuTypedAnswerAndTheClickOnTheLastText) {
     zoltDinputInjectMouseButton(0, false);
     frame();
     EXPECT_EQ(fe->mode, MODE_GAME);
-    EXPECT_EQ(fe->dialogVM, nullptr);
+    EXPECT_EQ(fe->conversation.dialogVM, nullptr);
     EXPECT_TRUE(critter.talkedTo);
     EXPECT_EQ(critter.privateVariables[0], 2);
     EXPECT_EQ(critter.privateVariables[1], typedIndex);
@@ -239,25 +240,25 @@ TEST_F(Talk, CodeThatHaltsAtOnceEndsInTheFrameItStarted) {
     EXPECT_EQ(fe->mode, MODE_CONVERSATION);
     fe->updateConversation();
     EXPECT_EQ(fe->mode, MODE_GAME);
-    EXPECT_EQ(fe->dialogVM, nullptr);
+    EXPECT_EQ(fe->conversation.dialogVM, nullptr);
     EXPECT_TRUE(critter.talkedTo);
     EXPECT_EQ(critter.privateVariables[0], 99);
 }
 
 TEST_F(Talk, NoFileOrAWrongFirstByteGivesNoConversation) {
     const int messages = fe->messageScroll->lines.count;
-    fe->npcNameText = "Other";
+    fe->conversation.npcNameText = "Other";
     fe->startConversation(&critter); // no file named: nothing at all
-    EXPECT_EQ(fe->npcNameText, "Other");
+    EXPECT_EQ(fe->conversation.npcNameText, "Other");
     critter.setConversationFile("missing.cnv");
     fe->startConversation(&critter);
-    EXPECT_EQ(fe->npcNameText, "Bragit") << "set even when the file fails";
+    EXPECT_EQ(fe->conversation.npcNameText, "Bragit") << "set even when the file fails";
     std::string bytes = CodeFile().op(Op::EXIT).bytes();
     bytes[0] = 1;
     writeFile("wrong.cnv", bytes);
     fe->startConversation(&critter);
     EXPECT_EQ(fe->mode, MODE_GAME);
-    EXPECT_EQ(fe->dialogVM, nullptr);
+    EXPECT_EQ(fe->conversation.dialogVM, nullptr);
     EXPECT_EQ(fe->messageScroll->lines.count, messages);
     EXPECT_FALSE(critter.talkedTo);
 }
@@ -266,13 +267,13 @@ TEST_F(Talk, LongLastTextIsPagedToItsEndBeforeTheConversationEnds) {
     writeLongSpeech("long.cnv");
     fe->startConversation(&critter);
     frame();
-    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
-    ASSERT_TRUE(fe->conversationScroll->hasMore());
+    ASSERT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_CLICK);
+    ASSERT_TRUE(fe->conversation.conversationScroll->hasMore());
     int clicks = 0;
     bool lastPageDrawn = false;
     while (fe->mode == MODE_CONVERSATION && clicks < 100) {
         // What the frame before the click drew: the last page must be among it.
-        lastPageDrawn = !fe->conversationScroll->hasMore();
+        lastPageDrawn = !fe->conversation.conversationScroll->hasMore();
         fe->onFirstButton(true);
         ++clicks;
         fe->update();
@@ -288,25 +289,26 @@ TEST_F(Talk, OneQuickClickTurnsOnePageAndEachPageStaysUntilAClick) {
     writeLongSpeech("long.cnv");
     fe->startConversation(&critter);
     frame();
-    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
-    const int window = fe->conversationScroll->visibleLines;
+    ASSERT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_CLICK);
+    const int window = fe->conversation.conversationScroll->visibleLines;
     ASSERT_GT(window, 0);
-    const int pages = (fe->conversationScroll->lines.count + window - 1) / window;
+    const int pages = (fe->conversation.conversationScroll->lines.count + window - 1) / window;
     ASSERT_GE(pages, 3);
     // Idle frames turn nothing.
-    const int first = fe->conversationScroll->firstLine;
+    const int first = fe->conversation.conversationScroll->firstLine;
     frame();
     frame();
-    EXPECT_EQ(fe->conversationScroll->firstLine, first);
+    EXPECT_EQ(fe->conversation.conversationScroll->firstLine, first);
     // Two clicks within one frame: the second would skip a page nobody saw.
     zoltDinputInjectMouseButton(0, true);
     zoltDinputInjectMouseButton(0, false);
     zoltDinputInjectMouseButton(0, true);
     zoltDinputInjectMouseButton(0, false);
     frame();
-    EXPECT_EQ(fe->conversationScroll->firstLine, first + window) << "press and release turn one page";
+    EXPECT_EQ(fe->conversation.conversationScroll->firstLine, first + window)
+        << "press and release turn one page";
     int shown = 2;
-    while (fe->conversationScroll->hasMore()) {
+    while (fe->conversation.conversationScroll->hasMore()) {
         zoltDinputInjectMouseButton(0, true);
         zoltDinputInjectMouseButton(0, false);
         frame();
@@ -326,15 +328,15 @@ TEST_F(Talk, OneQuickClickTurnsOnePageAndEachPageStaysUntilAClick) {
 TEST_F(Talk, ScrollThatCanShowNoLineStillLetsTheConversationEnd) {
     // The conversation scroll with a font that is not there: no line height,
     // no visible line, and more text than it can ever show.
-    delete fe->conversationScroll;
+    delete fe->conversation.conversationScroll;
     const float size[2] = {328.0f, 165.0f};
-    fe->conversationScroll = new TextBox(size, "no_such_font");
-    ASSERT_EQ(fe->conversationScroll->visibleLines, 0);
+    fe->conversation.conversationScroll = new TextBox(size, "no_such_font");
+    ASSERT_EQ(fe->conversation.conversationScroll->visibleLines, 0);
     writeLongSpeech("long.cnv");
     fe->startConversation(&critter);
     frame();
-    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
-    ASSERT_TRUE(fe->conversationScroll->hasMore());
+    ASSERT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_CLICK);
+    ASSERT_TRUE(fe->conversation.conversationScroll->hasMore());
     fe->onFirstButton(true);
     frame();
     EXPECT_EQ(fe->mode, MODE_GAME);
@@ -355,18 +357,19 @@ TEST_F(Talk, LongComputationRunsOnAcrossFramesWithinItsBudget) {
     writeFile("count.cnv", f.bytes());
     fe->startConversation(&critter);
     int frames = 0;
-    while (fe->dialogVM && !fe->dialogVM->halted && frames < 100) {
-        const int before = fe->dialogVM->stepsWithoutPlayer;
+    while (fe->conversation.dialogVM && !fe->conversation.dialogVM->halted && frames < 100) {
+        const int before = fe->conversation.dialogVM->stepsWithoutPlayer;
         frame();
         ++frames;
-        ASSERT_NE(fe->dialogVM, nullptr);
-        EXPECT_LE(fe->dialogVM->stepsWithoutPlayer - before, FrontEnd::CONVERSATION_STEPS_PER_FRAME);
+        ASSERT_NE(fe->conversation.dialogVM, nullptr);
+        EXPECT_LE(fe->conversation.dialogVM->stepsWithoutPlayer - before,
+                  FrontEnd::CONVERSATION_STEPS_PER_FRAME);
     }
-    const int steps = fe->dialogVM->stepsWithoutPlayer;
+    const int steps = fe->conversation.dialogVM->stepsWithoutPlayer;
     EXPECT_GT(steps, 30000 * 6);
     EXPECT_GE(frames, steps / FrontEnd::CONVERSATION_STEPS_PER_FRAME) << "no frame took more than its budget";
-    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
-    EXPECT_EQ(fe->conversationScroll->lines.back(), " Done counting.");
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_CLICK);
+    EXPECT_EQ(fe->conversation.conversationScroll->lines.back(), " Done counting.");
     fe->onFirstButton(true);
     frame();
     EXPECT_EQ(fe->mode, MODE_GAME);
@@ -378,14 +381,14 @@ TEST_F(Talk, EndlessLoopIsStillStoppedAfterItsMillionSteps) {
     writeFile("endless.cnv", f.bytes());
     fe->startConversation(&critter);
     frame();
-    ASSERT_NE(fe->dialogVM, nullptr);
-    EXPECT_EQ(fe->dialogVM->stepsWithoutPlayer, FrontEnd::CONVERSATION_STEPS_PER_FRAME);
-    EXPECT_EQ(fe->conversationState, CONVERSATION_RUNNING);
+    ASSERT_NE(fe->conversation.dialogVM, nullptr);
+    EXPECT_EQ(fe->conversation.dialogVM->stepsWithoutPlayer, FrontEnd::CONVERSATION_STEPS_PER_FRAME);
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_RUNNING);
     // The frames in between do the same; jump to the last of them.
-    fe->dialogVM->stepsWithoutPlayer = UWDialogVM::MAX_STEPS_WITHOUT_PLAYER - 10;
+    fe->conversation.dialogVM->stepsWithoutPlayer = UWDialogVM::MAX_STEPS_WITHOUT_PLAYER - 10;
     frame();
     EXPECT_EQ(fe->mode, MODE_GAME) << "halted without text: the conversation is over";
-    EXPECT_EQ(fe->dialogVM, nullptr);
+    EXPECT_EQ(fe->conversation.dialogVM, nullptr);
     EXPECT_EQ(countLines("steps without waiting for the player, conversation stopped"), 1);
 }
 
@@ -396,7 +399,7 @@ TEST_F(Talk, ReturnEndingATypedAnswerIsOneKeyEvent) {
     writeFile("ask.cnv", f.bytes());
     fe->startConversation(&critter);
     frame();
-    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_TEXT);
+    ASSERT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_TEXT);
     key(30);
     // Down and up within one poll, as a quick key press arrives.
     ASSERT_TRUE(zoltDinputInjectKey(28, true));
@@ -404,7 +407,7 @@ TEST_F(Talk, ReturnEndingATypedAnswerIsOneKeyEvent) {
     frame();
     frame();
     EXPECT_EQ(fe->mode, MODE_CONVERSATION) << "the typed text is unread";
-    EXPECT_EQ(fe->conversationScroll->lines.back(), " a");
+    EXPECT_EQ(fe->conversation.conversationScroll->lines.back(), " a");
     EXPECT_EQ(countLines("Double event"), 0);
     fe->onFirstButton(true);
     frame();
@@ -434,18 +437,19 @@ TEST_F(Talk, ReleaseNeitherTurnsAPageNorEndsTheTalk) {
     writeLongSpeech("long.cnv");
     fe->startConversation(&critter);
     frame();
-    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
-    ASSERT_TRUE(fe->conversationScroll->hasMore());
+    ASSERT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_CLICK);
+    ASSERT_TRUE(fe->conversation.conversationScroll->hasMore());
     int pages = 0;
-    while (fe->conversationScroll->hasMore() && pages < 100) {
-        const int before = fe->conversationScroll->firstLine;
+    while (fe->conversation.conversationScroll->hasMore() && pages < 100) {
+        const int before = fe->conversation.conversationScroll->firstLine;
         zoltDinputInjectMouseButton(0, true);
         frame();
-        const int pressed = fe->conversationScroll->firstLine;
+        const int pressed = fe->conversation.conversationScroll->firstLine;
         EXPECT_GT(pressed, before) << "the press turns the page";
         zoltDinputInjectMouseButton(0, false);
         frame();
-        EXPECT_EQ(fe->conversationScroll->firstLine, pressed) << "its release, a frame later, turns none";
+        EXPECT_EQ(fe->conversation.conversationScroll->firstLine, pressed)
+            << "its release, a frame later, turns none";
         ++pages;
     }
     EXPECT_GE(pages, 2);
@@ -466,22 +470,23 @@ TEST_F(Talk, LongTextBeforeAMenuIsPagedBeforeTheMenuTakesAnswers) {
     writeTextsThenQuestion("menu.cnv", {words(0, 600)}, 2);
     fe->startConversation(&critter);
     frame();
-    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
-    ASSERT_TRUE(fe->conversationScroll->hasMore());
+    ASSERT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_ANSWER);
+    ASSERT_TRUE(fe->conversation.conversationScroll->hasMore());
     EXPECT_EQ(text(fe->messageScroll), (std::vector<std::string>{" 1.  Answer 1", " 2.  Answer 2"}))
         << "the menu is shown at once";
     key(2); // 1: not while the text has pages unread
-    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
-    ASSERT_NE(fe->answers, nullptr);
-    EXPECT_TRUE(allWordsAmong(pageThrough(fe->conversationScroll, CONVERSATION_WAIT_ANSWER), 0, 600));
-    EXPECT_FALSE(fe->conversationScroll->hasMore());
-    ASSERT_NE(fe->answers, nullptr) << "paging chooses nothing";
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_ANSWER);
+    ASSERT_NE(fe->conversation.answers, nullptr);
+    EXPECT_TRUE(
+        allWordsAmong(pageThrough(fe->conversation.conversationScroll, CONVERSATION_WAIT_ANSWER), 0, 600));
+    EXPECT_FALSE(fe->conversation.conversationScroll->hasMore());
+    ASSERT_NE(fe->conversation.answers, nullptr) << "paging chooses nothing";
     key(3); // 2
-    EXPECT_EQ(fe->answers, nullptr);
-    ASSERT_NE(fe->dialogVM, nullptr);
-    EXPECT_EQ(fe->dialogVM->memory[0], 2);
-    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
-    EXPECT_EQ(window(fe->conversationScroll).back(), " Done");
+    EXPECT_EQ(fe->conversation.answers, nullptr);
+    ASSERT_NE(fe->conversation.dialogVM, nullptr);
+    EXPECT_EQ(fe->conversation.dialogVM->memory[0], 2);
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_CLICK);
+    EXPECT_EQ(window(fe->conversation.conversationScroll).back(), " Done");
     click();
     EXPECT_EQ(fe->mode, MODE_GAME);
 }
@@ -490,20 +495,21 @@ TEST_F(Talk, LongTextBeforeATypedQuestionIsPagedBeforeTheAnswerIsTyped) {
     writeTextsThenQuestion("ask.cnv", {words(0, 600)}, 0);
     fe->startConversation(&critter);
     frame();
-    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_TEXT);
-    ASSERT_TRUE(fe->conversationScroll->hasMore());
+    ASSERT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_TEXT);
+    ASSERT_TRUE(fe->conversation.conversationScroll->hasMore());
     key(30); // a
     key(28); // Return
-    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_TEXT);
-    EXPECT_EQ(fe->typedText, "") << "no typing while the text has pages unread";
-    EXPECT_TRUE(allWordsAmong(pageThrough(fe->conversationScroll, CONVERSATION_WAIT_TEXT), 0, 600));
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_TEXT);
+    EXPECT_EQ(fe->conversation.typedText, "") << "no typing while the text has pages unread";
+    EXPECT_TRUE(
+        allWordsAmong(pageThrough(fe->conversation.conversationScroll, CONVERSATION_WAIT_TEXT), 0, 600));
     key(30);
-    EXPECT_EQ(fe->typedText, "a");
+    EXPECT_EQ(fe->conversation.typedText, "a");
     key(28);
-    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_CLICK);
     // The echo and the last text come under the last page shown.
-    EXPECT_FALSE(fe->conversationScroll->hasMore());
-    const std::vector<std::string> last = window(fe->conversationScroll);
+    EXPECT_FALSE(fe->conversation.conversationScroll->hasMore());
+    const std::vector<std::string> last = window(fe->conversation.conversationScroll);
     ASSERT_GE(last.size(), 2u);
     EXPECT_EQ(last[last.size() - 2], " a");
     EXPECT_EQ(last.back(), " Done");
@@ -517,11 +523,12 @@ TEST_F(Talk, TextsPrintedInOneRunAreAllShownBeforeTheQuestion) {
     writeTextsThenQuestion("three.cnv", {words(0, 300), words(300, 300), "word600"}, 2);
     fe->startConversation(&critter);
     frame();
-    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
-    EXPECT_EQ(fe->conversationScroll->firstLine, 0) << "the window waits at the first text";
-    EXPECT_TRUE(allWordsAmong(pageThrough(fe->conversationScroll, CONVERSATION_WAIT_ANSWER), 0, 601));
+    ASSERT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_ANSWER);
+    EXPECT_EQ(fe->conversation.conversationScroll->firstLine, 0) << "the window waits at the first text";
+    EXPECT_TRUE(
+        allWordsAmong(pageThrough(fe->conversation.conversationScroll, CONVERSATION_WAIT_ANSWER), 0, 601));
     key(2);
-    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_CLICK);
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_CLICK);
     click();
     EXPECT_EQ(fe->mode, MODE_GAME);
 }
@@ -530,7 +537,7 @@ TEST_F(Talk, MenuLongerThanTheScrollIsPagedAndAnAnswerIsTakenOnceSeen) {
     writeTextsThenQuestion("nine.cnv", {"Choose."}, 9);
     fe->startConversation(&critter);
     frame();
-    ASSERT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
+    ASSERT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_ANSWER);
     TextBox* menu = fe->messageScroll;
     ASSERT_GT(menu->visibleLines, 0);
     ASSERT_LT(menu->visibleLines, 9) << "the menu must not fit for this test";
@@ -539,17 +546,17 @@ TEST_F(Talk, MenuLongerThanTheScrollIsPagedAndAnAnswerIsTakenOnceSeen) {
     EXPECT_EQ(firstPage.front(), " 1.  Answer 1") << "the menu shows from its first answer";
     EXPECT_TRUE(menu->hasMore());
     key(10); // 9: not on screen yet
-    EXPECT_EQ(fe->conversationState, CONVERSATION_WAIT_ANSWER);
-    ASSERT_NE(fe->answers, nullptr);
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_ANSWER);
+    ASSERT_NE(fe->conversation.answers, nullptr);
     click();
     EXPECT_EQ(window(menu).back(), " 9.  Answer 9");
     EXPECT_FALSE(menu->hasMore());
     click(); // from the last page back to the first
     EXPECT_EQ(window(menu), firstPage);
     key(10); // 9 has been seen: taken
-    EXPECT_EQ(fe->answers, nullptr);
-    ASSERT_NE(fe->dialogVM, nullptr);
-    EXPECT_EQ(fe->dialogVM->memory[0], 9);
+    EXPECT_EQ(fe->conversation.answers, nullptr);
+    ASSERT_NE(fe->conversation.dialogVM, nullptr);
+    EXPECT_EQ(fe->conversation.dialogVM->memory[0], 9);
     click();
     EXPECT_EQ(fe->mode, MODE_GAME);
 }

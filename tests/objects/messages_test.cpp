@@ -320,12 +320,12 @@ class LooksInGame : public ObjectMessagesInGame {
     }
     void expectStill(const std::string& name, int frame) {
         EXPECT_EQ(fe->mode, MODE_CUTSCENE);
-        ASSERT_NE(fe->cutscenePlayer, nullptr);
-        EXPECT_EQ(fe->cutscenePlayer->name, name);
-        EXPECT_EQ(fe->cutscenePlayer->globalFrame, frame) << "that one picture";
-        EXPECT_EQ(fe->cutscenePlayer->endFrame, frame);
-        EXPECT_FALSE(fe->returnAtEnd);
-        EXPECT_FALSE(fe->fullScreenCutscene) << "in the game's frame";
+        ASSERT_NE(fe->cutscene.cutscenePlayer, nullptr);
+        EXPECT_EQ(fe->cutscene.cutscenePlayer->name, name);
+        EXPECT_EQ(fe->cutscene.cutscenePlayer->globalFrame, frame) << "that one picture";
+        EXPECT_EQ(fe->cutscene.cutscenePlayer->endFrame, frame);
+        EXPECT_FALSE(fe->cutscene.returnAtEnd);
+        EXPECT_FALSE(fe->cutscene.fullScreenCutscene) << "in the game's frame";
     }
     void inkFrom(int from) {
         for (int i = from; i < fe->messageScroll->lines.count; ++i)
@@ -377,7 +377,7 @@ TEST_F(LooksInGame, WindowShowsTheViewOfThisLevelThenItsDescription) {
         inkFrom(before);
         if (material == &stone) {
             EXPECT_EQ(fe->mode, MODE_GAME) << "only a window's material shows a view";
-            EXPECT_EQ(fe->cutscenePlayer, nullptr);
+            EXPECT_EQ(fe->cutscene.cutscenePlayer, nullptr);
         } else {
             expectStill("window", 2); // level index 1, shown as its number
         }
