@@ -7,29 +7,6 @@
 
 Config* globalConfig = nullptr;
 
-namespace {
-
-bool isSpace(u8 c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The token from `from` on when it does not begin with a quote (what a path
-// written without its quotes looks like), else "". The cursor is not moved,
-// so the load still meets the token as an ordinary symbol.
-std::string unquotedToken(const InStream& stream, u32 from) {
-    u32 start = from;
-    while (start < stream.size && isSpace(stream.buffer[start]))
-        ++start;
-    if (start >= stream.size || stream.buffer[start] == '"')
-        return std::string();
-    u32 end = start;
-    while (end < stream.size && !isSpace(stream.buffer[end]))
-        ++end;
-    return std::string(reinterpret_cast<const char*>(stream.buffer) + start, end - start);
-}
-
-} // namespace
-
 ControlSettings::ControlSettings()
     : mouseSpeed(3), hardwareCursor(true), cursorMode(false), invertMouse(false),
       spareControlFlag(false), controlTuning{0.005f, 5.0f, 5.0f, 650.0f, 10000.0f} {}
@@ -67,9 +44,18 @@ void Config::load(const std::string& path) {
             else if (symbol == "*debugOutput")
                 debugOutput = stringToInt(stream->getSymbol()) != 0;
             else if (symbol == "*datapath") {
-                const u32 valueAt = stream->cursor;
-                dataPath = normalizeDirectory(stream->getStringSymbol());
-                unquotedDataPath = unquotedToken(*stream, valueAt);
+                const std::string value = stream->getStringSymbol();
+                dataPath = normalizeDirectory(value);
+                // Without its start quote the reader stops on the value's
+                // first character (after a quote it stops past one); the
+                // token is kept for start-up's message and the cursor put
+                // back, so the load still meets it as an ordinary symbol.
+                const u32 at = stream->cursor;
+                unquotedDataPath.clear();
+                if (value.empty() && at < stream->size && stream->buffer[at - 1] != '"') {
+                    unquotedDataPath = stream->getSymbol();
+                    stream->cursor = at;
+                }
             } else if (symbol == "*enginepath")
                 enginePath = normalizeDirectory(stream->getStringSymbol());
         }
