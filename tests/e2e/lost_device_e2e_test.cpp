@@ -18,11 +18,13 @@ TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt
     program.write("config.cfg", "*fullscreen 1\n*screen_width 640\n*screen_height 480\n*vsync 0\n");
     // Each line after the first waits for the one before: the player falls
     // the last bit onto the floor at start by the clock, so the view before
-    // is taken once he stands (even when frames come slowly: a step covers
-    // at most a tenth of a second), and a device that never came back still
-    // reaches the capture and the end.
-    const int code = program.run("4 mouse click left\n" // past the splash
-                                 "+1500ms capture before.png\n"
+    // is taken once he stands: 1.5 s of fast frames, or 40 more frames when
+    // they come slowly (a step covers at most a tenth of a second, and a
+    // loaded machine can give only a few frames in the first 1.5 s). A device
+    // that never came back still reaches the capture and the end.
+    const int code = program.run("4 mouse click left\n"     // past the splash
+                                 "+1500ms mouse move 0 0\n" // a no-op: only the wait counts
+                                 "+40 capture before.png\n"
                                  "+1 window focus-lost\n"
                                  "+300 window focus-gained\n"
                                  "+400ms capture after.png\n"
@@ -45,10 +47,10 @@ TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt
     unsigned long long lostPass = 0, lostFrame = 0, backPass = 0, backFrame = 0, afterPass = 0,
                        afterFrame = 0;
     unsigned long long closePass = 0, closeFrame = 0;
-    ASSERT_TRUE(noted(3, lostPass, lostFrame)) << err;
-    ASSERT_TRUE(noted(4, backPass, backFrame)) << err;
-    ASSERT_TRUE(noted(5, afterPass, afterFrame)) << err;
-    ASSERT_TRUE(noted(6, closePass, closeFrame)) << err;
+    ASSERT_TRUE(noted(4, lostPass, lostFrame)) << err;
+    ASSERT_TRUE(noted(5, backPass, backFrame)) << err;
+    ASSERT_TRUE(noted(6, afterPass, afterFrame)) << err;
+    ASSERT_TRUE(noted(7, closePass, closeFrame)) << err;
     EXPECT_GE(backPass - lostPass, 300u);
     EXPECT_EQ(backFrame, lostFrame) << "no frame is presented while the focus is away";
     EXPECT_GT(afterFrame, backFrame) << "frames are presented again after the focus came back";

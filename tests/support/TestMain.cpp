@@ -253,6 +253,13 @@ int runIsolated(const std::vector<std::string>& original) {
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ZOLT_HEADLESS", "1", 1);
+    // The software GL driver starts a rasterizer thread per core (and as many
+    // helpers) in every process that opens a window; with one test process
+    // per core that is hundreds of threads fighting for the machine, and in
+    // sanitizer builds dozens of threads for the leak checker to stop, which
+    // now and then crashed the checker. Drawing on the calling thread gives
+    // the same pixels; the program copies the tests start inherit it.
+    setenv("LP_NUM_THREADS", "0", 0);
     const std::vector<std::string> original(argv, argv + argc);
     ::testing::InitGoogleTest(&argc, argv);
 
