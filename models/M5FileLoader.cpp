@@ -37,13 +37,19 @@ M5Scene* M5FileLoader::LoadM5File(const std::string& name) {
 }
 
 u8 M5FileLoader::nextToken() {
-    u8 token = stream->readByte();
+    // Straight from the bytes, a run of PAD bytes in one scan; at the end the
+    // token is 0 and the cursor stays, as readByte gives it.
+    u32& at = *cursor;
+    u8 token = tok(M5Token::PAD);
     while (token == tok(M5Token::PAD))
-        token = stream->readByte();
+        token = at < fileByteCount ? fileBytes[at++] : 0;
     return token;
 }
 
 bool M5FileLoader::blockGoesOn(u8 token, int& depth) {
+    // Most tokens are neither: one compare lets them through.
+    if (token > tok(M5Token::BLOCK_CLOSE))
+        return true;
     if (token == tok(M5Token::BLOCK_OPEN)) {
         ++depth;
     } else if (token == tok(M5Token::BLOCK_CLOSE)) {
@@ -57,17 +63,22 @@ bool M5FileLoader::blockGoesOn(u8 token, int& depth) {
 }
 
 bool M5FileLoader::nextMember(int& depth, u8& token) {
-    if (refused)
-        return false;
-    if (stream->isAtEnd()) {
-        if (!reportedTruncation) {
+    // Most of a damaged file can come through here a byte at a time, so one
+    // compare of the cursor stands for both the end of the data and a
+    // refusal (memberEnd is 0 then).
+    u32& at = *cursor;
+    if (at >= memberEnd) {
+        if (!refused && !reportedTruncation) {
             reportedTruncation = true;
             logLine("WARNING: M5FileLoader - file '%s' ends inside a block", fileName.c_str());
         }
         return false;
     }
-    token = nextToken();
-    return blockGoesOn(token, depth);
+    u8 next = fileBytes[at++];
+    while (next == tok(M5Token::PAD))
+        next = at < fileByteCount ? fileBytes[at++] : 0;
+    token = next;
+    return blockGoesOn(next, depth);
 }
 
 u64 m5LoadBudget(u64 fileSize) {
@@ -79,6 +90,7 @@ bool M5FileLoader::charge(u64 bytes) {
         return false;
     if (bytes > budget) {
         refused = true;
+        memberEnd = 0;
         logLine("WARNING: M5FileLoader - file '%s' asks for more memory than its size allows; the rest of it "
                 "is refused",
                 fileName.c_str());
@@ -135,6 +147,11 @@ void M5FileLoader::skipArrayFrame() {
     stream->readByte();
 }
 
+void M5FileLoader::skipPayload(PayloadKind kind) {
+    if (kind != PayloadKind::NONE)
+        readPayload(kind);
+}
+
 M5Payload M5FileLoader::readPayload(PayloadKind kind) {
     M5Payload p;
     switch (kind) {
@@ -176,6 +193,10 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
         delete object;
     objects.count = 0;
     stream = &in;
+    cursor = &in.cursor;
+    fileBytes = in.buffer;
+    fileByteCount = in.size;
+    memberEnd = in.size;
     fileName = name;
     budget = m5LoadBudget(in.size);
     refused = false;
@@ -294,7 +315,7 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
 void M5FileLoader::skipSceneInfo() {
     u8 token;
     for (int depth = 0; nextMember(depth, token);)
-        readPayload(sceneInfoPayload(token));
+        skipPayload(sceneInfoPayload(token));
 }
 
 void M5FileLoader::ParseGeometricObject(GeomObject& object) {
