@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/Log.h"
 #include "core/Platform.h"
@@ -47,9 +48,6 @@ u8 M5FileLoader::nextToken() {
 }
 
 bool M5FileLoader::blockGoesOn(u8 token, int& depth) {
-    // Most tokens are neither: one compare lets them through.
-    if (token > tok(M5Token::BLOCK_CLOSE))
-        return true;
     if (token == tok(M5Token::BLOCK_OPEN)) {
         ++depth;
     } else if (token == tok(M5Token::BLOCK_CLOSE)) {
@@ -63,22 +61,38 @@ bool M5FileLoader::blockGoesOn(u8 token, int& depth) {
 }
 
 bool M5FileLoader::nextMember(int& depth, u8& token) {
-    // Most of a damaged file can come through here a byte at a time, so one
-    // compare of the cursor stands for both the end of the data and a
-    // refusal (memberEnd is 0 then).
+    // Most of a damaged file comes through here a byte at a time. One compare
+    // of the cursor stands for both the end of the data and a refusal
+    // (memberEnd is 0 then), and one more lets a member token through.
     u32& at = *cursor;
-    if (at >= memberEnd) {
-        if (!refused && !reportedTruncation) {
-            reportedTruncation = true;
-            logLine("WARNING: M5FileLoader - file '%s' ends inside a block", fileName.c_str());
+    for (;;) {
+        if (at >= memberEnd) {
+            if (!refused && !reportedTruncation) {
+                reportedTruncation = true;
+                logLine("WARNING: M5FileLoader - file '%s' ends inside a block", fileName.c_str());
+            }
+            return false;
         }
-        return false;
+        const u8 next = fileBytes[at++];
+        token = next;
+        // Below it: PAD, 0, BLOCK_OPEN and BLOCK_CLOSE.
+        if (static_cast<u8>(next + 1) > 3)
+            return true;
+        if (next == tok(M5Token::BLOCK_OPEN) || next == tok(M5Token::BLOCK_CLOSE))
+            return blockGoesOn(next, depth);
+        // PAD, and 0, which is no member of any block: every block passes
+        // over them, so they go by here, a run of zeros (most bytes of a
+        // damaged model are the zeros of its numbers) a word at a time.
+        if (next == 0) {
+            u64 word = 0;
+            while (fileByteCount - at >= sizeof(word)) {
+                std::memcpy(&word, fileBytes + at, sizeof(word));
+                if (word != 0)
+                    break;
+                at += sizeof(word);
+            }
+        }
     }
-    u8 next = fileBytes[at++];
-    while (next == tok(M5Token::PAD))
-        next = at < fileByteCount ? fileBytes[at++] : 0;
-    token = next;
-    return blockGoesOn(next, depth);
 }
 
 u64 m5LoadBudget(u64 fileSize) {

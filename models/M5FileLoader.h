@@ -76,7 +76,8 @@ class M5FileLoader {
     // Tracks a block's depth; false after the closing token.
     bool blockGoesOn(u8 token, int& depth);
     // The next member token of the block being read; false once the block
-    // is over or the data ends inside it (reported once per load).
+    // is over or the data ends inside it (reported once per load). PAD and
+    // 0, which no block reads anything for, are passed over.
     bool nextMember(int& depth, u8& token);
     // An array's length read from the file, checked against what the rest of
     // the file can hold (bytesEach bytes of it per element) and against
