@@ -78,11 +78,10 @@ bool M5FileLoader::nextMember(int& depth, u8& token) {
         // Below it: PAD, 0, BLOCK_OPEN and BLOCK_CLOSE.
         if (static_cast<u8>(next + 1) > 3)
             return true;
-        if (next == tok(M5Token::BLOCK_OPEN) || next == tok(M5Token::BLOCK_CLOSE))
-            return blockGoesOn(next, depth);
-        // PAD, and 0, which is no member of any block: every block passes
-        // over them, so they go by here, a run of zeros (most bytes of a
-        // damaged model are the zeros of its numbers) a word at a time.
+        // 0, which is no member of any block, and PAD: every block passes
+        // over them, so they go by here, the rest of a run of zeros (most
+        // bytes of a damaged model are the zeros of its numbers) in a loop
+        // of its own, a long one a word at a time.
         if (next == 0) {
             u64 word = 0;
             while (fileByteCount - at >= sizeof(word)) {
@@ -91,6 +90,10 @@ bool M5FileLoader::nextMember(int& depth, u8& token) {
                     break;
                 at += sizeof(word);
             }
+            while (at < fileByteCount && fileBytes[at] == 0)
+                ++at;
+        } else if (next != tok(M5Token::PAD)) {
+            return blockGoesOn(next, depth);
         }
     }
 }
