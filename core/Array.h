@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <type_traits>
+#include <utility>
 
 template <typename T> class Array {
   public:
@@ -59,7 +60,7 @@ template <typename T> class Array {
         int newCapacity = 2 * n;
         T* fresh = new T[newCapacity];
         for (int i = 0; i < count; ++i)
-            fresh[i] = data[i];
+            fresh[i] = std::move(data[i]);
         releaseStorage();
         data = fresh;
         capacity = newCapacity;
@@ -86,6 +87,28 @@ template <typename T> class Array {
             return;
         }
         addToNewStorage(value);
+    }
+
+    // Makes n more elements at the end (default-constructed, for the caller
+    // to fill) with one growth at most, and returns the first of them: the
+    // form of n adds for a list whose length is known before its elements.
+    // Growth is reserve(count + n), so the array is never full.
+    T* addSlots(int n) {
+        assert(n >= 0);
+        if (n <= 0)
+            return data + count;
+        if (n > INT_MAX / 2 - count)
+            std::abort();
+        const int needed = count + n;
+        if (needed >= capacity)
+            reserve(needed);
+        else if (!data)
+            data = new T[capacity];
+        else if (borrowedSlots > 0 && needed > borrowedSlots)
+            moveToOwnStorage();
+        T* first = data + count;
+        count = needed;
+        return first;
     }
 
     // Later elements move down one place; the freed last slot keeps a stale copy.
@@ -178,7 +201,7 @@ template <typename T> class Array {
     void moveToOwnStorage() {
         T* fresh = new T[capacity];
         for (int i = 0; i < count; ++i)
-            fresh[i] = data[i];
+            fresh[i] = std::move(data[i]);
         releaseStorage();
         data = fresh;
     }

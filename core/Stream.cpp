@@ -1,5 +1,7 @@
 #include "core/Stream.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -137,11 +139,9 @@ bool InStream::readBool() {
 }
 
 Vector3 InStream::readVector3() {
-    Vector3 v;
-    v.x = readFloat();
-    v.y = readFloat();
-    v.z = readFloat();
-    return v;
+    float xyz[3];
+    readFloats(xyz, 3);
+    return Vector3(xyz[0], xyz[1], xyz[2]);
 }
 
 u8* InStream::readBytes(u32 n) {
@@ -180,6 +180,67 @@ u8* InStream::readRemaining() {
         return nullptr;
     std::memcpy(out, buffer + cursor, n);
     return out;
+}
+
+namespace {
+
+// Copies count little-endian values of sizeof(T) bytes each into out.
+template <typename T> void copyLittleEndian(T* out, const u8* from, u32 count) {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count)
+            std::memcpy(out, from, static_cast<size_t>(count) * sizeof(T));
+    } else {
+        for (u32 i = 0; i < count; ++i, from += sizeof(T)) {
+            u32 bits = 0;
+            for (u32 b = 0; b < sizeof(T); ++b)
+                bits |= static_cast<u32>(from[b]) << (8 * b);
+            if constexpr (sizeof(T) == 2)
+                out[i] = static_cast<T>(bits);
+            else
+                std::memcpy(&out[i], &bits, 4);
+        }
+    }
+}
+
+// count copies of value, by doubling copies rather than one store each: the
+// sentinels for a count that runs far past the end cost a few copies in the
+// sanitizer and fuzzing builds too.
+template <typename T> void fillCopies(T* out, u32 count, T value) {
+    if (!count)
+        return;
+    out[0] = value;
+    for (u32 filled = 1; filled < count;) {
+        const u32 step = std::min(filled, count - filled);
+        std::memcpy(out + filled, out, sizeof(T) * static_cast<size_t>(step));
+        filled += step;
+    }
+}
+
+} // namespace
+
+void InStream::readShorts(u16* out, u32 n) {
+    const u32 fit = std::min(n, remaining() / 2);
+    if (fit)
+        copyLittleEndian(out, buffer + cursor, fit);
+    cursor += 2 * fit;
+    fillCopies<u16>(out + fit, n - fit, 0xFFFF);
+}
+
+void InStream::readInts(i32* out, u32 n) {
+    const u32 fit = std::min(n, remaining() / 4);
+    if (fit)
+        copyLittleEndian(out, buffer + cursor, fit);
+    cursor += 4 * fit;
+    fillCopies(out + fit, n - fit, -1);
+}
+
+void InStream::readFloats(float* out, u32 n) {
+    const u32 fit = std::min(n, remaining() / 4);
+    if (fit)
+        copyLittleEndian(out, buffer + cursor, fit);
+    cursor += 4 * fit;
+    fillCopies(out + fit, n - fit, -1.0f);
 }
 
 std::string InStream::getSymbol() {

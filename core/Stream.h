@@ -47,6 +47,13 @@ class InStream : public Stream {
     // A new[] copy of the bytes from the cursor to the end (remaining() of
     // them), owned by the caller; null when nothing remains. The cursor stays.
     u8* readRemaining();
+    // n values at once, each as its single reader gives it: those that fit
+    // from the cursor on, then the sentinel (0xFFFF, -1, -1.0) for every one
+    // that does not. The cursor passes the values read, as n single reads
+    // move it.
+    void readShorts(u16* out, u32 n);
+    void readInts(i32* out, u32 n);
+    void readFloats(float* out, u32 n);
     bool isAtEnd(); // cursor >= size
     // Bytes from the cursor to the end; 0 when the cursor is at or past it.
     u32 remaining() const;

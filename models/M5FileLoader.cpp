@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/Log.h"
 #include "core/Platform.h"
@@ -37,9 +38,12 @@ M5Scene* M5FileLoader::LoadM5File(const std::string& name) {
 }
 
 u8 M5FileLoader::nextToken() {
-    u8 token = stream->readByte();
+    // Straight from the bytes, a run of PAD bytes in one scan; at the end the
+    // token is 0 and the cursor stays, as readByte gives it.
+    u32& at = *cursor;
+    u8 token = tok(M5Token::PAD);
     while (token == tok(M5Token::PAD))
-        token = stream->readByte();
+        token = at < fileByteCount ? fileBytes[at++] : 0;
     return token;
 }
 
@@ -57,17 +61,41 @@ bool M5FileLoader::blockGoesOn(u8 token, int& depth) {
 }
 
 bool M5FileLoader::nextMember(int& depth, u8& token) {
-    if (refused)
-        return false;
-    if (stream->isAtEnd()) {
-        if (!reportedTruncation) {
-            reportedTruncation = true;
-            logLine("WARNING: M5FileLoader - file '%s' ends inside a block", fileName.c_str());
+    // Most of a damaged file comes through here a byte at a time. One compare
+    // of the cursor stands for both the end of the data and a refusal
+    // (memberEnd is 0 then), and one more lets a member token through.
+    u32& at = *cursor;
+    for (;;) {
+        if (at >= memberEnd) {
+            if (!refused && !reportedTruncation) {
+                reportedTruncation = true;
+                logLine("WARNING: M5FileLoader - file '%s' ends inside a block", fileName.c_str());
+            }
+            return false;
         }
-        return false;
+        const u8 next = fileBytes[at++];
+        token = next;
+        // Below it: PAD, 0, BLOCK_OPEN and BLOCK_CLOSE.
+        if (static_cast<u8>(next + 1) > 3)
+            return true;
+        // 0, which is no member of any block, and PAD: every block passes
+        // over them, so they go by here, the rest of a run of zeros (most
+        // bytes of a damaged model are the zeros of its numbers) in a loop
+        // of its own, a long one a word at a time.
+        if (next == 0) {
+            u64 word = 0;
+            while (fileByteCount - at >= sizeof(word)) {
+                std::memcpy(&word, fileBytes + at, sizeof(word));
+                if (word != 0)
+                    break;
+                at += sizeof(word);
+            }
+            while (at < fileByteCount && fileBytes[at] == 0)
+                ++at;
+        } else if (next != tok(M5Token::PAD)) {
+            return blockGoesOn(next, depth);
+        }
     }
-    token = nextToken();
-    return blockGoesOn(token, depth);
 }
 
 u64 m5LoadBudget(u64 fileSize) {
@@ -79,6 +107,7 @@ bool M5FileLoader::charge(u64 bytes) {
         return false;
     if (bytes > budget) {
         refused = true;
+        memberEnd = 0;
         logLine("WARNING: M5FileLoader - file '%s' asks for more memory than its size allows; the rest of it "
                 "is refused",
                 fileName.c_str());
@@ -135,6 +164,11 @@ void M5FileLoader::skipArrayFrame() {
     stream->readByte();
 }
 
+void M5FileLoader::skipPayload(PayloadKind kind) {
+    if (kind != PayloadKind::NONE)
+        readPayload(kind);
+}
+
 M5Payload M5FileLoader::readPayload(PayloadKind kind) {
     M5Payload p;
     switch (kind) {
@@ -176,6 +210,10 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
         delete object;
     objects.count = 0;
     stream = &in;
+    cursor = &in.cursor;
+    fileBytes = in.buffer;
+    fileByteCount = in.size;
+    memberEnd = in.size;
     fileName = name;
     budget = m5LoadBudget(in.size);
     refused = false;
@@ -294,7 +332,7 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
 void M5FileLoader::skipSceneInfo() {
     u8 token;
     for (int depth = 0; nextMember(depth, token);)
-        readPayload(sceneInfoPayload(token));
+        skipPayload(sceneInfoPayload(token));
 }
 
 void M5FileLoader::ParseGeometricObject(GeomObject& object) {

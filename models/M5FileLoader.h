@@ -76,7 +76,8 @@ class M5FileLoader {
     // Tracks a block's depth; false after the closing token.
     bool blockGoesOn(u8 token, int& depth);
     // The next member token of the block being read; false once the block
-    // is over or the data ends inside it (reported once per load).
+    // is over or the data ends inside it (reported once per load). PAD and
+    // 0, which no block reads anything for, are passed over.
     bool nextMember(int& depth, u8& token);
     // An array's length read from the file, checked against what the rest of
     // the file can hold (bytesEach bytes of it per element) and against
@@ -104,6 +105,8 @@ class M5FileLoader {
     void skipArrayFrame();
     // The payload of a member token, of the kind its block's table gives it.
     M5Payload readPayload(m5::PayloadKind kind);
+    // The same, read past and dropped.
+    void skipPayload(m5::PayloadKind kind);
     // A submesh's per-vertex array (skin or colours) can only follow its
     // vertex count; without vertices it is logged and its frame passed over.
     bool hasVerticesFor(const SubmeshData& data, const char* warning);
@@ -111,6 +114,12 @@ class M5FileLoader {
     // sub-materials included, without recursion.
     void skipMaterialBlock();
 
+    // The stream's bytes, which stay as they are through a load, and its
+    // cursor: the token scan works on them directly.
+    u32* cursor = nullptr;
+    const u8* fileBytes = nullptr;
+    u32 fileByteCount = 0;
+    u32 memberEnd = 0; // where nextMember stops: the end, or 0 once refused
     std::string fileName;
     u64 budget = 0; // bytes the rest of the load may still allocate
     bool refused = false;

@@ -146,10 +146,10 @@ void M5FileLoader::skipMaterialBlock() {
             continue;
         }
         if (top.map) {
-            readPayload(mapPayload(token));
+            skipPayload(mapPayload(token));
             continue;
         }
-        readPayload(materialPayload(token));
+        skipPayload(materialPayload(token));
         if (token == tok(M5Token::SUBMATERIAL))
             open.add(Open{});
         else if (isMapSlot(token))

@@ -63,10 +63,13 @@ void M5FileLoader::parseMeshBlock(MeshBlock& block) {
             i32 vectors = static_cast<i16>(stream->readShort());
             stream->readByte();
             i32 triangles = static_cast<i16>(stream->readShort());
-            for (int i = 0; i < vectors && !stream->isAtEnd(); ++i)
-                stream->readVector3();
-            for (int i = 0; i < triangles * 3 && !stream->isAtEnd(); ++i)
-                stream->readShort();
+            // Passed over: the cursor moves as that many single reads would
+            // move it, a value at a time while one fits, then no further.
+            if (vectors > 0)
+                stream->cursor += 4 * std::min<u32>(3u * static_cast<u32>(vectors), stream->remaining() / 4);
+            if (triangles > 0)
+                stream->cursor +=
+                    2 * std::min<u32>(3u * static_cast<u32>(triangles), stream->remaining() / 2);
             stream->readByte();
             break;
         }
@@ -122,23 +125,17 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
             break;
         case M5Token::VERTICES:
             skipArrayFrame();
-            for (int i = 0; data.vertices && i < data.vertexCount; ++i) {
-                NormalVertex& v = data.vertices[i];
-                v.x = stream->readFloat();
-                v.y = stream->readFloat();
-                v.z = stream->readFloat();
-                v.nx = stream->readFloat();
-                v.ny = stream->readFloat();
-                v.nz = stream->readFloat();
-                v.u = stream->readFloat();
-                v.v = stream->readFloat();
-            }
+            // x, y, z, normal, u, v of each vertex in turn: the whole array
+            // in one read.
+            if (data.vertices && data.vertexCount > 0)
+                stream->readFloats(reinterpret_cast<float*>(data.vertices),
+                                   8 * static_cast<u32>(data.vertexCount));
             skipArrayFrame();
             break;
         case M5Token::FACES:
             skipArrayFrame();
-            for (int i = 0; data.faces && i < data.faceCount * 3; ++i)
-                data.faces[i] = stream->readShort();
+            if (data.faces && data.faceCount > 0)
+                stream->readShorts(data.faces, 3 * static_cast<u32>(data.faceCount));
             skipArrayFrame();
             break;
         case M5Token::SKIN_RIGID:
@@ -225,8 +222,9 @@ void M5FileLoader::parseSubmesh(SubmeshData& data) {
                 break;
             data.colors = new Color[data.vertexCount];
             for (int i = 0; i < data.vertexCount; ++i) {
-                Vector3 c = stream->readVector3();
-                data.colors[i] = Color(c.x, c.y, c.z, 255.0f);
+                float c[3];
+                stream->readFloats(c, 3);
+                data.colors[i] = Color(c[0], c[1], c[2], 255.0f);
             }
             skipArrayFrame();
             break;

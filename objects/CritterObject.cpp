@@ -52,8 +52,10 @@ void CritterObject::loadFromStream(InStream& stream) {
     npcNameText = stream.readString();
     const int variableCount = static_cast<i16>(stream.readShort());
     privateVariables.count = 0;
-    for (int i = 0; i < variableCount; ++i)
-        privateVariables.add(stream.readShort());
+    // The whole list in one piece (the count is 16 bits: at most 32767
+    // slots); values the data does not hold read as 0xFFFF.
+    if (variableCount > 0)
+        stream.readShorts(privateVariables.addSlots(variableCount), static_cast<u32>(variableCount));
     conversationFileName = stream.readString();
     // A critter whose conversation cannot be found has nothing to say.
     if (!conversationFileName.empty() && !FileDatabase::instance()->exists(conversationFileName))

@@ -19,6 +19,10 @@ static float currentTime() {
 
 void SpriteAnimSet::load(const std::string& fileName, int variant) {
     FileInStream stream(fileName);
+    load(stream, fileName, variant);
+}
+
+void SpriteAnimSet::load(InStream& stream, const std::string& fileName, int variant) {
     if (stream.isValid()) {
         packName = stream.readString();
         const i32 frameCount = stream.readInt();
@@ -28,14 +32,16 @@ void SpriteAnimSet::load(const std::string& fileName, int variant) {
             logLine("WARNING: %s ends after %u of %i frames", fileName.c_str(), stream.remaining() / 16,
                     frameCount);
         } else {
-            for (i32 i = 0; i < frameCount; ++i) {
-                FramePair size, hotspot;
-                size.x = stream.readFloat();
-                size.y = stream.readFloat();
-                hotspot.x = stream.readFloat();
-                hotspot.y = stream.readFloat();
-                sizes.add(size);
-                hotspots.add(hotspot);
+            // Each list that the data holds whole grows once.
+            if (frameCount > 0) {
+                FramePair* size = sizes.addSlots(frameCount);
+                FramePair* hotspot = hotspots.addSlots(frameCount);
+                for (i32 i = 0; i < frameCount; ++i) {
+                    float values[4];
+                    stream.readFloats(values, 4);
+                    size[i] = FramePair{values[0], values[1]};
+                    hotspot[i] = FramePair{values[2], values[3]};
+                }
             }
             for (int s = 0; s < SEQUENCE_COUNT; ++s) {
                 const i32 n = stream.readInt();
@@ -43,8 +49,8 @@ void SpriteAnimSet::load(const std::string& fileName, int variant) {
                     logLine("WARNING: %s ends in sequence %i of %i frames", fileName.c_str(), s, n);
                     break;
                 }
-                for (i32 k = 0; k < n; ++k)
-                    sequences[s].add(stream.readInt());
+                if (n > 0)
+                    stream.readInts(sequences[s].addSlots(n), static_cast<u32>(n));
             }
         }
     }

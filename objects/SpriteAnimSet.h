@@ -9,6 +9,7 @@
 #include "core/Array.h"
 #include "core/Types.h"
 
+class InStream;
 class TextureHandle;
 
 // Two floats of one frame, in frame pixels: (width, height) or (hotspot x,
@@ -32,6 +33,10 @@ class SpriteAnimSet {
     // after the pack and the variant. A pack that cannot be opened leaves
     // the set without frames and with every sequence empty.
     void load(const std::string& fileName, int variant);
+    // The same from a pack already in memory (an invalid stream counts as a
+    // pack that cannot be opened); fileName names the textures and the log
+    // lines as above.
+    void load(InStream& stream, const std::string& fileName, int variant);
 
     // Both ignore an empty sequence. play keeps a running clock (the new
     // sequence continues where the time has got to); restart starts the

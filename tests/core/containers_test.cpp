@@ -157,6 +157,66 @@ TEST(Array, AddOfOwnElementSurvivesGrowth) {
     EXPECT_EQ(a.back(), "s0");
 }
 
+// addSlots makes n elements with one growth at most: reserve(count + n)
+// when they do not fit, else the slots the array already has. Elements
+// added before keep their values and the array is never left full.
+TEST(Array, AddSlotsGrowsOnceForTheWholeRun) {
+    struct Case {
+        int addsBefore;
+        int slots;
+        int expectedCapacity;
+    } cases[] = {
+        {0, 0, 16},    {0, 1, 16},  {0, 15, 16}, {0, 16, 32},
+        {0, 100, 200}, {10, 5, 16}, {10, 6, 32}, {20, 40, 120},
+    };
+    for (const Case& c : cases) {
+        Array<int> a;
+        for (int i = 0; i < c.addsBefore; ++i)
+            a.add(i);
+        int* first = a.addSlots(c.slots);
+        for (int i = 0; i < c.slots; ++i)
+            first[i] = 1000 + i;
+        EXPECT_EQ(a.capacity, c.expectedCapacity) << c.addsBefore << " then " << c.slots;
+        ASSERT_EQ(a.count, c.addsBefore + c.slots);
+        EXPECT_LT(a.count, a.capacity);
+        for (int i = 0; i < a.count; ++i)
+            ASSERT_EQ(a[i], i < c.addsBefore ? i : 1000 + i - c.addsBefore) << "element " << i;
+        if (c.addsBefore + c.slots == 0) {
+            EXPECT_EQ(a.data, nullptr) << "nothing to hold, nothing allocated";
+        }
+    }
+
+    // Lent slots hold a run that fits in them; a longer one moves the
+    // elements out first, never writing past the lent memory.
+    short lent[4] = {};
+    Array<short> a;
+    a.useStorage(lent, 4);
+    a.add(7);
+    short* run = a.addSlots(3);
+    EXPECT_EQ(a.data, lent);
+    run[0] = 8, run[1] = 9, run[2] = 10;
+    run = a.addSlots(2);
+    run[0] = 11, run[1] = 12;
+    EXPECT_NE(a.data, lent);
+    ASSERT_EQ(a.count, 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(a[i], 7 + i) << i;
+    EXPECT_EQ(lent[3], 10);
+
+    // Growth moves elements, and the add after a run grows as usual.
+    Array<std::string> names;
+    names.add(std::string(40, 'x'));
+    std::string* more = names.addSlots(40);
+    for (int i = 0; i < 40; ++i)
+        more[i] = "n" + std::to_string(i);
+    EXPECT_EQ(names.capacity, 82);
+    EXPECT_EQ(names[0], std::string(40, 'x'));
+    EXPECT_EQ(names[40], "n39");
+    names.add("last");
+    EXPECT_EQ(names.back(), "last");
+    EXPECT_EQ(names.count, 42);
+}
+
 struct Record {
     std::string name;
     Array<int> frames;

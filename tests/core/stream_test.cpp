@@ -123,6 +123,75 @@ TEST(InStream, BytesAndRemaining) {
     EXPECT_EQ(s.readRemaining(), nullptr);
 }
 
+// The block readers give what the same number of single reads gives: the
+// values that fit, then each reader's sentinel, and the same cursor.
+TEST(InStream, BlockReadsMatchSingleReads) {
+    struct Case {
+        const char* what;
+        u32 available; // bytes after the cursor
+        u32 count;
+    } cases[] = {
+        {"none asked", 9, 0},   {"all fit", 16, 4}, {"exactly", 8, 2},     {"cut inside a value", 7, 3},
+        {"nothing left", 0, 5}, {"one byte", 1, 2}, {"many past", 6, 600},
+    };
+    for (const Case& c : cases) {
+        std::string data;
+        for (u32 i = 0; i < c.available; ++i)
+            data += static_cast<char>(0x11 * (i + 1) + 3);
+        for (int kind = 0; kind < 3; ++kind) {
+            InStream single = streamOf("\x05" + data), block = streamOf("\x05" + data);
+            single.cursor = block.cursor = 1;
+            std::vector<u16> shorts(c.count + 1, 0x1234);
+            std::vector<i32> ints(c.count + 1, 0x1234);
+            std::vector<float> floats(c.count + 1, 0.5f);
+            if (kind == 0)
+                block.readShorts(shorts.data(), c.count);
+            else if (kind == 1)
+                block.readInts(ints.data(), c.count);
+            else
+                block.readFloats(floats.data(), c.count);
+            for (u32 i = 0; i < c.count; ++i) {
+                if (kind == 0)
+                    ASSERT_EQ(shorts[i], single.readShort()) << c.what << " short " << i;
+                else if (kind == 1)
+                    ASSERT_EQ(ints[i], single.readInt()) << c.what << " int " << i;
+                else
+                    ASSERT_EQ(floats[i], single.readFloat()) << c.what << " float " << i;
+            }
+            EXPECT_EQ(block.cursor, single.cursor) << c.what << " kind " << kind;
+            EXPECT_EQ(shorts[c.count], 0x1234) << c.what << ": nothing written past the count";
+            EXPECT_EQ(ints[c.count], 0x1234) << c.what;
+            EXPECT_EQ(floats[c.count], 0.5f) << c.what;
+        }
+    }
+
+    // Past the end (after a string ran off it) every value is the sentinel
+    // and the cursor stays where it is.
+    InStream s = streamOf("ab");
+    s.readString();
+    u16 shorts[3];
+    i32 ints[2];
+    float floats[2];
+    s.readShorts(shorts, 3);
+    s.readInts(ints, 2);
+    s.readFloats(floats, 2);
+    EXPECT_EQ(shorts[2], 0xFFFF);
+    EXPECT_EQ(ints[1], -1);
+    EXPECT_EQ(floats[0], -1.0f);
+    EXPECT_EQ(s.cursor, 3u);
+
+    // Little-endian values whole.
+    InStream v = streamOf(bytesOf({0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0xc0, 0x3f}));
+    u16 one;
+    v.readShorts(&one, 1);
+    v.readInts(ints, 1);
+    v.readFloats(floats, 1);
+    EXPECT_EQ(one, 0x1234);
+    EXPECT_EQ(ints[0], 0x12345678);
+    EXPECT_EQ(floats[0], 1.5f);
+    EXPECT_TRUE(v.isAtEnd());
+}
+
 TEST(InStream, UnterminatedStringIsReturnedWhole) {
     InStream s = streamOf("abc");
     EXPECT_EQ(s.readString(), "abc");

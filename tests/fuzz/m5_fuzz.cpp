@@ -31,7 +31,7 @@ void check(bool ok) {
         std::abort();
 }
 
-void checkTree(const OcTree* node, int vertexCount) {
+ZOLT_FUZZ_UNTRACED void checkTree(const OcTree* node, int vertexCount) {
     for (int i = 0; node->triangles && i < node->triangleCount * 3; ++i)
         check(node->triangles[i] < vertexCount);
     for (const OcTree* child : node->children)

@@ -1,7 +1,8 @@
 // Object records and critter animation packs on arbitrary bytes. The first
 // byte chooses: even, an object record (the next byte its type id) read by
 // the factory's class and then described, used and updated; odd, an
-// animation pack read from a file and played through every sequence.
+// animation pack read from memory as from its file and played through every
+// sequence.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,10 +89,11 @@ void readRecord(const uint8_t* data, size_t size) {
 }
 
 void readPack(const uint8_t* data, size_t size) {
-    const std::string path = scratch() + "anpk9.dat";
-    fuzzsupport::writeScratchFile(path, data, size);
+    // The bytes as the pack file's would be read, without writing and
+    // opening a file for every input.
+    InStream stream(data, static_cast<u32>(size));
     SpriteAnimSet set;
-    set.load(path, 3);
+    set.load(stream, scratch() + "anpk9.dat", 3);
     check(set.frameTextures.count == set.sizes.count);
     for (int s = 0; s < SpriteAnimSet::SEQUENCE_COUNT; ++s) {
         set.restart(s, s % 2 == 0);

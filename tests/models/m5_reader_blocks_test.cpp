@@ -170,4 +170,85 @@ TEST_F(M5Reader, NonFiniteVertexValuesRefuseTheirSubmesh) {
     }
 }
 
+// Zeros between the members of every kind of block, and running on to the
+// end of the file inside one, change nothing: no block reads anything for
+// a 0, so the reader passes runs of them over, short or long.
+TEST_F(M5Reader, ZerosBetweenMembersChangeNothing) {
+    auto build = [](int gap) {
+        const std::string z(static_cast<size_t>(gap), '\0');
+        Bytes b = modeltest::header();
+        b.open(M5Token::SCENE_INFO).raw(z).tok(M5Token::SCENE_STRING).str("scene").raw(z);
+        b.tok(M5Token::SCENE_VALUE_1).i16v(3).raw(z).close();
+        b.open(M5Token::MATERIAL_LIST).raw(z).tok(M5Token::MATERIAL_COUNT).i16v(1).raw(z);
+        b.tok(M5Token::MATERIAL).i16v(0).raw(z).u8v(1).raw(z).tok(M5Token::MATERIAL_NAME).str("multi").raw(z);
+        b.tok(M5Token::MATERIAL_CLASS).str("Multi/Sub-Object").raw(z).tok(M5Token::SUBMATERIAL_COUNT).i16v(1);
+        b.raw(z)
+            .tok(M5Token::SUBMATERIAL)
+            .i16v(0)
+            .u8v(1)
+            .raw(z)
+            .tok(M5Token::MATERIAL_NAME)
+            .str("sub")
+            .raw(z);
+        b.open(M5Token::MAP_SLOT_0).raw(z).tok(M5Token::MAP_BITMAP).str("C:\\b.tga").raw(z);
+        b.tok(M5Token::MAP_TILE_U).u8v(1).raw(z).close().raw(z).close().raw(z).close().raw(z).close();
+        b.open(M5Token::BONE_LIST).raw(z).tok(M5Token::BONE_COUNT).i16v(1).raw(z).open(M5Token::BONES).raw(z);
+        b.tok(M5Token::BONE).str("root").i16v(-1).vec(0, 2, 0).vec(0, 0, 0).raw(z).close().raw(z).close();
+        Bytes sub;
+        sub.open(M5Token::SUBMESH).raw(z).tok(M5Token::VERTEX_COUNT).i32v(3).raw(z);
+        sub.tok(M5Token::FACE_COUNT).i32v(1).raw(z).tok(M5Token::VERTICES).u8v(0);
+        for (const modeltest::Vertex& v : modeltest::triangleVertices(3.0f))
+            sub.f32(v.x).f32(v.y).f32(v.z).f32(v.nx).f32(v.ny).f32(v.nz).f32(v.u).f32(v.v);
+        sub.u8v(0).raw(z).tok(M5Token::FACES).u8v(0).i16v(0).i16v(1).i16v(2).u8v(0).raw(z);
+        sub.tok(M5Token::SKIN_RIGID).u8v(0).i16v(0).i16v(0).i16v(0).u8v(0).raw(z);
+        sub.open(M5Token::KEY_TRACK).raw(z).tok(M5Token::TRACK_KEY).i16v(1).vec(1, 2, 3).raw(z).close();
+        sub.raw(z).close();
+        b.open(M5Token::GEOM_OBJECT).raw(z).tok(M5Token::OBJECT_NAME).str("obj").raw(z);
+        b.open(M5Token::NODE_TRANSFORM).raw(z).tok(M5Token::TRANSFORM_SCALAR).f32(2).raw(z).close().raw(z);
+        b.tok(M5Token::MATERIAL_REF).i16v(0).raw(z).open(M5Token::MESH).raw(z);
+        b.tok(M5Token::SUBMESH_COUNT).i16v(1).raw(z).add(sub).raw(z).close().raw(z).close();
+        // An object the end of the file cuts short, after zeros.
+        b.open(M5Token::GEOM_OBJECT).tok(M5Token::OBJECT_NAME).str("cut").raw(z).raw(std::string(20, '\0'));
+        return b;
+    };
+    modeltest::ModelFiles plainFiles;
+    const std::string plainPath = plainFiles.write("m.m5", build(0).data);
+    std::unique_ptr<M5Scene> plain(M5FileLoader::loadModelFile(plainPath));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->frames.count, 1);
+    ASSERT_EQ(plain->frames[0]->submeshes.count, 1);
+    ASSERT_NE(plain->boneList, nullptr);
+    ASSERT_EQ(plain->boneList->boneCount, 1);
+    const std::vector<std::string> plainLines = plainFiles.lines();
+    ASSERT_EQ(plainLines.size(), 2u) << "the cut object: the truncation and its missing meshes";
+    for (int gap : {1, 2, 7, 8, 9, 16, 33}) {
+        modeltest::ModelFiles gapFiles;
+        const std::string gapPath = gapFiles.write("m.m5", build(gap).data);
+        std::unique_ptr<M5Scene> scene(M5FileLoader::loadModelFile(gapPath));
+        ASSERT_NE(scene, nullptr) << gap;
+        ASSERT_EQ(scene->frames.count, 1) << gap;
+        const Submesh* s = scene->frames[0]->submeshes[0];
+        const Submesh* p = plain->frames[0]->submeshes[0];
+        ASSERT_EQ(s->vertexCount, p->vertexCount) << gap;
+        for (int i = 0; i < s->vertexCount; ++i)
+            EXPECT_EQ(s->positions[i], p->positions[i]) << gap << " vertex " << i;
+        ASSERT_NE(s->skin, nullptr) << gap;
+        EXPECT_EQ(s->textureName, p->textureName) << gap;
+        ASSERT_EQ(scene->materialCount, 1) << gap;
+        EXPECT_EQ(scene->materials[0].subMaterials[0].name, "sub") << gap;
+        EXPECT_EQ(scene->materials[0].subMaterials[0].tileU, true) << gap;
+        ASSERT_NE(scene->boneList, nullptr) << gap;
+        EXPECT_EQ(scene->boneList->bones[0].length, 2.0f) << gap;
+        std::vector<std::string> expected;
+        for (const std::string& line : plainLines) {
+            std::string l = line;
+            const size_t at = l.find(plainPath);
+            if (at != std::string::npos)
+                l.replace(at, plainPath.size(), gapPath);
+            expected.push_back(l);
+        }
+        EXPECT_EQ(gapFiles.lines(), expected) << gap;
+    }
+}
+
 } // namespace

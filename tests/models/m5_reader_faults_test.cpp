@@ -187,6 +187,76 @@ TEST_F(M5Reader, RepeatedCountsReplaceTheirArrays) {
     EXPECT_EQ(s->textureName, "textures/o.tga");
 }
 
+// The end of the file inside a vertex array: the values it still holds are
+// read, each missing one is -1 and the record is built from that.
+TEST_F(M5Reader, VerticesCutShortByTheEndReadTheMissingValuesAsMinusOne) {
+    Bytes b = modeltest::header();
+    b.open(M5Token::GEOM_OBJECT).tok(M5Token::OBJECT_NAME).str("cut").open(M5Token::MESH);
+    b.tok(M5Token::SUBMESH_COUNT).i16v(1).open(M5Token::SUBMESH).tok(M5Token::FACE_COUNT).i32v(1);
+    b.tok(M5Token::FACES).u8v(0).i16v(0).i16v(2).i16v(1).u8v(0).tok(M5Token::VERTEX_COUNT).i32v(3);
+    for (int i = 0; i < 30; ++i)
+        b.tok(M5Token::PAD); // so that the count fits in what follows it
+    b.tok(M5Token::VERTICES).u8v(0);
+    const std::vector<modeltest::Vertex> v = modeltest::triangleVertices(4.0f);
+    for (int i = 0; i < 2; ++i)
+        b.f32(v[i].x).f32(v[i].y).f32(v[i].z).f32(v[i].nx).f32(v[i].ny).f32(v[i].nz).f32(v[i].u).f32(v[i].v);
+    b.f32(v[2].x).f32(v[2].y).u8v(0).close(); // the third vertex's x and y, the frame, the close
+    std::unique_ptr<M5Scene> scene = load(b);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->frames.count, 1);
+    ASSERT_EQ(scene->frames[0]->submeshes.count, 1);
+    const Submesh* s = scene->frames[0]->submeshes[0];
+    ASSERT_EQ(s->vertexCount, 3);
+    EXPECT_EQ(s->positions[1].y, 4.0f);
+    EXPECT_EQ(s->positions[2].x, 4.0f);
+    EXPECT_EQ(s->positions[2].y, 0.0f);
+    EXPECT_EQ(s->positions[2].z, -1.0f) << "the end came before the third vertex's z";
+    EXPECT_EQ(files.lines(), (std::vector<std::string>{"WARNING: M5FileLoader - file '" + path("model.m5") +
+                                                       "' ends inside a block"}));
+}
+
+// A legacy mesh's vectors and triangles are passed over as single reads
+// would pass them: whole when the file holds them (their bytes, 2s here,
+// are never taken for tokens), else up to the end of the file.
+TEST_F(M5Reader, LegacyMeshIsPassedOver) {
+    struct Case {
+        const char* what;
+        int vectors;
+        int triangles;
+        int vectorsWritten;
+        int trianglesWritten;
+        bool swallowsTheRest;
+    } cases[] = {
+        {"whole", 2, 1, 2, 1, false},
+        {"none", 0, 0, 0, 0, false},
+        {"negative counts", -5, -1, 0, 0, false},
+        {"more vectors than the file", 20000, 1, 2, 1, true},
+        {"more triangles than the file", 1, 30000, 1, 4, true},
+    };
+    for (const Case& c : cases) {
+        modeltest::ModelFiles caseFiles;
+        Bytes b = modeltest::header();
+        b.open(M5Token::GEOM_OBJECT).tok(M5Token::OBJECT_NAME).str("old").open(M5Token::MESH);
+        b.tok(M5Token::LEGACY_MESH).u8v(0).u8v(0).i16v(c.vectors).u8v(0).i16v(c.triangles);
+        for (int i = 0; i < c.vectorsWritten * 3; ++i)
+            b.i32v(0x02020202);
+        for (int i = 0; i < c.trianglesWritten * 3; ++i)
+            b.i16v(0x0202);
+        b.u8v(0).tok(M5Token::SUBMESH_COUNT).i16v(1);
+        b.add(modeltest::submesh(modeltest::triangleVertices(), {0, 1, 2})).close().close();
+        const std::string file = caseFiles.write("model.m5", b.data);
+        std::unique_ptr<M5Scene> scene(M5FileLoader::loadModelFile(file));
+        ASSERT_NE(scene, nullptr) << c.what;
+        EXPECT_EQ(scene->frames.count, c.swallowsTheRest ? 0 : 1) << c.what;
+        std::vector<std::string> expected;
+        if (c.swallowsTheRest)
+            expected = {"WARNING: M5FileLoader - file '" + file + "' ends inside a block",
+                        "WARNING: nrFrames = 1 but nrSubmeshes = 0",
+                        "WARNING: file '" + file + "' contains a frame 'old' with no meshes"};
+        EXPECT_EQ(caseFiles.lines(), expected) << c.what;
+    }
+}
+
 TEST_F(M5Reader, StrayCloseEndsItsBlockOnly) {
     Bytes b = modeltest::header();
     b.tok(M5Token::SCENE_INFO).u8v(2); // no opening: the close ends it

@@ -127,6 +127,39 @@ TEST_F(CritterTest, TruncatedClassPartGivesSentinels) {
     EXPECT_FALSE(c.talkedTo);
 }
 
+// A variable count beyond what the record holds still gives that many
+// variables: the ones the bytes hold, then 0xFFFF for each missing one (a
+// lone last byte holds none: it is left for the conversation name, which no
+// file has), and the strings after them read as empty.
+TEST_F(CritterTest, VariablesCutShortByTheEndReadAsFFFF) {
+    struct Case {
+        int count;
+        std::vector<int> values;
+        bool loneByte;
+    } cases[] = {
+        {2, {5, 6}, false}, {5, {5, 6}, false}, {4, {9}, true}, {3, {}, false}, {32767, {1, 2, 3}, true},
+    };
+    for (const Case& c : cases) {
+        Bytes b = objecttest::baseRecord(BaseFields());
+        b.i16v(7).i16v(2).i16v(-3).u8v(3).u8v(17).u8v(40).str("Bragit").i16v(c.count);
+        for (int v : c.values)
+            b.i16v(v);
+        if (c.loneByte)
+            b.u8v(0x41);
+        InStream s(b.data.data(), static_cast<u32>(b.data.size()));
+        CritterObject o;
+        o.loadFromStream(s);
+        ASSERT_EQ(o.privateVariables.count, c.count);
+        for (int i = 0; i < c.count; ++i) {
+            const int expected = i < static_cast<int>(c.values.size()) ? c.values[i] : 0xFFFF;
+            ASSERT_EQ(o.privateVariables[i], expected) << c.count << " variables, variable " << i;
+        }
+        EXPECT_EQ(o.conversationFile(), "");
+        EXPECT_EQ(o.headImage(), "");
+        EXPECT_FALSE(o.talkedTo);
+    }
+}
+
 TEST_F(CritterTest, Descriptions) {
     struct Case {
         int attitude;
@@ -173,6 +206,25 @@ TEST_F(CritterTest, PackOfTheWorkedExample) {
         }
     set.play(33, true);
     EXPECT_FALSE(set.playing) << "an empty sequence cannot be played";
+
+    // The same bytes from memory read the same, named as given.
+    InStream memory(pack.data(), static_cast<u32>(pack.size()));
+    SpriteAnimSet fromMemory;
+    fromMemory.load(memory, "anpk5.dat", 0);
+    EXPECT_EQ(fromMemory.packName, "ogre");
+    ASSERT_EQ(fromMemory.sizes.count, set.sizes.count);
+    for (int i = 0; i < set.sizes.count; ++i) {
+        EXPECT_EQ(fromMemory.sizes[i].x, set.sizes[i].x) << i;
+        EXPECT_EQ(fromMemory.sizes[i].y, set.sizes[i].y) << i;
+        EXPECT_EQ(fromMemory.hotspots[i].x, set.hotspots[i].x) << i;
+        EXPECT_EQ(fromMemory.hotspots[i].y, set.hotspots[i].y) << i;
+        EXPECT_EQ(fromMemory.frameTextures[i]->name, set.frameTextures[i]->name) << i;
+    }
+    for (int s = 0; s < SpriteAnimSet::SEQUENCE_COUNT; ++s) {
+        ASSERT_EQ(fromMemory.sequences[s].count, set.sequences[s].count) << s;
+        for (int k = 0; k < set.sequences[s].count; ++k)
+            EXPECT_EQ(fromMemory.sequences[s][k], set.sequences[s][k]) << s << " " << k;
+    }
     set.restart(0, false);
     EXPECT_FALSE(set.playing);
 }
