@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <type_traits>
+#include <utility>
 
 template <typename T> class Array {
   public:
@@ -58,8 +59,10 @@ template <typename T> class Array {
             std::abort();
         int newCapacity = 2 * n;
         T* fresh = new T[newCapacity];
+        // Moved: the old storage goes right after (a value being added was
+        // copied out of it first).
         for (int i = 0; i < count; ++i)
-            fresh[i] = data[i];
+            fresh[i] = std::move(data[i]);
         releaseStorage();
         data = fresh;
         capacity = newCapacity;
@@ -82,6 +85,16 @@ template <typename T> class Array {
     void add(const T& value) {
         if (data && count + 1 < capacity && (borrowedSlots == 0 || count < borrowedSlots)) {
             data[count] = value;
+            ++count;
+            return;
+        }
+        addToNewStorage(value);
+    }
+
+    // A temporary (a string just read, say) is moved in rather than copied.
+    void add(T&& value) {
+        if (data && count + 1 < capacity && (borrowedSlots == 0 || count < borrowedSlots)) {
+            data[count] = std::move(value);
             ++count;
             return;
         }

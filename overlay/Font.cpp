@@ -27,10 +27,11 @@ ScreenVertex defaultGlyphVertex() {
 } // namespace
 
 Font::Font() : namedColors(101) {
+    const ScreenVertex blank = defaultGlyphVertex();
     for (int c = 0; c < 256; ++c) {
         glyphWidth[c] = 0;
         for (int corner = 0; corner < 4; ++corner)
-            glyphVertices[c][corner] = defaultGlyphVertex();
+            glyphVertices[c][corner] = blank;
     }
 }
 

@@ -49,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     globalGfxDriver = driver;
     driver->missing = (size & 1) != 0;
 
-    InStream stream(data, static_cast<u32>(size));
-    Font* font = new Font();
+    fuzzsupport::InputStream stream(data, size);
+    // On the stack: a font is a block of some 30 kB, which the allocator
+    // would fill and quarantine anew for every input.
+    Font fontOnStack;
+    Font* font = &fontOnStack;
     if (font->load(&stream)) {
         if (font->size < 1 || font->cellWidth < 1 || font->cellsPerRow < 1 || font->name.empty() ||
             font->textureSrc.empty())
@@ -72,6 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (font->batchVertices.count != 0 || font->batchIndices.count != 0)
             std::abort();
     }
-    delete font;
     return 0;
 }
