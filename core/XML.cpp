@@ -212,8 +212,12 @@ NodeFactory* NodeFactory::instance() {
 namespace {
 
 // Attributes read so far; freed if the parse fails before an element takes them.
+// The first of them sit in slots of its own: an element copies the list it
+// is given, so a block for it would be made and freed for every tag.
 struct PendingAttributes {
+    Attribute* slots[16];
     Array<Attribute*> list;
+    PendingAttributes() { list.useStorage(slots, 16); }
     ~PendingAttributes() {
         for (Attribute* a : list)
             delete a;
@@ -285,7 +289,13 @@ Document* Parser::parseDocument(const unsigned char* data, int dataLength, NodeF
     return document.release();
 }
 
+// Every character the parser treats apart (tab, LF, CR) is a control
+// character: the printable ones, nearly all of a document, take one test.
+const unsigned char FIRST_PLAIN = 0x20;
+
 bool Parser::isSkipped(unsigned char c) const {
+    if (c >= FIRST_PLAIN)
+        return false;
     return ((c == '\r' || c == '\n') && ignoreNewlines) || (c == '\t' && ignoreTabs);
 }
 
@@ -293,6 +303,10 @@ bool Parser::isSkipped(unsigned char c) const {
 ZOLT_BOUNDED_POINTERS int Parser::next() {
     while (pos < length) {
         unsigned char c = buffer[pos++];
+        if (c >= FIRST_PLAIN) {
+            ++column;
+            return c;
+        }
         if (c == '\n') {
             ++line;
             column = 0;
@@ -326,17 +340,21 @@ template <typename Stops> ZOLT_BOUNDED_POINTERS void Parser::takeUntil(std::stri
     bool contiguous = true;
     for (int p = pos; p < length; ++p) {
         const unsigned char c = buffer[p];
-        if (c == '\n') {
-            ++l;
-            col = 0;
-        } else if (c == '\t') {
-            col = (col / tabWidth + 1) * tabWidth;
-        } else {
+        if (c >= FIRST_PLAIN) {
             ++col;
-        }
-        if (isSkipped(c)) {
-            skippedBefore = true;
-            continue;
+        } else {
+            if (c == '\n') {
+                ++l;
+                col = 0;
+            } else if (c == '\t') {
+                col = (col / tabWidth + 1) * tabWidth;
+            } else {
+                ++col;
+            }
+            if (isSkipped(c)) {
+                skippedBefore = true;
+                continue;
+            }
         }
         if (stops(c))
             break;
