@@ -26,6 +26,7 @@ template <typename T> class Array {
             for (int i = 0; i < count; ++i)
                 data[i] = other.data[i];
         }
+        updateRoom();
     }
 
     // Deep, like the copy constructor: growth assigns elements, so an Array
@@ -43,6 +44,7 @@ template <typename T> class Array {
         data = fresh;
         count = other.count;
         capacity = other.capacity;
+        updateRoom();
         return *this;
     }
 
@@ -66,6 +68,7 @@ template <typename T> class Array {
         releaseStorage();
         data = fresh;
         capacity = newCapacity;
+        updateRoom();
     }
 
     // Gives a fresh array (nothing added yet) its first slotCount slots from
@@ -80,10 +83,11 @@ template <typename T> class Array {
         assert(!data && count == 0 && slotCount > 0 && slotCount <= capacity);
         data = slots;
         borrowedSlots = slotCount;
+        updateRoom();
     }
 
     void add(const T& value) {
-        if (data && count + 1 < capacity && (borrowedSlots == 0 || count < borrowedSlots)) {
+        if (count < room) {
             data[count] = value;
             ++count;
             return;
@@ -93,7 +97,7 @@ template <typename T> class Array {
 
     // A temporary (a string just read, say) is moved in rather than copied.
     void add(T&& value) {
-        if (data && count + 1 < capacity && (borrowedSlots == 0 || count < borrowedSlots)) {
+        if (count < room) {
             data[count] = std::move(value);
             ++count;
             return;
@@ -148,6 +152,7 @@ template <typename T> class Array {
         data = nullptr;
         count = 0;
         capacity = 0;
+        room = 0;
     }
 
     T& operator[](int index) { return data[index]; }
@@ -180,6 +185,7 @@ template <typename T> class Array {
             data[count] = value;
         }
         ++count;
+        updateRoom();
     }
 
     void releaseStorage() {
@@ -194,7 +200,18 @@ template <typename T> class Array {
             fresh[i] = data[i];
         releaseStorage();
         data = fresh;
+        updateRoom();
+    }
+
+    // Below room, add writes in place: one test instead of the storage's
+    // three (there is storage, a slot stays free after the add, a lent slot
+    // is left), made again whenever the storage changes.
+    void updateRoom() {
+        room = 0;
+        if (data)
+            room = borrowedSlots > 0 && borrowedSlots < capacity - 1 ? borrowedSlots : capacity - 1;
     }
 
     int borrowedSlots = 0; // data came from useStorage and holds this many
+    int room = 0;
 };

@@ -222,7 +222,11 @@ struct PendingAttributes {
         for (Attribute* a : list)
             delete a;
     }
+    // What an element is given: the list, or with no attributes an array
+    // that has no storage yet, as a list never added to would be.
+    const Array<Attribute*>& given() const { return list.count > 0 ? list : none; }
     void handedOver() { list.count = 0; }
+    const Array<Attribute*> none;
 };
 
 // Clears the parser's view of the input however the parse ends.
@@ -400,8 +404,8 @@ Element* Parser::parseElement(bool isRoot, int depth) {
     int c = peek();
     if (c == '>') {
         next();
-        Element* made = isRoot ? factory->createRootElement(name, attributes.list)
-                               : factory->createContainerElement(name, attributes.list);
+        Element* made = isRoot ? factory->createRootElement(name, attributes.given())
+                               : factory->createContainerElement(name, attributes.given());
         if (made)
             attributes.handedOver();
         std::unique_ptr<Element> element(made);
@@ -433,7 +437,7 @@ Element* Parser::parseElement(bool isRoot, int depth) {
             error("Empty element tags must end with '/>'");
         if (isRoot)
             error("Root element cannot be empty");
-        Element* made = factory->createEmptyElement(name, attributes.list);
+        Element* made = factory->createEmptyElement(name, attributes.given());
         if (made)
             attributes.handedOver();
         return made;
