@@ -36,16 +36,16 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-// For an inner loop over a range that its caller has bounded once and handed
-// to checkRange (the pixels of one run of a picture, say): sanitizer builds
-// leave out their checks of each access in it, which cost many times the
-// access itself. Nothing else changes.
-// For a decoder that steps its pointers only inside ranges it bounds itself
-// (its input and its picture, say): sanitizer builds leave out their check of
-// every pointer step for wrapping round the address space, and keep all the
-// others, those of each access among them.
-// Clang's fuzzing builds also trace every comparison of such a loop, though
-// its bound tells the fuzzer nothing that its caller's checks do not.
+// ZOLT_RANGE_CHECKED: for an inner loop over a range that its caller has
+// bounded once and handed to checkRange (the pixels of one run of a picture,
+// say). Sanitizer builds leave out their checks of each access in it, which
+// cost many times the access itself, and Clang's fuzzing builds do not trace
+// its comparisons: its bound tells the fuzzer nothing its caller's do not.
+//
+// ZOLT_BOUNDED_POINTERS: for a decoder that steps its pointers only inside
+// ranges it bounds itself (its input and its picture, say). Sanitizer builds
+// leave out their check of every pointer step for wrapping round the address
+// space and keep all the others, those of each access among them.
 #if defined(__clang__)
 #define ZOLT_RANGE_CHECKED __attribute__((no_sanitize("address", "undefined", "coverage")))
 #define ZOLT_BOUNDED_POINTERS __attribute__((no_sanitize("pointer-overflow")))
@@ -60,7 +60,7 @@
 // In a build that checks memory, reports a read or write of the size bytes
 // from p that would touch a byte outside its block (or freed) as that access
 // itself would be reported; elsewhere nothing.
-inline void checkRange(const void* p, unsigned long size, bool write) {
+inline void checkRange(const void* p, size_t size, bool write) {
 #if ZOLT_ADDRESS_CHECKS
     if (size == 0)
         return;

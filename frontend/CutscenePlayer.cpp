@@ -218,7 +218,7 @@ ZOLT_BOUNDED_POINTERS void CutscenePlayer::decodeRunSkipDump(const u8* data, con
     const u8* p = data;
     // The ranges every run and dump below stays inside, checked once.
     if (data < end)
-        checkRange(data, static_cast<unsigned long>(end - data), false);
+        checkRange(data, static_cast<size_t>(end - data), false);
     checkRange(picture, LPF_PIXEL_BYTES, true);
     // Writing stops at the last pixel of the picture and reading at the end
     // of the data, whatever the counts in the stream say. Each operation is
