@@ -22,12 +22,11 @@ static_assert(sizeof("                                                          
 
 } // namespace
 
-UWDialogVM::UWDialogVM(InStream& stream, CritterObject* npc, ConversationHost& host)
-    : memory(new u16[MEMORY_WORDS]), npc(npc), host(&host) {
+UWDialogVM::UWDialogVM(InStream& stream, CritterObject* npc, ConversationHost& host) : npc(npc), host(&host) {
     // By doubling copies rather than 65,536 single stores: as fast in a
     // release build, and the sanitizer and fuzzing builds then check a few
     // copies instead of every word of every conversation started.
-    u16* words = memory.get();
+    u16* words = memory;
     words[0] = FILL;
     for (int filled = 1; filled < MEMORY_WORDS; filled *= 2)
         std::memcpy(words + filled, words,

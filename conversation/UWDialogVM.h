@@ -135,7 +135,9 @@ class UWDialogVM {
     void in_give_ptr_npc();
     void in_set_likes_dislikes();
 
-    std::unique_ptr<u16[]> memory;
+    // Part of the machine rather than a block of its own, which would be made
+    // and freed (and its pages faulted in anew) with every conversation.
+    u16 memory[MEMORY_WORDS];
     Array<std::string> stringPool;
     Array<ImportRecord*> imports; // owned
     i32 codeWordCount = 0;

@@ -26,6 +26,7 @@ template <typename T> class Array {
             for (int i = 0; i < count; ++i)
                 data[i] = other.data[i];
         }
+        updateRoom();
     }
 
     // Deep, like the copy constructor: growth assigns elements, so an Array
@@ -43,6 +44,7 @@ template <typename T> class Array {
         data = fresh;
         count = other.count;
         capacity = other.capacity;
+        updateRoom();
         return *this;
     }
 
@@ -59,11 +61,14 @@ template <typename T> class Array {
             std::abort();
         int newCapacity = 2 * n;
         T* fresh = new T[newCapacity];
+        // Moved: the old storage goes right after (a value being added was
+        // copied out of it first).
         for (int i = 0; i < count; ++i)
             fresh[i] = std::move(data[i]);
         releaseStorage();
         data = fresh;
         capacity = newCapacity;
+        updateRoom();
     }
 
     // Gives a fresh array (nothing added yet) its first slotCount slots from
@@ -78,10 +83,11 @@ template <typename T> class Array {
         assert(!data && count == 0 && slotCount > 0 && slotCount <= capacity);
         data = slots;
         borrowedSlots = slotCount;
+        updateRoom();
     }
 
     void add(const T& value) {
-        if (data && count + 1 < capacity && (borrowedSlots == 0 || count < borrowedSlots)) {
+        if (count < room) {
             data[count] = value;
             ++count;
             return;
@@ -102,13 +108,24 @@ template <typename T> class Array {
         const int needed = count + n;
         if (needed >= capacity)
             reserve(needed);
-        else if (!data)
+        else if (!data) {
             data = new T[capacity];
-        else if (borrowedSlots > 0 && needed > borrowedSlots)
+            updateRoom();
+        } else if (borrowedSlots > 0 && needed > borrowedSlots)
             moveToOwnStorage();
         T* first = data + count;
         count = needed;
         return first;
+    }
+
+    // A temporary (a string just read, say) is moved in rather than copied.
+    void add(T&& value) {
+        if (count < room) {
+            data[count] = std::move(value);
+            ++count;
+            return;
+        }
+        addToNewStorage(value);
     }
 
     // Later elements move down one place; the freed last slot keeps a stale copy.
@@ -158,6 +175,7 @@ template <typename T> class Array {
         data = nullptr;
         count = 0;
         capacity = 0;
+        room = 0;
     }
 
     T& operator[](int index) { return data[index]; }
@@ -190,6 +208,7 @@ template <typename T> class Array {
             data[count] = value;
         }
         ++count;
+        updateRoom();
     }
 
     void releaseStorage() {
@@ -204,7 +223,18 @@ template <typename T> class Array {
             fresh[i] = std::move(data[i]);
         releaseStorage();
         data = fresh;
+        updateRoom();
+    }
+
+    // Below room, add writes in place: one test instead of the storage's
+    // three (there is storage, a slot stays free after the add, a lent slot
+    // is left), made again whenever the storage changes.
+    void updateRoom() {
+        room = 0;
+        if (data)
+            room = borrowedSlots > 0 && borrowedSlots < capacity - 1 ? borrowedSlots : capacity - 1;
     }
 
     int borrowedSlots = 0; // data came from useStorage and holds this many
+    int room = 0;
 };

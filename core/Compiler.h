@@ -18,3 +18,58 @@
 #else
 #define ZOLT_PRINTF_FORMAT(formatIndex, firstArgument)
 #endif
+
+// Whether this build checks memory accesses (AddressSanitizer, as GCC and
+// Clang each tell it).
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOLT_ADDRESS_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLT_ADDRESS_CHECKS 1
+#endif
+#endif
+#ifndef ZOLT_ADDRESS_CHECKS
+#define ZOLT_ADDRESS_CHECKS 0
+#endif
+
+#if ZOLT_ADDRESS_CHECKS
+#include <sanitizer/asan_interface.h>
+#endif
+
+// ZOLT_RANGE_CHECKED: for an inner loop over a range that its caller has
+// bounded once and handed to checkRange (the pixels of one run of a picture,
+// say). Sanitizer builds leave out their checks of each access in it, which
+// cost many times the access itself, and Clang's fuzzing builds do not trace
+// its comparisons: its bound tells the fuzzer nothing its caller's do not.
+//
+// ZOLT_BOUNDED_POINTERS: for a decoder that steps its pointers only inside
+// ranges it bounds itself (its input and its picture, say). Sanitizer builds
+// leave out their check of every pointer step for wrapping round the address
+// space and keep all the others, those of each access among them.
+#if defined(__clang__)
+#define ZOLT_RANGE_CHECKED __attribute__((no_sanitize("address", "undefined", "coverage")))
+#define ZOLT_BOUNDED_POINTERS __attribute__((no_sanitize("pointer-overflow")))
+#elif defined(__GNUC__)
+#define ZOLT_RANGE_CHECKED __attribute__((no_sanitize("address", "undefined")))
+#define ZOLT_BOUNDED_POINTERS __attribute__((no_sanitize("pointer-overflow")))
+#else
+#define ZOLT_RANGE_CHECKED
+#define ZOLT_BOUNDED_POINTERS
+#endif
+
+// In a build that checks memory, reports a read or write of the size bytes
+// from p that would touch a byte outside its block (or freed) as that access
+// itself would be reported; elsewhere nothing.
+inline void checkRange(const void* p, size_t size, bool write) {
+#if ZOLT_ADDRESS_CHECKS
+    if (size == 0)
+        return;
+    if (void* bad = __asan_region_is_poisoned(const_cast<void*>(p), size))
+        __asan_report_error(__builtin_extract_return_addr(__builtin_return_address(0)),
+                            __builtin_frame_address(0), __builtin_frame_address(0), bad, write ? 1 : 0, size);
+#else
+    (void)p;
+    (void)size;
+    (void)write;
+#endif
+}

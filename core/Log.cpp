@@ -14,23 +14,28 @@ const size_t MESSAGE_BUFFER = 1024;
 // The log's lines end in CR LF on every platform, as the platform's text mode
 // writes them: each '\n' of the text goes out as CR LF. Most lines hold no
 // '\n' of their own, so the text goes out in runs between them rather than
-// a character at a time.
-void writeTranslated(FILE* file, const char* text, bool newline) {
-    const size_t length = std::strlen(text);
-    std::string out;
-    out.reserve(length + 2);
+// a character at a time, gathered on the stack (a message is at most
+// MESSAGE_BUFFER - 1 characters) and written in one piece.
+void writeTranslated(FILE* file, const char* text, size_t length, bool newline) {
+    char out[2 * MESSAGE_BUFFER + 2];
+    size_t used = 0;
     const char* p = text;
     const char* end = text + length;
     while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) {
-        out.append(p, static_cast<size_t>(lf - p));
-        out += "\r\n";
+        std::memcpy(out + used, p, static_cast<size_t>(lf - p));
+        used += static_cast<size_t>(lf - p);
+        out[used++] = '\r';
+        out[used++] = '\n';
         p = lf + 1;
     }
-    out.append(p, static_cast<size_t>(end - p));
-    if (newline)
-        out += "\r\n";
-    if (!out.empty())
-        std::fwrite(out.data(), 1, out.size(), file);
+    std::memcpy(out + used, p, static_cast<size_t>(end - p));
+    used += static_cast<size_t>(end - p);
+    if (newline) {
+        out[used++] = '\r';
+        out[used++] = '\n';
+    }
+    if (used > 0)
+        std::fwrite(out, 1, used, file);
 }
 
 } // namespace
@@ -69,7 +74,7 @@ void writeFormatted(Log* log, bool newline, const char* format, va_list args) {
         return;
     char buffer[MESSAGE_BUFFER];
     std::vsnprintf(buffer, sizeof(buffer), format, args);
-    writeTranslated(log->file, buffer, newline);
+    writeTranslated(log->file, buffer, std::strlen(buffer), newline);
 }
 
 } // namespace

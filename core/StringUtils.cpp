@@ -1,6 +1,7 @@
 #include "core/StringUtils.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -27,9 +28,10 @@ std::string toLower(const std::string& s) {
 }
 
 std::string intToString(int v) {
-    static char buffer[256];
-    std::snprintf(buffer, sizeof(buffer), "%i", v);
-    return buffer;
+    // The digits "%i" gives, without a format to parse.
+    char buffer[16];
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof(buffer), v);
+    return std::string(buffer, end.ptr);
 }
 
 std::string floatToString(float v) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "core/Compiler.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 
@@ -211,13 +212,21 @@ NodeFactory* NodeFactory::instance() {
 namespace {
 
 // Attributes read so far; freed if the parse fails before an element takes them.
+// The first of them sit in slots of its own: an element copies the list it
+// is given, so a block for it would be made and freed for every tag.
 struct PendingAttributes {
+    Attribute* slots[16];
     Array<Attribute*> list;
+    PendingAttributes() { list.useStorage(slots, 16); }
     ~PendingAttributes() {
         for (Attribute* a : list)
             delete a;
     }
+    // What an element is given: the list, or with no attributes an array
+    // that has no storage yet, as a list never added to would be.
+    const Array<Attribute*>& given() const { return list.count > 0 ? list : none; }
     void handedOver() { list.count = 0; }
+    const Array<Attribute*> none;
 };
 
 // Clears the parser's view of the input however the parse ends.
@@ -249,8 +258,10 @@ Document* Parser::parse(InStream& stream, NodeFactory* nodeFactory) {
         column = 1;
         error("Document too large");
     }
-    std::unique_ptr<u8[]> copy(stream.readRemaining());
-    return parseDocument(copy.get(), copy ? int(available) : 0, nodeFactory);
+    // Read in place: the parser never writes its input nor reads past its
+    // length, and the document keeps no pointer into it.
+    const u8* bytes = available > 0 ? stream.buffer + stream.cursor : nullptr;
+    return parseDocument(bytes, int(available), nodeFactory);
 }
 
 Document* Parser::parseDocument(const unsigned char* data, int dataLength, NodeFactory* nodeFactory) {
@@ -282,13 +293,24 @@ Document* Parser::parseDocument(const unsigned char* data, int dataLength, NodeF
     return document.release();
 }
 
+// Every character the parser treats apart (tab, LF, CR) is a control
+// character: the printable ones, nearly all of a document, take one test.
+const unsigned char FIRST_PLAIN = 0x20;
+
 bool Parser::isSkipped(unsigned char c) const {
+    if (c >= FIRST_PLAIN)
+        return false;
     return ((c == '\r' || c == '\n') && ignoreNewlines) || (c == '\t' && ignoreTabs);
 }
 
-int Parser::next() {
+// The input is read only below length: no step of pos leaves the buffer.
+ZOLT_BOUNDED_POINTERS int Parser::next() {
     while (pos < length) {
         unsigned char c = buffer[pos++];
+        if (c >= FIRST_PLAIN) {
+            ++column;
+            return c;
+        }
         if (c == '\n') {
             ++line;
             column = 0;
@@ -303,11 +325,59 @@ int Parser::next() {
     return END_OF_INPUT;
 }
 
-int Parser::peek() {
+ZOLT_BOUNDED_POINTERS int Parser::peek() {
     for (int p = pos; p < length; ++p)
         if (!isSkipped(buffer[p]))
             return buffer[p];
     return END_OF_INPUT;
+}
+
+template <typename Stops> ZOLT_BOUNDED_POINTERS void Parser::takeUntil(std::string& out, Stops stops) {
+    // One pass over the characters, keeping the position after the last one
+    // taken: the skipped ones before the stop stay unconsumed, as with peek.
+    int taken = pos;
+    int takenLine = line;
+    int takenColumn = column;
+    int l = line;
+    int col = column;
+    bool skippedBefore = false;
+    bool contiguous = true;
+    for (int p = pos; p < length; ++p) {
+        const unsigned char c = buffer[p];
+        if (c >= FIRST_PLAIN) {
+            ++col;
+        } else {
+            if (c == '\n') {
+                ++l;
+                col = 0;
+            } else if (c == '\t') {
+                col = (col / tabWidth + 1) * tabWidth;
+            } else {
+                ++col;
+            }
+            if (isSkipped(c)) {
+                skippedBefore = true;
+                continue;
+            }
+        }
+        if (stops(c))
+            break;
+        if (skippedBefore)
+            contiguous = false;
+        taken = p + 1;
+        takenLine = l;
+        takenColumn = col;
+    }
+    if (contiguous) {
+        out.append(reinterpret_cast<const char*>(buffer) + pos, static_cast<size_t>(taken - pos));
+    } else {
+        for (int p = pos; p < taken; ++p)
+            if (!isSkipped(buffer[p]))
+                out += char(buffer[p]);
+    }
+    pos = taken;
+    line = takenLine;
+    column = takenColumn;
 }
 
 void Parser::skipWhitespace() {
@@ -325,8 +395,7 @@ Element* Parser::parseElement(bool isRoot, int depth) {
 
     skipWhitespace();
     std::string name;
-    for (int c = peek(); c != END_OF_INPUT && c != ' ' && c != '>' && c != '/'; c = peek())
-        name += char(next());
+    takeUntil(name, [](unsigned char c) { return c == ' ' || c == '>' || c == '/'; });
 
     skipWhitespace();
     PendingAttributes attributes;
@@ -335,8 +404,8 @@ Element* Parser::parseElement(bool isRoot, int depth) {
     int c = peek();
     if (c == '>') {
         next();
-        Element* made = isRoot ? factory->createRootElement(name, attributes.list)
-                               : factory->createContainerElement(name, attributes.list);
+        Element* made = isRoot ? factory->createRootElement(name, attributes.given())
+                               : factory->createContainerElement(name, attributes.given());
         if (made)
             attributes.handedOver();
         std::unique_ptr<Element> element(made);
@@ -355,8 +424,7 @@ Element* Parser::parseElement(bool isRoot, int depth) {
         if (next() != '/')
             error("Internal parser error! (close tag)");
         std::string endName;
-        for (c = peek(); c != END_OF_INPUT && c != '>'; c = peek())
-            endName += char(next());
+        takeUntil(endName, [](unsigned char c) { return c == '>'; });
         if (endName != name)
             error("End tags name '" + endName + "' is different from start tags name '" + name + "'");
         if (next() != '>')
@@ -369,7 +437,7 @@ Element* Parser::parseElement(bool isRoot, int depth) {
             error("Empty element tags must end with '/>'");
         if (isRoot)
             error("Root element cannot be empty");
-        Element* made = factory->createEmptyElement(name, attributes.list);
+        Element* made = factory->createEmptyElement(name, attributes.given());
         if (made)
             attributes.handedOver();
         return made;
@@ -384,8 +452,7 @@ void Parser::parseAttributes(Array<Attribute*>& attributes) {
 
         skipWhitespace();
         std::string name;
-        for (c = peek(); c != END_OF_INPUT && c != ' ' && c != '='; c = peek())
-            name += char(next());
+        takeUntil(name, [](unsigned char c) { return c == ' ' || c == '='; });
 
         skipWhitespace();
         if (next() != '=')
@@ -396,6 +463,7 @@ void Parser::parseAttributes(Array<Attribute*>& attributes) {
         if (peek() == '"') {
             next();
             for (;;) {
+                takeUntil(value, [](unsigned char c) { return c == '"' || c == '\\'; });
                 c = next();
                 if (c == END_OF_INPUT)
                     error("Unterminated attribute value");
@@ -411,8 +479,7 @@ void Parser::parseAttributes(Array<Attribute*>& attributes) {
                 value += char(c);
             }
         } else {
-            for (c = peek(); c != END_OF_INPUT && c != ' ' && c != '>'; c = peek())
-                value += char(next());
+            takeUntil(value, [](unsigned char c) { return c == ' ' || c == '>'; });
         }
 
         attributes.add(new Attribute(name, value));
@@ -444,8 +511,7 @@ void Parser::parseChildren(ContainerElement* element, int depth) {
 
 Node* Parser::parseText() {
     std::string text;
-    for (int c = peek(); c != END_OF_INPUT && c != '<'; c = peek())
-        text += char(next());
+    takeUntil(text, [](unsigned char c) { return c == '<'; });
     return factory->createText(text);
 }
 

@@ -194,6 +194,10 @@ class Parser {
     Node* parseText();
     Node* parseComment();
     bool isSkipped(unsigned char c) const;
+    // As repeated next() calls while peek() shows neither the end nor a
+    // character for which stops is true, appending what each returns to
+    // out; in one pass and one append where nothing in between is skipped.
+    template <typename Stops> void takeUntil(std::string& out, Stops stops);
 };
 
 } // namespace XML

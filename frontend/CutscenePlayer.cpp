@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Compiler.h"
 #include "core/Config.h"
 #include "core/FileDatabase.h"
 #include "core/Log.h"
@@ -10,14 +11,10 @@
 #include "graphics/GfxDriver.h"
 #include "graphics/TextureUpload.h"
 
-CutscenePlayer::CutscenePlayer() {
-    pixels = new u8[LPF_PIXEL_BYTES];
-    std::memset(pixels, 0, LPF_PIXEL_BYTES);
-}
+CutscenePlayer::CutscenePlayer() = default;
 
 CutscenePlayer::~CutscenePlayer() {
     delete[] pages;
-    delete[] pixels;
 }
 
 bool CutscenePlayer::play(const std::string& cutsceneName) {
@@ -71,31 +68,28 @@ bool CutscenePlayer::openFile() {
 
 bool CutscenePlayer::readAnimation(InStream& in) {
     // Header, palette and page table must all be there before anything of
-    // the file is believed.
-    if (in.getSize() < LPF_PAGES_OFFSET)
+    // the file is believed. Once they are, they are taken straight from the
+    // stream's bytes.
+    if (in.getSize() < LPF_PAGES_OFFSET || in.size < LPF_PAGES_OFFSET)
         return false;
-    in.cursor = 0;
-    u8* bytes = in.readBytes(LPF_HEADER_SIZE);
+    const u8* bytes = in.buffer;
     std::memcpy(header, bytes, LPF_HEADER_SIZE);
-    delete[] bytes;
     logLine("Anim file: %i pages, %i frames, %i records, fps=%i - size=(%i,%i)", pageCount(),
             static_cast<int>(frameCount()), static_cast<int>(lpfIntAt(header + LPF_HEADER_RECORD_COUNT)),
             framesPerSecond(), lpfShortAt(header + LPF_HEADER_WIDTH), lpfShortAt(header + LPF_HEADER_HEIGHT));
 
-    in.cursor = LPF_PALETTE_OFFSET;
-    for (int i = 0; i < LPF_PALETTE_ENTRIES; ++i) {
-        u8 blue = in.readByte();
-        u8 green = in.readByte();
-        u8 red = in.readByte();
-        in.readByte();
-        palette[i] = Color(red, green, blue, 255.0f);
-    }
-    for (int i = 0; i < LPF_MAX_PAGES; ++i) {
-        pageTable[i].firstRecord = in.readShort();
-        pageTable[i].recordCount = in.readShort();
-        pageTable[i].bytesUsed = in.readShort();
+    // Blue, green, red and an unused byte per entry.
+    const u8* entry = bytes + LPF_PALETTE_OFFSET;
+    for (int i = 0; i < LPF_PALETTE_ENTRIES; ++i, entry += 4)
+        palette[i] = Color(entry[2], entry[1], entry[0], 255.0f);
+    const u8* row = bytes + LPF_PAGE_TABLE_OFFSET;
+    for (int i = 0; i < LPF_MAX_PAGES; ++i, row += 6) {
+        pageTable[i].firstRecord = lpfShortAt(row);
+        pageTable[i].recordCount = lpfShortAt(row + 2);
+        pageTable[i].bytesUsed = lpfShortAt(row + 4);
     }
     delete[] pages;
+    in.cursor = LPF_PAGES_OFFSET;
     pagesSize = in.remaining();
     pages = in.readRemaining();
     if (!pages)
@@ -174,29 +168,68 @@ void CutscenePlayer::putPixel(u8 index) {
     cursor += 4;
 }
 
-void CutscenePlayer::decodeRunSkipDump(const u8* data, const u8* end) {
+namespace {
+
+// The pixels of one run or dump from out on, none at or past outEnd (the end
+// of the picture); each gives the number written. The picture and the data
+// have been checked as a whole and these bounds keep every access inside
+// them: nothing in these loops is checked again per pixel, nor are their
+// bounds traced in a fuzzing build.
+ZOLT_RANGE_CHECKED int fillPixels(u8* out, const u8* outEnd, u32 colour, int n) {
+    const int room = static_cast<int>((outEnd - out) / 4);
+    const int count = n < room ? n : room;
+    for (int i = 0; i < count; ++i)
+        std::memcpy(out + 4 * i, &colour, 4);
+    return count;
+}
+
+// Palette indices from in, none at or past inEnd, as their entries of bgra
+// (all 256 of them).
+ZOLT_RANGE_CHECKED int expandPixels(u8* out, const u8* outEnd, const u8* in, const u8* inEnd, const u32* bgra,
+                                    int n) {
+    const int room = static_cast<int>((outEnd - out) / 4);
+    const int available = static_cast<int>(inEnd - in);
+    int count = n < room ? n : room;
+    if (available < count)
+        count = available;
+    for (int i = 0; i < count; ++i)
+        std::memcpy(out + 4 * i, &bgra[in[i]], 4);
+    return count;
+}
+
+} // namespace
+
+ZOLT_BOUNDED_POINTERS void CutscenePlayer::decodeRunSkipDump(const u8* data, const u8* end) {
     enum Op { DUMP, RUN, SKIP };
     // Every entry as the four bytes putPixel writes, made once a frame rather
     // than once a pixel: a frame is up to 64,000 of them.
-    u8 bgra[LPF_PALETTE_ENTRIES][4];
+    u32 bgra[LPF_PALETTE_ENTRIES];
     for (int i = 0; i < LPF_PALETTE_ENTRIES; ++i) {
         const Color& c = palette[i];
-        bgra[i][0] = static_cast<u8>(static_cast<int>(c.b));
-        bgra[i][1] = static_cast<u8>(static_cast<int>(c.g));
-        bgra[i][2] = static_cast<u8>(static_cast<int>(c.r));
-        bgra[i][3] = 255;
+        const u8 entry[4] = {static_cast<u8>(static_cast<int>(c.b)), static_cast<u8>(static_cast<int>(c.g)),
+                             static_cast<u8>(static_cast<int>(c.r)), 255};
+        std::memcpy(&bgra[i], entry, 4);
     }
-    cursor = 0;
+    // The position is kept here and stored once at the end rather than in the
+    // member, which every write to the picture could alias.
+    int at = 0;
+    u8* const picture = pixels;
+    const u8* const pictureEnd = picture + LPF_PIXEL_BYTES;
     const u8* p = data;
+    // The ranges every run and dump below stays inside, checked once.
+    if (data < end)
+        checkRange(data, static_cast<size_t>(end - data), false);
+    checkRange(picture, LPF_PIXEL_BYTES, true);
     // Writing stops at the last pixel of the picture and reading at the end
-    // of the data, whatever the counts in the stream say.
-    while (p < end && cursor < LPF_PIXEL_BYTES) {
+    // of the data, whatever the counts in the stream say. Each operation is
+    // bounded once, then written in one piece.
+    while (p < end && at < LPF_PIXEL_BYTES) {
         const u8 b = *p++;
         Op op;
         int n;
         if (b == 0) {
             if (p >= end)
-                return;
+                break;
             op = RUN;
             n = *p++;
         } else if (b < 0x80) {
@@ -207,11 +240,11 @@ void CutscenePlayer::decodeRunSkipDump(const u8* data, const u8* end) {
             n = b & 0x7F;
         } else {
             if (end - p < 2)
-                return;
+                break;
             const u16 w = lpfShortAt(p);
             p += 2;
             if (w == 0)
-                return;
+                break;
             const int m = w & 0x7FFF;
             if (w < 0x8000) {
                 op = SKIP;
@@ -224,26 +257,20 @@ void CutscenePlayer::decodeRunSkipDump(const u8* data, const u8* end) {
                 n = m - 0x4000;
             }
         }
-        const int left = (LPF_PIXEL_BYTES - cursor) / 4;
         if (op == SKIP) {
-            cursor += 4 * n;
+            at += 4 * n;
         } else if (op == RUN) {
             if (p >= end)
-                return;
-            const u8* entry = bgra[*p++];
-            // The cursor moves in whole pixels from 0 and at most left of
-            // them follow it, so each write lies inside the picture.
-            for (int i = std::min(n, left); i > 0; --i, cursor += 4)
-                std::memcpy(pixels + cursor, entry, 4);
+                break;
+            at += 4 * fillPixels(picture + at, pictureEnd, bgra[*p++], n);
         } else {
-            const int available = static_cast<int>(end - p);
-            for (int i = 0, count = std::min({n, left, available}); i < count; ++i, cursor += 4)
-                std::memcpy(pixels + cursor, bgra[p[i]], 4);
-            if (available < n)
-                return;
+            at += 4 * expandPixels(picture + at, pictureEnd, p, end, bgra, n);
+            if (end - p < n)
+                break;
             p += n;
         }
     }
+    cursor = at;
 }
 
 bool CutscenePlayer::step() {

@@ -68,7 +68,6 @@ class CutscenePlayer {
     u32 frameCount() const { return lpfIntAt(header + LPF_HEADER_FRAME_COUNT); }
     u16 framesPerSecond() const { return lpfShortAt(header + LPF_HEADER_FRAME_RATE); }
 
-    u8* pixels = nullptr; // LPF_PIXEL_BYTES: blue, green, red, alpha per pixel
     std::string name;
     Array<std::string> files;
     bool finished = false;
@@ -88,4 +87,8 @@ class CutscenePlayer {
     u32 pagesSize = 0; // bytes in pages
     // The picture of the ended show has been uploaded.
     bool finalPictureUploaded = false;
+    // Blue, green, red, alpha per pixel; all 0 to begin with. Part of the
+    // player: a picture of its own would be a block as large, made and freed
+    // with every player and its pages faulted in anew each time.
+    alignas(16) u8 pixels[LPF_PIXEL_BYTES] = {};
 };

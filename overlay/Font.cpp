@@ -1,5 +1,7 @@
 #include "overlay/Font.h"
 
+#include <cstring>
+
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "core/StringUtils.h"
@@ -27,11 +29,17 @@ ScreenVertex defaultGlyphVertex() {
 } // namespace
 
 Font::Font() : namedColors(101) {
-    for (int c = 0; c < 256; ++c) {
-        glyphWidth[c] = 0;
-        for (int corner = 0; corner < 4; ++corner)
-            glyphVertices[c][corner] = defaultGlyphVertex();
-    }
+    std::memset(glyphWidth, 0, sizeof(glyphWidth));
+    // By doubling copies of the first quad rather than 1,024 single stores:
+    // the sanitizer and fuzzing builds then check a few copies, not every
+    // vertex of every font made.
+    ScreenVertex* vertices = &glyphVertices[0][0];
+    const int total = 256 * 4;
+    vertices[0] = defaultGlyphVertex();
+    for (int filled = 1; filled < total; filled *= 2)
+        std::memcpy(vertices + filled, vertices,
+                    sizeof(ScreenVertex) *
+                        static_cast<size_t>(filled < total - filled ? filled : total - filled));
 }
 
 bool Font::reportParseError(const std::string& text) {

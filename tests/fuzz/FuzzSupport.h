@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "core/Stream.h"
 
 // For a target's own checks of what a reader built: nothing in them is worth
 // steering the fuzzer by, and with every compare traced a check over a whole
@@ -79,6 +80,19 @@ inline void writeScratchFile(const std::string& path, const uint8_t* data, size_
             return;
     paths.push_back(path);
 }
+
+// A stream over the fuzzer's own bytes rather than over a copy of them: the
+// copy of a large input costs more than a reader's look at its header, and
+// the fuzzer's buffer is exactly as long as the input, so a read past its end
+// is caught as it would be in a copy. The bytes are never written through it.
+class InputStream : public InStream {
+  public:
+    InputStream(const uint8_t* data, size_t length) {
+        buffer = const_cast<u8*>(data);
+        size = static_cast<u32>(length);
+    }
+    ~InputStream() override { buffer = nullptr; }
+};
 
 // Memory an input frees stays with the process for the next one: without
 // this the allocator hands the top of its heap (and blocks of a few hundred

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Formatting every trace line is part of what runs on the bytes.
     fuzzsupport::installDiscardingLog();
-    InStream stream(data, u32(size));
+    fuzzsupport::InputStream stream(data, size);
     stream.readByte(); // the format byte, which the front end checks
     FuzzHost host;
     UWDialogVM machine(stream, nullptr, host);

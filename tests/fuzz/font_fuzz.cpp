@@ -13,6 +13,29 @@
 
 namespace {
 
+// The target's own checks, over every index of a batch and every glyph of a
+// font: untraced, as nothing in them steers the fuzzer.
+ZOLT_FUZZ_UNTRACED bool indicesInRange(const u16* indices, int indexCount, int vertexCount) {
+    for (int i = 0; i < indexCount; ++i)
+        if (indices[i] >= vertexCount)
+            return false;
+    return true;
+}
+
+// Widths within the cell and finite texture coordinates.
+ZOLT_FUZZ_UNTRACED bool glyphsSound(const Font& font) {
+    for (int c = 0; c < 256; ++c) {
+        if (font.glyphWidth[c] > font.cellWidth)
+            return false;
+        for (int corner = 0; corner < 4; ++corner) {
+            const ScreenVertex& v = font.glyphVertices[c][corner];
+            if (!std::isfinite(v.u) || !std::isfinite(v.v))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Odd-sized inputs see a glyph texture the driver could not load.
 class SizedDriver : public inputtest::FakeGfxDriver {
   public:
@@ -27,9 +50,8 @@ class SizedDriver : public inputtest::FakeGfxDriver {
     }
     bool drawIndexedTriangleList(const ScreenVertex*, int vertexCount, const u16* indices,
                                  int indexCount) override {
-        for (int i = 0; i < indexCount; ++i)
-            if (indices[i] >= vertexCount)
-                std::abort();
+        if (!indicesInRange(indices, indexCount, vertexCount))
+            std::abort();
         return true;
     }
     bool missing = false;
@@ -49,21 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     globalGfxDriver = driver;
     driver->missing = (size & 1) != 0;
 
-    InStream stream(data, static_cast<u32>(size));
-    Font* font = new Font();
+    fuzzsupport::InputStream stream(data, size);
+    // On the stack: a font is a block of some 30 kB, which the allocator
+    // would fill and quarantine anew for every input.
+    Font fontOnStack;
+    Font* font = &fontOnStack;
     if (font->load(&stream)) {
         if (font->size < 1 || font->cellWidth < 1 || font->cellsPerRow < 1 || font->name.empty() ||
             font->textureSrc.empty())
             std::abort();
-        for (int c = 0; c < 256; ++c) {
-            if (font->glyphWidth[c] > font->cellWidth)
-                std::abort();
-            for (int corner = 0; corner < 4; ++corner) {
-                const ScreenVertex& v = font->glyphVertices[c][corner];
-                if (!std::isfinite(v.u) || !std::isfinite(v.v))
-                    std::abort();
-            }
-        }
+        if (!glyphsSound(*font))
+            std::abort();
         for (int c = 0; c < 256; ++c) {
             const float pos[2] = {static_cast<float>(c), 0.0f};
             font->addGlyph(pos, static_cast<char>(c));
@@ -72,6 +90,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (font->batchVertices.count != 0 || font->batchIndices.count != 0)
             std::abort();
     }
-    delete font;
     return 0;
 }

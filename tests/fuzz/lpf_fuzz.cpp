@@ -4,6 +4,7 @@
 // reached.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/Stream.h"
 #include "frontend/CutscenePlayer.h"
@@ -16,11 +17,22 @@ void check(bool ok) {
         std::abort();
 }
 
-ZOLT_FUZZ_UNTRACED bool everyAlphaOpaqueOrClear(const u8* pixels) {
-    for (int i = 0; i < LPF_PIXEL_COUNT; ++i)
-        if (pixels[4 * i + 3] != 0 && pixels[4 * i + 3] != 255)
-            return false;
-    return true;
+// The whole picture is checked to lie in its block once, not byte by byte.
+ZOLT_FUZZ_UNTRACED ZOLT_RANGE_CHECKED bool alphaLoop(const u8* pixels) {
+    u32 bad = 0;
+    for (int i = 0; i < LPF_PIXEL_COUNT; ++i) {
+        u32 pixel;
+        std::memcpy(&pixel, pixels + 4 * i, 4);
+        // Alpha, the fourth byte (little-endian): 0 and 255 give 0, every
+        // other value more.
+        bad |= ((pixel >> 24) + 1) & 0xFE;
+    }
+    return bad == 0;
+}
+
+bool everyAlphaOpaqueOrClear(const u8* pixels) {
+    checkRange(pixels, LPF_PIXEL_BYTES, false);
+    return alphaLoop(pixels);
 }
 
 } // namespace
@@ -33,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (4u << 20))
         return 0;
-    InStream in(data, static_cast<u32>(size));
+    fuzzsupport::InputStream in(data, size);
     CutscenePlayer player;
     bool read = player.readAnimation(in);
     check(read == (size >= LPF_PAGES_OFFSET));

@@ -1,0 +1,1 @@
+zolt_add_test(frontend_cutscene_decode_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cutscene_decode_test.cpp LIBS zolt_game)
