@@ -196,7 +196,7 @@ void ZOLTObject::loadFromStream(InStream& stream) {
         describable = stream.readBool();
         linkId = static_cast<u32>(stream.readInt());
     }
-    textureName = stream.readString();
+    stream.readString(textureName);
     if (stream.remaining() >= OBJECT_PLACE_BYTES) {
         const u8* p = stream.buffer + stream.cursor;
         tileX = static_cast<i16>(u16At(p));
@@ -218,10 +218,10 @@ void ZOLTObject::loadFromStream(InStream& stream) {
         quantity = static_cast<i16>(stream.readShort());
         quality = static_cast<i16>(stream.readShort());
     }
-    article = stream.readString();
-    name = stream.readString();
-    pluralName = stream.readString();
-    ownerName = stream.readString();
+    stream.readString(article);
+    stream.readString(name);
+    stream.readString(pluralName);
+    stream.readString(ownerName);
 
     const int childCount = static_cast<i16>(stream.readShort());
     if (childCount > 0 && loadDepth >= MAX_NESTING) {

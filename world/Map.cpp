@@ -1,6 +1,7 @@
 #include "world/Map.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/Log.h"
 #include "core/Platform.h"
@@ -24,9 +25,22 @@ static const int PIECE_LIST_SLOTS = 4;
 
 Map::~Map() {
     releaseBatches();
-    delete[] tiles;
+    releaseTiles();
     for (int i = 0; i < pieceBlocks.count; ++i)
         ::operator delete(pieceBlocks[i]);
+}
+
+void Map::releaseTiles() {
+    if (tileBlock) {
+        for (int i = 0; i < tilesMade; ++i)
+            tiles[i].~Tile();
+        ::operator delete(tileBlock);
+    } else {
+        delete[] tiles;
+    }
+    tiles = nullptr;
+    tileBlock = nullptr;
+    tilesMade = 0;
 }
 
 void* Map::pieceStorageInNewBlock(size_t bytes) {
@@ -38,59 +52,59 @@ void* Map::pieceStorageInNewBlock(size_t bytes) {
     return pieceBlocks[pieceBlocks.count - 1];
 }
 
-void Map::buildAllGeometry() {
-    const int count = width * height;
-    // Each tile's piece list starts in the map's blocks too, with room for
-    // floor, ceiling, walls and one door frame; a tile with more decorations
-    // moves its list to storage of its own. The slots are taken for a run
-    // of tiles at a time.
+void Map::lendPieceSlots(Tile& tile) {
+    // Room for floor, ceiling, walls and one door frame, taken for a run of
+    // tiles at a time; a tile with more decorations moves its list to
+    // storage of its own.
     static const int TILES_PER_RUN = 64;
-    MeshPiece** run = nullptr;
-    int runLeft = 0;
-    for (int i = 0; i < count; ++i) {
-        Array<MeshPiece*>& list = tiles[i].pieces;
-        if (list.data || list.count != 0 || list.capacity < PIECE_LIST_SLOTS)
-            continue;
-        if (runLeft == 0) {
-            run =
-                static_cast<MeshPiece**>(pieceStorage(TILES_PER_RUN * PIECE_LIST_SLOTS * sizeof(MeshPiece*)));
-            if (!run)
-                break;
-            runLeft = TILES_PER_RUN;
-        }
-        list.useStorage(run, PIECE_LIST_SLOTS);
-        run += PIECE_LIST_SLOTS;
-        --runLeft;
+    Array<MeshPiece*>& list = tile.pieces;
+    if (list.data || list.count != 0 || list.capacity < PIECE_LIST_SLOTS)
+        return;
+    if (pieceSlotsLeft == 0) {
+        pieceSlots =
+            static_cast<MeshPiece**>(pieceStorage(TILES_PER_RUN * PIECE_LIST_SLOTS * sizeof(MeshPiece*)));
+        if (!pieceSlots)
+            return;
+        pieceSlotsLeft = TILES_PER_RUN;
     }
-    for (int i = 0; i < count; ++i) {
-        tiles[i].buildFloor();
-        tiles[i].buildCeiling();
-    }
-    for (int i = 0; i < count; ++i)
-        tiles[i].buildWalls();
-    for (int i = 0; i < count; ++i)
-        tiles[i].buildDecorations();
+    list.useStorage(pieceSlots, PIECE_LIST_SLOTS);
+    pieceSlots += PIECE_LIST_SLOTS;
+    --pieceSlotsLeft;
 }
 
 bool Map::load(InStream& stream) {
     width = stream.readByte();
     height = stream.readByte();
-    delete[] tiles;
-    tiles = nullptr;
+    releaseTiles();
     const int count = width * height;
-    if (count > 0)
-        tiles = new Tile[count];
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            Tile& tile = tiles[width * y + x];
-            tile.setMap(this);
-            tile.read(stream);
-        }
-    }
-    if (tiles) {
+    if (count > 0) {
+        // Each tile is made where its record is read, and its floor and
+        // ceiling (which read nothing but the tile) are built while it is at
+        // hand: the level's tiles are gone through three times (this, the
+        // walls, the decorations) instead of once more for each step.
+        tileBlock = ::operator new(sizeof(Tile) * static_cast<size_t>(count));
+        tiles = static_cast<Tile*>(tileBlock);
         buildingPieces = true;
-        buildAllGeometry();
+        pieceSlotsLeft = 0;
+        for (int i = 0; i < count; ++i) {
+            Tile* tile = new (&tiles[i]) Tile();
+            tilesMade = i + 1;
+            tile->setMap(this);
+            tile->read(stream);
+            lendPieceSlots(*tile);
+            tile->buildFloor();
+            tile->buildCeiling();
+        }
+        // Walls read the neighbours' corners: each of the last two passes
+        // finishes for every tile before the next starts.
+        for (int i = 0; i < count; ++i)
+            tiles[i].buildWalls();
+        for (int i = 0; i < count; ++i)
+            if (tiles[i].decorations.count > 0)
+                tiles[i].buildDecorations();
         buildingPieces = false;
+        pieceSlots = nullptr;
+        pieceSlotsLeft = 0;
     }
 
     const int objectCount = static_cast<i16>(stream.readShort());
@@ -179,13 +193,24 @@ void Map::calculateBatches() {
             }
             batch.tileU = piece->tileU;
             batch.tileV = piece->tileV;
-            if (piece->vertexCount > 0)
+            const int vertexCount = piece->vertexCount;
+            const int indexCount = piece->indexCount;
+            if (vertexCount > 0)
                 std::memcpy(batch.vertices + batch.vertexFill, piece->vertices,
-                            piece->vertexCount * sizeof(NormalVertex));
-            const int offset = batch.vertexFill - meshStart;
-            for (int k = 0; k < piece->indexCount; ++k)
-                batch.indices[batch.indexFill++] = static_cast<u16>(piece->indices[k] + offset);
-            batch.vertexFill += piece->vertexCount;
+                            vertexCount * sizeof(NormalVertex));
+            // Indices into the mesh the piece lands in (16 bits wrap as stored).
+            const u16 offset = static_cast<u16>(batch.vertexFill - meshStart);
+            const u16* from = piece->indices;
+            u16* to = batch.indices + batch.indexFill;
+            if (offset == 0) {
+                if (indexCount > 0)
+                    std::memcpy(to, from, indexCount * sizeof(u16));
+            } else {
+                for (int k = 0; k < indexCount; ++k)
+                    to[k] = static_cast<u16>(from[k] + offset);
+            }
+            batch.indexFill += indexCount;
+            batch.vertexFill += vertexCount;
         }
     }
 

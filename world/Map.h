@@ -115,9 +115,17 @@ class Map {
     static constexpr size_t PIECE_BLOCK_BYTES = 64 * 1024 - 64;
 
     void* pieceStorageInNewBlock(size_t bytes);
-    void buildAllGeometry();
+    // Lends a fresh tile its first piece slots from the map's blocks.
+    void lendPieceSlots(Tile& tile);
+    void releaseTiles();
 
     Array<u8*> pieceBlocks; // owned
     size_t pieceBlockUsed = 0;
     bool buildingPieces = false;
+    MeshPiece** pieceSlots = nullptr; // the run of lent slots being handed out
+    int pieceSlotsLeft = 0;
+    // Map::load makes each tile in place in one block, where it reads it
+    // (tiles set from outside come from new[]); this many are made.
+    void* tileBlock = nullptr;
+    int tilesMade = 0;
 };
