@@ -142,21 +142,24 @@ void Map::calculateBatches() {
     // have no batch; they stay in the tile for collision and picking.
     bool warned = false;
     for (int t = 0; t < tileCount; ++t) {
-        Tile& tile = tiles[t];
-        for (int p = 0; p < tile.pieces.count; ++p) {
-            MeshPiece* piece = tile.pieces[p];
-            if (piece->material < 0 || piece->material >= batchCount) {
+        const Tile& tile = tiles[t];
+        MeshPiece* const* list = tile.pieces.data;
+        const int pieceCount = tile.pieces.count;
+        for (int p = 0; p < pieceCount; ++p) {
+            const MeshPiece* piece = list[p];
+            const int m = piece->material;
+            if (m < 0 || m >= batchCount) {
                 if (!warned) {
                     logLine(
                         "WARNING: Map::calculateBatches - material %i of tile (%i,%i) is not in the material "
                         "list; its geometry is not drawn",
-                        piece->material, tile.x, tile.y);
+                        m, tile.x, tile.y);
                     warned = true;
                 }
                 continue;
             }
-            batches[piece->material].vertexCount += piece->vertexCount;
-            batches[piece->material].indexCount += piece->indexCount;
+            batches[m].vertexCount += piece->vertexCount;
+            batches[m].indexCount += piece->indexCount;
         }
     }
 
@@ -168,40 +171,39 @@ void Map::calculateBatches() {
         }
     }
 
-    // Where each mesh of a batch begins: its first vertex and first index.
-    // A piece never straddles two meshes.
+    // The first vertex of each batch's current mesh, and where every later
+    // mesh begins (its first vertex and first index; the first mesh begins
+    // at 0, 0). A piece never straddles two meshes.
+    int* meshStart = batchCount > 0 ? new int[batchCount]() : nullptr;
     Array<int>* splits = batchCount > 0 ? new Array<int>[batchCount] : nullptr;
     for (int t = 0; t < tileCount; ++t) {
-        Tile& tile = tiles[t];
-        for (int p = 0; p < tile.pieces.count; ++p) {
-            MeshPiece* piece = tile.pieces[p];
-            if (piece->material < 0 || piece->material >= batchCount)
+        MeshPiece* const* list = tiles[t].pieces.data;
+        const int pieceCount = tiles[t].pieces.count;
+        for (int p = 0; p < pieceCount; ++p) {
+            const MeshPiece* piece = list[p];
+            const int m = piece->material;
+            if (m < 0 || m >= batchCount)
                 continue;
-            MaterialBatch& batch = batches[piece->material];
+            MaterialBatch& batch = batches[m];
             if (!batch.vertices)
                 continue;
-            Array<int>& split = splits[piece->material];
-            if (split.count == 0) {
-                split.add(0);
-                split.add(0);
-            }
-            int meshStart = split[split.count - 2];
-            if (batch.vertexFill - meshStart + piece->vertexCount > MAX_BATCH_VERTICES) {
-                split.add(batch.vertexFill);
-                split.add(batch.indexFill);
-                meshStart = batch.vertexFill;
+            const int vertexCount = piece->vertexCount;
+            const int indexCount = piece->indexCount;
+            const int vertexFill = batch.vertexFill;
+            const int indexFill = batch.indexFill;
+            if (vertexFill - meshStart[m] + vertexCount > MAX_BATCH_VERTICES) {
+                splits[m].add(vertexFill);
+                splits[m].add(indexFill);
+                meshStart[m] = vertexFill;
             }
             batch.tileU = piece->tileU;
             batch.tileV = piece->tileV;
-            const int vertexCount = piece->vertexCount;
-            const int indexCount = piece->indexCount;
             if (vertexCount > 0)
-                std::memcpy(batch.vertices + batch.vertexFill, piece->vertices,
-                            vertexCount * sizeof(NormalVertex));
+                std::memcpy(batch.vertices + vertexFill, piece->vertices, vertexCount * sizeof(NormalVertex));
             // Indices into the mesh the piece lands in (16 bits wrap as stored).
-            const u16 offset = static_cast<u16>(batch.vertexFill - meshStart);
+            const u16 offset = static_cast<u16>(vertexFill - meshStart[m]);
             const u16* from = piece->indices;
-            u16* to = batch.indices + batch.indexFill;
+            u16* to = batch.indices + indexFill;
             if (offset == 0) {
                 if (indexCount > 0)
                     std::memcpy(to, from, indexCount * sizeof(u16));
@@ -209,8 +211,8 @@ void Map::calculateBatches() {
                 for (int k = 0; k < indexCount; ++k)
                     to[k] = static_cast<u16>(from[k] + offset);
             }
-            batch.indexFill += indexCount;
-            batch.vertexFill += vertexCount;
+            batch.indexFill = indexFill + indexCount;
+            batch.vertexFill = vertexFill + vertexCount;
         }
     }
 
@@ -218,10 +220,10 @@ void Map::calculateBatches() {
         MaterialBatch& batch = batches[i];
         if (!batch.vertices)
             continue;
-        Array<int>& split = splits[i];
-        for (int s = 0; s + 1 < split.count; s += 2) {
-            const int v0 = split[s];
-            const int i0 = split[s + 1];
+        const Array<int>& split = splits[i];
+        for (int s = -2; s < split.count; s += 2) {
+            const int v0 = s < 0 ? 0 : split[s];
+            const int i0 = s < 0 ? 0 : split[s + 1];
             const int v1 = s + 2 < split.count ? split[s + 2] : batch.vertexFill;
             const int i1 = s + 2 < split.count ? split[s + 3] : batch.indexFill;
             Mesh* mesh = globalGfxDriver ? globalGfxDriver->createMesh(false) : nullptr;
@@ -239,6 +241,7 @@ void Map::calculateBatches() {
         batch.indices = nullptr;
     }
     delete[] splits;
+    delete[] meshStart;
 }
 
 void Map::activate() {
