@@ -72,6 +72,14 @@ void Map::lendPieceSlots(Tile& tile) {
     --pieceSlotsLeft;
 }
 
+void Map::buildWallsInOrder(int index, int gridX, int gridY, Array<int>& elsewhere) {
+    Tile& tile = tiles[index];
+    if (tile.x == gridX && tile.y == gridY)
+        tile.buildWalls();
+    else
+        elsewhere.add(index);
+}
+
 bool Map::load(InStream& stream) {
     width = stream.readByte();
     height = stream.readByte();
@@ -80,12 +88,21 @@ bool Map::load(InStream& stream) {
     if (count > 0) {
         // Each tile is made where its record is read, and its floor and
         // ceiling (which read nothing but the tile) are built while it is at
-        // hand: the level's tiles are gone through three times (this, the
-        // walls, the decorations) instead of once more for each step.
+        // hand. A tile's walls read its neighbours' types and corner heights,
+        // so they are built as soon as the row after the tile has been read:
+        // the tiles are written once, close together in time, rather than
+        // gone through again for each step. The result is that of building
+        // every floor and ceiling first and every wall after. A tile whose
+        // record places it elsewhere than its place in the grid finds its
+        // neighbours by those coordinates, anywhere in the level; its walls
+        // wait until every tile has been read.
         tileBlock = ::operator new(sizeof(Tile) * static_cast<size_t>(count));
         tiles = static_cast<Tile*>(tileBlock);
         buildingPieces = true;
         pieceSlotsLeft = 0;
+        Array<int> elsewhere;
+        int walled = 0; // tiles before this one have their walls (or wait in elsewhere)
+        int walledX = 0, walledY = 0;
         for (int i = 0; i < count; ++i) {
             Tile* tile = new (&tiles[i]) Tile();
             tilesMade = i + 1;
@@ -94,11 +111,22 @@ bool Map::load(InStream& stream) {
             lendPieceSlots(*tile);
             tile->buildFloor();
             tile->buildCeiling();
+            // The neighbours of the tile at walled lie at most width
+            // places after it.
+            while (walled + width <= i) {
+                buildWallsInOrder(walled, walledX, walledY, elsewhere);
+                ++walled;
+                if (++walledX == width) {
+                    walledX = 0;
+                    ++walledY;
+                }
+            }
         }
-        // Walls read the neighbours' corners: each of the last two passes
-        // finishes for every tile before the next starts.
-        for (int i = 0; i < count; ++i)
-            tiles[i].buildWalls();
+        for (; walled < count; ++walled)
+            tiles[walled].buildWalls();
+        for (int k = 0; k < elsewhere.count; ++k)
+            tiles[elsewhere[k]].buildWalls();
+        // Door frames, in tile order once every wall stands.
         for (int i = 0; i < count; ++i)
             if (tiles[i].decorations.count > 0)
                 tiles[i].buildDecorations();

@@ -118,6 +118,10 @@ class Map {
     // Lends a fresh tile its first piece slots from the map's blocks.
     void lendPieceSlots(Tile& tile);
     void releaseTiles();
+    // The walls of the tile at index, whose neighbours at its place in the
+    // grid have all been read; one placed elsewhere by its record is left
+    // in elsewhere for later.
+    void buildWallsInOrder(int index, int gridX, int gridY, Array<int>& elsewhere);
 
     Array<u8*> pieceBlocks; // owned
     size_t pieceBlockUsed = 0;

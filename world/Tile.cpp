@@ -309,16 +309,13 @@ void Tile::computeCornerHeights() {
 
 [[gnu::flatten]] void Tile::buildCeiling() {
     MeshPiece* piece = newPiece(MESH_PIECE_CEILING, 4, floorIndexCount, map, ceilingMaterial, true, true);
-    // Made whole here and stored in one go.
-    NormalVertex vertices[4];
+    // Each vertex is made whole from the corner's fields and stored once.
+    const Vector3 down(0.0f, -1.0f, 0.0f);
+    NormalVertex* out = piece->vertices;
     for (int i = 0; i < 4; ++i) {
-        vertices[i] = corners[i];
-        vertices[i].y = CEILING_HEIGHT;
-        vertices[i].nx = 0.0f;
-        vertices[i].ny = -1.0f;
-        vertices[i].nz = 0.0f;
+        const NormalVertex& c = corners[i];
+        out[i] = makeNormalVertex(Vector3(c.x, CEILING_HEIGHT, c.z), down, c.u, c.v);
     }
-    std::memcpy(piece->vertices, vertices, sizeof(vertices));
     // Reversed winding: the ceiling faces down.
     u16 indices[6];
     for (int t = 0; t + 2 < floorIndexCount; t += 3) {
