@@ -52,6 +52,17 @@ void* Map::pieceStorageInNewBlock(size_t bytes) {
     return pieceBlocks[pieceBlocks.count - 1];
 }
 
+void* Map::pieceRoom(size_t bytes) {
+    if (!buildingPieces || bytes > PIECE_BLOCK_BYTES)
+        return nullptr;
+    const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
+    if (pieceBlocks.count == 0 || pieceBlockUsed + aligned > PIECE_BLOCK_BYTES) {
+        pieceBlocks.add(static_cast<u8*>(::operator new(PIECE_BLOCK_BYTES)));
+        pieceBlockUsed = 0;
+    }
+    return pieceBlocks[pieceBlocks.count - 1] + pieceBlockUsed;
+}
+
 void Map::lendPieceSlots(Tile& tile) {
     // Room for floor, ceiling, walls and one door frame, taken for a run of
     // tiles at a time; a tile with more decorations moves its list to

@@ -107,6 +107,10 @@ class Map {
         }
         return pieceStorageInNewBlock(bytes);
     }
+    // Where the next piece of at most bytes will go, for one built in place
+    // before its size is known: the following pieceStorage of no more than
+    // bytes returns this. Null when pieceStorage would give null.
+    void* pieceRoom(size_t bytes);
 
   private:
     // Below the size at which the C library maps each block on its own:

@@ -135,11 +135,10 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
 }
 
 NormalVertex* Tile::wallVertices = nullptr;
+int Tile::wallVertexRoom = 0;
 int Tile::wallVertexCount = 0;
 u16* Tile::wallIndices = nullptr;
 int Tile::wallIndexCount = 0;
-
-Tile::Tile() {}
 
 Tile::~Tile() {
     clearPieces();
@@ -330,6 +329,9 @@ void Tile::computeCornerHeights() {
 
 static const int WALL_WORK_VERTICES = 100;
 static const int WALL_WORK_INDICES = 300;
+// What one tile's walls can take: a diagonal and four sides.
+static const int WALL_MOST_VERTICES = 20;
+static const int WALL_MOST_INDICES = 30;
 
 static Vector3 horizontal(const Vector3& v) {
     Vector3 h(v.x, 0.0f, v.z);
@@ -339,10 +341,17 @@ static Vector3 horizontal(const Vector3& v) {
 
 [[gnu::flatten]] void Tile::buildWalls() {
     // The working arrays live on the stack: every tile of every level passes
-    // through here at start-up.
+    // through here at start-up. While a level loads, the vertices are
+    // collected where the walls piece will hold them, in the map's storage,
+    // so that they are written once.
     NormalVertex workVertices[WALL_WORK_VERTICES];
     u16 workIndices[WALL_WORK_INDICES];
-    wallVertices = workVertices;
+    static const size_t MOST_BYTES =
+        sizeof(MeshPiece) + WALL_MOST_VERTICES * sizeof(NormalVertex) + WALL_MOST_INDICES * sizeof(u16);
+    MeshPiece* room = map ? static_cast<MeshPiece*>(map->pieceRoom(MOST_BYTES)) : nullptr;
+    NormalVertex* inPlace = room ? reinterpret_cast<NormalVertex*>(room + 1) : nullptr;
+    wallVertices = inPlace ? inPlace : workVertices;
+    wallVertexRoom = inPlace ? WALL_MOST_VERTICES : WALL_WORK_VERTICES;
     wallIndices = workIndices;
     wallVertexCount = 0;
     wallIndexCount = 0;
@@ -386,12 +395,26 @@ static Vector3 horizontal(const Vector3& v) {
         break;
     }
 
-    MeshPiece* piece =
-        newPiece(MESH_PIECE_WALLS, wallVertexCount, wallIndexCount, map, wallMaterial, false, true);
-    if (wallVertexCount > 0)
-        std::memcpy(piece->vertices, wallVertices, wallVertexCount * sizeof(NormalVertex));
-    if (wallIndexCount > 0)
-        std::memcpy(piece->indices, wallIndices, wallIndexCount * sizeof(u16));
+    MeshPiece* piece;
+    if (inPlace) {
+        // The piece takes the room its vertices were collected in, up to
+        // its indices, which follow them.
+        const size_t bytes =
+            sizeof(MeshPiece) + wallVertexCount * sizeof(NormalVertex) + wallIndexCount * sizeof(u16);
+        void* block = map->pieceStorage(bytes);
+        u16* indices = reinterpret_cast<u16*>(inPlace + wallVertexCount);
+        if (wallIndexCount > 0)
+            std::memcpy(indices, wallIndices, wallIndexCount * sizeof(u16));
+        piece = new (block) MeshPiece(MESH_PIECE_WALLS, wallMaterial, wallVertexCount > 0 ? inPlace : nullptr,
+                                      wallVertexCount, wallIndexCount > 0 ? indices : nullptr, wallIndexCount,
+                                      false, true, true);
+    } else {
+        piece = newPiece(MESH_PIECE_WALLS, wallVertexCount, wallIndexCount, map, wallMaterial, false, true);
+        if (wallVertexCount > 0)
+            std::memcpy(piece->vertices, wallVertices, wallVertexCount * sizeof(NormalVertex));
+        if (wallIndexCount > 0)
+            std::memcpy(piece->indices, wallIndices, wallIndexCount * sizeof(u16));
+    }
     pieces.add(piece);
 
     wallVertices = nullptr;
@@ -456,11 +479,14 @@ inline void Tile::addWallQuad(int cornerA, int cornerB, float topA, float topB, 
 
 inline void Tile::addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1, const NormalVertex& v2,
                                       const NormalVertex& v3) {
-    if (!wallVertices || wallVertexCount + 4 > WALL_WORK_VERTICES || wallIndexCount + 6 > WALL_WORK_INDICES)
+    if (!wallVertices || wallVertexCount + 4 > wallVertexRoom || wallIndexCount + 6 > WALL_WORK_INDICES)
         return;
     const int base = wallVertexCount;
-    const NormalVertex quad[4] = {v0, v1, v2, v3};
-    std::memcpy(wallVertices + base, quad, sizeof(quad));
+    NormalVertex* out = wallVertices + base;
+    out[0] = v0;
+    out[1] = v1;
+    out[2] = v2;
+    out[3] = v3;
     wallVertexCount += 4;
     const u16 b = static_cast<u16>(base);
     const u16 triangles[6] = {b,

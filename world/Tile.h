@@ -87,7 +87,7 @@ class DoorFrame {
 
 class Tile {
   public:
-    Tile();
+    Tile() {}
     ~Tile();
     Tile(const Tile&) = delete;
     Tile& operator=(const Tile&) = delete;
@@ -143,6 +143,7 @@ class Tile {
     // The working arrays of the walls being built (buildWalls sets them for
     // the time it runs; null otherwise).
     static NormalVertex* wallVertices;
+    static int wallVertexRoom;
     static int wallVertexCount;
     static u16* wallIndices;
     static int wallIndexCount;
