@@ -166,6 +166,26 @@ void Map::releaseBatches() {
     batchCount = 0;
 }
 
+// to[k] = from[k] + offset for n 16-bit indices, wrapping as they are
+// stored; every index of the active level passes through here. Four at a
+// time in a 64-bit word: the low 15 bits of each lane are added (their carry
+// stays in the lane's top bit) and the top bits are added by exclusive or,
+// so no carry crosses into the next lane.
+static void offsetIndices(u16* to, const u16* from, int n, u16 offset) {
+    const u64 LOW = 0x7FFF7FFF7FFF7FFFull;
+    const u64 TOP = 0x8000800080008000ull;
+    const u64 lanes = static_cast<u64>(offset) * 0x0001000100010001ull;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        u64 word;
+        std::memcpy(&word, from + k, sizeof(word));
+        word = ((word & LOW) + (lanes & LOW)) ^ ((word ^ lanes) & TOP);
+        std::memcpy(to + k, &word, sizeof(word));
+    }
+    for (; k < n; ++k)
+        to[k] = static_cast<u16>(from[k] + offset);
+}
+
 void Map::calculateBatches() {
     releaseBatches();
     World* world = World::instance();
@@ -247,8 +267,7 @@ void Map::calculateBatches() {
                 if (indexCount > 0)
                     std::memcpy(to, from, indexCount * sizeof(u16));
             } else {
-                for (int k = 0; k < indexCount; ++k)
-                    to[k] = static_cast<u16>(from[k] + offset);
+                offsetIndices(to, from, indexCount, offset);
             }
             batch.indexFill = indexFill + indexCount;
             batch.vertexFill = vertexFill + vertexCount;

@@ -94,7 +94,7 @@ ZOLT_FUZZ_UNTRACED bool piecesWellFormed(Map& map) {
         if (!t)
             return false;
         for (int p = 0; p < t->pieces.count; ++p) {
-            const MeshPiece* piece = t->pieces[p];
+            const MeshPiece* piece = t->pieces.data[p];
             if (piece->indexCount % 3 != 0)
                 return false;
             const u16* indices = piece->indices;
