@@ -66,8 +66,25 @@ void CritterObject::loadFromStream(InStream& stream) {
     stream.readString(npcNameText);
     const int variableCount = static_cast<i16>(stream.readShort());
     privateVariables.count = 0;
-    for (int i = 0; i < variableCount; ++i)
-        privateVariables.add(stream.readShort());
+    if (variableCount >= 16) {
+        // Filled in one go: the values that lie in the buffer, then the
+        // sentinel of every value past its end.
+        privateVariables.reserve(variableCount);
+        u16* out = privateVariables.data;
+        const int whole = static_cast<int>(stream.remaining() / 2) < variableCount
+                              ? static_cast<int>(stream.remaining() / 2)
+                              : variableCount;
+        const u8* p = stream.buffer + stream.cursor;
+        for (int i = 0; i < whole; ++i)
+            out[i] = static_cast<u16>(p[2 * i] | (p[2 * i + 1] << 8));
+        for (int i = whole; i < variableCount; ++i)
+            out[i] = 0xFFFF;
+        stream.cursor += static_cast<u32>(2 * whole);
+        privateVariables.count = variableCount;
+    } else {
+        for (int i = 0; i < variableCount; ++i)
+            privateVariables.add(stream.readShort());
+    }
     stream.readString(conversationFileName);
     // A critter whose conversation cannot be found has nothing to say.
     if (!conversationFileName.empty() && !FileDatabase::instance()->exists(conversationFileName))
