@@ -113,10 +113,8 @@ class Map {
     void* pieceRoom(size_t bytes);
 
   private:
-    // Below the size at which the C library maps each block on its own:
-    // those blocks would be fresh pages (each a fault) on every load, where
-    // heap blocks are reused once freed.
-    static constexpr size_t PIECE_BLOCK_BYTES = 64 * 1024 - 64;
+    // One unit of the levels' storage.
+    static constexpr size_t PIECE_BLOCK_BYTES = 64 * 1024;
 
     void* pieceStorageInNewBlock(size_t bytes);
     // Lends a fresh tile its first piece slots from the map's blocks.
@@ -135,5 +133,6 @@ class Map {
     // Map::load makes each tile in place in one block, where it reads it
     // (tiles set from outside come from new[]); this many are made.
     void* tileBlock = nullptr;
+    size_t tileBlockBytes = 0;
     int tilesMade = 0;
 };

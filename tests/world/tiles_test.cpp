@@ -370,3 +370,28 @@ TEST(TileGeometry, LoadBuildsWhatFloorsThenWallsThenFramesBuild) {
     // Walls that exist only because of what was read after the tile.
     EXPECT_GT(pieceOfKind(map->getTile(3, 1), MESH_PIECE_WALLS)->vertexCount, 0);
 }
+
+// A level loaded into the storage a destroyed one left, and one loaded while
+// another lives, build what the first load built.
+TEST(TileGeometry, ReloadingIntoUsedStorageBuildsTheSame) {
+    const int w = 24, h = 20;
+    LevelBuilder level(w, h);
+    u32 seed = 777;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<u32>(n));
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            level.tile(x, y) = tileShape(next(10), next(6), next(4), next(4), next(4));
+    level.tile(5, 5).decorations.push_back({0, 0, 4, 0, 0, 3});
+    const std::string bytes = level.bytes();
+    std::unique_ptr<Map> first(loadMap(bytes));
+    const std::vector<std::vector<u8>> expected = geometryOf(*first);
+    first.reset();
+    std::unique_ptr<Map> second(loadMap(bytes));
+    EXPECT_EQ(geometryOf(*second), expected);
+    std::unique_ptr<Map> third(loadMap(bytes));
+    EXPECT_EQ(geometryOf(*third), expected);
+    EXPECT_EQ(geometryOf(*second), expected) << "the second level is untouched by the third";
+}
