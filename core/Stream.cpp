@@ -158,17 +158,23 @@ u8* InStream::readBytes(u32 n) {
 }
 
 std::string InStream::readString() {
+    std::string s;
+    readString(s);
+    return s;
+}
+
+void InStream::readString(std::string& out) {
     const u32 left = remaining();
     const void* end = left > 0 ? std::memchr(buffer + cursor, 0, left) : nullptr;
     const u32 n = end ? static_cast<u32>(static_cast<const u8*>(end) - (buffer + cursor)) : left;
-    std::string s;
     if (n > 0)
-        s.assign((const char*)buffer + cursor, n);
+        out.assign((const char*)buffer + cursor, n);
+    else
+        out.clear();
     // Past the terminator, or by one for an empty string; a cursor that has
     // run past the end never wraps.
     u32 step = n + 1;
     cursor = (cursor > UINT32_MAX - step) ? UINT32_MAX : cursor + step;
-    return s;
 }
 
 u8* InStream::readRemaining() {

@@ -44,6 +44,8 @@ class InStream : public Stream {
     Vector3 readVector3();    // x, y, z by readFloat
     u8* readBytes(u32 n);     // new[] array owned by the caller; null when n bytes do not fit
     std::string readString(); // up to a 0 byte; past the end: "" and the cursor + 1
+    // The same into an existing string (no temporary: records read many).
+    void readString(std::string& out);
     // A new[] copy of the bytes from the cursor to the end (remaining() of
     // them), owned by the caller; null when nothing remains. The cursor stays.
     u8* readRemaining();

@@ -19,5 +19,5 @@ void BookObject::use() {
 
 void BookObject::loadFromStream(InStream& stream) {
     ZOLTObject::loadFromStream(stream);
-    bookText = stream.readString();
+    stream.readString(bookText);
 }

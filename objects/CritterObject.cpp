@@ -43,24 +43,38 @@ std::string CritterObject::describe() {
 
 void CritterObject::loadFromStream(InStream& stream) {
     ZOLTObject::loadFromStream(stream);
-    animPack = static_cast<i16>(stream.readShort());
-    animVariant = static_cast<i16>(stream.readShort());
-    hp = static_cast<i16>(stream.readShort());
-    attitude = stream.readByte();
-    homeX = stream.readByte();
-    homeY = stream.readByte();
-    npcNameText = stream.readString();
+    // The fixed fields in one piece when they lie whole in the buffer; a
+    // record cut short by the end goes field by field for the sentinels.
+    const u32 fixedBytes = 9;
+    if (stream.remaining() >= fixedBytes) {
+        const u8* p = stream.buffer + stream.cursor;
+        animPack = static_cast<i16>(static_cast<u16>(p[0] | (p[1] << 8)));
+        animVariant = static_cast<i16>(static_cast<u16>(p[2] | (p[3] << 8)));
+        hp = static_cast<i16>(static_cast<u16>(p[4] | (p[5] << 8)));
+        attitude = p[6];
+        homeX = p[7];
+        homeY = p[8];
+        stream.cursor += fixedBytes;
+    } else {
+        animPack = static_cast<i16>(stream.readShort());
+        animVariant = static_cast<i16>(stream.readShort());
+        hp = static_cast<i16>(stream.readShort());
+        attitude = stream.readByte();
+        homeX = stream.readByte();
+        homeY = stream.readByte();
+    }
+    stream.readString(npcNameText);
     const int variableCount = static_cast<i16>(stream.readShort());
     privateVariables.count = 0;
     // The whole list in one piece (the count is 16 bits: at most 32767
     // slots); values the data does not hold read as 0xFFFF.
     if (variableCount > 0)
         stream.readShorts(privateVariables.addSlots(variableCount), static_cast<u32>(variableCount));
-    conversationFileName = stream.readString();
+    stream.readString(conversationFileName);
     // A critter whose conversation cannot be found has nothing to say.
     if (!conversationFileName.empty() && !FileDatabase::instance()->exists(conversationFileName))
         conversationFileName.clear();
-    headImageName = stream.readString();
+    stream.readString(headImageName);
     talkedTo = stream.readBool();
 }
 

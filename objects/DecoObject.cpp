@@ -56,9 +56,9 @@ void DecoObject::loadFromStream(InStream& stream) {
     kind = stream.readByte();
     solid = stream.readBool();
     materialId = stream.readShort();
-    decoTexture = stream.readString();
-    text1 = stream.readString();
-    text2 = stream.readString();
+    stream.readString(decoTexture);
+    stream.readString(text1);
+    stream.readString(text2);
     imageIndex = static_cast<i16>(stream.readShort());
 }
 

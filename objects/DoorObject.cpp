@@ -55,7 +55,7 @@ DoorObject::~DoorObject() {
 
 void DoorObject::loadFromStream(InStream& stream) {
     ZOLTObject::loadFromStream(stream);
-    doorTexture = stream.readString();
+    stream.readString(doorTexture);
     kind = stream.readByte();
     openness = stream.readFloat();
     // A door that is neither open nor shut by any finite measure would move

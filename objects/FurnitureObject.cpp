@@ -20,7 +20,7 @@ FurnitureObject::~FurnitureObject() {
 
 void FurnitureObject::loadFromStream(InStream& stream) {
     ZOLTObject::loadFromStream(stream);
-    modelFile = stream.readString();
+    stream.readString(modelFile);
 }
 
 // The device meshes of the model's frames, whose memory copies hold the

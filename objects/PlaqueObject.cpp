@@ -38,9 +38,9 @@ std::string PlaqueObject::describe() {
 
 void PlaqueObject::loadFromStream(InStream& stream) {
     ZOLTObject::loadFromStream(stream);
-    plaqueTexture = stream.readString();
-    text1 = stream.readString();
-    text2 = stream.readString();
+    stream.readString(plaqueTexture);
+    stream.readString(text1);
+    stream.readString(text2);
 }
 
 void PlaqueObject::buildWallQuad(const ZOLTObject& object, float lift, NormalVertex out[4]) {

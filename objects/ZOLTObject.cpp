@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <vector>
+
+#include <windows.h>
 
 #include "core/Log.h"
 #include "core/Matrix.h"
@@ -33,6 +36,76 @@
 #include "world/ViewPoint.h"
 #include "world/World.h"
 #include "world/WorldUnits.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOLT_OBJECTS_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLT_OBJECTS_ON_HEAP 1
+#endif
+#endif
+
+namespace {
+
+#ifndef ZOLT_OBJECTS_ON_HEAP
+// A level holds hundreds of objects of a few hundred bytes each; a region
+// takes a few thousand.
+const size_t OBJECT_REGION_BYTES = 1 << 20;
+
+struct ObjectRegions {
+    u8* next = nullptr;
+    size_t left = 0;
+    std::vector<u8*> starts; // every region, for telling its objects apart
+};
+
+ObjectRegions& objectRegions() {
+    static ObjectRegions* regions = new ObjectRegions();
+    return *regions;
+}
+
+bool inObjectRegion(const void* p) {
+    const u8* b = static_cast<const u8*>(p);
+    for (u8* start : objectRegions().starts)
+        if (b >= start && b < start + OBJECT_REGION_BYTES)
+            return true;
+    return false;
+}
+#endif
+
+} // namespace
+
+void* ZOLTObject::operator new(size_t bytes) {
+#ifndef ZOLT_OBJECTS_ON_HEAP
+    const size_t aligned = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    ObjectRegions& regions = objectRegions();
+    if (aligned <= OBJECT_REGION_BYTES) {
+        if (aligned > regions.left) {
+            void* region =
+                VirtualAlloc(nullptr, OBJECT_REGION_BYTES, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+            if (region) {
+                regions.starts.push_back(static_cast<u8*>(region));
+                regions.next = static_cast<u8*>(region);
+                regions.left = OBJECT_REGION_BYTES;
+            }
+        }
+        if (aligned <= regions.left) {
+            void* out = regions.next;
+            regions.next += aligned;
+            regions.left -= aligned;
+            return out;
+        }
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void ZOLTObject::operator delete(void* p, size_t bytes) {
+#ifndef ZOLT_OBJECTS_ON_HEAP
+    if (inObjectRegion(p))
+        return;
+#endif
+    ::operator delete(p);
+}
 
 ZOLTObject* ZOLTObject::createByType(u8 typeId) {
     // One case per class; every other id has none.
@@ -196,7 +269,7 @@ void ZOLTObject::loadFromStream(InStream& stream) {
         describable = stream.readBool();
         linkId = static_cast<u32>(stream.readInt());
     }
-    textureName = stream.readString();
+    stream.readString(textureName);
     if (stream.remaining() >= OBJECT_PLACE_BYTES) {
         const u8* p = stream.buffer + stream.cursor;
         tileX = static_cast<i16>(u16At(p));
@@ -218,10 +291,10 @@ void ZOLTObject::loadFromStream(InStream& stream) {
         quantity = static_cast<i16>(stream.readShort());
         quality = static_cast<i16>(stream.readShort());
     }
-    article = stream.readString();
-    name = stream.readString();
-    pluralName = stream.readString();
-    ownerName = stream.readString();
+    stream.readString(article);
+    stream.readString(name);
+    stream.readString(pluralName);
+    stream.readString(ownerName);
 
     const int childCount = static_cast<i16>(stream.readShort());
     if (childCount > 0 && loadDepth >= MAX_NESTING) {

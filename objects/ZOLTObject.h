@@ -4,6 +4,7 @@
 // the conversation machine call. Objects are never deleted.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/Array.h"
@@ -40,6 +41,13 @@ class ZOLTObject {
   public:
     // A new object of the class of the type id, or null for an id without one.
     static ZOLTObject* createByType(u8 typeId);
+
+    // Objects live until the program ends: they are made one after the
+    // other in large regions that are never given back (deleting one, as
+    // tests and tools do, only ends it). Sanitizer builds take each from the
+    // heap, where its bounds and lifetime are checked.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* p, size_t bytes);
 
     // Children nested deeper than this in a level file are not read: each
     // level of nesting costs only a few bytes of data but a stack frame.

@@ -1,6 +1,11 @@
 #include "world/Map.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include <windows.h>
 
 #include "core/Log.h"
 #include "core/Platform.h"
@@ -18,79 +23,226 @@ MaterialBatch::~MaterialBatch() {
         delete extraMeshes[i];
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOLT_LEVEL_STORAGE_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLT_LEVEL_STORAGE_ON_HEAP 1
+#endif
+#endif
+
+namespace {
+
+// The tiles and pieces of the levels, in blocks whose pages are all in place
+// when they are handed out (a level writes every byte of them while it
+// loads). A destroyed map's blocks are kept for the next map to load: the
+// program never destroys one, tests and tools load many. Small tile blocks
+// and sanitizer builds use the heap, where bounds and lifetimes are checked.
+#ifndef ZOLT_LEVEL_STORAGE_ON_HEAP
+const size_t STORAGE_UNIT = 64 * 1024;
+const size_t SMALL_BLOCK = 16 * 1024;
+const size_t UNITS_PER_REGION = 16;
+
+size_t storageBytes(size_t bytes) {
+    return (bytes + STORAGE_UNIT - 1) / STORAGE_UNIT * STORAGE_UNIT;
+}
+
+struct LevelStorage {
+    std::vector<void*> spareUnits;                     // single units, given back
+    std::vector<std::pair<void*, size_t>> spareBlocks; // larger blocks, given back
+    u8* region = nullptr;                              // units not handed out yet
+    size_t regionLeft = 0;
+};
+
+LevelStorage& levelStorage() {
+    static LevelStorage* storage = new LevelStorage();
+    return *storage;
+}
+
+void* newRegion(size_t bytes) {
+    void* p = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+#endif
+
+void* takeLevelBlock(size_t bytes) {
+#ifndef ZOLT_LEVEL_STORAGE_ON_HEAP
+    if (bytes >= SMALL_BLOCK) {
+        LevelStorage& storage = levelStorage();
+        const size_t size = storageBytes(bytes);
+        if (size == STORAGE_UNIT) {
+            if (!storage.spareUnits.empty()) {
+                void* p = storage.spareUnits.back();
+                storage.spareUnits.pop_back();
+                return p;
+            }
+            if (storage.regionLeft == 0) {
+                storage.region = static_cast<u8*>(newRegion(STORAGE_UNIT * UNITS_PER_REGION));
+                storage.regionLeft = UNITS_PER_REGION;
+            }
+            void* p = storage.region;
+            storage.region += STORAGE_UNIT;
+            --storage.regionLeft;
+            return p;
+        }
+        for (size_t i = 0; i < storage.spareBlocks.size(); ++i) {
+            if (storage.spareBlocks[i].second == size) {
+                void* p = storage.spareBlocks[i].first;
+                storage.spareBlocks.erase(storage.spareBlocks.begin() + static_cast<long>(i));
+                return p;
+            }
+        }
+        return newRegion(size);
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void giveLevelBlock(void* p, size_t bytes) {
+#ifndef ZOLT_LEVEL_STORAGE_ON_HEAP
+    if (bytes >= SMALL_BLOCK) {
+        const size_t size = storageBytes(bytes);
+        if (size == STORAGE_UNIT)
+            levelStorage().spareUnits.push_back(p);
+        else
+            levelStorage().spareBlocks.push_back({p, size});
+        return;
+    }
+#endif
+    ::operator delete(p);
+}
+
+} // namespace
+
 Map::Map() {}
 
 static const int PIECE_LIST_SLOTS = 4;
 
 Map::~Map() {
     releaseBatches();
-    delete[] tiles;
+    releaseTiles();
     for (int i = 0; i < pieceBlocks.count; ++i)
-        ::operator delete(pieceBlocks[i]);
+        giveLevelBlock(pieceBlocks[i], PIECE_BLOCK_BYTES);
+}
+
+void Map::releaseTiles() {
+    if (tileBlock) {
+        for (int i = 0; i < tilesMade; ++i)
+            tiles[i].~Tile();
+        giveLevelBlock(tileBlock, tileBlockBytes);
+    } else {
+        delete[] tiles;
+    }
+    tiles = nullptr;
+    tileBlock = nullptr;
+    tileBlockBytes = 0;
+    tilesMade = 0;
 }
 
 void* Map::pieceStorageInNewBlock(size_t bytes) {
     if (!buildingPieces || bytes > PIECE_BLOCK_BYTES)
         return nullptr;
     const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
-    pieceBlocks.add(static_cast<u8*>(::operator new(PIECE_BLOCK_BYTES)));
+    pieceBlocks.add(static_cast<u8*>(takeLevelBlock(PIECE_BLOCK_BYTES)));
     pieceBlockUsed = aligned;
     return pieceBlocks[pieceBlocks.count - 1];
 }
 
-void Map::buildAllGeometry() {
-    const int count = width * height;
-    // Each tile's piece list starts in the map's blocks too, with room for
-    // floor, ceiling, walls and one door frame; a tile with more decorations
-    // moves its list to storage of its own. The slots are taken for a run
-    // of tiles at a time.
+void* Map::pieceRoom(size_t bytes) {
+    if (!buildingPieces || bytes > PIECE_BLOCK_BYTES)
+        return nullptr;
+    const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
+    if (pieceBlocks.count == 0 || pieceBlockUsed + aligned > PIECE_BLOCK_BYTES) {
+        pieceBlocks.add(static_cast<u8*>(takeLevelBlock(PIECE_BLOCK_BYTES)));
+        pieceBlockUsed = 0;
+    }
+    return pieceBlocks[pieceBlocks.count - 1] + pieceBlockUsed;
+}
+
+void Map::lendPieceSlots(Tile& tile) {
+    // Room for floor, ceiling, walls and one door frame, taken for a run of
+    // tiles at a time; a tile with more decorations moves its list to
+    // storage of its own.
     static const int TILES_PER_RUN = 64;
-    MeshPiece** run = nullptr;
-    int runLeft = 0;
-    for (int i = 0; i < count; ++i) {
-        Array<MeshPiece*>& list = tiles[i].pieces;
-        if (list.data || list.count != 0 || list.capacity < PIECE_LIST_SLOTS)
-            continue;
-        if (runLeft == 0) {
-            run =
-                static_cast<MeshPiece**>(pieceStorage(TILES_PER_RUN * PIECE_LIST_SLOTS * sizeof(MeshPiece*)));
-            if (!run)
-                break;
-            runLeft = TILES_PER_RUN;
-        }
-        list.useStorage(run, PIECE_LIST_SLOTS);
-        run += PIECE_LIST_SLOTS;
-        --runLeft;
+    Array<MeshPiece*>& list = tile.pieces;
+    if (list.data || list.count != 0 || list.capacity < PIECE_LIST_SLOTS)
+        return;
+    if (pieceSlotsLeft == 0) {
+        pieceSlots =
+            static_cast<MeshPiece**>(pieceStorage(TILES_PER_RUN * PIECE_LIST_SLOTS * sizeof(MeshPiece*)));
+        if (!pieceSlots)
+            return;
+        pieceSlotsLeft = TILES_PER_RUN;
     }
-    for (int i = 0; i < count; ++i) {
-        tiles[i].buildFloor();
-        tiles[i].buildCeiling();
-    }
-    for (int i = 0; i < count; ++i)
-        tiles[i].buildWalls();
-    for (int i = 0; i < count; ++i)
-        tiles[i].buildDecorations();
+    list.useStorage(pieceSlots, PIECE_LIST_SLOTS);
+    pieceSlots += PIECE_LIST_SLOTS;
+    --pieceSlotsLeft;
+}
+
+void Map::buildWallsInOrder(int index, int gridX, int gridY, Array<int>& elsewhere) {
+    Tile& tile = tiles[index];
+    if (tile.x == gridX && tile.y == gridY)
+        tile.buildWalls();
+    else
+        elsewhere.add(index);
 }
 
 bool Map::load(InStream& stream) {
     width = stream.readByte();
     height = stream.readByte();
-    delete[] tiles;
-    tiles = nullptr;
+    releaseTiles();
     const int count = width * height;
-    if (count > 0)
-        tiles = new Tile[count];
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            Tile& tile = tiles[width * y + x];
-            tile.setMap(this);
-            tile.read(stream);
-        }
-    }
-    if (tiles) {
+    if (count > 0) {
+        // Each tile is made where its record is read, and its floor and
+        // ceiling (which read nothing but the tile) are built while it is at
+        // hand. A tile's walls read its neighbours' types and corner heights,
+        // so they are built as soon as the row after the tile has been read:
+        // the tiles are written once, close together in time, rather than
+        // gone through again for each step. The result is that of building
+        // every floor and ceiling first and every wall after. A tile whose
+        // record places it elsewhere than its place in the grid finds its
+        // neighbours by those coordinates, anywhere in the level; its walls
+        // wait until every tile has been read.
+        tileBlockBytes = sizeof(Tile) * static_cast<size_t>(count);
+        tileBlock = takeLevelBlock(tileBlockBytes);
+        tiles = static_cast<Tile*>(tileBlock);
         buildingPieces = true;
-        buildAllGeometry();
+        pieceSlotsLeft = 0;
+        Array<int> elsewhere;
+        int walled = 0; // tiles before this one have their walls (or wait in elsewhere)
+        int walledX = 0, walledY = 0;
+        for (int i = 0; i < count; ++i) {
+            Tile* tile = new (&tiles[i]) Tile();
+            tilesMade = i + 1;
+            tile->setMap(this);
+            tile->read(stream);
+            lendPieceSlots(*tile);
+            tile->buildFloor();
+            tile->buildCeiling();
+            // The neighbours of the tile at walled lie at most width
+            // places after it.
+            while (walled + width <= i) {
+                buildWallsInOrder(walled, walledX, walledY, elsewhere);
+                ++walled;
+                if (++walledX == width) {
+                    walledX = 0;
+                    ++walledY;
+                }
+            }
+        }
+        for (; walled < count; ++walled)
+            tiles[walled].buildWalls();
+        for (int k = 0; k < elsewhere.count; ++k)
+            tiles[elsewhere[k]].buildWalls();
+        // Door frames, in tile order once every wall stands.
+        for (int i = 0; i < count; ++i)
+            if (tiles[i].decorations.count > 0)
+                tiles[i].buildDecorations();
         buildingPieces = false;
+        pieceSlots = nullptr;
+        pieceSlotsLeft = 0;
     }
 
     const int objectCount = static_cast<i16>(stream.readShort());
@@ -113,6 +265,26 @@ void Map::releaseBatches() {
     batchCount = 0;
 }
 
+// to[k] = from[k] + offset for n 16-bit indices, wrapping as they are
+// stored; every index of the active level passes through here. Four at a
+// time in a 64-bit word: the low 15 bits of each lane are added (their carry
+// stays in the lane's top bit) and the top bits are added by exclusive or,
+// so no carry crosses into the next lane.
+static void offsetIndices(u16* to, const u16* from, int n, u16 offset) {
+    const u64 LOW = 0x7FFF7FFF7FFF7FFFull;
+    const u64 TOP = 0x8000800080008000ull;
+    const u64 lanes = static_cast<u64>(offset) * 0x0001000100010001ull;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        u64 word;
+        std::memcpy(&word, from + k, sizeof(word));
+        word = ((word & LOW) + (lanes & LOW)) ^ ((word ^ lanes) & TOP);
+        std::memcpy(to + k, &word, sizeof(word));
+    }
+    for (; k < n; ++k)
+        to[k] = static_cast<u16>(from[k] + offset);
+}
+
 void Map::calculateBatches() {
     releaseBatches();
     World* world = World::instance();
@@ -128,21 +300,24 @@ void Map::calculateBatches() {
     // have no batch; they stay in the tile for collision and picking.
     bool warned = false;
     for (int t = 0; t < tileCount; ++t) {
-        Tile& tile = tiles[t];
-        for (int p = 0; p < tile.pieces.count; ++p) {
-            MeshPiece* piece = tile.pieces[p];
-            if (piece->material < 0 || piece->material >= batchCount) {
+        const Tile& tile = tiles[t];
+        MeshPiece* const* list = tile.pieces.data;
+        const int pieceCount = tile.pieces.count;
+        for (int p = 0; p < pieceCount; ++p) {
+            const MeshPiece* piece = list[p];
+            const int m = piece->material;
+            if (m < 0 || m >= batchCount) {
                 if (!warned) {
                     logLine(
                         "WARNING: Map::calculateBatches - material %i of tile (%i,%i) is not in the material "
                         "list; its geometry is not drawn",
-                        piece->material, tile.x, tile.y);
+                        m, tile.x, tile.y);
                     warned = true;
                 }
                 continue;
             }
-            batches[piece->material].vertexCount += piece->vertexCount;
-            batches[piece->material].indexCount += piece->indexCount;
+            batches[m].vertexCount += piece->vertexCount;
+            batches[m].indexCount += piece->indexCount;
         }
     }
 
@@ -154,38 +329,47 @@ void Map::calculateBatches() {
         }
     }
 
-    // Where each mesh of a batch begins: its first vertex and first index.
-    // A piece never straddles two meshes.
+    // The first vertex of each batch's current mesh, and where every later
+    // mesh begins (its first vertex and first index; the first mesh begins
+    // at 0, 0). A piece never straddles two meshes.
+    int* meshStart = batchCount > 0 ? new int[batchCount]() : nullptr;
     Array<int>* splits = batchCount > 0 ? new Array<int>[batchCount] : nullptr;
     for (int t = 0; t < tileCount; ++t) {
-        Tile& tile = tiles[t];
-        for (int p = 0; p < tile.pieces.count; ++p) {
-            MeshPiece* piece = tile.pieces[p];
-            if (piece->material < 0 || piece->material >= batchCount)
+        MeshPiece* const* list = tiles[t].pieces.data;
+        const int pieceCount = tiles[t].pieces.count;
+        for (int p = 0; p < pieceCount; ++p) {
+            const MeshPiece* piece = list[p];
+            const int m = piece->material;
+            if (m < 0 || m >= batchCount)
                 continue;
-            MaterialBatch& batch = batches[piece->material];
+            MaterialBatch& batch = batches[m];
             if (!batch.vertices)
                 continue;
-            Array<int>& split = splits[piece->material];
-            if (split.count == 0) {
-                split.add(0);
-                split.add(0);
-            }
-            int meshStart = split[split.count - 2];
-            if (batch.vertexFill - meshStart + piece->vertexCount > MAX_BATCH_VERTICES) {
-                split.add(batch.vertexFill);
-                split.add(batch.indexFill);
-                meshStart = batch.vertexFill;
+            const int vertexCount = piece->vertexCount;
+            const int indexCount = piece->indexCount;
+            const int vertexFill = batch.vertexFill;
+            const int indexFill = batch.indexFill;
+            if (vertexFill - meshStart[m] + vertexCount > MAX_BATCH_VERTICES) {
+                splits[m].add(vertexFill);
+                splits[m].add(indexFill);
+                meshStart[m] = vertexFill;
             }
             batch.tileU = piece->tileU;
             batch.tileV = piece->tileV;
-            if (piece->vertexCount > 0)
-                std::memcpy(batch.vertices + batch.vertexFill, piece->vertices,
-                            piece->vertexCount * sizeof(NormalVertex));
-            const int offset = batch.vertexFill - meshStart;
-            for (int k = 0; k < piece->indexCount; ++k)
-                batch.indices[batch.indexFill++] = static_cast<u16>(piece->indices[k] + offset);
-            batch.vertexFill += piece->vertexCount;
+            if (vertexCount > 0)
+                std::memcpy(batch.vertices + vertexFill, piece->vertices, vertexCount * sizeof(NormalVertex));
+            // Indices into the mesh the piece lands in (16 bits wrap as stored).
+            const u16 offset = static_cast<u16>(vertexFill - meshStart[m]);
+            const u16* from = piece->indices;
+            u16* to = batch.indices + indexFill;
+            if (offset == 0) {
+                if (indexCount > 0)
+                    std::memcpy(to, from, indexCount * sizeof(u16));
+            } else {
+                offsetIndices(to, from, indexCount, offset);
+            }
+            batch.indexFill = indexFill + indexCount;
+            batch.vertexFill = vertexFill + vertexCount;
         }
     }
 
@@ -193,10 +377,10 @@ void Map::calculateBatches() {
         MaterialBatch& batch = batches[i];
         if (!batch.vertices)
             continue;
-        Array<int>& split = splits[i];
-        for (int s = 0; s + 1 < split.count; s += 2) {
-            const int v0 = split[s];
-            const int i0 = split[s + 1];
+        const Array<int>& split = splits[i];
+        for (int s = -2; s < split.count; s += 2) {
+            const int v0 = s < 0 ? 0 : split[s];
+            const int i0 = s < 0 ? 0 : split[s + 1];
             const int v1 = s + 2 < split.count ? split[s + 2] : batch.vertexFill;
             const int i1 = s + 2 < split.count ? split[s + 3] : batch.indexFill;
             Mesh* mesh = globalGfxDriver ? globalGfxDriver->createMesh(false) : nullptr;
@@ -214,6 +398,7 @@ void Map::calculateBatches() {
         batch.indices = nullptr;
     }
     delete[] splits;
+    delete[] meshStart;
 }
 
 void Map::activate() {

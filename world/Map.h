@@ -107,17 +107,32 @@ class Map {
         }
         return pieceStorageInNewBlock(bytes);
     }
+    // Where the next piece of at most bytes will go, for one built in place
+    // before its size is known: the following pieceStorage of no more than
+    // bytes returns this. Null when pieceStorage would give null.
+    void* pieceRoom(size_t bytes);
 
   private:
-    // Below the size at which the C library maps each block on its own:
-    // those blocks would be fresh pages (each a fault) on every load, where
-    // heap blocks are reused once freed.
-    static constexpr size_t PIECE_BLOCK_BYTES = 64 * 1024 - 64;
+    // One unit of the levels' storage.
+    static constexpr size_t PIECE_BLOCK_BYTES = 64 * 1024;
 
     void* pieceStorageInNewBlock(size_t bytes);
-    void buildAllGeometry();
+    // Lends a fresh tile its first piece slots from the map's blocks.
+    void lendPieceSlots(Tile& tile);
+    void releaseTiles();
+    // The walls of the tile at index, whose neighbours at its place in the
+    // grid have all been read; one placed elsewhere by its record is left
+    // in elsewhere for later.
+    void buildWallsInOrder(int index, int gridX, int gridY, Array<int>& elsewhere);
 
     Array<u8*> pieceBlocks; // owned
     size_t pieceBlockUsed = 0;
     bool buildingPieces = false;
+    MeshPiece** pieceSlots = nullptr; // the run of lent slots being handed out
+    int pieceSlotsLeft = 0;
+    // Map::load makes each tile in place in one block, where it reads it
+    // (tiles set from outside come from new[]); this many are made.
+    void* tileBlock = nullptr;
+    size_t tileBlockBytes = 0;
+    int tilesMade = 0;
 };

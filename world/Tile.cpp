@@ -10,13 +10,19 @@
 
 MeshPiece::MeshPiece(int kind) : kind(kind) {}
 
+MeshPiece::MeshPiece(int kind, int material, NormalVertex* vertices, int vertexCount, u16* indices,
+                     int indexCount, bool tileU, bool tileV, bool inMapStorage)
+    : kind(kind), material(material), vertices(vertices), vertexCount(vertexCount), indices(indices),
+      indexCount(indexCount), tileU(tileU), tileV(tileV), inMapStorage(inMapStorage) {}
+
 namespace {
 
 // The body of MeshPiece::create, inlined where the tiles build their pieces:
 // every tile of every level makes three or more at start-up, mostly of
-// sizes known where they are made.
+// sizes known where they are made. The piece is made whole in one step.
 [[gnu::always_inline]] inline MeshPiece* newPiece(int kind, int newVertexCount, int newIndexCount,
-                                                  Map* storage) {
+                                                  Map* storage, int material = 0, bool tileU = true,
+                                                  bool tileV = true) {
     const size_t vertexCount = newVertexCount > 0 ? static_cast<size_t>(newVertexCount) : 0;
     const size_t indexCount = newIndexCount > 0 ? static_cast<size_t>(newIndexCount) : 0;
     static_assert(sizeof(MeshPiece) % alignof(NormalVertex) == 0, "vertices follow the piece");
@@ -25,16 +31,11 @@ namespace {
     const bool inMap = block != nullptr;
     if (!block)
         block = ::operator new(bytes);
-    MeshPiece* piece = new (block) MeshPiece(kind);
-    piece->inMapStorage = inMap;
-    NormalVertex* arrays = reinterpret_cast<NormalVertex*>(piece + 1);
-    piece->vertexCount = static_cast<int>(vertexCount);
-    piece->indexCount = static_cast<int>(indexCount);
-    if (vertexCount > 0)
-        piece->vertices = arrays;
-    if (indexCount > 0)
-        piece->indices = reinterpret_cast<u16*>(arrays + vertexCount);
-    return piece;
+    NormalVertex* arrays = reinterpret_cast<NormalVertex*>(static_cast<MeshPiece*>(block) + 1);
+    return new (block)
+        MeshPiece(kind, material, vertexCount > 0 ? arrays : nullptr, static_cast<int>(vertexCount),
+                  indexCount > 0 ? reinterpret_cast<u16*>(arrays + vertexCount) : nullptr,
+                  static_cast<int>(indexCount), tileU, tileV, inMap);
 }
 
 } // namespace
@@ -114,15 +115,14 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
     const Vector3 front[8] = {pTop, qTop, p, q, aTop, bTop, a, b};
     const float us[8] = {0.0f, 1.0f, 0.0f, 1.0f, 0.25f, 0.75f, 0.25f, 0.75f};
 
-    MeshPiece* piece = newPiece(MESH_PIECE_DOOR_FRAME, 16, 54, tile->map);
-    piece->material = tile->wallMaterial;
-    piece->tileU = false;
-    piece->tileV = true;
+    MeshPiece* piece = newPiece(MESH_PIECE_DOOR_FRAME, 16, 54, tile->map, tile->wallMaterial, false, true);
+    NormalVertex vertices[16];
     for (int i = 0; i < 8; ++i) {
-        piece->vertices[i] = makeNormalVertex(front[i], n, us[i], WorldUnits::wallV(front[i].y));
+        vertices[i] = makeNormalVertex(front[i], n, us[i], WorldUnits::wallV(front[i].y));
         const Vector3 moved = front[i] + d;
-        piece->vertices[i + 8] = makeNormalVertex(moved, -n, us[i], WorldUnits::wallV(moved.y));
+        vertices[i + 8] = makeNormalVertex(moved, -n, us[i], WorldUnits::wallV(moved.y));
     }
+    std::memcpy(piece->vertices, vertices, sizeof(vertices));
     static const u16 frameIndices[54] = {
         2,  0,  4,  2,  4,  6,  0,  5,  4, 0,  1, 5,  7,  5, 3,  3,  5,  1,  // front
         10, 12, 8,  14, 12, 10, 12, 13, 8, 13, 9, 8,  11, 9, 13, 15, 11, 13, // back
@@ -134,7 +134,11 @@ MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
     return piece;
 }
 
-Tile::Tile() {}
+NormalVertex* Tile::wallVertices = nullptr;
+int Tile::wallVertexRoom = 0;
+int Tile::wallVertexCount = 0;
+u16* Tile::wallIndices = nullptr;
+int Tile::wallIndexCount = 0;
 
 Tile::~Tile() {
     clearPieces();
@@ -250,10 +254,11 @@ void Tile::computeCornerHeights() {
     const float z0 = static_cast<float>(y) * TILE_SIZE;
     const float z1 = static_cast<float>(y + 1) * TILE_SIZE;
     const Vector3 up(0.0f, 1.0f, 0.0f);
-    corners[0] = makeNormalVertex(Vector3(x0, 0.0f, z1), up, 0.0f, 1.0f);
-    corners[1] = makeNormalVertex(Vector3(x1, 0.0f, z1), up, 1.0f, 1.0f);
-    corners[2] = makeNormalVertex(Vector3(x0, 0.0f, z0), up, 0.0f, 0.0f);
-    corners[3] = makeNormalVertex(Vector3(x1, 0.0f, z0), up, 1.0f, 0.0f);
+    const NormalVertex flat[4] = {makeNormalVertex(Vector3(x0, 0.0f, z1), up, 0.0f, 1.0f),
+                                  makeNormalVertex(Vector3(x1, 0.0f, z1), up, 1.0f, 1.0f),
+                                  makeNormalVertex(Vector3(x0, 0.0f, z0), up, 0.0f, 0.0f),
+                                  makeNormalVertex(Vector3(x1, 0.0f, z0), up, 1.0f, 0.0f)};
+    std::memcpy(corners, flat, sizeof(flat));
     computeCornerHeights();
 
     // A rebuild replaces the previous list.
@@ -293,40 +298,40 @@ void Tile::computeCornerHeights() {
     std::memcpy(floorIndices, source, count * sizeof(u16));
     floorIndexCount = count;
 
-    MeshPiece* piece = newPiece(MESH_PIECE_FLOOR, 0, 0, map);
-    piece->material = floorMaterial;
-    piece->vertices = corners;
-    piece->vertexCount = 4;
-    piece->indices = floorIndices;
-    piece->indexCount = floorIndexCount;
-    piece->tileU = false;
-    piece->tileV = false;
-    pieces.add(piece);
+    void* block = map ? map->pieceStorage(sizeof(MeshPiece)) : nullptr;
+    const bool inMap = block != nullptr;
+    if (!block)
+        block = ::operator new(sizeof(MeshPiece));
+    pieces.add(new (block) MeshPiece(MESH_PIECE_FLOOR, floorMaterial, corners, 4, floorIndices,
+                                     floorIndexCount, false, false, inMap));
 }
 
 [[gnu::flatten]] void Tile::buildCeiling() {
-    MeshPiece* piece = newPiece(MESH_PIECE_CEILING, 4, floorIndexCount, map);
-    piece->material = ceilingMaterial;
+    MeshPiece* piece = newPiece(MESH_PIECE_CEILING, 4, floorIndexCount, map, ceilingMaterial, true, true);
+    // Each vertex is made whole from the corner's fields and stored once.
+    const Vector3 down(0.0f, -1.0f, 0.0f);
+    NormalVertex* out = piece->vertices;
     for (int i = 0; i < 4; ++i) {
-        piece->vertices[i] = corners[i];
-        piece->vertices[i].y = CEILING_HEIGHT;
-        piece->vertices[i].nx = 0.0f;
-        piece->vertices[i].ny = -1.0f;
-        piece->vertices[i].nz = 0.0f;
+        const NormalVertex& c = corners[i];
+        out[i] = makeNormalVertex(Vector3(c.x, CEILING_HEIGHT, c.z), down, c.u, c.v);
     }
     // Reversed winding: the ceiling faces down.
+    u16 indices[6];
     for (int t = 0; t + 2 < floorIndexCount; t += 3) {
-        piece->indices[t] = floorIndices[t];
-        piece->indices[t + 1] = floorIndices[t + 2];
-        piece->indices[t + 2] = floorIndices[t + 1];
+        indices[t] = floorIndices[t];
+        indices[t + 1] = floorIndices[t + 2];
+        indices[t + 2] = floorIndices[t + 1];
     }
-    piece->tileU = true;
-    piece->tileV = true;
+    if (floorIndexCount > 0)
+        std::memcpy(piece->indices, indices, floorIndexCount * sizeof(u16));
     pieces.add(piece);
 }
 
 static const int WALL_WORK_VERTICES = 100;
 static const int WALL_WORK_INDICES = 300;
+// What one tile's walls can take: a diagonal and four sides.
+static const int WALL_MOST_VERTICES = 20;
+static const int WALL_MOST_INDICES = 30;
 
 static Vector3 horizontal(const Vector3& v) {
     Vector3 h(v.x, 0.0f, v.z);
@@ -336,10 +341,17 @@ static Vector3 horizontal(const Vector3& v) {
 
 [[gnu::flatten]] void Tile::buildWalls() {
     // The working arrays live on the stack: every tile of every level passes
-    // through here at start-up.
+    // through here at start-up. While a level loads, the vertices are
+    // collected where the walls piece will hold them, in the map's storage,
+    // so that they are written once.
     NormalVertex workVertices[WALL_WORK_VERTICES];
     u16 workIndices[WALL_WORK_INDICES];
-    wallVertices = workVertices;
+    static const size_t MOST_BYTES =
+        sizeof(MeshPiece) + WALL_MOST_VERTICES * sizeof(NormalVertex) + WALL_MOST_INDICES * sizeof(u16);
+    MeshPiece* room = map ? static_cast<MeshPiece*>(map->pieceRoom(MOST_BYTES)) : nullptr;
+    NormalVertex* inPlace = room ? reinterpret_cast<NormalVertex*>(room + 1) : nullptr;
+    wallVertices = inPlace ? inPlace : workVertices;
+    wallVertexRoom = inPlace ? WALL_MOST_VERTICES : WALL_WORK_VERTICES;
     wallIndices = workIndices;
     wallVertexCount = 0;
     wallIndexCount = 0;
@@ -383,14 +395,26 @@ static Vector3 horizontal(const Vector3& v) {
         break;
     }
 
-    MeshPiece* piece = newPiece(MESH_PIECE_WALLS, wallVertexCount, wallIndexCount, map);
-    piece->material = wallMaterial;
-    piece->tileU = false;
-    piece->tileV = true;
-    if (wallVertexCount > 0)
-        std::memcpy(piece->vertices, wallVertices, wallVertexCount * sizeof(NormalVertex));
-    if (wallIndexCount > 0)
-        std::memcpy(piece->indices, wallIndices, wallIndexCount * sizeof(u16));
+    MeshPiece* piece;
+    if (inPlace) {
+        // The piece takes the room its vertices were collected in, up to
+        // its indices, which follow them.
+        const size_t bytes =
+            sizeof(MeshPiece) + wallVertexCount * sizeof(NormalVertex) + wallIndexCount * sizeof(u16);
+        void* block = map->pieceStorage(bytes);
+        u16* indices = reinterpret_cast<u16*>(inPlace + wallVertexCount);
+        if (wallIndexCount > 0)
+            std::memcpy(indices, wallIndices, wallIndexCount * sizeof(u16));
+        piece = new (block) MeshPiece(MESH_PIECE_WALLS, wallMaterial, wallVertexCount > 0 ? inPlace : nullptr,
+                                      wallVertexCount, wallIndexCount > 0 ? indices : nullptr, wallIndexCount,
+                                      false, true, true);
+    } else {
+        piece = newPiece(MESH_PIECE_WALLS, wallVertexCount, wallIndexCount, map, wallMaterial, false, true);
+        if (wallVertexCount > 0)
+            std::memcpy(piece->vertices, wallVertices, wallVertexCount * sizeof(NormalVertex));
+        if (wallIndexCount > 0)
+            std::memcpy(piece->indices, wallIndices, wallIndexCount * sizeof(u16));
+    }
     pieces.add(piece);
 
     wallVertices = nullptr;
@@ -455,21 +479,23 @@ inline void Tile::addWallQuad(int cornerA, int cornerB, float topA, float topB, 
 
 inline void Tile::addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1, const NormalVertex& v2,
                                       const NormalVertex& v3) {
-    if (!wallVertices || wallVertexCount + 4 > WALL_WORK_VERTICES || wallIndexCount + 6 > WALL_WORK_INDICES)
+    if (!wallVertices || wallVertexCount + 4 > wallVertexRoom || wallIndexCount + 6 > WALL_WORK_INDICES)
         return;
     const int base = wallVertexCount;
-    wallVertices[base] = v0;
-    wallVertices[base + 1] = v1;
-    wallVertices[base + 2] = v2;
-    wallVertices[base + 3] = v3;
+    NormalVertex* out = wallVertices + base;
+    out[0] = v0;
+    out[1] = v1;
+    out[2] = v2;
+    out[3] = v3;
     wallVertexCount += 4;
-    u16* out = wallIndices + wallIndexCount;
-    out[0] = static_cast<u16>(base);
-    out[1] = static_cast<u16>(base + 1);
-    out[2] = static_cast<u16>(base + 2);
-    out[3] = static_cast<u16>(base + 1);
-    out[4] = static_cast<u16>(base + 3);
-    out[5] = static_cast<u16>(base + 2);
+    const u16 b = static_cast<u16>(base);
+    const u16 triangles[6] = {b,
+                              static_cast<u16>(b + 1),
+                              static_cast<u16>(b + 2),
+                              static_cast<u16>(b + 1),
+                              static_cast<u16>(b + 3),
+                              static_cast<u16>(b + 2)};
+    std::memcpy(wallIndices + wallIndexCount, triangles, sizeof(triangles));
     wallIndexCount += 6;
 }
 

@@ -40,6 +40,9 @@ enum MeshPieceKind {
 // in one block by create (levels are built at start-up, tile by tile).
 struct MeshPiece {
     explicit MeshPiece(int kind);
+    // Every field at once, as the tiles make their pieces.
+    MeshPiece(int kind, int material, NormalVertex* vertices, int vertexCount, u16* indices, int indexCount,
+              bool tileU, bool tileV, bool inMapStorage);
     MeshPiece(const MeshPiece&) = delete;
     MeshPiece& operator=(const MeshPiece&) = delete;
 
@@ -84,7 +87,7 @@ class DoorFrame {
 
 class Tile {
   public:
-    Tile();
+    Tile() {}
     ~Tile();
     Tile(const Tile&) = delete;
     Tile& operator=(const Tile&) = delete;
@@ -118,27 +121,32 @@ class Tile {
     i16 doorHeading() const;
     bool hasMapMarker() const { return false; }
 
+    // Packed so that a level's tiles take as few cache lines as they can:
+    // every tile of every level is written at start-up.
     u8 x = 0, y = 0; // as stored in the record; geometry and neighbours use these
-    i32 type = TILE_SOLID;
     u8 floorHeight = 0;
+    bool seen = false;
+    i32 type = TILE_SOLID;
     i16 floorMaterial = 0;
     i16 wallMaterial = 0;
     i16 ceilingMaterial = 0;
-    bool seen = false;
-    Array<Decoration> decorations;
+    u16 floorIndexStorage[6] = {};
+    i32 floorIndexCount = 0;
     Map* map = nullptr;
     // c0 (x, y+1), c1 (x+1, y+1), c2 (x, y), c3 (x+1, y)
     NormalVertex corners[4] = {};
     u16* floorIndices = nullptr; // into floorIndexStorage; null for a solid tile
-    i32 floorIndexCount = 0;
-    u16 floorIndexStorage[6] = {};
-    // Working arrays of buildWalls (its own stack), set only while it runs.
-    NormalVertex* wallVertices = nullptr;
-    int wallVertexCount = 0;
-    u16* wallIndices = nullptr;
-    int wallIndexCount = 0;
     Vector3 doorAnchor;
+    Array<Decoration> decorations;
     Array<MeshPiece*> pieces; // owned
+
+    // The working arrays of the walls being built (buildWalls sets them for
+    // the time it runs; null otherwise).
+    static NormalVertex* wallVertices;
+    static int wallVertexRoom;
+    static int wallVertexCount;
+    static u16* wallIndices;
+    static int wallIndexCount;
 
   private:
     void addSideWall(int nx, int ny, const int closedTypes[2], int cornerA, int cornerB, int topCornerA,

@@ -58,6 +58,19 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurity
 // never replaced. Nonzero on success.
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 
+#define MEM_COMMIT 0x00001000
+#define MEM_RESERVE 0x00002000
+#define MEM_RELEASE 0x00008000
+#define PAGE_READWRITE 0x04
+
+// A fresh region of zeroed pages, reserved and committed at once
+// (lpAddress null, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE; nothing else is
+// offered); null when it cannot be had. Its pages are all in place when the
+// call returns, rather than each on first touch.
+LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect);
+// Releases a whole region VirtualAlloc gave (dwSize 0, MEM_RELEASE).
+BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
+
 // A monotonic counter and its constant frequency (ticks per second).
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -269,6 +272,48 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
     if (lstat(lpNewFileName, &target) == 0)
         return FALSE;
     return rename(lpExistingFileName, lpNewFileName) == 0 ? TRUE : FALSE;
+}
+
+namespace {
+
+// The regions VirtualAlloc gave, with their sizes, for VirtualFree.
+std::mutex& regionLock() {
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+
+std::unordered_map<void*, size_t>& regions() {
+    static std::unordered_map<void*, size_t>* map = new std::unordered_map<void*, size_t>();
+    return *map;
+}
+
+} // namespace
+
+LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect) {
+    if (lpAddress || dwSize == 0 || flAllocationType != (MEM_RESERVE | MEM_COMMIT) ||
+        flProtect != PAGE_READWRITE)
+        return nullptr;
+    // Populated in one call: a region's pages are made in one pass through
+    // the kernel instead of one fault each.
+    void* p =
+        mmap(nullptr, dwSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(regionLock());
+    regions()[p] = dwSize;
+    return p;
+}
+
+BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType) {
+    if (!lpAddress || dwSize != 0 || dwFreeType != MEM_RELEASE)
+        return FALSE;
+    std::lock_guard<std::mutex> hold(regionLock());
+    auto it = regions().find(lpAddress);
+    if (it == regions().end())
+        return FALSE;
+    munmap(it->first, it->second);
+    regions().erase(it);
+    return TRUE;
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {

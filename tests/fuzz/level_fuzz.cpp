@@ -86,18 +86,39 @@ void resetWorld() {
     w->currentLevel = -1;
 }
 
-void exerciseMap(Map& map) {
+// Every triangle of every piece names vertices of its own piece.
+ZOLT_FUZZ_UNTRACED bool piecesWellFormed(Map& map) {
     const int tiles = map.width * map.height;
     for (int i = 0; i < tiles; ++i) {
         Tile* t = map.tileAt(i);
-        check(t != nullptr);
+        if (!t)
+            return false;
         for (int p = 0; p < t->pieces.count; ++p) {
-            MeshPiece* piece = t->pieces[p];
-            check(piece->indexCount % 3 == 0);
+            const MeshPiece* piece = t->pieces.data[p];
+            if (piece->indexCount % 3 != 0)
+                return false;
+            const u16* indices = piece->indices;
+            u16 highest = 0;
             for (int k = 0; k < piece->indexCount; ++k)
-                check(piece->indices[k] < piece->vertexCount);
+                highest = indices[k] > highest ? indices[k] : highest;
+            if (piece->indexCount > 0 && highest >= piece->vertexCount)
+                return false;
         }
     }
+    return true;
+}
+
+// Every batch with triangles took all the vertices it counted.
+ZOLT_FUZZ_UNTRACED bool batchesFilled(const Map& map) {
+    for (int b = 0; b < map.batchCount; ++b)
+        if (map.batches[b].vertexFill != (map.batches[b].indexCount > 0 ? map.batches[b].vertexCount : 0))
+            return false;
+    return true;
+}
+
+void exerciseMap(Map& map) {
+    check(piecesWellFormed(map));
+    const int tiles = map.width * map.height;
     if (tiles == 0)
         return;
     Tile* first = map.tileAt(0);
@@ -119,13 +140,13 @@ void exerciseMap(Map& map) {
     q.clearHit();
     map.pick(q);
 
+    // The rebuild ends in building every batch from every piece of the
+    // level (the rebuilt square's and all others), once.
     World* w = World::instance();
     for (int i = 0; i < 4; ++i)
         w->materials.add(new AnimatedTexture());
-    map.calculateBatches();
-    for (int b = 0; b < map.batchCount; ++b)
-        check(map.batches[b].vertexFill == (map.batches[b].indexCount > 0 ? map.batches[b].vertexCount : 0));
     map.rebuildArea(first->x, first->y, 1);
+    check(batchesFilled(map));
     map.releaseBatches();
 }
 

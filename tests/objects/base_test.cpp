@@ -3,7 +3,11 @@
 // camera-facing billboard.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/Stream.h"
 #include "graphics/TextureHandle.h"
@@ -60,6 +64,30 @@ TEST(ObjectBase, FactoryMakesTheClassOfEachTypeId) {
         EXPECT_EQ(o->allChildren.count, 0);
         EXPECT_EQ(o->name, "");
     }
+}
+
+// Thousands of objects of every class, each whole and apart from the
+// others, aligned for any field; deleting one ends it and leaves the rest.
+TEST(ObjectBase, ManyObjectsOfEveryClassStayApart) {
+    const u8 ids[] = {2, 8, 10, 11, 14, 15, 16, 17, 18, 19, 20, 21, 22};
+    std::vector<ZOLTObject*> made;
+    for (int i = 0; i < 6000; ++i) {
+        ZOLTObject* o = ZOLTObject::createByType(ids[i % 13]);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(o) % alignof(std::max_align_t), 0u);
+        o->itemId = static_cast<u32>(i);
+        o->name = std::string(static_cast<size_t>(i % 40), 'a' + i % 26);
+        made.push_back(o);
+    }
+    for (size_t i = 0; i < made.size(); i += 2)
+        delete made[i];
+    int wrong = 0;
+    for (size_t i = 1; i < made.size(); i += 2) {
+        wrong += made[i]->itemId != i || made[i]->type != ids[i % 13] ||
+                 made[i]->name != std::string(i % 40, static_cast<char>('a' + i % 26));
+        delete made[i];
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(ObjectBase, LookAndUseRunTheirOwnTriggers) {

@@ -98,6 +98,49 @@ TEST_F(CritterTest, ReadsItsClassPartAfterTheChildren) {
     EXPECT_EQ(s.readByte(), 0x5A) << "the record ends with the talked-to flag";
 }
 
+// Counts of a few and of many variables, the record whole or cut inside the
+// list (the values past the end read as 0xFFFF and the cursor stays there).
+TEST_F(CritterTest, VariableListsWholeAndCutShort) {
+    struct Case {
+        int count;
+        int written;   // values present in the record
+        bool cutShort; // the record ends after them, with half a value
+    } cases[] = {{5, 5, false}, {40, 40, false}, {5, 2, true}, {40, 17, true}, {40, 0, true}};
+    for (const Case& c : cases) {
+        std::vector<int> values;
+        for (int i = 0; i < c.written; ++i)
+            values.push_back(1000 + 37 * i);
+        Bytes b;
+        if (c.cutShort) {
+            BaseFields goblin;
+            b = objecttest::baseRecord(goblin);
+            b.i16v(7).i16v(2).i16v(-3).u8v(3).u8v(17).u8v(40).str("Bragit");
+            b.i16v(c.count);
+            for (int v : values)
+                b.i16v(v);
+            b.u8v(0x5A);
+        } else {
+            b = critterRecord("", c.count, values);
+            b.u8v(0x5A);
+        }
+        InStream s(b.data.data(), static_cast<u32>(b.data.size()));
+        CritterObject critter;
+        critter.loadFromStream(s);
+        ASSERT_EQ(critter.privateVariables.count, c.count) << c.count << " " << c.written;
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(critter.privateVariables[i], i < c.written ? 1000 + 37 * i : 0xFFFF)
+                << c.count << " " << c.written << " value " << i;
+        if (c.cutShort) {
+            EXPECT_EQ(critter.headImage(), "");
+            EXPECT_FALSE(critter.talkedTo);
+        } else {
+            EXPECT_EQ(critter.headImage(), "head7.tga");
+            EXPECT_TRUE(critter.talkedTo);
+            EXPECT_EQ(s.readByte(), 0x5A);
+        }
+    }
+}
+
 TEST_F(CritterTest, UnknownConversationFileAndNoVariables) {
     for (int count : {0, -4}) {
         Bytes b = critterRecord("nobody.cnv", count, {});

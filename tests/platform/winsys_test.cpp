@@ -211,3 +211,36 @@ TEST(WinSys, PerformanceCounterAndMillisecondClockAgree) {
 }
 
 } // namespace
+
+TEST(WinSys, VirtualAllocGivesZeroedWritableRegionsThatFreeOnce) {
+    const SIZE_T size = 3 * 65536 + 100;
+    BYTE* a = static_cast<BYTE*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    BYTE* b = static_cast<BYTE*>(VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    size_t nonZero = 0;
+    for (SIZE_T i = 0; i < size; ++i)
+        nonZero += a[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    std::memset(a, 0x5A, size);
+    std::memset(b, 0xA5, 4096);
+    EXPECT_EQ(a[size - 1], 0x5A);
+    EXPECT_EQ(b[0], 0xA5) << "regions do not overlap";
+    // Only what the engine asks for is offered.
+    struct Refused {
+        LPVOID address;
+        SIZE_T size;
+        DWORD type, protect;
+    } refused[] = {{a, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE},
+                   {nullptr, 0, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE},
+                   {nullptr, 4096, MEM_COMMIT, PAGE_READWRITE},
+                   {nullptr, 4096, MEM_RESERVE | MEM_COMMIT, 0x02}};
+    for (const Refused& r : refused)
+        EXPECT_EQ(VirtualAlloc(r.address, r.size, r.type, r.protect), nullptr);
+    EXPECT_FALSE(VirtualFree(a, size, MEM_RELEASE)) << "a size with MEM_RELEASE";
+    EXPECT_FALSE(VirtualFree(a + 16, 0, MEM_RELEASE)) << "not the start of a region";
+    EXPECT_TRUE(VirtualFree(a, 0, MEM_RELEASE));
+    EXPECT_FALSE(VirtualFree(a, 0, MEM_RELEASE)) << "released already";
+    EXPECT_EQ(b[4095], 0xA5) << "the other region stays";
+    EXPECT_TRUE(VirtualFree(b, 0, MEM_RELEASE));
+}

@@ -381,6 +381,40 @@ TEST_F(MapBatches, AMaterialPastSixteenBitIndicesGetsFurtherMeshes) {
     EXPECT_TRUE(found);
 }
 
+// One mesh of more than 32,768 vertices: every index is its piece's own
+// plus the vertices of the pieces before it, also where that sum needs all
+// sixteen bits.
+TEST_F(MapBatches, EveryIndexIsThePiecesOwnPlusTheVerticesBeforeIt) {
+    LevelBuilder level(45, 45);
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 45; ++x)
+            level.tile(x, y) = worldtest::tileShape(x % 5 == 4 ? 3 : 1, (x * 7 + y * 3) % 4, 0, 0, 0);
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    map->calculateBatches();
+    MaterialBatch& b = map->batches[0];
+    ASSERT_GT(b.vertexCount, 32768);
+    ASSERT_LE(b.vertexCount, Map::MAX_BATCH_VERTICES);
+    ASSERT_NE(b.mesh, nullptr);
+    ASSERT_EQ(b.extraMeshes.count, 0);
+    std::vector<u16> expected;
+    int before = 0;
+    for (int t = 0; t < 45 * 45; ++t) {
+        Tile* tile = map->tileAt(t);
+        for (int p = 0; p < tile->pieces.count; ++p) {
+            const MeshPiece* piece = tile->pieces[p];
+            for (int k = 0; k < piece->indexCount; ++k)
+                expected.push_back(static_cast<u16>(piece->indices[k] + before));
+            before += piece->vertexCount;
+        }
+    }
+    ASSERT_EQ(static_cast<int>(expected.size()), b.mesh->indexCount);
+    int wrong = 0;
+    for (int i = 0; i < b.mesh->indexCount; ++i)
+        wrong += b.mesh->indices[i] != expected[static_cast<size_t>(i)];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(expected.back(), 32768);
+}
+
 TEST_F(MapBatches, RebuildAreaClampsAndRebuildsTheSquare) {
     LevelBuilder level(4, 4);
     std::unique_ptr<Map> map(loadMap(level.bytes()));

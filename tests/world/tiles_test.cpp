@@ -304,3 +304,94 @@ TEST(TileGeometry, UnusableDecorationsWarnAndBuildNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Everything a level's geometry holds, piece by piece and tile by tile.
+std::vector<std::vector<u8>> geometryOf(Map& map) {
+    std::vector<std::vector<u8>> out;
+    for (int t = 0; t < map.width * map.height; ++t) {
+        Tile* tile = map.tileAt(t);
+        std::vector<u8> bytes(reinterpret_cast<const u8*>(&tile->doorAnchor),
+                              reinterpret_cast<const u8*>(&tile->doorAnchor) + sizeof(Vector3));
+        for (int p = 0; p < tile->pieces.count; ++p) {
+            const MeshPiece* piece = tile->pieces[p];
+            const int head[5] = {piece->kind, piece->material, piece->tileU, piece->tileV, piece->indexCount};
+            bytes.insert(bytes.end(), reinterpret_cast<const u8*>(head),
+                         reinterpret_cast<const u8*>(head + 5));
+            const u8* v = reinterpret_cast<const u8*>(piece->vertices);
+            bytes.insert(bytes.end(), v, v + piece->vertexCount * sizeof(NormalVertex));
+            const u8* i = reinterpret_cast<const u8*>(piece->indices);
+            bytes.insert(bytes.end(), i, i + piece->indexCount * sizeof(u16));
+        }
+        out.push_back(bytes);
+    }
+    return out;
+}
+
+} // namespace
+
+// Loading builds each tile's walls as soon as its neighbours are read; the
+// result must be that of all floors and ceilings first, then all walls, then
+// all door frames, which is how a rebuild goes. Tiles whose records place
+// them elsewhere find their neighbours anywhere in the level.
+TEST(TileGeometry, LoadBuildsWhatFloorsThenWallsThenFramesBuild) {
+    const int w = 7, h = 5;
+    LevelBuilder level(w, h);
+    u32 seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<u32>(n));
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            level.tile(x, y) = tileShape(next(10), next(4), next(3), next(3), next(3));
+    level.tile(2, 2).decorations.push_back({0, 0, 2, 3, 0, 0});
+    level.tile(4, 1).decorations.push_back({0, 0, 0, 0, 0, 5});
+    // Placed by their records: one at the far corner, one on a row not yet
+    // read when its place comes, one outside the level.
+    level.tile(0, 0).storedX = 6;
+    level.tile(0, 0).storedY = 4;
+    level.tile(3, 1).storedX = 3;
+    level.tile(3, 1).storedY = 3;
+    level.tile(5, 3).storedX = 40;
+    level.tile(5, 3).storedY = 0;
+    for (int x = 0; x < w; ++x) {
+        level.tile(x, 3).type = TILE_OPEN;
+        level.tile(x, 4).type = TILE_SLOPE_PLUS_Y;
+    }
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    const std::vector<std::vector<u8>> loaded = geometryOf(*map);
+    map->rebuildArea(3, 2, 10);
+    const std::vector<std::vector<u8>> rebuilt = geometryOf(*map);
+    ASSERT_EQ(loaded.size(), rebuilt.size());
+    for (size_t t = 0; t < loaded.size(); ++t)
+        EXPECT_EQ(loaded[t], rebuilt[t]) << "tile " << t;
+    // Walls that exist only because of what was read after the tile.
+    EXPECT_GT(pieceOfKind(map->getTile(3, 1), MESH_PIECE_WALLS)->vertexCount, 0);
+}
+
+// A level loaded into the storage a destroyed one left, and one loaded while
+// another lives, build what the first load built.
+TEST(TileGeometry, ReloadingIntoUsedStorageBuildsTheSame) {
+    const int w = 24, h = 20;
+    LevelBuilder level(w, h);
+    u32 seed = 777;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<u32>(n));
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            level.tile(x, y) = tileShape(next(10), next(6), next(4), next(4), next(4));
+    level.tile(5, 5).decorations.push_back({0, 0, 4, 0, 0, 3});
+    const std::string bytes = level.bytes();
+    std::unique_ptr<Map> first(loadMap(bytes));
+    const std::vector<std::vector<u8>> expected = geometryOf(*first);
+    first.reset();
+    std::unique_ptr<Map> second(loadMap(bytes));
+    EXPECT_EQ(geometryOf(*second), expected);
+    std::unique_ptr<Map> third(loadMap(bytes));
+    EXPECT_EQ(geometryOf(*third), expected);
+    EXPECT_EQ(geometryOf(*second), expected) << "the second level is untouched by the third";
+}
