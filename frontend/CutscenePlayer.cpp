@@ -201,15 +201,21 @@ ZOLT_RANGE_CHECKED int expandPixels(u8* out, const u8* outEnd, const u8* in, con
 
 ZOLT_BOUNDED_POINTERS void CutscenePlayer::decodeRunSkipDump(const u8* data, const u8* end) {
     enum Op { DUMP, RUN, SKIP };
-    // Every entry as the four bytes putPixel writes, made once a frame rather
-    // than once a pixel: a frame is up to 64,000 of them.
-    u32 bgra[LPF_PALETTE_ENTRIES];
-    for (int i = 0; i < LPF_PALETTE_ENTRIES; ++i) {
-        const Color& c = palette[i];
-        const u8 entry[4] = {static_cast<u8>(static_cast<int>(c.b)), static_cast<u8>(static_cast<int>(c.g)),
-                             static_cast<u8>(static_cast<int>(c.r)), 255};
-        std::memcpy(&bgra[i], entry, 4);
+    // Every entry as the four bytes putPixel writes, made again only when the
+    // palette is not the one they were made from: a frame is up to 64,000
+    // pixels, and a file's frames share one palette.
+    if (!pixelTableMade || std::memcmp(pixelTablePalette, palette, sizeof(palette)) != 0) {
+        for (int i = 0; i < LPF_PALETTE_ENTRIES; ++i) {
+            const Color& c = palette[i];
+            const u8 entry[4] = {static_cast<u8>(static_cast<int>(c.b)),
+                                 static_cast<u8>(static_cast<int>(c.g)),
+                                 static_cast<u8>(static_cast<int>(c.r)), 255};
+            std::memcpy(&pixelTable[i], entry, 4);
+        }
+        std::memcpy(pixelTablePalette, palette, sizeof(palette));
+        pixelTableMade = true;
     }
+    const u32* const bgra = pixelTable;
     // The position is kept here and stored once at the end rather than in the
     // member, which every write to the picture could alias.
     int at = 0;

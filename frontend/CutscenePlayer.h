@@ -87,6 +87,11 @@ class CutscenePlayer {
     u32 pagesSize = 0; // bytes in pages
     // The picture of the ended show has been uploaded.
     bool finalPictureUploaded = false;
+    // The palette as the four bytes of a pixel per entry, and the palette
+    // they were made from (decodeRunSkipDump makes them).
+    u32 pixelTable[LPF_PALETTE_ENTRIES] = {};
+    Color pixelTablePalette[LPF_PALETTE_ENTRIES];
+    bool pixelTableMade = false;
     // Blue, green, red, alpha per pixel; all 0 to begin with. Part of the
     // player: a picture of its own would be a block as large, made and freed
     // with every player and its pages faulted in anew each time.
