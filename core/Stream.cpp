@@ -225,28 +225,31 @@ template <typename T> void fillCopies(T* out, u32 count, T value) {
 
 } // namespace
 
-void InStream::readShorts(u16* out, u32 n) {
-    const u32 fit = std::min(n, remaining() / 2);
+namespace {
+
+// n values of T from the stream: those that lie whole in the buffer, then
+// the sentinel for the rest; the cursor ends after the last whole one, where
+// n single reads leave it.
+template <typename T> void readRun(InStream& s, T* out, u32 n, T sentinel) {
+    const u32 fit = std::min(n, s.remaining() / static_cast<u32>(sizeof(T)));
     if (fit)
-        copyLittleEndian(out, buffer + cursor, fit);
-    cursor += 2 * fit;
-    fillCopies<u16>(out + fit, n - fit, 0xFFFF);
+        copyLittleEndian(out, s.buffer + s.cursor, fit);
+    s.cursor += static_cast<u32>(sizeof(T)) * fit;
+    fillCopies<T>(out + fit, n - fit, sentinel);
+}
+
+} // namespace
+
+void InStream::readShorts(u16* out, u32 n) {
+    readRun<u16>(*this, out, n, 0xFFFF);
 }
 
 void InStream::readInts(i32* out, u32 n) {
-    const u32 fit = std::min(n, remaining() / 4);
-    if (fit)
-        copyLittleEndian(out, buffer + cursor, fit);
-    cursor += 4 * fit;
-    fillCopies(out + fit, n - fit, -1);
+    readRun<i32>(*this, out, n, -1);
 }
 
 void InStream::readFloats(float* out, u32 n) {
-    const u32 fit = std::min(n, remaining() / 4);
-    if (fit)
-        copyLittleEndian(out, buffer + cursor, fit);
-    cursor += 4 * fit;
-    fillCopies(out + fit, n - fit, -1.0f);
+    readRun<float>(*this, out, n, -1.0f);
 }
 
 std::string InStream::getSymbol() {

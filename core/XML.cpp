@@ -297,6 +297,19 @@ Document* Parser::parseDocument(const unsigned char* data, int dataLength, NodeF
 // character: the printable ones, nearly all of a document, take one test.
 const unsigned char FIRST_PLAIN = 0x20;
 
+// Where the position stands after a character below FIRST_PLAIN: a line feed
+// starts the next line, a tab goes to the next tab stop.
+inline void stepOver(unsigned char c, int& line, int& column, int tabWidth) {
+    if (c == '\n') {
+        ++line;
+        column = 0;
+    } else if (c == '\t') {
+        column = (column / tabWidth + 1) * tabWidth;
+    } else {
+        ++column;
+    }
+}
+
 bool Parser::isSkipped(unsigned char c) const {
     if (c >= FIRST_PLAIN)
         return false;
@@ -311,14 +324,7 @@ ZOLT_BOUNDED_POINTERS int Parser::next() {
             ++column;
             return c;
         }
-        if (c == '\n') {
-            ++line;
-            column = 0;
-        } else if (c == '\t') {
-            column = (column / tabWidth + 1) * tabWidth;
-        } else {
-            ++column;
-        }
+        stepOver(c, line, column, tabWidth);
         if (!isSkipped(c))
             return c;
     }
@@ -347,14 +353,7 @@ template <typename Stops> ZOLT_BOUNDED_POINTERS void Parser::takeUntil(std::stri
         if (c >= FIRST_PLAIN) {
             ++col;
         } else {
-            if (c == '\n') {
-                ++l;
-                col = 0;
-            } else if (c == '\t') {
-                col = (col / tabWidth + 1) * tabWidth;
-            } else {
-                ++col;
-            }
+            stepOver(c, l, col, tabWidth);
             if (isSkipped(c)) {
                 skippedBefore = true;
                 continue;

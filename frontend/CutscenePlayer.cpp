@@ -156,19 +156,16 @@ void CutscenePlayer::decodeFrame() {
     ++globalFrame;
 }
 
-void CutscenePlayer::putPixel(u8 index) {
-    if (cursor >= 0 && cursor <= LPF_PIXEL_BYTES - 4) {
-        const Color& c = palette[index];
-        u8* p = pixels + cursor;
-        p[0] = static_cast<u8>(static_cast<int>(c.b));
-        p[1] = static_cast<u8>(static_cast<int>(c.g));
-        p[2] = static_cast<u8>(static_cast<int>(c.r));
-        p[3] = 255;
-    }
-    cursor += 4;
-}
-
 namespace {
+
+// A palette entry as the picture holds it: blue, green, red, each the
+// entry's value truncated to a byte, and alpha 255.
+void entryBytes(const Color& c, u8* out) {
+    out[0] = static_cast<u8>(static_cast<int>(c.b));
+    out[1] = static_cast<u8>(static_cast<int>(c.g));
+    out[2] = static_cast<u8>(static_cast<int>(c.r));
+    out[3] = 255;
+}
 
 // The pixels of one run or dump from out on, none at or past outEnd (the end
 // of the picture); each gives the number written. The picture and the data
@@ -199,17 +196,21 @@ ZOLT_RANGE_CHECKED int expandPixels(u8* out, const u8* outEnd, const u8* in, con
 
 } // namespace
 
+void CutscenePlayer::putPixel(u8 index) {
+    if (cursor >= 0 && cursor <= LPF_PIXEL_BYTES - 4)
+        entryBytes(palette[index], pixels + cursor);
+    cursor += 4;
+}
+
 ZOLT_BOUNDED_POINTERS void CutscenePlayer::decodeRunSkipDump(const u8* data, const u8* end) {
     enum Op { DUMP, RUN, SKIP };
-    // Every entry as the four bytes putPixel writes, made again only when the
+    // Every entry as the four bytes of entryBytes (what putPixel writes), made again only when the
     // palette is not the one they were made from: a frame is up to 64,000
     // pixels, and a file's frames share one palette.
     if (!pixelTableMade || std::memcmp(pixelTablePalette, palette, sizeof(palette)) != 0) {
         for (int i = 0; i < LPF_PALETTE_ENTRIES; ++i) {
-            const Color& c = palette[i];
-            const u8 entry[4] = {static_cast<u8>(static_cast<int>(c.b)),
-                                 static_cast<u8>(static_cast<int>(c.g)),
-                                 static_cast<u8>(static_cast<int>(c.r)), 255};
+            u8 entry[4];
+            entryBytes(palette[i], entry);
             std::memcpy(&pixelTable[i], entry, 4);
         }
         std::memcpy(pixelTablePalette, palette, sizeof(palette));
