@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -52,10 +53,17 @@ namespace {
 // takes a few thousand.
 const size_t OBJECT_REGION_BYTES = 1 << 20;
 
+// The room of a deleted object, kept for the next object of the same size
+// (the classes come in a dozen sizes), linked through its first bytes.
+struct FreeObject {
+    FreeObject* next;
+};
+
 struct ObjectRegions {
     u8* next = nullptr;
     size_t left = 0;
-    std::vector<u8*> starts; // every region, for telling its objects apart
+    std::vector<u8*> starts;                           // every region, for telling its objects apart
+    std::vector<std::pair<size_t, FreeObject*>> freed; // by size: rooms of deleted objects
 };
 
 ObjectRegions& objectRegions() {
@@ -70,14 +78,25 @@ bool inObjectRegion(const void* p) {
             return true;
     return false;
 }
+
+size_t objectRoom(size_t bytes) {
+    return (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+}
 #endif
 
 } // namespace
 
 void* ZOLTObject::operator new(size_t bytes) {
 #ifndef ZOLT_OBJECTS_ON_HEAP
-    const size_t aligned = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    const size_t aligned = objectRoom(bytes);
     ObjectRegions& regions = objectRegions();
+    for (auto& [size, head] : regions.freed) {
+        if (size == aligned && head) {
+            FreeObject* out = head;
+            head = out->next;
+            return out;
+        }
+    }
     if (aligned <= OBJECT_REGION_BYTES) {
         if (aligned > regions.left) {
             void* region =
@@ -101,8 +120,23 @@ void* ZOLTObject::operator new(size_t bytes) {
 
 void ZOLTObject::operator delete(void* p, size_t bytes) {
 #ifndef ZOLT_OBJECTS_ON_HEAP
-    if (inObjectRegion(p))
+    if (inObjectRegion(p)) {
+        // Kept for the next object of its size: a tool or test that loads
+        // levels again and again reuses the rooms of the objects it deleted.
+        const size_t aligned = objectRoom(bytes);
+        ObjectRegions& regions = objectRegions();
+        FreeObject* room = static_cast<FreeObject*>(p);
+        for (auto& [size, head] : regions.freed) {
+            if (size == aligned) {
+                room->next = head;
+                head = room;
+                return;
+            }
+        }
+        room->next = nullptr;
+        regions.freed.push_back({aligned, room});
         return;
+    }
 #endif
     ::operator delete(p);
 }

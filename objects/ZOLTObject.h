@@ -43,9 +43,10 @@ class ZOLTObject {
     static ZOLTObject* createByType(u8 typeId);
 
     // Objects live until the program ends: they are made one after the
-    // other in large regions that are never given back (deleting one, as
-    // tests and tools do, only ends it). Sanitizer builds take each from the
-    // heap, where its bounds and lifetime are checked.
+    // other in large regions that are never given back. Deleting one, as
+    // tests and tools do, keeps its room for the next object of its size.
+    // Sanitizer builds take each from the heap, where its bounds and
+    // lifetime are checked.
     static void* operator new(size_t bytes);
     static void operator delete(void* p, size_t bytes);
 

@@ -20,6 +20,7 @@
 #include "core/Stream.h"
 #include "graphics/Dx9Driver.h"
 #include "models/Collision.h"
+#include "objects/ZOLTObject.h"
 #include "shell/Camera.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
@@ -106,6 +107,16 @@ void setUpOnce() {
     FileDatabase::instance();
 }
 
+// Every object of the tree under object, in the order the load made them.
+void collectObjects(ZOLTObject* object, std::vector<ZOLTObject*>& out) {
+    out.push_back(object);
+    for (int i = 0; i < object->allChildren.count; ++i)
+        collectObjects(object->allChildren[i], out);
+}
+
+// Everything a load made is given back, objects included (the program never
+// unloads; a tool that loads again does this), so that each load starts from
+// what the previous one left.
 void unloadWorld() {
     World* w = World::instance();
     w->setLevel(-2); // refused: nothing current changes
@@ -113,6 +124,13 @@ void unloadWorld() {
         w->currentMap->deactivate();
     for (int i = 0; i < w->materials.count; ++i)
         delete w->materials[i];
+    std::vector<ZOLTObject*> objects;
+    for (int i = 0; i < w->maps.count; ++i)
+        for (int k = 0; w->maps[i] && k < w->maps[i]->objects.count; ++k)
+            collectObjects(w->maps[i]->objects[k], objects);
+    // The newest first, as the register of objects is searched from its end.
+    for (size_t i = objects.size(); i-- > 0;)
+        delete objects[i];
     for (int i = 0; i < w->maps.count; ++i)
         delete w->maps[i];
     w->materials.count = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ TEST(ObjectBase, FactoryMakesTheClassOfEachTypeId) {
 }
 
 // Thousands of objects of every class, each whole and apart from the
-// others, aligned for any field; deleting one ends it and leaves the rest.
+// others, aligned for any field; deleting one ends it and leaves the rest,
+// also when later objects take the deleted ones' rooms.
 TEST(ObjectBase, ManyObjectsOfEveryClassStayApart) {
     const u8 ids[] = {2, 8, 10, 11, 14, 15, 16, 17, 18, 19, 20, 21, 22};
     std::vector<ZOLTObject*> made;
@@ -81,12 +83,29 @@ TEST(ObjectBase, ManyObjectsOfEveryClassStayApart) {
     }
     for (size_t i = 0; i < made.size(); i += 2)
         delete made[i];
-    int wrong = 0;
-    for (size_t i = 1; i < made.size(); i += 2) {
-        wrong += made[i]->itemId != i || made[i]->type != ids[i % 13] ||
-                 made[i]->name != std::string(i % 40, static_cast<char>('a' + i % 26));
-        delete made[i];
+    // Objects made after the deletions (they may take the deleted ones'
+    // rooms) are whole and apart from those that stayed.
+    for (size_t i = 0; i < made.size(); i += 2) {
+        ZOLTObject* o = ZOLTObject::createByType(ids[(i + 5) % 13]);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(o) % alignof(std::max_align_t), 0u);
+        EXPECT_EQ(o->itemId, 0u);
+        EXPECT_EQ(o->name, "");
+        o->itemId = static_cast<u32>(i);
+        o->name = std::string(static_cast<size_t>(i % 40), 'A' + i % 26);
+        made[i] = o;
     }
+    std::set<ZOLTObject*> apart(made.begin(), made.end());
+    EXPECT_EQ(apart.size(), made.size());
+    int wrong = 0;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const char letter = static_cast<char>((i % 2 ? 'a' : 'A') + i % 26);
+        const u8 type = ids[(i % 2 ? i : i + 5) % 13];
+        wrong +=
+            made[i]->itemId != i || made[i]->type != type || made[i]->name != std::string(i % 40, letter);
+    }
+    for (ZOLTObject* o : made)
+        delete o;
     EXPECT_EQ(wrong, 0);
 }
 
