@@ -118,8 +118,6 @@ void giveLevelBlock(void* p, size_t bytes) {
 
 Map::Map() {}
 
-static const int PIECE_LIST_SLOTS = 4;
-
 Map::~Map() {
     releaseBatches();
     releaseTiles();
@@ -150,35 +148,25 @@ void* Map::pieceStorageInNewBlock(size_t bytes) {
     return pieceBlocks[pieceBlocks.count - 1];
 }
 
-void* Map::pieceRoom(size_t bytes) {
+void* Map::pieceRoomInNewBlock(size_t bytes) {
     if (!buildingPieces || bytes > PIECE_BLOCK_BYTES)
         return nullptr;
-    const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
-    if (pieceBlocks.count == 0 || pieceBlockUsed + aligned > PIECE_BLOCK_BYTES) {
-        pieceBlocks.add(static_cast<u8*>(takeLevelBlock(PIECE_BLOCK_BYTES)));
-        pieceBlockUsed = 0;
-    }
-    return pieceBlocks[pieceBlocks.count - 1] + pieceBlockUsed;
+    pieceBlocks.add(static_cast<u8*>(takeLevelBlock(PIECE_BLOCK_BYTES)));
+    pieceBlockUsed = 0;
+    return pieceBlocks[pieceBlocks.count - 1];
 }
 
-void Map::lendPieceSlots(Tile& tile) {
+bool Map::takePieceSlots() {
     // Room for floor, ceiling, walls and one door frame, taken for a run of
     // tiles at a time; a tile with more decorations moves its list to
     // storage of its own.
     static const int TILES_PER_RUN = 64;
-    Array<MeshPiece*>& list = tile.pieces;
-    if (list.data || list.count != 0 || list.capacity < PIECE_LIST_SLOTS)
-        return;
-    if (pieceSlotsLeft == 0) {
-        pieceSlots =
-            static_cast<MeshPiece**>(pieceStorage(TILES_PER_RUN * PIECE_LIST_SLOTS * sizeof(MeshPiece*)));
-        if (!pieceSlots)
-            return;
-        pieceSlotsLeft = TILES_PER_RUN;
-    }
-    list.useStorage(pieceSlots, PIECE_LIST_SLOTS);
-    pieceSlots += PIECE_LIST_SLOTS;
-    --pieceSlotsLeft;
+    pieceSlots =
+        static_cast<MeshPiece**>(pieceStorage(TILES_PER_RUN * PIECE_LIST_SLOTS * sizeof(MeshPiece*)));
+    if (!pieceSlots)
+        return false;
+    pieceSlotsLeft = TILES_PER_RUN;
+    return true;
 }
 
 void Map::buildWallsInOrder(int index, int gridX, int gridY, Array<int>& elsewhere) {

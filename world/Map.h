@@ -110,15 +110,34 @@ class Map {
     // Where the next piece of at most bytes will go, for one built in place
     // before its size is known: the following pieceStorage of no more than
     // bytes returns this. Null when pieceStorage would give null.
-    void* pieceRoom(size_t bytes);
+    void* pieceRoom(size_t bytes) {
+        const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
+        if (buildingPieces && pieceBlocks.count > 0 && pieceBlockUsed + aligned <= PIECE_BLOCK_BYTES)
+            return pieceBlocks.data[pieceBlocks.count - 1] + pieceBlockUsed;
+        return pieceRoomInNewBlock(bytes);
+    }
 
   private:
     // One unit of the levels' storage.
     static constexpr size_t PIECE_BLOCK_BYTES = 64 * 1024;
+    // Piece slots lent to each tile: floor, ceiling, walls and one door frame.
+    static constexpr int PIECE_LIST_SLOTS = 4;
 
     void* pieceStorageInNewBlock(size_t bytes);
+    void* pieceRoomInNewBlock(size_t bytes);
     // Lends a fresh tile its first piece slots from the map's blocks.
-    void lendPieceSlots(Tile& tile);
+    void lendPieceSlots(Tile& tile) {
+        Array<MeshPiece*>& list = tile.pieces;
+        if (list.data || list.count != 0 || list.capacity < PIECE_LIST_SLOTS)
+            return;
+        if (pieceSlotsLeft == 0 && !takePieceSlots())
+            return;
+        list.useStorage(pieceSlots, PIECE_LIST_SLOTS);
+        pieceSlots += PIECE_LIST_SLOTS;
+        --pieceSlotsLeft;
+    }
+    // Room for the slots of a run of tiles; false when there is none.
+    bool takePieceSlots();
     void releaseTiles();
     // The walls of the tile at index, whose neighbours at its place in the
     // grid have all been read; one placed elsewhere by its record is left

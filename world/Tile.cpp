@@ -308,12 +308,16 @@ void Tile::computeCornerHeights() {
 
 [[gnu::flatten]] void Tile::buildCeiling() {
     MeshPiece* piece = newPiece(MESH_PIECE_CEILING, 4, floorIndexCount, map, ceilingMaterial, true, true);
-    // Each vertex is made whole from the corner's fields and stored once.
-    const Vector3 down(0.0f, -1.0f, 0.0f);
+    // The corners copied whole, then their height and normal set: x, z, u
+    // and v are the corners' own.
     NormalVertex* out = piece->vertices;
+    std::memcpy(out, corners, sizeof(corners));
+    const float top = CEILING_HEIGHT;
     for (int i = 0; i < 4; ++i) {
-        const NormalVertex& c = corners[i];
-        out[i] = makeNormalVertex(Vector3(c.x, CEILING_HEIGHT, c.z), down, c.u, c.v);
+        out[i].y = top;
+        out[i].nx = 0.0f;
+        out[i].ny = -1.0f;
+        out[i].nz = 0.0f;
     }
     // Reversed winding: the ceiling faces down.
     u16 indices[6];
@@ -340,6 +344,12 @@ static Vector3 horizontal(const Vector3& v) {
 }
 
 [[gnu::flatten]] void Tile::buildWalls() {
+    // Solid tiles (most of every level) and types without walls get their
+    // empty walls piece and nothing else.
+    if (type < TILE_OPEN || type > TILE_SLOPE_MINUS_X) {
+        pieces.add(newPiece(MESH_PIECE_WALLS, 0, 0, map, wallMaterial, false, true));
+        return;
+    }
     // The working arrays live on the stack: every tile of every level passes
     // through here at start-up. While a level loads, the vertices are
     // collected where the walls piece will hold them, in the map's storage,
