@@ -199,6 +199,7 @@ bool Map::load(InStream& stream) {
         buildingPieces = true;
         pieceSlotsLeft = 0;
         Array<int> elsewhere;
+        Array<int> decorated; // tiles with decorations, in tile order
         int walled = 0; // tiles before this one have their walls (or wait in elsewhere)
         int walledX = 0, walledY = 0;
         for (int i = 0; i < count; ++i) {
@@ -206,6 +207,8 @@ bool Map::load(InStream& stream) {
             tilesMade = i + 1;
             tile->setMap(this);
             tile->read(stream);
+            if (tile->decorations.count > 0)
+                decorated.add(i);
             lendPieceSlots(*tile);
             tile->buildFloor();
             tile->buildCeiling();
@@ -225,9 +228,8 @@ bool Map::load(InStream& stream) {
         for (int k = 0; k < elsewhere.count; ++k)
             tiles[elsewhere[k]].buildWalls();
         // Door frames, in tile order once every wall stands.
-        for (int i = 0; i < count; ++i)
-            if (tiles[i].decorations.count > 0)
-                tiles[i].buildDecorations();
+        for (int k = 0; k < decorated.count; ++k)
+            tiles[decorated[k]].buildDecorations();
         buildingPieces = false;
         pieceSlots = nullptr;
         pieceSlotsLeft = 0;
