@@ -14,7 +14,7 @@
 CutscenePlayer::CutscenePlayer() = default;
 
 CutscenePlayer::~CutscenePlayer() {
-    delete[] pages;
+    delete file;
 }
 
 bool CutscenePlayer::play(const std::string& cutsceneName) {
@@ -53,17 +53,16 @@ void CutscenePlayer::readList(InStream& in) {
 }
 
 bool CutscenePlayer::openFile() {
-    delete[] pages;
     pages = nullptr;
     pagesSize = 0;
     currentPage = nullptr;
     recordSizes = nullptr;
+    delete file;
+    file = nullptr;
     if (fileIndex < 0 || fileIndex >= files.count)
         return false;
-    FileInStream* in = new FileInStream(files[fileIndex]);
-    bool ok = in->isValid() && readAnimation(*in);
-    delete in;
-    return ok;
+    file = new FileInStream(files[fileIndex]);
+    return file->isValid() && readAnimation(*file);
 }
 
 bool CutscenePlayer::readAnimation(InStream& in) {
@@ -88,12 +87,13 @@ bool CutscenePlayer::readAnimation(InStream& in) {
         pageTable[i].recordCount = lpfShortAt(row + 2);
         pageTable[i].bytesUsed = lpfShortAt(row + 4);
     }
-    delete[] pages;
+    // The pages are read where they lie: the stream stays as it is while they
+    // are played.
     in.cursor = LPF_PAGES_OFFSET;
     pagesSize = in.remaining();
-    pages = in.readRemaining();
-    if (!pages)
-        pagesSize = 0;
+    pages = pagesSize ? bytes + LPF_PAGES_OFFSET : nullptr;
+    currentPage = nullptr;
+    recordSizes = nullptr;
     return true;
 }
 
@@ -167,31 +167,76 @@ void entryBytes(const Color& c, u8* out) {
     out[3] = 255;
 }
 
-// The pixels of one run or dump from out on, none at or past outEnd (the end
-// of the picture); each gives the number written. The picture and the data
-// have been checked as a whole and these bounds keep every access inside
-// them: nothing in these loops is checked again per pixel, nor are their
-// bounds traced in a fuzzing build.
-ZOLT_RANGE_CHECKED int fillPixels(u8* out, const u8* outEnd, u32 colour, int n) {
-    const int room = static_cast<int>((outEnd - out) / 4);
+// Where decoding stands after one run, dump or skip: the data position, the
+// end of the data once the picture is full or the data ended inside a dump,
+// and the picture position (a byte offset; past the picture only after a
+// skip).
+struct Advance {
+    const u8* p;
+    int at;
+};
+
+// What an operation's first byte starts: a short run (0, then count and
+// index), a short dump (1 to 0x7F: that many indices), a short skip (0x81 to
+// 0xFF: the byte less 0x80 pixels) or a long operation (0x80, then a word). Looked up rather than
+// worked out: a fuzzing build traces every comparison of the byte, several for
+// each of the thousands of operations in a frame, where a switch over these
+// few values costs it nothing.
+enum class Operation : u8 { RUN, DUMP, SKIP, LONG };
+
+struct OperationTable {
+    Operation of[256];
+};
+
+constexpr OperationTable OPERATIONS = [] {
+    OperationTable table{};
+    for (int code = 0; code < 256; ++code)
+        table.of[code] = code == 0      ? Operation::RUN
+                         : code < 0x80  ? Operation::DUMP
+                         : code == 0x80 ? Operation::LONG
+                                        : Operation::SKIP;
+    return table;
+}();
+
+// The pixels of one run or dump from at (inside the picture) on, none written
+// at or past the end of the picture. The picture and the data have been
+// checked as a whole and these bounds keep every access inside them: nothing
+// in these loops is checked again per pixel, nor are their bounds traced in a
+// fuzzing build. bgra holds all 256 entries.
+ZOLT_RANGE_CHECKED Advance runPixels(u8* picture, int at, const u8* p, const u8* end, const u32* bgra,
+                                     u8 index, int n) {
+    const u32 colour = bgra[index];
+    const int room = (LPF_PIXEL_BYTES - at) / 4;
     const int count = n < room ? n : room;
+    u8* out = picture + at;
     for (int i = 0; i < count; ++i)
         std::memcpy(out + 4 * i, &colour, 4);
-    return count;
+    at += 4 * count;
+    return {at < LPF_PIXEL_BYTES ? p : end, at};
 }
 
-// Palette indices from in, none at or past inEnd, as their entries of bgra
-// (all 256 of them).
-ZOLT_RANGE_CHECKED int expandPixels(u8* out, const u8* outEnd, const u8* in, const u8* inEnd, const u32* bgra,
-                                    int n) {
-    const int room = static_cast<int>((outEnd - out) / 4);
-    const int available = static_cast<int>(inEnd - in);
+// n palette indices from p on, none read at or past end; decoding stops when
+// fewer remain.
+ZOLT_RANGE_CHECKED Advance dumpPixels(u8* picture, int at, const u8* p, const u8* end, const u32* bgra,
+                                      int n) {
+    const int room = (LPF_PIXEL_BYTES - at) / 4;
+    const int available = static_cast<int>(end - p);
     int count = n < room ? n : room;
     if (available < count)
         count = available;
+    u8* out = picture + at;
     for (int i = 0; i < count; ++i)
-        std::memcpy(out + 4 * i, &bgra[in[i]], 4);
-    return count;
+        std::memcpy(out + 4 * i, &bgra[p[i]], 4);
+    at += 4 * count;
+    if (available < n || at >= LPF_PIXEL_BYTES)
+        return {end, at};
+    return {p + n, at};
+}
+
+// A skip may end past the picture; the position then says by how much.
+ZOLT_RANGE_CHECKED Advance skipPixels(int at, const u8* p, const u8* end, int n) {
+    at += 4 * n;
+    return {at < LPF_PIXEL_BYTES ? p : end, at};
 }
 
 } // namespace
@@ -203,7 +248,6 @@ void CutscenePlayer::putPixel(u8 index) {
 }
 
 ZOLT_BOUNDED_POINTERS void CutscenePlayer::decodeRunSkipDump(const u8* data, const u8* end) {
-    enum Op { DUMP, RUN, SKIP };
     // Every entry as the four bytes of entryBytes (what putPixel writes), made again only when the
     // palette is not the one they were made from: a frame is up to 64,000
     // pixels, and a file's frames share one palette.
@@ -217,12 +261,9 @@ ZOLT_BOUNDED_POINTERS void CutscenePlayer::decodeRunSkipDump(const u8* data, con
         pixelTableMade = true;
     }
     const u32* const bgra = pixelTable;
-    // The position is kept here and stored once at the end rather than in the
-    // member, which every write to the picture could alias.
-    int at = 0;
+    // The positions are kept here, the picture's stored in the member once at
+    // the end: every write to the picture could alias the member.
     u8* const picture = pixels;
-    const u8* const pictureEnd = picture + LPF_PIXEL_BYTES;
-    const u8* p = data;
     // The ranges every run and dump below stays inside, checked once.
     if (data < end)
         checkRange(data, static_cast<size_t>(end - data), false);
@@ -230,54 +271,48 @@ ZOLT_BOUNDED_POINTERS void CutscenePlayer::decodeRunSkipDump(const u8* data, con
     // Writing stops at the last pixel of the picture and reading at the end
     // of the data, whatever the counts in the stream say. Each operation is
     // bounded once, then written in one piece.
-    while (p < end && at < LPF_PIXEL_BYTES) {
+    Advance step{data, 0};
+    while (step.p < end) {
+        const u8* p = step.p;
         const u8 b = *p++;
-        Op op;
-        int n;
-        if (b == 0) {
-            if (p >= end)
+        // The bounds here and below are pointers, whose comparisons a fuzzing
+        // build does not trace; an operation cut short ends decoding where it
+        // stands.
+        switch (OPERATIONS.of[b]) {
+        case Operation::RUN:
+            // Count and index.
+            step = p >= end || p + 1 >= end ? Advance{end, step.at}
+                                            : runPixels(picture, step.at, p + 2, end, bgra, p[1], p[0]);
+            break;
+        case Operation::DUMP:
+            step = dumpPixels(picture, step.at, p, end, bgra, b);
+            break;
+        case Operation::SKIP:
+            step = skipPixels(step.at, p, end, b & 0x7F);
+            break;
+        case Operation::LONG: {
+            if (p >= end || p + 1 >= end) {
+                step.p = end;
                 break;
-            op = RUN;
-            n = *p++;
-        } else if (b < 0x80) {
-            op = DUMP;
-            n = b;
-        } else if (b > 0x80) {
-            op = SKIP;
-            n = b & 0x7F;
-        } else {
-            if (end - p < 2)
-                break;
+            }
             const u16 w = lpfShortAt(p);
             p += 2;
-            if (w == 0)
-                break;
             const int m = w & 0x7FFF;
-            if (w < 0x8000) {
-                op = SKIP;
-                n = w;
-            } else if (m < 0x4000) {
-                op = DUMP;
-                n = m;
-            } else {
-                op = RUN;
-                n = m - 0x4000;
-            }
+            if (w == 0)
+                step.p = end;
+            else if (w < 0x8000)
+                step = skipPixels(step.at, p, end, w);
+            else if (m < 0x4000)
+                step = dumpPixels(picture, step.at, p, end, bgra, m);
+            else if (p >= end)
+                step.p = end;
+            else
+                step = runPixels(picture, step.at, p + 1, end, bgra, *p, m - 0x4000);
+            break;
         }
-        if (op == SKIP) {
-            at += 4 * n;
-        } else if (op == RUN) {
-            if (p >= end)
-                break;
-            at += 4 * fillPixels(picture + at, pictureEnd, bgra[*p++], n);
-        } else {
-            at += 4 * expandPixels(picture + at, pictureEnd, p, end, bgra, n);
-            if (end - p < n)
-                break;
-            p += n;
         }
     }
-    cursor = at;
+    cursor = step.at;
 }
 
 bool CutscenePlayer::step() {

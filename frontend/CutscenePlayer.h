@@ -49,11 +49,13 @@ class CutscenePlayer {
     // the end, is what stays on the screen. False once the show is over.
     bool showFrame(GfxTexture* systemTexture, GfxTexture* videoTexture);
 
-    // Opens files[fileIndex]; false (nothing to play) when it is missing or
-    // shorter than the header area.
+    // Opens files[fileIndex] and keeps it open while it plays; false (nothing
+    // to play) when it is missing or shorter than the header area.
     bool openFile();
     // The header, palette, page table and pages of an LPF file; false when the
-    // stream holds less than the header area.
+    // stream holds less than the header area. The pages are not copied: the
+    // stream's bytes must stay, unchanged, while its frames are decoded (until
+    // the next file is read or the player is gone).
     bool readAnimation(InStream& in);
     // Replaces files with the names of a play list.
     void readList(InStream& in);
@@ -74,7 +76,10 @@ class CutscenePlayer {
     i32 globalFrame = 0;
     i32 fileIndex = 0;
     i32 frameInFile = 0;
-    u8* pages = nullptr; // the file from LPF_PAGES_OFFSET to its end; owned
+    // The file from LPF_PAGES_OFFSET to its end, in the stream it was read
+    // from; null when the file ends there.
+    const u8* pages = nullptr;
+    InStream* file = nullptr; // the file openFile read; owned
     i32 endFrame = -1;
     float lastStepTime = 0.0f;
     LpfPageEntry pageTable[LPF_MAX_PAGES];

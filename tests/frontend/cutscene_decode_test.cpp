@@ -183,6 +183,17 @@ TEST(CutsceneDecode, CraftedStreamsDecodeAsThePixelAtATimeDecoder) {
         expectSameAsReference(c);
 }
 
+TEST(CutsceneDecode, EveryFirstByteStartsTheOperationOfTheReference) {
+    // Each byte as an operation's first byte, followed by the same bytes: a
+    // count, a long code's word or indices, whatever the byte makes of them.
+    for (int code = 0; code < 256; ++code) {
+        const std::string data =
+            bytes({code, 0x03, 0xC0, 0x07, 0x09, 0x0B, 0x85}) + indices(130, 5) + longOp(0);
+        const std::string name = "first byte " + std::to_string(code);
+        expectSameAsReference({name.c_str(), data});
+    }
+}
+
 TEST(CutsceneDecode, ArbitraryStreamsDecodeAsThePixelAtATimeDecoder) {
     // Byte soup biased towards the operation codes, so that every kind comes
     // up often and long counts run past the picture.

@@ -11,6 +11,7 @@
 
 #include "CutsceneTestSupport.h"
 #include "core/FileDatabase.h"
+#include "core/Stream.h"
 
 using namespace cutscenetest;
 
@@ -76,6 +77,33 @@ TEST(CutscenePlayerDecode, StartsEmpty) {
     EXPECT_EQ(player.pages, nullptr);
     EXPECT_EQ(player.files.count, 0);
     EXPECT_EQ(player.palette[7], Color(0, 0, 0, 0));
+}
+
+TEST(CutscenePlayerRead, PagesAreDecodedWhereTheyLieInTheStream) {
+    Lpf lpf;
+    lpf.palette = fullPalette();
+    lpf.pages.push_back({0, {markFrame(30), markFrame(31)}});
+    const std::string file = lpftest::lpfBytes(lpf);
+    InStream in(file.data(), static_cast<u32>(file.size()));
+    CutscenePlayer player;
+    ASSERT_TRUE(player.readAnimation(in));
+    EXPECT_EQ(player.pages, in.buffer + 2816);
+    EXPECT_EQ(player.pagesSize, file.size() - 2816);
+    // A change to the stream's bytes after the read is what the next frame
+    // shows: the mark index of the first frame's dump.
+    const size_t mark = file.size() - markFrame(31).size() - markFrame(30).size() + 4 + 1;
+    ASSERT_EQ(static_cast<u8>(file[mark]), 30);
+    in.buffer[mark] = 77;
+    player.decodeFrame();
+    EXPECT_EQ(pixelAt(player, 0), shown(77));
+    player.decodeFrame();
+    EXPECT_EQ(pixelAt(player, 0), shown(31));
+
+    // A file that ends with its header area has no pages.
+    InStream headerOnly(file.data(), 2816);
+    ASSERT_TRUE(player.readAnimation(headerOnly));
+    EXPECT_EQ(player.pages, nullptr);
+    EXPECT_EQ(player.pagesSize, 0u);
 }
 
 TEST_F(Cutscene, PlaysAFileFromItsListFrameByFrame) {

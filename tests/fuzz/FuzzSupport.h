@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Compiler.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 
@@ -92,6 +93,31 @@ class InputStream : public InStream {
         size = static_cast<u32>(length);
     }
     ~InputStream() override { buffer = nullptr; }
+};
+
+// Bytes of the fuzzer's input that a reader has taken in and is not to read
+// again (a header it copied, say) made unreadable for as long as this lives,
+// in a build that checks memory: a read of them is caught as a read past
+// their block would be. The fuzzer's buffer starts a block of its own, so the
+// bytes from its start are whole units of the checker's marks.
+class UnreadableInput {
+  public:
+    UnreadableInput(const uint8_t* data, size_t size) : begin(data), length(size) {
+#if ZOLT_ADDRESS_CHECKS
+        ASAN_POISON_MEMORY_REGION(begin, length);
+#endif
+    }
+    ~UnreadableInput() {
+#if ZOLT_ADDRESS_CHECKS
+        ASAN_UNPOISON_MEMORY_REGION(begin, length);
+#endif
+    }
+    UnreadableInput(const UnreadableInput&) = delete;
+    UnreadableInput& operator=(const UnreadableInput&) = delete;
+
+  private:
+    const uint8_t* begin;
+    size_t length;
 };
 
 // Memory an input frees stays with the process for the next one: without

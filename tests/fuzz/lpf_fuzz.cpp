@@ -52,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!read)
         return 0;
     check(player.pagesSize == size - LPF_PAGES_OFFSET);
+    // The pages are played where they lie in the input; what comes before
+    // them was taken in and is not read again.
+    check(player.pages == (size > LPF_PAGES_OFFSET ? data + LPF_PAGES_OFFSET : nullptr));
+    fuzzsupport::UnreadableInput headerArea(data, LPF_PAGES_OFFSET);
     // One file in the list: the end of its frames ends the show.
     player.files.add("fuzz.lpf");
     const u32 frames = player.frameCount();
