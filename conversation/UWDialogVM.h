@@ -180,4 +180,9 @@ class UWDialogVM {
     void offerMenu(Array<AnswerItem*>* menu, const char* user);
 
     ConversationHost* host;
+    // The text being shown and substitution's scratch texts, kept from one
+    // text to the next.
+    std::string shownText;
+    std::string substituteDone;
+    std::string substituteRest;
 };

@@ -118,7 +118,7 @@ void UWDialogVM::callIntrinsic(u16 id) {
 }
 
 void UWDialogVM::sayOp(u16 index) {
-    std::string text;
+    std::string& text = shownText;
     if (!poolString(index, "SAY_OP", &text))
         return;
     substitute(text);
@@ -129,31 +129,33 @@ void UWDialogVM::sayOp(u16 index) {
 void UWDialogVM::substitute(std::string& text) {
     // A replacement is scanned for codes in turn, so the text is taken apart
     // from the front: done holds what no code can change any more, and the
-    // rest stands in rest[head, end) with room before it, so that a
-    // replacement goes in front of the rest and a code is taken off it
+    // rest stands at the back of rest, from head on, with room before it, so
+    // that a replacement goes in front of the rest and a code is taken off it
     // without moving what lies behind. Every character is moved about once,
-    // however many codes there are.
-    std::string done;
-    done.reserve(text.size());
-    size_t head = 0;
-    size_t end = text.size();
-    std::unique_ptr<char[]> rest(new char[end + 1]);
-    std::memcpy(rest.get(), text.data(), end);
-    auto prepend = [&rest, &head, &end](const std::string& replacement) {
+    // however many codes there are. Both are the machine's, kept from one
+    // text to the next: a text that grows to the bound would otherwise take
+    // large blocks anew every time it is shown.
+    std::string& done = substituteDone;
+    std::string& rest = substituteRest;
+    done.clear();
+    if (rest.size() < text.size())
+        rest.resize(text.size());
+    size_t head = rest.size() - text.size();
+    std::memcpy(&rest[0] + head, text.data(), text.size());
+    auto prepend = [&rest, &head](const std::string& replacement) {
         size_t n = replacement.size();
         if (n > head) {
             // Room for this replacement and as much as the rest again, so
             // that the rest is moved a few times at most.
-            size_t left = end - head;
+            size_t left = rest.size() - head;
             size_t room = std::max(n, left) + 16;
-            std::unique_ptr<char[]> grown(new char[room + left]);
-            std::memcpy(grown.get() + room, rest.get() + head, left);
-            rest = std::move(grown);
+            std::string grown(room + left, '\0');
+            std::memcpy(&grown[room], rest.data() + head, left);
+            rest.swap(grown);
             head = room;
-            end = room + left;
         }
         head -= n;
-        std::memcpy(rest.get() + head, replacement.data(), n);
+        std::memcpy(&rest[head], replacement.data(), n);
     };
 
     // The codes' trace lines are written once the text is whole: a text that
@@ -180,13 +182,13 @@ void UWDialogVM::substitute(std::string& text) {
     int codes = 0;
     size_t growth = 0;
     for (;;) {
-        const char* from = rest.get() + head;
-        const char* code = static_cast<const char*>(std::memchr(from, '@', end - head));
+        const char* from = rest.data() + head;
+        const char* code = static_cast<const char*>(std::memchr(from, '@', rest.size() - head));
         if (!code)
             break;
         done.append(from, static_cast<size_t>(code - from));
         head += static_cast<size_t>(code - from);
-        size_t left = end - head;
+        size_t left = rest.size() - head;
         // An "@" without room for its two letters stays as it is.
         if (left <= 2)
             break;
@@ -257,8 +259,8 @@ void UWDialogVM::substitute(std::string& text) {
         ++codes;
     }
     writeTrace();
-    done.append(rest.get() + head, end - head);
-    text.swap(done);
+    done.append(rest.data() + head, rest.size() - head);
+    text.assign(done);
 }
 
 u16 UWDialogVM::getGameGlobal(ImportRecord& import) {
@@ -365,7 +367,7 @@ void UWDialogVM::in_print() {
         halted = 1;
         return;
     }
-    std::string text;
+    std::string& text = shownText;
     if (!poolString(argumentAddress(1), "print", &text))
         return;
     substitute(text);
