@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "conversation/ConversationHost.h"
 #include "core/Log.h"
@@ -23,16 +24,25 @@ static_assert(sizeof("                                                          
 } // namespace
 
 UWDialogVM::UWDialogVM(InStream& stream, CritterObject* npc, ConversationHost& host) : npc(npc), host(&host) {
-    // By doubling copies rather than 65,536 single stores: as fast in a
-    // release build, and the sanitizer and fuzzing builds then check a few
-    // copies instead of every word of every conversation started.
-    u16* words = memory;
-    words[0] = FILL;
-    for (int filled = 1; filled < MEMORY_WORDS; filled *= 2)
-        std::memcpy(words + filled, words,
-                    sizeof(u16) * static_cast<size_t>(std::min(filled, MEMORY_WORDS - filled)));
+    fillWords(0, MEMORY_WORDS);
     load(stream);
     loadGlobals();
+}
+
+void UWDialogVM::fillWords(u16 first, u32 count) {
+    // By doubling copies rather than single stores: as fast in a release
+    // build, and the sanitizer and fuzzing builds then check a few copies
+    // instead of every word.
+    auto fill = [](u16* words, u32 n) {
+        if (n == 0)
+            return;
+        words[0] = FILL;
+        for (u32 filled = 1; filled < n; filled *= 2)
+            std::memcpy(words + filled, words, sizeof(u16) * std::min(filled, n - filled));
+    };
+    u32 toEnd = std::min(count, u32(MEMORY_WORDS - first));
+    fill(memory + first, toEnd);
+    fill(memory, count - toEnd);
 }
 
 UWDialogVM::~UWDialogVM() {
@@ -78,9 +88,12 @@ void UWDialogVM::load(InStream& stream) {
         imports.add(import);
     }
 
+    // The pool's slots made at once (with room for the two names after them),
+    // and each string read into its slot.
     i32 stringCount = boundedCount(stream, stream.readInt(), 1, MAX_FILE_STRINGS, "string", "pool entries");
+    std::string* strings = stringPool.addSlots(stringCount > 0 ? stringCount : 0);
     for (i32 i = 0; i < stringCount; ++i)
-        stringPool.add(stream.readString());
+        stream.readString(strings[i]);
 
     npcNameIndex = u16(stringPool.count);
     stringPool.add(host->npcName(npc));
@@ -193,7 +206,11 @@ bool UWDialogVM::step() {
     }
     ++stepsWithoutPlayer;
 
-    logNoNewline("%04x: ", pc);
+    // Every step's line starts with its address.
+    const char* const HEX = "0123456789abcdef";
+    const char address[] = {HEX[pc >> 12], HEX[(pc >> 8) & 15], HEX[(pc >> 4) & 15], HEX[pc & 15], ':', ' ',
+                            '\0'};
+    logNoNewline("%s", address);
     // The code array holds exactly the file's words; running off its end
     // ends the conversation like a halt.
     if (pc >= codeWordCount) {
@@ -386,8 +403,10 @@ bool UWDialogVM::step() {
     case ADDSP:
         v = pop();
         logLine("ADDSP (%04x)", v);
-        for (u32 i = 0; i < v; ++i)
-            push(FILL);
+        // v pushes of the fill: the words after sp, round to the start of
+        // memory.
+        fillWords(u16(sp + 1), v);
+        sp = u16(sp + v);
         break;
     case FETCH_MEM:
         a = pop();

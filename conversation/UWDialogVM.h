@@ -167,13 +167,22 @@ class UWDialogVM {
     bool poolString(u16 index, const char* user, std::string* out);
     // The name of the last imported variable living at the address.
     const char* variableName(u16 address) const;
-    // Words of a list from address on, up to (not including) the end marker;
-    // a list without one stops after a lap of the whole memory.
+    // Words of a list from address on, up to (not including) the end marker.
+    // A list never wraps round to address 0: one without an end marker ends
+    // with the memory's last word, with a warning.
     Array<u16> readList(u16 address, u16 endMarker, const char* user) const;
     bool fetchOperand(u16* out);
+    // Stores the fill in count words from first on, round to the start of
+    // memory past its end (count at most MEMORY_WORDS).
+    void fillWords(u16 first, u32 count);
     // Hands a menu to the front end, which then waits for the player; a
     // halted machine or an empty menu shows nothing.
     void offerMenu(Array<AnswerItem*>* menu, const char* user);
 
     ConversationHost* host;
+    // The text being shown and substitution's scratch texts, kept from one
+    // text to the next.
+    std::string shownText;
+    std::string substituteDone;
+    std::string substituteRest;
 };

@@ -1,7 +1,11 @@
 // The built-in functions that conversation code calls by import name, the
 // "@" substitution of shown texts and the game values imported by name.
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <iterator>
+#include <memory>
+#include <string>
 
 #include "conversation/AnswerItem.h"
 #include "conversation/ConversationHost.h"
@@ -75,14 +79,14 @@ bool UWDialogVM::poolString(u16 index, const char* user, std::string* out) {
 }
 
 Array<u16> UWDialogVM::readList(u16 address, u16 endMarker, const char* user) const {
+    const u16* first = memory + address;
+    const u16* last = memory + MEMORY_WORDS;
+    const u16* marker = std::find(first, last, endMarker);
     Array<u16> list;
-    for (int k = 0; k < MEMORY_WORDS; ++k) {
-        u16 word = memory[u16(address + k)];
-        if (word == endMarker)
-            return list;
-        list.add(word);
-    }
-    logLine("WARNING: UWDialogVM - list of '%s' at %04x has no end marker", user, address);
+    if (marker > first)
+        std::copy(first, marker, list.addSlots(int(marker - first)));
+    if (marker == last)
+        logLine("WARNING: UWDialogVM - list of '%s' at %04x has no end marker", user, address);
     return list;
 }
 
@@ -114,54 +118,113 @@ void UWDialogVM::callIntrinsic(u16 id) {
 }
 
 void UWDialogVM::sayOp(u16 index) {
-    std::string text;
+    std::string& text = shownText;
     if (!poolString(index, "SAY_OP", &text))
         return;
     substitute(text);
     host->addConversationText(text, host->inkColour());
-    logLine("Printing: %s", text.c_str());
+    logLine("Printing: %.*s", LOG_MESSAGE_CHARS, text.c_str());
 }
 
 void UWDialogVM::substitute(std::string& text) {
-    size_t pos = 0;
+    // A replacement is scanned for codes in turn, so the text is taken apart
+    // from the front: done holds what no code can change any more, and the
+    // rest stands at the back of rest, from head on, with room before it, so
+    // that a replacement goes in front of the rest and a code is taken off it
+    // without moving what lies behind. Every character is moved about once,
+    // however many codes there are. Both are the machine's, kept from one
+    // text to the next: a text that grows to the bound would otherwise take
+    // large blocks anew every time it is shown.
+    std::string& done = substituteDone;
+    std::string& rest = substituteRest;
+    done.clear();
+    if (rest.size() < text.size())
+        rest.resize(text.size());
+    size_t head = rest.size() - text.size();
+    std::memcpy(&rest[0] + head, text.data(), text.size());
+    auto prepend = [&rest, &head](const std::string& replacement) {
+        size_t n = replacement.size();
+        if (n > head) {
+            // Room for this replacement and as much as the rest again, so
+            // that the rest is moved a few times at most.
+            size_t left = rest.size() - head;
+            size_t room = std::max(n, left) + 16;
+            std::string grown(room + left, '\0');
+            std::memcpy(&grown[room], rest.data() + head, left);
+            rest.swap(grown);
+            head = room;
+        }
+        head -= n;
+        std::memcpy(&rest[head], replacement.data(), n);
+    };
+
+    // The codes' trace lines are written once the text is whole: a text that
+    // runs into the limits (a replacement that reproduces its own code, say)
+    // is reported by its warning alone, not by hundreds of lines of the same
+    // codes.
+    struct Traced {
+        i32 address; // of a global value, or -1
+        u16 value;
+        bool varstring;
+    };
+    Array<Traced> traced;
+    auto writeTrace = [this, &traced]() {
+        for (int i = 0; i < traced.count; ++i) {
+            const Traced& t = traced[i];
+            if (t.address >= 0)
+                logLine("global value %i = %i", t.address, t.value);
+            if (t.varstring)
+                logLine("varstring at %i = %s", t.value, stringPool[t.value].c_str());
+        }
+        traced.count = 0;
+    };
+
     int codes = 0;
     size_t growth = 0;
-    while ((pos = text.find('@', pos)) != std::string::npos) {
+    for (;;) {
+        const char* from = rest.data() + head;
+        const char* code = static_cast<const char*>(std::memchr(from, '@', rest.size() - head));
+        if (!code)
+            break;
+        done.append(from, static_cast<size_t>(code - from));
+        head += static_cast<size_t>(code - from);
+        size_t left = rest.size() - head;
         // An "@" without room for its two letters stays as it is.
-        if (pos + 2 >= text.size())
+        if (left <= 2)
             break;
         if (codes >= MAX_SUBSTITUTIONS || growth > MAX_SUBSTITUTION_GROWTH) {
+            traced.count = 0;
             logLine("WARNING: UWDialogVM - substitution stopped after %i codes", codes);
             break;
         }
-        char source = text[pos + 1];
-        char format = text[pos + 2];
+        char source = code[1];
+        char format = code[2];
 
-        size_t end = pos + 3;
-        size_t digits = end;
-        while (digits < text.size() && isBlank(text[digits]))
+        size_t used = 3;
+        size_t digits = used;
+        while (digits < left && isBlank(code[digits]))
             ++digits;
         bool negative = false;
-        if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) {
-            negative = text[digits] == '-';
+        if (digits < left && (code[digits] == '+' || code[digits] == '-')) {
+            negative = code[digits] == '-';
             ++digits;
         }
         // Wraps like the 16-bit addresses it becomes.
         u32 n = 0;
         size_t last = digits;
-        while (last < text.size() && text[last] >= '0' && text[last] <= '9')
-            n = n * 10 + u32(text[last++] - '0');
+        while (last < left && code[last] >= '0' && code[last] <= '9')
+            n = n * 10 + u32(code[last++] - '0');
         if (last > digits) {
-            end = last;
+            used = last;
             if (negative)
                 n = 0u - n;
         }
+        head += used;
 
         u16 value = 0;
         switch (source) {
         case 'G':
             value = memory[u16(n)];
-            logLine("global value %i = %i", i32(n), value);
             break;
         case 'S':
             value = memory[u16(fp + n)];
@@ -172,23 +235,32 @@ void UWDialogVM::substitute(std::string& text) {
         default:
             break;
         }
+        Traced& t = *traced.addSlots(1);
+        t = {source == 'G' ? i32(n) : -1, value, format == 'S'};
 
-        std::string replacement;
-        if (format == 'I') {
-            replacement = number(value);
-        } else if (format == 'S') {
-            if (!poolString(value, "substitute", &replacement)) {
-                text.replace(pos, end - pos, "");
-                break;
-            }
-            logLine("varstring at %i = %s", value, replacement.c_str());
+        if (format == 'S' && value >= stringPool.count) {
+            // The code goes and the rest stays as it is; the trace so far
+            // comes before the error.
+            t.varstring = false;
+            writeTrace();
+            std::string none;
+            poolString(value, "substitute", &none);
+            break;
         }
-
-        if (replacement.size() > end - pos)
-            growth += replacement.size() - (end - pos);
-        text.replace(pos, end - pos, replacement);
+        std::string digitsText;
+        const std::string* replacement = &digitsText;
+        if (format == 'I')
+            digitsText = number(value);
+        else if (format == 'S')
+            replacement = &stringPool[value];
+        if (replacement->size() > used)
+            growth += replacement->size() - used;
+        prepend(*replacement);
         ++codes;
     }
+    writeTrace();
+    done.append(rest.data() + head, rest.size() - head);
+    text.assign(done);
 }
 
 u16 UWDialogVM::getGameGlobal(ImportRecord& import) {
@@ -295,12 +367,12 @@ void UWDialogVM::in_print() {
         halted = 1;
         return;
     }
-    std::string text;
+    std::string& text = shownText;
     if (!poolString(argumentAddress(1), "print", &text))
         return;
     substitute(text);
     host->addConversationText(text, host->inkColour());
-    logLine("Printing: %s", text.c_str());
+    logLine("Printing: %.*s", LOG_MESSAGE_CHARS, text.c_str());
 }
 
 void UWDialogVM::in_babl_ask() {
@@ -420,18 +492,31 @@ void UWDialogVM::in_give_ptr_npc() {
 
 void UWDialogVM::in_set_likes_dislikes() {
     tracePrint("set_likes_dislikes: " + number(argumentCount()) + " args.");
-    Array<u16> likes = readList(argumentAddress(1), 0xFFFF, "set_likes_dislikes");
-    for (int k = 0; k < likes.count; ++k) {
-        if (likes[k] >= 1000)
-            logLine("likes object type: %i", idToType(likes[k]));
-        else
-            logLine("likes specific item: %04x", likes[k]);
-    }
-    Array<u16> dislikes = readList(argumentAddress(2), 0xFFFF, "set_likes_dislikes");
-    for (int k = 0; k < dislikes.count; ++k) {
-        if (dislikes[k] >= 1000)
-            logLine("dislikes object type: %i", idToType(dislikes[k]));
-        else
-            logLine("dislikes specific item: %04x", dislikes[k]);
-    }
+    // An item list ends with 0xFFFF. Memory the code never stored to holds
+    // the fill, which is no item: a list that meets it, or the end of
+    // memory, before its end marker has run past what the code put there. It
+    // is reported once and none of its words is taken for an item.
+    auto note = [this](u16 address, const char* which) {
+        int end = address;
+        while (end < MEMORY_WORDS && memory[end] != 0xFFFF && memory[end] != FILL)
+            ++end;
+        if (end == MEMORY_WORDS) {
+            logLine("WARNING: UWDialogVM - list of 'set_likes_dislikes' at %04x has no end marker", address);
+            return;
+        }
+        if (memory[end] == FILL) {
+            logLine(
+                "WARNING: UWDialogVM - list of 'set_likes_dislikes' at %04x runs into unset memory at %04x",
+                address, end);
+            return;
+        }
+        for (int k = address; k < end; ++k) {
+            if (memory[k] >= 1000)
+                logLine("%s object type: %i", which, idToType(memory[k]));
+            else
+                logLine("%s specific item: %04x", which, memory[k]);
+        }
+    };
+    note(argumentAddress(1), "likes");
+    note(argumentAddress(2), "dislikes");
 }

@@ -19,6 +19,14 @@
 #define ZOLT_PRINTF_FORMAT(formatIndex, firstArgument)
 #endif
 
+// Keeps a function out of its callers: for the rare path of a hot function
+// whose large stack buffer would otherwise be set up on every call.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZOLT_NOINLINE __attribute__((noinline))
+#else
+#define ZOLT_NOINLINE
+#endif
+
 // Whether this build checks memory accesses (AddressSanitizer, as GCC and
 // Clang each tell it).
 #if defined(__SANITIZE_ADDRESS__)

@@ -9,14 +9,15 @@ Log* globalLog = nullptr;
 
 namespace {
 
-const size_t MESSAGE_BUFFER = 1024;
+const size_t MESSAGE_BUFFER = LOG_MESSAGE_CHARS + 1;
 
 // The log's lines end in CR LF on every platform, as the platform's text mode
 // writes them: each '\n' of the text goes out as CR LF. Most lines hold no
 // '\n' of their own, so the text goes out in runs between them rather than
 // a character at a time, gathered on the stack (a message is at most
 // MESSAGE_BUFFER - 1 characters) and written in one piece.
-void writeTranslated(FILE* file, const char* text, size_t length, bool newline) {
+// Out of line: its buffer is on the stack only for the lines that need it.
+ZOLT_NOINLINE void writeTranslated(FILE* file, const char* text, size_t length, bool newline) {
     char out[2 * MESSAGE_BUFFER + 2];
     size_t used = 0;
     const char* p = text;
@@ -72,9 +73,32 @@ namespace {
 void writeFormatted(Log* log, bool newline, const char* format, va_list args) {
     if (!log || !log->enabled)
         return;
-    char buffer[MESSAGE_BUFFER];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    writeTranslated(log->file, buffer, std::strlen(buffer), newline);
+    // Room for the line's CR LF after the longest message.
+    char buffer[MESSAGE_BUFFER + 2];
+    size_t length;
+    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+        // A text handed on as it is needs no formatting, only the cut.
+        const char* text = va_arg(args, const char*);
+        if (!text)
+            text = "(null)";
+        length = strnlen(text, MESSAGE_BUFFER - 1);
+        std::memcpy(buffer, text, length);
+    } else {
+        std::vsnprintf(buffer, MESSAGE_BUFFER, format, args);
+        length = std::strlen(buffer);
+    }
+    // Most lines hold no '\n': they go out as they are, their end added in
+    // place, in one write.
+    if (std::memchr(buffer, '\n', length)) {
+        writeTranslated(log->file, buffer, length, newline);
+        return;
+    }
+    if (newline) {
+        buffer[length++] = '\r';
+        buffer[length++] = '\n';
+    }
+    if (length > 0)
+        std::fwrite(buffer, 1, length, log->file);
 }
 
 } // namespace

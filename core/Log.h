@@ -28,6 +28,11 @@ class Log {
     bool enabled = false;     // true only when the file was opened
 };
 
+// The most characters a message keeps; the rest of a longer one is cut. A
+// caller that logs a text of any length can hand it with this as its
+// precision ("%.*s"), so that formatting stops where the line does.
+constexpr int LOG_MESSAGE_CHARS = 1023;
+
 // Null until start-up creates the one log ("zolt_log.txt"); messages before
 // that are dropped.
 extern Log* globalLog;

@@ -2,6 +2,8 @@
 // each does to the host, "@" substitution and item ids to object types.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 
 #include "ConversationTestSupport.h"
@@ -311,16 +313,32 @@ TEST(UWDialogVMBuiltins, StringIndicesOutsideThePoolHalt) {
     }
 }
 
-TEST(UWDialogVMBuiltins, ListWithoutEndMarkerStopsAfterOneLapOfMemory) {
-    RecordingHost host;
-    std::unique_ptr<UWDialogVM> vm = machine(host, {"a", "b"});
-    for (int a = 0; a < UWDialogVM::MEMORY_WORDS; ++a)
-        vm->memory[a] = 1; // no 0 anywhere, and the list address is 1
-    coretest::CapturedLog log;
-    vm->callIntrinsic(idOf("babl_menu"));
-    ASSERT_EQ(host.menus.size(), 1u);
-    EXPECT_EQ(host.menus[0]->count, UWDialogVM::MEMORY_WORDS);
-    EXPECT_EQ(log.count("WARNING: UWDialogVM - list of 'babl_menu' at 0001 has no end marker"), 1u);
+TEST(UWDialogVMBuiltins, ListWithoutEndMarkerEndsWithTheMemory) {
+    struct Row {
+        u16 address;
+        int words;
+    };
+    // No 0 anywhere in memory: the list runs to the last word and never on
+    // round to address 0.
+    const Row rows[] = {{0x0001, UWDialogVM::MEMORY_WORDS - 1}, {0xFFF0, 16}, {0xFFFF, 1}};
+    for (const Row& row : rows) {
+        RecordingHost host;
+        std::unique_ptr<UWDialogVM> vm = machine(host, {"a", "b"});
+        for (int a = 0; a < UWDialogVM::MEMORY_WORDS; ++a)
+            vm->memory[a] = 1;
+        vm->memory[u16(vm->sp - 1)] = row.address;
+        vm->memory[row.address] = 2; // the first answer, to tell where the list starts
+        coretest::CapturedLog log;
+        vm->callIntrinsic(idOf("babl_menu"));
+        ASSERT_EQ(host.menus.size(), 1u) << row.address;
+        ASSERT_EQ(host.menus[0]->count, row.words) << row.address;
+        EXPECT_EQ((*host.menus[0])[0]->text, "Bragit") << row.address;
+        EXPECT_EQ((*host.menus[0])[row.words - 1]->value, row.words) << row.address;
+        char warning[96];
+        std::snprintf(warning, sizeof(warning),
+                      "WARNING: UWDialogVM - list of 'babl_menu' at %04x has no end marker", row.address);
+        EXPECT_EQ(log.count(warning), 1u) << row.address;
+    }
 }
 
 TEST(UWDialogVMBuiltins, TakeFromNpc) {
@@ -418,6 +436,55 @@ TEST(UWDialogVMBuiltins, LikesAndDislikes) {
                                         "dislikes object type: 1", "dislikes specific item: 0000"}));
 }
 
+TEST(UWDialogVMBuiltins, LikesOrDislikesWithoutEndMarkerAreReportedOnce) {
+    // Lists that meet no 0xFFFF before the end of memory (at 0xFFF0, item
+    // words to the last one) or before memory the code never stored to (at
+    // 0x0A00, two items and then the fill), beside one that ends as it should
+    // (at 0x0900). A list of the first two kinds is reported and none of its
+    // words is taken for an item.
+    struct Row {
+        u16 likes, dislikes;
+        std::vector<std::string> lines;
+    };
+    const std::string noMarker =
+        "WARNING: UWDialogVM - list of 'set_likes_dislikes' at fff0 has no end marker";
+    const std::string unset =
+        "WARNING: UWDialogVM - list of 'set_likes_dislikes' at 0a00 runs into unset memory at 0a02";
+    const std::vector<std::string> good = {"item is of UW category 0020", "object type: 1",
+                                           "specific item: 0005"};
+    auto listed = [&good](const std::string& which) {
+        return std::vector<std::string>{good[0], which + " " + good[1], which + " " + good[2]};
+    };
+    const std::vector<std::string> head = {"Calling intrinsic: set_likes_dislikes",
+                                           "set_likes_dislikes: 2 args."};
+    const Row rows[] = {
+        {0xFFF0, 0x0900, join(join(head, {noMarker}), listed("dislikes"))},
+        {0x0900, 0xFFF0, join(join(head, listed("likes")), {noMarker})},
+        {0x0A00, 0x0900, join(join(head, {unset}), listed("dislikes"))},
+        {0x0900, 0x0A00, join(join(head, listed("likes")), {unset})},
+        {0x0A00, 0xFFF0, join(head, {unset, noMarker})},
+    };
+    for (const Row& row : rows) {
+        RecordingHost host;
+        std::unique_ptr<UWDialogVM> vm = machine(host, {});
+        const u16 listWords[] = {1002, 5, 0xFFFF};
+        for (int i = 0; i < 3; ++i)
+            vm->memory[0x0900 + i] = listWords[i];
+        for (int a = 0xFFF0; a < UWDialogVM::MEMORY_WORDS; ++a)
+            vm->memory[a] = u16(a & 1 ? 1016 : 7);
+        vm->memory[0x0A00] = 1016;
+        vm->memory[0x0A01] = 7;
+        vm->memory[vm->sp] = 2;
+        vm->memory[u16(vm->sp - 1)] = row.likes;
+        vm->memory[u16(vm->sp - 2)] = row.dislikes;
+        coretest::CapturedLog log;
+        vm->callIntrinsic(idOf("set_likes_dislikes"));
+        EXPECT_FALSE(vm->halted);
+        EXPECT_EQ(host.journal, trace("set_likes_dislikes: 2 args.")) << row.likes;
+        EXPECT_EQ(log.lines(), row.lines) << row.likes;
+    }
+}
+
 TEST(UWDialogVMBuiltins, Substitution) {
     struct Row {
         const char* text;
@@ -480,6 +547,126 @@ TEST(UWDialogVMBuiltins, SubstitutionLogsAndEnds) {
         EXPECT_EQ(text, "ab@GI3");
         EXPECT_TRUE(vm->halted);
         EXPECT_EQ(log.count("ERROR: argument to 'substitute' is out of bounds (index=999, max=5)"), 1u);
+    }
+}
+
+namespace {
+
+struct Substituted {
+    std::string text;
+    std::vector<std::string> lines;
+    bool halted = false;
+};
+
+// Substitution as its plain definition reads, on the machine's memory and
+// pool: each code replaced where it stands, and the search for the next code
+// going on from the start of its replacement. Each code is traced, unless
+// the text runs into the limits.
+Substituted substitutedInPlace(const UWDialogVM& vm, std::string text) {
+    Substituted out;
+    size_t pos = 0;
+    int codes = 0;
+    size_t growth = 0;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; };
+    while ((pos = text.find('@', pos)) != std::string::npos && pos + 2 < text.size()) {
+        if (codes >= UWDialogVM::MAX_SUBSTITUTIONS || growth > UWDialogVM::MAX_SUBSTITUTION_GROWTH) {
+            // Reported by the warning alone, without the codes' trace.
+            out.lines.clear();
+            out.lines.push_back("WARNING: UWDialogVM - substitution stopped after " + std::to_string(codes) +
+                                " codes");
+            break;
+        }
+        size_t end = pos + 3, digits = end;
+        while (digits < text.size() && blank(text[digits]))
+            ++digits;
+        bool negative = digits < text.size() && text[digits] == '-';
+        if (digits < text.size() && (text[digits] == '+' || negative))
+            ++digits;
+        u32 n = 0;
+        size_t last = digits;
+        while (last < text.size() && text[last] >= '0' && text[last] <= '9')
+            n = n * 10 + u32(text[last++] - '0');
+        if (last > digits) {
+            end = last;
+            n = negative ? 0u - n : n;
+        }
+        u16 value = 0;
+        if (text[pos + 1] == 'G') {
+            value = vm.memory[u16(n)];
+            out.lines.push_back("global value " + std::to_string(i32(n)) + " = " + std::to_string(value));
+        } else if (text[pos + 1] == 'S') {
+            value = vm.memory[u16(vm.fp + n)];
+        } else if (text[pos + 1] == 'P') {
+            value = vm.memory[vm.memory[u16(vm.fp + n)]];
+        }
+        std::string replacement;
+        if (text[pos + 2] == 'I') {
+            replacement = std::to_string(value);
+        } else if (text[pos + 2] == 'S') {
+            if (value >= vm.stringPool.count) {
+                out.lines.push_back(
+                    "ERROR: argument to 'substitute' is out of bounds (index=" + std::to_string(value) +
+                    ", max=" + std::to_string(vm.stringPool.count) + ")");
+                out.halted = true;
+                text.erase(pos, end - pos);
+                break;
+            }
+            replacement = vm.stringPool[value];
+            // The log cuts a line at 1,023 characters.
+            out.lines.push_back(
+                ("varstring at " + std::to_string(value) + " = " + replacement).substr(0, 1023));
+        }
+        if (replacement.size() > end - pos)
+            growth += replacement.size() - (end - pos);
+        text.replace(pos, end - pos, replacement);
+        ++codes;
+    }
+    out.text = text;
+    return out;
+}
+
+} // namespace
+
+TEST(UWDialogVMBuiltins, SubstitutionAsReplacedInPlace) {
+    // Pool strings whose codes run on into the text after them ("x@G" then
+    // "I3"), that reproduce themselves or double, and texts of codes, blanks,
+    // signs and digits drawn at random, one pool index out of range among
+    // the values.
+    std::vector<std::string> pool = {"zero", "@GI3", "x@G", "I3 y", "@", "@S", "@GS8@GS8", "1@PI 0", "@GS9"};
+    // Grows the text by 1,025 characters a code, so that the 64th code is
+    // the first past the growth bound.
+    pool.push_back("@GS14" + std::string(1025, 'y'));
+    const char alphabet[] = "@@@@GGSSPIIX 3890-+\t.";
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    std::vector<std::string> texts = {"@GS10",  "@GS10I3",   "@GS11 7",  "@GS11@GS8",
+                                      "@GS12-", "@GS13@GI3", "@SS8 b",   "a@SS8@GI3",
+                                      "@GS14",  "@GS14 z",   "@GI3@SS8", "@GI3@GS9@SS8"};
+    while (texts.size() < 400) {
+        std::string text;
+        for (uint32_t i = 0, length = next(20); i < length; ++i)
+            text += alphabet[next(sizeof(alphabet) - 1)];
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        RecordingHost host;
+        std::unique_ptr<UWDialogVM> vm = machine(host, pool);
+        const u16 words[][2] = {{3, 40},     {8, 6},      {9, 8},        {10, 2},     {11, 3},
+                                {12, 4},     {13, 5},     {14, 9},       {0, 1},      {0xFFFF, 7},
+                                {0x0300, 9}, {0x0303, 2}, {0x0308, 999}, {0x0309, 1}, {0x0390, 0x0303}};
+        for (const auto& word : words)
+            vm->memory[word[0]] = word[1];
+        vm->fp = 0x0300;
+        Substituted expected = substitutedInPlace(*vm, text);
+        coretest::CapturedLog log;
+        std::string substituted = text;
+        vm->substitute(substituted);
+        EXPECT_EQ(substituted, expected.text) << text;
+        EXPECT_EQ(log.lines(), expected.lines) << text;
+        EXPECT_EQ(bool(vm->halted), expected.halted) << text;
     }
 }
 

@@ -167,6 +167,33 @@ TEST(UWDialogVMStep, InstructionTable) {
     }
 }
 
+TEST(UWDialogVMStep, AddspPushesTheFillRoundTheEndOfMemory) {
+    struct Row {
+        u16 sp, count;
+    };
+    const Row rows[] = {{0x0200, 0}, {0x0200, 3},      {0xFFFD, 5},
+                        {0xFFFF, 1}, {0x0010, 0xFFFF}, {0x8000, 0x8000}};
+    for (const Row& row : rows) {
+        RecordingHost host;
+        std::unique_ptr<UWDialogVM> vm = makeVM(CodeFile().op(Op::ADDSP).bytes(), host);
+        for (int a = 0; a < UWDialogVM::MEMORY_WORDS; ++a)
+            vm->memory[a] = 0x1111;
+        vm->sp = u16(row.sp + 1);
+        vm->memory[vm->sp] = row.count;
+        EXPECT_TRUE(vm->step()) << row.sp << " " << row.count;
+        EXPECT_EQ(vm->sp, u16(row.sp + row.count)) << row.sp << " " << row.count;
+        // The count's own word is the first one pushed over.
+        int wrong = 0;
+        for (int a = 0; a < UWDialogVM::MEMORY_WORDS; ++a) {
+            u16 expected = u16(a - row.sp - 1) < row.count ? UWDialogVM::FILL
+                           : a == u16(row.sp + 1)          ? row.count
+                                                           : u16(0x1111);
+            wrong += vm->memory[a] != expected;
+        }
+        EXPECT_EQ(wrong, 0) << row.sp << " " << row.count;
+    }
+}
+
 TEST(UWDialogVMStep, PushiEffLogsTheUnwrappedSum) {
     RecordingHost host;
     std::unique_ptr<UWDialogVM> vm = makeVM(CodeFile().op(Op::PUSHI_EFF, 0x0003).bytes(), host);
