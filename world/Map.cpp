@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "core/Compiler.h"
 #include "core/Log.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
@@ -260,7 +261,7 @@ void Map::releaseBatches() {
 // time in a 64-bit word: the low 15 bits of each lane are added (their carry
 // stays in the lane's top bit) and the top bits are added by exclusive or,
 // so no carry crosses into the next lane.
-static void offsetIndices(u16* to, const u16* from, int n, u16 offset) {
+static ZOLT_BOUNDED_POINTERS void offsetIndices(u16* to, const u16* from, int n, u16 offset) {
     const u64 LOW = 0x7FFF7FFF7FFF7FFFull;
     const u64 TOP = 0x8000800080008000ull;
     const u64 lanes = static_cast<u64>(offset) * 0x0001000100010001ull;
@@ -275,7 +276,9 @@ static void offsetIndices(u16* to, const u16* from, int n, u16 offset) {
         to[k] = static_cast<u16>(from[k] + offset);
 }
 
-void Map::calculateBatches() {
+// Steps its pointers only inside the pieces' arrays and the batches' arrays
+// sized from them.
+ZOLT_BOUNDED_POINTERS void Map::calculateBatches() {
     releaseBatches();
     World* world = World::instance();
     const int materialCount = world->materials.count;
@@ -285,29 +288,31 @@ void Map::calculateBatches() {
     for (int i = 0; i < batchCount; ++i)
         batches[i].material = world->getMaterial(i);
 
-    const int tileCount = tiles ? width * height : 0;
+    const Tile* const firstTile = tiles;
+    const Tile* const endTile = tiles ? tiles + width * height : nullptr;
     // Pieces whose material lies outside the list (truncated tiles carry -1)
-    // have no batch; they stay in the tile for collision and picking.
+    // have no batch; they stay in the tile for collision and picking. One
+    // unsigned comparison tells both sides of the list.
+    const u32 materialsListed = static_cast<u32>(batchCount);
     bool warned = false;
-    for (int t = 0; t < tileCount; ++t) {
-        const Tile& tile = tiles[t];
-        MeshPiece* const* list = tile.pieces.data;
-        const int pieceCount = tile.pieces.count;
-        for (int p = 0; p < pieceCount; ++p) {
-            const MeshPiece* piece = list[p];
-            const int m = piece->material;
-            if (m < 0 || m >= batchCount) {
+    for (const Tile* tile = firstTile; tile != endTile; ++tile) {
+        MeshPiece* const* piece = tile->pieces.data;
+        MeshPiece* const* const endPiece = piece + tile->pieces.count;
+        for (; piece != endPiece; ++piece) {
+            const int m = (*piece)->material;
+            if (static_cast<u32>(m) >= materialsListed) {
                 if (!warned) {
                     logLine(
                         "WARNING: Map::calculateBatches - material %i of tile (%i,%i) is not in the material "
                         "list; its geometry is not drawn",
-                        m, tile.x, tile.y);
+                        m, tile->x, tile->y);
                     warned = true;
                 }
                 continue;
             }
-            batches[m].vertexCount += piece->vertexCount;
-            batches[m].indexCount += piece->indexCount;
+            MaterialBatch& batch = batches[m];
+            batch.vertexCount += (*piece)->vertexCount;
+            batch.indexCount += (*piece)->indexCount;
         }
     }
 
@@ -324,13 +329,13 @@ void Map::calculateBatches() {
     // at 0, 0). A piece never straddles two meshes.
     int* meshStart = batchCount > 0 ? new int[batchCount]() : nullptr;
     Array<int>* splits = batchCount > 0 ? new Array<int>[batchCount] : nullptr;
-    for (int t = 0; t < tileCount; ++t) {
-        MeshPiece* const* list = tiles[t].pieces.data;
-        const int pieceCount = tiles[t].pieces.count;
+    for (const Tile* tile = firstTile; tile != endTile; ++tile) {
+        MeshPiece* const* const list = tile->pieces.data;
+        const int pieceCount = tile->pieces.count;
         for (int p = 0; p < pieceCount; ++p) {
             const MeshPiece* piece = list[p];
             const int m = piece->material;
-            if (m < 0 || m >= batchCount)
+            if (static_cast<u32>(m) >= materialsListed)
                 continue;
             MaterialBatch& batch = batches[m];
             if (!batch.vertices)

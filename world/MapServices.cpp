@@ -2,6 +2,7 @@
 // collision, picking, the per-frame update and the object list.
 #include <cmath>
 
+#include "core/Compiler.h"
 #include "core/Config.h"
 #include "graphics/GfxDriver.h"
 #include "graphics/Mesh.h"
@@ -143,7 +144,9 @@ struct SweepReach {
 
 } // namespace
 
-void Map::collide(CollisionPacket& packet) {
+// collide and pick step their pointers only inside the map's tiles and each
+// piece's own arrays.
+ZOLT_BOUNDED_POINTERS void Map::collide(CollisionPacket& packet) {
     packet.transform = Matrix();
     packet.pointsInWorldSpace = 1;
     if (tiles) {
@@ -162,7 +165,7 @@ void Map::collide(CollisionPacket& packet) {
             for (int z = z0; z <= z1; ++z) {
                 Tile& tile = tiles[width * z + x];
                 for (int p = 0; p < tile.pieces.count; ++p) {
-                    MeshPiece* piece = tile.pieces[p];
+                    MeshPiece* piece = tile.pieces.data[p];
                     if (piece->indexCount < 3)
                         continue;
                     const u16 triangleCount = static_cast<u16>(piece->indexCount / 3);
@@ -181,7 +184,7 @@ void Map::collide(CollisionPacket& packet) {
         objects[i]->collide(packet);
 }
 
-void Map::pick(PickQuery& query) {
+ZOLT_BOUNDED_POINTERS void Map::pick(PickQuery& query) {
     if (tiles) {
         // Every tile the ray's segment can touch: its bounding box in tiles,
         // widened by one so that walls on tile borders are always included.
@@ -204,7 +207,7 @@ void Map::pick(PickQuery& query) {
             for (int z = z0; z <= z1; ++z) {
                 Tile& tile = tiles[width * z + x];
                 for (int p = 0; p < tile.pieces.count; ++p) {
-                    MeshPiece* piece = tile.pieces[p];
+                    MeshPiece* piece = tile.pieces.data[p];
                     if (piece->indexCount < 3)
                         continue;
                     if (!query.intersectMesh(piece->vertices, piece->indices,

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
+#include "core/Compiler.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "world/Map.h"
@@ -20,9 +22,16 @@ namespace {
 // The body of MeshPiece::create, inlined where the tiles build their pieces:
 // every tile of every level makes three or more at start-up, mostly of
 // sizes known where they are made. The piece is made whole in one step.
-[[gnu::always_inline]] inline MeshPiece* newPiece(int kind, int newVertexCount, int newIndexCount,
-                                                  Map* storage, int material = 0, bool tileU = true,
-                                                  bool tileV = true) {
+//
+// The builders below step their pointers only inside the arrays they make
+// or were handed with their counts (a piece's block, a tile's corners, the
+// walls' working arrays), so they are marked ZOLT_BOUNDED_POINTERS: every
+// access stays checked in sanitizer builds, only the test of each pointer
+// step for wrapping round the address space is left out.
+[[gnu::always_inline]] ZOLT_BOUNDED_POINTERS inline MeshPiece* newPiece(int kind, int newVertexCount,
+                                                                        int newIndexCount, Map* storage,
+                                                                        int material = 0, bool tileU = true,
+                                                                        bool tileV = true) {
     const size_t vertexCount = newVertexCount > 0 ? static_cast<size_t>(newVertexCount) : 0;
     const size_t indexCount = newIndexCount > 0 ? static_cast<size_t>(newIndexCount) : 0;
     static_assert(sizeof(MeshPiece) % alignof(NormalVertex) == 0, "vertices follow the piece");
@@ -70,7 +79,7 @@ static Vector3 positionOf(const NormalVertex& v) {
     return Vector3(v.x, v.y, v.z);
 }
 
-MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
+ZOLT_BOUNDED_POINTERS MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
     const int heading = decoration.p1;
     // Only the four axis headings have a frame line; any other value would
     // leave the line undefined.
@@ -170,7 +179,7 @@ void Decoration::readWhole(const u8* p) {
     p4 = shortAt(p + 9);
 }
 
-void Tile::read(InStream& stream) {
+ZOLT_BOUNDED_POINTERS void Tile::read(InStream& stream) {
     // Every tile of every level passes through here at start-up: a record
     // that lies whole in the buffer is taken apart in place, and only one cut
     // short by the end of the file goes field by field for the sentinels.
@@ -186,16 +195,19 @@ void Tile::read(InStream& stream) {
         seen = p[10] != 0;
         const int count = p[11];
         stream.cursor += TILE_RECORD_BYTES;
-        for (int i = 0; i < count; ++i) {
-            Decoration decoration;
-            if (bytesLeft(stream) >= DECORATION_RECORD_BYTES) {
-                decoration.readWhole(stream.buffer + stream.cursor);
-                stream.cursor += DECORATION_RECORD_BYTES;
-            } else {
-                decoration.read(stream);
-            }
-            decorations.add(decoration);
-        }
+        if (count == 0)
+            return;
+        // The decorations are made in one step, as many as the buffer holds
+        // whole taken apart in place, the rest field by field.
+        Decoration* out = decorations.addSlots(count);
+        const u32 fit = bytesLeft(stream) / DECORATION_RECORD_BYTES;
+        const int whole = fit < static_cast<u32>(count) ? static_cast<int>(fit) : count;
+        const u8* record = stream.buffer + stream.cursor;
+        for (int i = 0; i < whole; ++i, record += DECORATION_RECORD_BYTES)
+            out[i].readWhole(record);
+        stream.cursor += static_cast<u32>(whole) * DECORATION_RECORD_BYTES;
+        for (int i = whole; i < count; ++i)
+            out[i].read(stream);
         return;
     }
     x = stream.readByte();
@@ -248,7 +260,7 @@ void Tile::computeCornerHeights() {
         corners[i].y = h[i];
 }
 
-[[gnu::flatten]] void Tile::buildFloor() {
+[[gnu::flatten]] ZOLT_BOUNDED_POINTERS void Tile::buildFloor() {
     const float x0 = static_cast<float>(x) * TILE_SIZE;
     const float x1 = static_cast<float>(x + 1) * TILE_SIZE;
     const float z0 = static_cast<float>(y) * TILE_SIZE;
@@ -306,7 +318,7 @@ void Tile::computeCornerHeights() {
                                      floorIndexCount, false, false, inMap));
 }
 
-[[gnu::flatten]] void Tile::buildCeiling() {
+[[gnu::flatten]] ZOLT_BOUNDED_POINTERS void Tile::buildCeiling() {
     MeshPiece* piece = newPiece(MESH_PIECE_CEILING, 4, floorIndexCount, map, ceilingMaterial, true, true);
     // The corners copied whole, then their height and normal set: x, z, u
     // and v are the corners' own.
@@ -319,15 +331,14 @@ void Tile::computeCornerHeights() {
         out[i].ny = -1.0f;
         out[i].nz = 0.0f;
     }
-    // Reversed winding: the ceiling faces down.
-    u16 indices[6];
-    for (int t = 0; t + 2 < floorIndexCount; t += 3) {
-        indices[t] = floorIndices[t];
-        indices[t + 1] = floorIndices[t + 2];
-        indices[t + 2] = floorIndices[t + 1];
+    // Reversed winding: the ceiling faces down. The floor has one or two
+    // triangles; each keeps its first corner and swaps the other two.
+    if (floorIndexCount > 0) {
+        u16 floor[6] = {};
+        std::memcpy(floor, floorIndices, floorIndexCount * sizeof(u16));
+        const u16 reversed[6] = {floor[0], floor[2], floor[1], floor[3], floor[5], floor[4]};
+        std::memcpy(piece->indices, reversed, floorIndexCount * sizeof(u16));
     }
-    if (floorIndexCount > 0)
-        std::memcpy(piece->indices, indices, floorIndexCount * sizeof(u16));
     pieces.add(piece);
 }
 
@@ -343,7 +354,7 @@ static Vector3 horizontal(const Vector3& v) {
     return h;
 }
 
-[[gnu::flatten]] void Tile::buildWalls() {
+[[gnu::flatten]] ZOLT_BOUNDED_POINTERS void Tile::buildWalls() {
     // Solid tiles (most of every level) and types without walls get their
     // empty walls piece and nothing else.
     if (type < TILE_OPEN || type > TILE_SLOPE_MINUS_X) {
@@ -433,8 +444,9 @@ static Vector3 horizontal(const Vector3& v) {
     wallIndexCount = 0;
 }
 
-inline void Tile::addSideWall(int nx, int ny, const int closedTypes[2], int cornerA, int cornerB,
-                              int topCornerA, int topCornerB, const Vector3& normal) {
+ZOLT_BOUNDED_POINTERS inline void Tile::addSideWall(int nx, int ny, const int closedTypes[2], int cornerA,
+                                                    int cornerB, int topCornerA, int topCornerB,
+                                                    const Vector3& normal) {
     const int index = neighbourIndex(nx, ny);
     if (index < 0)
         return;
@@ -476,7 +488,8 @@ inline void Tile::addWallMinusX() {
     addSideWall(x - 1, y, closed, 2, 0, 3, 1, Vector3(1.0f, 0.0f, 0.0f));
 }
 
-inline void Tile::addWallQuad(int cornerA, int cornerB, float topA, float topB, Vector3 normal) {
+ZOLT_BOUNDED_POINTERS inline void Tile::addWallQuad(int cornerA, int cornerB, float topA, float topB,
+                                                    Vector3 normal) {
     const Vector3 a = positionOf(corners[cornerA]);
     const Vector3 b = positionOf(corners[cornerB]);
     const Vector3 aTop(a.x, topA, a.z);
@@ -487,8 +500,8 @@ inline void Tile::addWallQuad(int cornerA, int cornerB, float topA, float topB, 
                         makeNormalVertex(b, normal, 1.0f, WorldUnits::wallV(b.y)));
 }
 
-inline void Tile::addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1, const NormalVertex& v2,
-                                      const NormalVertex& v3) {
+ZOLT_BOUNDED_POINTERS inline void Tile::addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1,
+                                                            const NormalVertex& v2, const NormalVertex& v3) {
     if (!wallVertices || wallVertexCount + 4 > wallVertexRoom || wallIndexCount + 6 > WALL_WORK_INDICES)
         return;
     const int base = wallVertexCount;
@@ -509,20 +522,25 @@ inline void Tile::addWallQuadVertices(const NormalVertex& v0, const NormalVertex
     wallIndexCount += 6;
 }
 
-void Tile::buildDecorations() {
+ZOLT_BOUNDED_POINTERS void Tile::buildDecorations() {
+    const Decoration* list = decorations.data;
     for (int i = 0; i < decorations.count; ++i) {
-        MeshPiece* piece = decorations[i].buildGeometry(this);
+        MeshPiece* piece = list[i].buildGeometry(this);
         if (piece)
             pieces.add(piece);
         else
-            logLine("WARNING: No geometry for decoration of type %i in tile (%i,%i)", decorations[i].type, x,
-                    y);
+            logLine("WARNING: No geometry for decoration of type %i in tile (%i,%i)", list[i].type, x, y);
     }
 }
 
-void Tile::clearPieces() {
+ZOLT_BOUNDED_POINTERS void Tile::clearPieces() {
+    // A piece in the map's storage ends with nothing to free (its
+    // destructor does nothing): only pieces of their own are deleted.
+    static_assert(std::is_trivially_destructible_v<MeshPiece>, "a piece in map storage needs no ending");
+    MeshPiece* const* list = pieces.data;
     for (int i = 0; i < pieces.count; ++i)
-        delete pieces[i];
+        if (!list[i]->inMapStorage)
+            delete list[i];
     pieces.count = 0;
 }
 

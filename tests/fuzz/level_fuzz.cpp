@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/Compiler.h"
 #include "core/Config.h"
 #include "core/Stream.h"
 #include "models/Collision.h"
@@ -56,27 +57,40 @@ void writeFile(const std::string& name, const uint8_t* data, size_t size) {
 
 // Game objects live to the end of the program; the fuzzer reads thousands of
 // levels, so it frees each level's objects itself (nesting is bounded by the
-// reader, so the recursion is too).
-void freeObject(ZOLTObject* object) {
+// reader, so the recursion is too). The target's own clearing up is not
+// traced, as its checks are not: it tells the fuzzer nothing.
+ZOLT_FUZZ_UNTRACED void freeObject(ZOLTObject* object) {
     for (int i = 0; i < object->allChildren.count; ++i)
-        freeObject(object->allChildren[i]);
+        freeObject(object->allChildren.data[i]);
     delete object;
 }
 
-void freeObjects(Map& map) {
+ZOLT_FUZZ_UNTRACED void freeObjects(Map& map) {
     for (int i = 0; i < map.objects.count; ++i)
-        freeObject(map.objects[i]);
+        freeObject(map.objects.data[i]);
     map.objects.count = 0;
 }
 
-void resetWorld() {
+// The four materials a level's batches are built with, made once: they hold
+// no frames, and nothing a level does changes them.
+AnimatedTexture* const* batchMaterials() {
+    static AnimatedTexture* const* made = [] {
+        AnimatedTexture** list = new AnimatedTexture*[4];
+        for (int i = 0; i < 4; ++i)
+            list[i] = new AnimatedTexture();
+        return list;
+    }();
+    return made;
+}
+
+ZOLT_FUZZ_UNTRACED void resetWorld() {
     World* w = World::instance();
     for (int i = 0; i < w->materials.count; ++i)
-        delete w->materials[i];
+        delete w->materials.data[i];
     for (int i = 0; i < w->maps.count; ++i) {
-        if (w->maps[i])
-            freeObjects(*w->maps[i]);
-        delete w->maps[i];
+        if (w->maps.data[i])
+            freeObjects(*w->maps.data[i]);
+        delete w->maps.data[i];
     }
     w->materials.count = 0;
     w->maps.count = 0;
@@ -84,6 +98,20 @@ void resetWorld() {
     w->qualityWords.count = 0;
     w->currentMap = nullptr;
     w->currentLevel = -1;
+}
+
+// The largest of n indices, which are checked to lie in their block once,
+// not one by one.
+ZOLT_FUZZ_UNTRACED ZOLT_RANGE_CHECKED u16 highestOf(const u16* indices, int n) {
+    u16 highest = 0;
+    for (int k = 0; k < n; ++k)
+        highest = indices[k] > highest ? indices[k] : highest;
+    return highest;
+}
+
+ZOLT_FUZZ_UNTRACED u16 highestIndex(const u16* indices, int n) {
+    checkRange(indices, static_cast<size_t>(n) * sizeof(u16), false);
+    return highestOf(indices, n);
 }
 
 // Every triangle of every piece names vertices of its own piece.
@@ -97,14 +125,19 @@ ZOLT_FUZZ_UNTRACED bool piecesWellFormed(Map& map) {
             const MeshPiece* piece = t->pieces.data[p];
             if (piece->indexCount % 3 != 0)
                 return false;
-            const u16* indices = piece->indices;
-            u16 highest = 0;
-            for (int k = 0; k < piece->indexCount; ++k)
-                highest = indices[k] > highest ? indices[k] : highest;
-            if (piece->indexCount > 0 && highest >= piece->vertexCount)
+            if (piece->indexCount > 0 &&
+                highestIndex(piece->indices, piece->indexCount) >= piece->vertexCount)
                 return false;
         }
     }
+    return true;
+}
+
+// Every material has a frame.
+ZOLT_FUZZ_UNTRACED bool materialsFramed(const World& world) {
+    for (int i = 0; i < world.materials.count; ++i)
+        if (world.materials.data[i]->frames.count < 1)
+            return false;
     return true;
 }
 
@@ -141,13 +174,16 @@ void exerciseMap(Map& map) {
     map.pick(q);
 
     // The rebuild ends in building every batch from every piece of the
-    // level (the rebuilt square's and all others), once.
+    // level (the rebuilt square's and all others), once. The shared
+    // materials leave the list again with the batches.
     World* w = World::instance();
+    const int listed = w->materials.count;
     for (int i = 0; i < 4; ++i)
-        w->materials.add(new AnimatedTexture());
+        w->materials.add(batchMaterials()[i]);
     map.rebuildArea(first->x, first->y, 1);
     check(batchesFilled(map));
     map.releaseBatches();
+    w->materials.count = listed;
 }
 
 } // namespace
@@ -169,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static_cast<size_t>(body[0]) * body[1] > (bodySize - 2) / MIN_TILE_BYTES + TILES_PAST_THE_END)
             break;
         Map map;
-        InStream stream(body, static_cast<u32>(bodySize));
+        fuzzsupport::InputStream stream(body, bodySize);
         map.load(stream);
         exerciseMap(map);
         freeObjects(map);
@@ -178,8 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1:
         writeFile("materials.dat", body, bodySize);
         World::instance()->loadMaterials();
-        for (int i = 0; i < World::instance()->materials.count; ++i)
-            check(World::instance()->materials[i]->frames.count >= 1);
+        check(materialsFramed(*World::instance()));
         break;
     case 2:
         if (bodySize >= 4 && levelNameCount(body) > MAX_LEVEL_NAMES)

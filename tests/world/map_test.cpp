@@ -85,6 +85,8 @@ TEST(MapStructure, TruncatedFileGivesSolidSentinelTiles) {
     EXPECT_EQ(map->objects.count, 0);
 }
 
+namespace {
+
 // What the level reader must make of the bytes it is given: each field read
 // in turn from a cursor, a field that does not fit before the end read as
 // the sentinel (0 for a byte, -1 for a 16-bit value) with the cursor left
@@ -102,6 +104,52 @@ struct SentinelReader {
         return v;
     }
 };
+
+// Loads the level file cut after its first cut bytes (filler after the cut
+// in the buffer, so a read past the end gives values no record holds) and
+// compares every tile and decoration of its one row with what
+// SentinelReader reads.
+void expectTilesReadUpToCut(const std::string& whole, size_t cut) {
+    SCOPED_TRACE(cut);
+    std::string buffer = whole.substr(0, cut) + std::string(64, '\x5A');
+    InStream stream(buffer.data(), static_cast<u32>(buffer.size()));
+    stream.size = static_cast<u32>(cut);
+    coretest::CapturedLog quiet;
+    Map map;
+    EXPECT_TRUE(map.load(stream));
+    ASSERT_EQ(map.height, 1);
+
+    const std::string kept = whole.substr(0, cut);
+    SentinelReader r{kept, 2};
+    for (int t = 0; t < map.width; ++t) {
+        SCOPED_TRACE(t);
+        const Tile* tile = map.tileAt(t);
+        EXPECT_EQ(tile->x, r.byte());
+        EXPECT_EQ(tile->y, r.byte());
+        EXPECT_EQ(tile->type, r.byte());
+        EXPECT_EQ(tile->floorHeight, r.byte());
+        EXPECT_EQ(tile->floorMaterial, r.shortValue());
+        EXPECT_EQ(tile->wallMaterial, r.shortValue());
+        EXPECT_EQ(tile->ceilingMaterial, r.shortValue());
+        EXPECT_EQ(tile->seen, r.byte() != 0);
+        const int count = r.byte();
+        ASSERT_EQ(tile->decorations.count, count);
+        for (int d = 0; d < count; ++d) {
+            SCOPED_TRACE(d);
+            const Decoration& got = tile->decorations[d];
+            EXPECT_EQ(got.type, r.byte());
+            EXPECT_EQ(got.p0, r.shortValue());
+            EXPECT_EQ(got.p1, r.shortValue());
+            EXPECT_EQ(got.p2, r.shortValue());
+            EXPECT_EQ(got.p3, r.shortValue());
+            EXPECT_EQ(got.p4, r.shortValue());
+        }
+    }
+    EXPECT_EQ(map.objects.count, 0);
+    EXPECT_EQ(stream.cursor, r.at + (cut == whole.size() ? 2 : 0)) << "the reader stops where the data does";
+}
+
+} // namespace
 
 TEST(MapStructure, TileAndDecorationRecordsCutAtEveryByte) {
     // Two tiles with two and one decorations; every field distinct and no
@@ -121,49 +169,8 @@ TEST(MapStructure, TileAndDecorationRecordsCutAtEveryByte) {
     const std::string whole = level.bytes();
     ASSERT_EQ(whole.size(), 2u + (12 + 22) + (12 + 11) + 2);
 
-    for (size_t cut = 2; cut <= whole.size(); ++cut) {
-        SCOPED_TRACE(cut);
-        // The stream ends at the cut; the bytes after it in the buffer are
-        // filler, so a read past the end gives values no record holds.
-        std::string buffer = whole.substr(0, cut) + std::string(64, '\x5A');
-        InStream stream(buffer.data(), static_cast<u32>(buffer.size()));
-        stream.size = static_cast<u32>(cut);
-        coretest::CapturedLog quiet;
-        Map map;
-        EXPECT_TRUE(map.load(stream));
-        ASSERT_EQ(map.width, 2);
-        ASSERT_EQ(map.height, 1);
-
-        const std::string kept = whole.substr(0, cut);
-        SentinelReader r{kept, 2};
-        for (int t = 0; t < 2; ++t) {
-            SCOPED_TRACE(t);
-            const Tile* tile = map.tileAt(t);
-            EXPECT_EQ(tile->x, r.byte());
-            EXPECT_EQ(tile->y, r.byte());
-            EXPECT_EQ(tile->type, r.byte());
-            EXPECT_EQ(tile->floorHeight, r.byte());
-            EXPECT_EQ(tile->floorMaterial, r.shortValue());
-            EXPECT_EQ(tile->wallMaterial, r.shortValue());
-            EXPECT_EQ(tile->ceilingMaterial, r.shortValue());
-            EXPECT_EQ(tile->seen, r.byte() != 0);
-            const int count = r.byte();
-            ASSERT_EQ(tile->decorations.count, count);
-            for (int d = 0; d < count; ++d) {
-                SCOPED_TRACE(d);
-                const Decoration& got = tile->decorations[d];
-                EXPECT_EQ(got.type, r.byte());
-                EXPECT_EQ(got.p0, r.shortValue());
-                EXPECT_EQ(got.p1, r.shortValue());
-                EXPECT_EQ(got.p2, r.shortValue());
-                EXPECT_EQ(got.p3, r.shortValue());
-                EXPECT_EQ(got.p4, r.shortValue());
-            }
-        }
-        EXPECT_EQ(map.objects.count, 0);
-        EXPECT_EQ(stream.cursor, r.at + (cut == whole.size() ? 2 : 0))
-            << "the reader stops where the data does";
-    }
+    for (size_t cut = 2; cut <= whole.size(); ++cut)
+        expectTilesReadUpToCut(whole, cut);
 
     // The whole file once more against the values written, so the reading
     // rule above is not all the test relies on.
@@ -177,6 +184,27 @@ TEST(MapStructure, TileAndDecorationRecordsCutAtEveryByte) {
     ASSERT_EQ(map->tileAt(1)->decorations.count, 1);
     EXPECT_EQ(map->tileAt(1)->decorations[0].type, 7);
     EXPECT_EQ(map->tileAt(1)->decorations[0].p0, 0x4142);
+}
+
+TEST(MapStructure, ManyDecorationsCutShortByTheEnd) {
+    // More decorations than an array's first storage holds, each field
+    // distinct, then a tile after them; cut at the first decoration, inside
+    // the last one the buffer holds whole and after it, at the next tile,
+    // and not at all.
+    worldtest::LevelBuilder level(2, 1);
+    worldtest::TileLayout& a = level.tile(0, 0);
+    a = worldtest::tileShape(1, 2, 0x0102, 0x0304, 0x0506);
+    for (int d = 0; d < 40; ++d)
+        a.decorations.push_back({1 + d % 9, 0x100 + d, 0x200 + d, 0x300 + d, 0x400 + d, 0x500 + d});
+    level.tile(1, 0) = worldtest::tileShape(6, 7, 0x3132, 0x3334, 0x3536);
+    const std::string whole = level.bytes();
+    const size_t first = 2 + 12;
+    ASSERT_EQ(whole.size(), first + 40 * 11 + 12 + 2);
+    const size_t cuts[] = {
+        first,           first + 5,           first + 29 * 11 + 10, first + 30 * 11, first + 30 * 11 + 1,
+        first + 40 * 11, first + 40 * 11 + 7, whole.size()};
+    for (size_t cut : cuts)
+        expectTilesReadUpToCut(whole, cut);
 }
 
 TEST(MapStructure, ObjectListStopsAtATypeWithoutAClass) {
