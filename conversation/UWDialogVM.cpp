@@ -1,6 +1,7 @@
 #include "conversation/UWDialogVM.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -126,8 +127,23 @@ void UWDialogVM::loadGlobals() {
 
     logLine("player index = %i, npcIndex = %i", playerNameIndex, npcNameIndex);
     logLine("dump of constant pool:");
-    for (int i = 0; i < stringPool.count; ++i)
-        logLine("string %i = %s", i, stringPool[i].c_str());
+    // A pool can hold thousands of strings: each line is put together here,
+    // the text "string %i = %s" gives, cut where a log line is cut.
+    char line[LOG_MESSAGE_CHARS + 1];
+    for (int i = 0; i < stringPool.count; ++i) {
+        static const char HEAD[] = "string ";
+        std::memcpy(line, HEAD, sizeof(HEAD) - 1);
+        char* at = std::to_chars(line + sizeof(HEAD) - 1, line + 32, i).ptr;
+        *at++ = ' ';
+        *at++ = '=';
+        *at++ = ' ';
+        const char* text = stringPool[i].c_str();
+        const size_t room = static_cast<size_t>(line + LOG_MESSAGE_CHARS - at);
+        const size_t length = strnlen(text, room);
+        std::memcpy(at, text, length);
+        at[length] = '\0';
+        logLine("%s", line);
+    }
 }
 
 void UWDialogVM::storeGlobals() {

@@ -185,4 +185,7 @@ class UWDialogVM {
     std::string shownText;
     std::string substituteDone;
     std::string substituteRest;
+    // The trace of an item id without a type, kept from one to the next: a
+    // list of ids can give one for each of its words.
+    std::string unhandledTypeTrace;
 };

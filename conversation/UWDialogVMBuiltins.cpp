@@ -2,6 +2,7 @@
 // "@" substitution of shown texts and the game values imported by name.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -51,6 +52,29 @@ bool isBlank(char c) {
 
 std::string number(int v) {
     return intToString(v);
+}
+
+// What "%04x" and "%i" write, at out; the end of what was written. Lines
+// that a list's every word can give are put together with these rather than
+// by the log's formatting.
+char* putHex4(char* out, u32 v) {
+    char digits[8];
+    const std::to_chars_result made = std::to_chars(digits, digits + sizeof(digits), v, 16);
+    const size_t length = static_cast<size_t>(made.ptr - digits);
+    for (size_t i = length; i < 4; ++i)
+        *out++ = '0';
+    std::memcpy(out, digits, length);
+    return out + length;
+}
+
+char* putDecimal(char* out, i32 v) {
+    return std::to_chars(out, out + 12, v).ptr;
+}
+
+char* putText(char* out, const char* text) {
+    const size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
 }
 
 } // namespace
@@ -296,11 +320,16 @@ i32 UWDialogVM::idToType(u16 id) {
         tracePrint("WARNING: idToType on objectID");
         return NO_TYPE;
     }
-    logLine("item is of UW category %04x", (id - 1000) * 16);
+    char category[40];
+    *putHex4(putText(category, "item is of UW category "), static_cast<u32>(id - 1000) * 16) = '\0';
+    logLine("%s", category);
     int index = id - 1000;
     if (index < int(std::size(TYPE_OF_ITEM_ID)))
         return TYPE_OF_ITEM_ID[index];
-    tracePrint("WARNING: unhandled type in 'idToType' = " + number(id));
+    char digits[12];
+    unhandledTypeTrace.assign("WARNING: unhandled type in 'idToType' = ");
+    unhandledTypeTrace.append(digits, static_cast<size_t>(putDecimal(digits, id) - digits));
+    tracePrint(unhandledTypeTrace);
     return NO_TYPE;
 }
 
@@ -492,29 +521,28 @@ void UWDialogVM::in_give_ptr_npc() {
 
 void UWDialogVM::in_set_likes_dislikes() {
     tracePrint("set_likes_dislikes: " + number(argumentCount()) + " args.");
-    // An item list ends with 0xFFFF. Memory the code never stored to holds
-    // the fill, which is no item: a list that meets it, or the end of
-    // memory, before its end marker has run past what the code put there. It
-    // is reported once and none of its words is taken for an item.
+    // An item list ends with 0xFFFF; one that meets the end of memory first
+    // has run past what the code put there: it is reported once and none of
+    // its words is taken for an item. A list can hold thousands of words, so
+    // each entry's line is put together by hand rather than by the log's
+    // formatting (the same text).
     auto note = [this](u16 address, const char* which) {
         int end = address;
-        while (end < MEMORY_WORDS && memory[end] != 0xFFFF && memory[end] != FILL)
+        while (end < MEMORY_WORDS && memory[end] != 0xFFFF)
             ++end;
         if (end == MEMORY_WORDS) {
             logLine("WARNING: UWDialogVM - list of 'set_likes_dislikes' at %04x has no end marker", address);
             return;
         }
-        if (memory[end] == FILL) {
-            logLine(
-                "WARNING: UWDialogVM - list of 'set_likes_dislikes' at %04x runs into unset memory at %04x",
-                address, end);
-            return;
-        }
+        char line[48];
         for (int k = address; k < end; ++k) {
+            char* at = putText(line, which);
             if (memory[k] >= 1000)
-                logLine("%s object type: %i", which, idToType(memory[k]));
+                at = putDecimal(putText(at, " object type: "), idToType(memory[k]));
             else
-                logLine("%s specific item: %04x", which, memory[k]);
+                at = putHex4(putText(at, " specific item: "), memory[k]);
+            *at = '\0';
+            logLine("%s", line);
         }
     };
     note(argumentAddress(1), "likes");

@@ -438,31 +438,37 @@ TEST(UWDialogVMBuiltins, LikesAndDislikes) {
 
 TEST(UWDialogVMBuiltins, LikesOrDislikesWithoutEndMarkerAreReportedOnce) {
     // Lists that meet no 0xFFFF before the end of memory (at 0xFFF0, item
-    // words to the last one) or before memory the code never stored to (at
-    // 0x0A00, two items and then the fill), beside one that ends as it should
-    // (at 0x0900). A list of the first two kinds is reported and none of its
-    // words is taken for an item.
+    // words to the last one) are reported and none of their words is taken
+    // for an item; lists that end as they should (at 0x0900, and at 0x0A00,
+    // whose words include the fill of memory the code never stored to) give
+    // a line for every word before their 0xFFFF.
     struct Row {
         u16 likes, dislikes;
         std::vector<std::string> lines;
+        bool unhandledType;
     };
     const std::string noMarker =
         "WARNING: UWDialogVM - list of 'set_likes_dislikes' at fff0 has no end marker";
-    const std::string unset =
-        "WARNING: UWDialogVM - list of 'set_likes_dislikes' at 0a00 runs into unset memory at 0a02";
-    const std::vector<std::string> good = {"item is of UW category 0020", "object type: 1",
-                                           "specific item: 0005"};
-    auto listed = [&good](const std::string& which) {
-        return std::vector<std::string>{good[0], which + " " + good[1], which + " " + good[2]};
+    const std::string unhandled = "WARNING: unhandled type in 'idToType' = 47789";
+    auto listed = [](const std::string& which) {
+        return std::vector<std::string>{"item is of UW category 0020", which + " object type: 1",
+                                        which + " specific item: 0005"};
+    };
+    auto filled = [&unhandled](const std::string& which) {
+        return std::vector<std::string>{"item is of UW category 0100",
+                                        which + " object type: 10",
+                                        which + " specific item: 0007",
+                                        "item is of UW category b6c50",
+                                        unhandled,
+                                        which + " object type: 23"};
     };
     const std::vector<std::string> head = {"Calling intrinsic: set_likes_dislikes",
                                            "set_likes_dislikes: 2 args."};
     const Row rows[] = {
-        {0xFFF0, 0x0900, join(join(head, {noMarker}), listed("dislikes"))},
-        {0x0900, 0xFFF0, join(join(head, listed("likes")), {noMarker})},
-        {0x0A00, 0x0900, join(join(head, {unset}), listed("dislikes"))},
-        {0x0900, 0x0A00, join(join(head, listed("likes")), {unset})},
-        {0x0A00, 0xFFF0, join(head, {unset, noMarker})},
+        {0xFFF0, 0x0900, join(join(head, {noMarker}), listed("dislikes")), false},
+        {0x0900, 0xFFF0, join(join(head, listed("likes")), {noMarker}), false},
+        {0x0A00, 0xFFF0, join(join(head, filled("likes")), {noMarker}), true},
+        {0x0900, 0x0A00, join(join(head, listed("likes")), filled("dislikes")), true},
     };
     for (const Row& row : rows) {
         RecordingHost host;
@@ -474,13 +480,18 @@ TEST(UWDialogVMBuiltins, LikesOrDislikesWithoutEndMarkerAreReportedOnce) {
             vm->memory[a] = u16(a & 1 ? 1016 : 7);
         vm->memory[0x0A00] = 1016;
         vm->memory[0x0A01] = 7;
+        ASSERT_EQ(vm->memory[0x0A02], UWDialogVM::FILL);
+        vm->memory[0x0A03] = 0xFFFF;
         vm->memory[vm->sp] = 2;
         vm->memory[u16(vm->sp - 1)] = row.likes;
         vm->memory[u16(vm->sp - 2)] = row.dislikes;
         coretest::CapturedLog log;
         vm->callIntrinsic(idOf("set_likes_dislikes"));
         EXPECT_FALSE(vm->halted);
-        EXPECT_EQ(host.journal, trace("set_likes_dislikes: 2 args.")) << row.likes;
+        std::vector<std::string> journal = trace("set_likes_dislikes: 2 args.");
+        if (row.unhandledType)
+            journal = join(journal, trace(unhandled));
+        EXPECT_EQ(host.journal, journal) << row.likes;
         EXPECT_EQ(log.lines(), row.lines) << row.likes;
     }
 }

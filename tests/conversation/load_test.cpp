@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "ConversationTestSupport.h"
+#include "core/Log.h"
 #include "tests/core/CoreTestSupport.h"
 
 using namespace convtest;
@@ -283,4 +287,35 @@ TEST(UWDialogVMLoad, PoolKeepsRoomForTheNames) {
     EXPECT_EQ(vm->playerNameIndex, 65535);
     EXPECT_EQ(vm->stringPool[65535], "Avatar");
     EXPECT_EQ(log.count("WARNING: UWDialogVM - string count 65544 exceeds the 65534 pool entries"), 1u);
+}
+
+TEST(UWDialogVMLoad, PoolDumpLinesAreWhatTheirFormatGives) {
+    // Texts with the format's own characters, one that fills a log line and
+    // one past it (cut where every log line is cut), numbered past 9.
+    std::vector<std::string> texts = {"100% sure", "%s %i %04x", std::string(1010, 'a'),
+                                      std::string(3000, 'b')};
+    for (int i = 0; i < 8; ++i)
+        texts.push_back("line " + std::to_string(i));
+    CodeFile file;
+    for (const std::string& text : texts)
+        file.string(text);
+    coretest::CapturedLog log;
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(file.bytes(), host);
+    // The pool as loaded, the critter's and the player's names after it.
+    ASSERT_EQ(vm->stringPool.count, static_cast<int>(texts.size()) + 2);
+    std::vector<std::string> expected;
+    for (int i = 0; i < vm->stringPool.count; ++i) {
+        if (i < static_cast<int>(texts.size())) {
+            EXPECT_EQ(vm->stringPool[i], texts[static_cast<size_t>(i)]);
+        }
+        char line[LOG_MESSAGE_CHARS + 1];
+        std::snprintf(line, sizeof(line), "string %i = %s", i, vm->stringPool[i].c_str());
+        expected.push_back(line);
+    }
+    std::vector<std::string> lines = log.lines();
+    const auto dump = std::find(lines.begin(), lines.end(), "dump of constant pool:");
+    ASSERT_NE(dump, lines.end());
+    EXPECT_EQ(std::vector<std::string>(dump + 1, lines.end()), expected);
+    EXPECT_EQ(expected[3].size(), static_cast<size_t>(LOG_MESSAGE_CHARS));
 }
