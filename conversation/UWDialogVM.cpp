@@ -223,10 +223,12 @@ bool UWDialogVM::step() {
     ++stepsWithoutPlayer;
 
     // Every step's line starts with its address.
-    const char* const HEX = "0123456789abcdef";
-    const char address[] = {HEX[pc >> 12], HEX[(pc >> 8) & 15], HEX[(pc >> 4) & 15], HEX[pc & 15], ':', ' ',
-                            '\0'};
-    logNoNewline("%s", address);
+    if (logWrites()) {
+        const char* const HEX = "0123456789abcdef";
+        const char address[] = {
+            HEX[pc >> 12], HEX[(pc >> 8) & 15], HEX[(pc >> 4) & 15], HEX[pc & 15], ':', ' ', '\0'};
+        logNoNewline("%s", address);
+    }
     // The code array holds exactly the file's words; running off its end
     // ends the conversation like a halt.
     if (pc >= codeWordCount) {

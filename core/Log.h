@@ -37,6 +37,12 @@ constexpr int LOG_MESSAGE_CHARS = 1023;
 // that are dropped.
 extern Log* globalLog;
 
+// True when a line written now would reach a file: for callers that put a
+// line together themselves before handing it on.
+inline bool logWrites() {
+    return globalLog && globalLog->enabled;
+}
+
 // The program-wide logging calls. Each formats once into its own bounded
 // buffer and hands the text on verbatim, so '%' in arguments is never
 // interpreted twice. Not reentrant (one thread).
