@@ -201,7 +201,7 @@ bool Map::load(InStream& stream) {
         pieceSlotsLeft = 0;
         Array<int> elsewhere;
         Array<int> decorated; // tiles with decorations, in tile order
-        int walled = 0; // tiles before this one have their walls (or wait in elsewhere)
+        int walled = 0;       // tiles before this one have their walls (or wait in elsewhere)
         int walledX = 0, walledY = 0;
         for (int i = 0; i < count; ++i) {
             Tile* tile = new (&tiles[i]) Tile();
