@@ -1,12 +1,12 @@
 #include "conversation/UWDialogVM.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "conversation/ConversationHost.h"
+#include "conversation/LineText.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 
@@ -129,17 +129,13 @@ void UWDialogVM::loadGlobals() {
     logLine("dump of constant pool:");
     // A pool can hold thousands of strings: each line is put together here,
     // the text "string %i = %s" gives, cut where a log line is cut.
+    if (!logWrites())
+        return;
     char line[LOG_MESSAGE_CHARS + 1];
     for (int i = 0; i < stringPool.count; ++i) {
-        static const char HEAD[] = "string ";
-        std::memcpy(line, HEAD, sizeof(HEAD) - 1);
-        char* at = std::to_chars(line + sizeof(HEAD) - 1, line + 32, i).ptr;
-        *at++ = ' ';
-        *at++ = '=';
-        *at++ = ' ';
+        char* at = linetext::putText(linetext::putDecimal(linetext::putText(line, "string "), i), " = ");
         const char* text = stringPool[i].c_str();
-        const size_t room = static_cast<size_t>(line + LOG_MESSAGE_CHARS - at);
-        const size_t length = strnlen(text, room);
+        const size_t length = strnlen(text, static_cast<size_t>(line + LOG_MESSAGE_CHARS - at));
         std::memcpy(at, text, length);
         at[length] = '\0';
         logLine("%s", line);
@@ -224,9 +220,8 @@ bool UWDialogVM::step() {
 
     // Every step's line starts with its address.
     if (logWrites()) {
-        const char* const HEX = "0123456789abcdef";
-        const char address[] = {
-            HEX[pc >> 12], HEX[(pc >> 8) & 15], HEX[(pc >> 4) & 15], HEX[pc & 15], ':', ' ', '\0'};
+        char address[16];
+        *linetext::putText(linetext::putHex4(address, pc), ": ") = '\0';
         logNoNewline("%s", address);
     }
     // The code array holds exactly the file's words; running off its end

@@ -171,6 +171,9 @@ class UWDialogVM {
     // A list never wraps round to address 0: one without an end marker ends
     // with the memory's last word, with a warning.
     Array<u16> readList(u16 address, u16 endMarker, const char* user) const;
+    // Where that list's end marker is, or MEMORY_WORDS (with the warning)
+    // for a list without one.
+    int listEnd(u16 address, u16 endMarker, const char* user) const;
     bool fetchOperand(u16* out);
     // Stores the fill in count words from first on, round to the start of
     // memory past its end (count at most MEMORY_WORDS).

@@ -2,7 +2,6 @@
 // "@" substitution of shown texts and the game values imported by name.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "conversation/AnswerItem.h"
 #include "conversation/ConversationHost.h"
+#include "conversation/LineText.h"
 #include "conversation/UWDialogVM.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
@@ -54,30 +54,11 @@ std::string number(int v) {
     return intToString(v);
 }
 
-// What "%04x" and "%i" write, at out; the end of what was written. Lines
-// that a list's every word can give are put together with these rather than
-// by the log's formatting.
-char* putHex4(char* out, u32 v) {
-    char digits[8];
-    const std::to_chars_result made = std::to_chars(digits, digits + sizeof(digits), v, 16);
-    const size_t length = static_cast<size_t>(made.ptr - digits);
-    for (size_t i = length; i < 4; ++i)
-        *out++ = '0';
-    std::memcpy(out, digits, length);
-    return out + length;
-}
-
-char* putDecimal(char* out, i32 v) {
-    return std::to_chars(out, out + 12, v).ptr;
-}
-
-char* putText(char* out, const char* text) {
-    const size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
-    return out + length;
-}
-
 } // namespace
+
+using linetext::putDecimal;
+using linetext::putHex4;
+using linetext::putText;
 
 u16 UWDialogVM::argumentCount() const {
     return memory[sp];
@@ -102,15 +83,18 @@ bool UWDialogVM::poolString(u16 index, const char* user, std::string* out) {
     return false;
 }
 
-Array<u16> UWDialogVM::readList(u16 address, u16 endMarker, const char* user) const {
-    const u16* first = memory + address;
-    const u16* last = memory + MEMORY_WORDS;
-    const u16* marker = std::find(first, last, endMarker);
-    Array<u16> list;
-    if (marker > first)
-        std::copy(first, marker, list.addSlots(int(marker - first)));
-    if (marker == last)
+int UWDialogVM::listEnd(u16 address, u16 endMarker, const char* user) const {
+    const int end = int(std::find(memory + address, memory + MEMORY_WORDS, endMarker) - memory);
+    if (end == MEMORY_WORDS)
         logLine("WARNING: UWDialogVM - list of '%s' at %04x has no end marker", user, address);
+    return end;
+}
+
+Array<u16> UWDialogVM::readList(u16 address, u16 endMarker, const char* user) const {
+    const int end = listEnd(address, endMarker, user);
+    Array<u16> list;
+    if (end > address)
+        std::copy(memory + address, memory + end, list.addSlots(end - address));
     return list;
 }
 
@@ -527,13 +511,9 @@ void UWDialogVM::in_set_likes_dislikes() {
     // each entry's line is put together by hand rather than by the log's
     // formatting (the same text).
     auto note = [this](u16 address, const char* which) {
-        int end = address;
-        while (end < MEMORY_WORDS && memory[end] != 0xFFFF)
-            ++end;
-        if (end == MEMORY_WORDS) {
-            logLine("WARNING: UWDialogVM - list of 'set_likes_dislikes' at %04x has no end marker", address);
+        const int end = listEnd(address, 0xFFFF, "set_likes_dislikes");
+        if (end == MEMORY_WORDS)
             return;
-        }
         char line[48];
         for (int k = address; k < end; ++k) {
             char* at = putText(line, which);

@@ -329,6 +329,21 @@ std::vector<std::vector<u8>> geometryOf(Map& map) {
     return out;
 }
 
+// A level of w x h tiles of every type, with heights below heights and
+// materials below materials, the same for the same seed.
+LevelBuilder seededLevel(int w, int h, u32 seed, int heights, int materials) {
+    LevelBuilder level(w, h);
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<u32>(n));
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            level.tile(x, y) =
+                tileShape(next(10), next(heights), next(materials), next(materials), next(materials));
+    return level;
+}
+
 } // namespace
 
 // Loading builds each tile's walls as soon as its neighbours are read; the
@@ -337,15 +352,7 @@ std::vector<std::vector<u8>> geometryOf(Map& map) {
 // them elsewhere find their neighbours anywhere in the level.
 TEST(TileGeometry, LoadBuildsWhatFloorsThenWallsThenFramesBuild) {
     const int w = 7, h = 5;
-    LevelBuilder level(w, h);
-    u32 seed = 12345;
-    auto next = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 16) % static_cast<u32>(n));
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            level.tile(x, y) = tileShape(next(10), next(4), next(3), next(3), next(3));
+    LevelBuilder level = seededLevel(w, h, 12345, 4, 3);
     level.tile(2, 2).decorations.push_back({0, 0, 2, 3, 0, 0});
     level.tile(4, 1).decorations.push_back({0, 0, 0, 0, 0, 5});
     // Placed by their records: one at the far corner, one on a row not yet
@@ -374,16 +381,7 @@ TEST(TileGeometry, LoadBuildsWhatFloorsThenWallsThenFramesBuild) {
 // A level loaded into the storage a destroyed one left, and one loaded while
 // another lives, build what the first load built.
 TEST(TileGeometry, ReloadingIntoUsedStorageBuildsTheSame) {
-    const int w = 24, h = 20;
-    LevelBuilder level(w, h);
-    u32 seed = 777;
-    auto next = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 16) % static_cast<u32>(n));
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            level.tile(x, y) = tileShape(next(10), next(6), next(4), next(4), next(4));
+    LevelBuilder level = seededLevel(24, 20, 777, 6, 4);
     level.tile(5, 5).decorations.push_back({0, 0, 4, 0, 0, 3});
     const std::string bytes = level.bytes();
     std::unique_ptr<Map> first(loadMap(bytes));
