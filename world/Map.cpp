@@ -204,7 +204,7 @@ bool Map::load(InStream& stream) {
         int walled = 0;       // tiles before this one have their walls (or wait in elsewhere)
         int walledX = 0, walledY = 0;
         for (int i = 0; i < count; ++i) {
-            Tile* tile = new (&tiles[i]) Tile();
+            Tile* tile = new (&tiles[i]) Tile(Tile::CornersFromFloor{});
             tilesMade = i + 1;
             tile->setMap(this);
             tile->read(stream);

@@ -145,6 +145,7 @@ ZOLT_BOUNDED_POINTERS MeshPiece* DoorFrame::buildGeometry(const Decoration& deco
 
 NormalVertex* Tile::wallVertices = nullptr;
 int Tile::wallVertexRoom = 0;
+int Tile::wallIndexRoom = 0;
 int Tile::wallVertexCount = 0;
 u16* Tile::wallIndices = nullptr;
 int Tile::wallIndexCount = 0;
@@ -260,17 +261,35 @@ void Tile::computeCornerHeights() {
         corners[i].y = h[i];
 }
 
+namespace {
+
+// Every field of one vertex written in place. A vertex put together on the
+// stack and copied whole would be read back with wide loads right after
+// narrow stores, which the processor cannot forward: a stall on every corner
+// of every tile.
+inline void setVertex(NormalVertex& out, float x, float y, float z, float nx, float ny, float nz, float u,
+                      float v) {
+    out.x = x;
+    out.y = y;
+    out.z = z;
+    out.nx = nx;
+    out.ny = ny;
+    out.nz = nz;
+    out.u = u;
+    out.v = v;
+}
+
+} // namespace
+
 [[gnu::flatten]] ZOLT_BOUNDED_POINTERS void Tile::buildFloor() {
     const float x0 = static_cast<float>(x) * TILE_SIZE;
     const float x1 = static_cast<float>(x + 1) * TILE_SIZE;
     const float z0 = static_cast<float>(y) * TILE_SIZE;
     const float z1 = static_cast<float>(y + 1) * TILE_SIZE;
-    const Vector3 up(0.0f, 1.0f, 0.0f);
-    const NormalVertex flat[4] = {makeNormalVertex(Vector3(x0, 0.0f, z1), up, 0.0f, 1.0f),
-                                  makeNormalVertex(Vector3(x1, 0.0f, z1), up, 1.0f, 1.0f),
-                                  makeNormalVertex(Vector3(x0, 0.0f, z0), up, 0.0f, 0.0f),
-                                  makeNormalVertex(Vector3(x1, 0.0f, z0), up, 1.0f, 0.0f)};
-    std::memcpy(corners, flat, sizeof(flat));
+    setVertex(corners[0], x0, 0.0f, z1, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+    setVertex(corners[1], x1, 0.0f, z1, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f);
+    setVertex(corners[2], x0, 0.0f, z0, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    setVertex(corners[3], x1, 0.0f, z0, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
     computeCornerHeights();
 
     // A rebuild replaces the previous list.
@@ -279,35 +298,20 @@ void Tile::computeCornerHeights() {
     if (type == TILE_SOLID)
         return;
 
-    static const u16 half2[3] = {2, 1, 3};
-    static const u16 half3[3] = {0, 3, 2};
-    static const u16 half4[3] = {0, 1, 3};
-    static const u16 half5[3] = {0, 1, 2};
-    static const u16 whole[6] = {0, 1, 2, 2, 1, 3};
-    const u16* source = whole;
-    int count = 6;
-    switch (type) {
-    case TILE_DIAGONAL_PLUS_X_MINUS_Y:
-        source = half2;
-        count = 3;
-        break;
-    case TILE_DIAGONAL_MINUS_X_MINUS_Y:
-        source = half3;
-        count = 3;
-        break;
-    case TILE_DIAGONAL_PLUS_X_PLUS_Y:
-        source = half4;
-        count = 3;
-        break;
-    case TILE_DIAGONAL_MINUS_X_PLUS_Y:
-        source = half5;
-        count = 3;
-        break;
-    default:
-        break;
-    }
+    // Each list padded to six, so that it is copied in one fixed-size step
+    // (only the first count are the tile's).
+    static const u16 lists[5][6] = {
+        {0, 1, 2, 2, 1, 3}, // the whole tile
+        {2, 1, 3, 0, 0, 0}, // type 2
+        {0, 3, 2, 0, 0, 0}, // type 3
+        {0, 1, 3, 0, 0, 0}, // type 4
+        {0, 1, 2, 0, 0, 0}, // type 5
+    };
+    const bool half = type >= TILE_DIAGONAL_PLUS_X_MINUS_Y && type <= TILE_DIAGONAL_MINUS_X_PLUS_Y;
+    const u16* source = lists[half ? type - 1 : 0];
+    const int count = half ? 3 : 6;
     floorIndices = floorIndexStorage;
-    std::memcpy(floorIndices, source, count * sizeof(u16));
+    std::memcpy(floorIndexStorage, source, sizeof(floorIndexStorage));
     floorIndexCount = count;
 
     void* block = map ? map->pieceStorage(sizeof(MeshPiece)) : nullptr;
@@ -320,33 +324,36 @@ void Tile::computeCornerHeights() {
 
 [[gnu::flatten]] ZOLT_BOUNDED_POINTERS void Tile::buildCeiling() {
     MeshPiece* piece = newPiece(MESH_PIECE_CEILING, 4, floorIndexCount, map, ceilingMaterial, true, true);
-    // The corners copied whole, then their height and normal set: x, z, u
-    // and v are the corners' own.
+    // The corners' x, z, u and v, read field by field (the corners were just
+    // written the same way), with the ceiling's height and normal.
     NormalVertex* out = piece->vertices;
-    std::memcpy(out, corners, sizeof(corners));
     const float top = CEILING_HEIGHT;
     for (int i = 0; i < 4; ++i) {
-        out[i].y = top;
-        out[i].nx = 0.0f;
-        out[i].ny = -1.0f;
-        out[i].nz = 0.0f;
+        const NormalVertex& c = corners[i];
+        setVertex(out[i], c.x, top, c.z, 0.0f, -1.0f, 0.0f, c.u, c.v);
     }
     // Reversed winding: the ceiling faces down. The floor has one or two
     // triangles; each keeps its first corner and swaps the other two.
-    if (floorIndexCount > 0) {
-        u16 floor[6] = {};
-        std::memcpy(floor, floorIndices, floorIndexCount * sizeof(u16));
-        const u16 reversed[6] = {floor[0], floor[2], floor[1], floor[3], floor[5], floor[4]};
-        std::memcpy(piece->indices, reversed, floorIndexCount * sizeof(u16));
+    const u16* floor = floorIndexStorage;
+    u16* to = piece->indices;
+    if (floorIndexCount >= 3) {
+        to[0] = floor[0];
+        to[1] = floor[2];
+        to[2] = floor[1];
+    }
+    if (floorIndexCount == 6) {
+        to[3] = floor[3];
+        to[4] = floor[5];
+        to[5] = floor[4];
     }
     pieces.add(piece);
 }
 
 static const int WALL_WORK_VERTICES = 100;
 static const int WALL_WORK_INDICES = 300;
-// What one tile's walls can take: a diagonal and four sides.
-static const int WALL_MOST_VERTICES = 20;
-static const int WALL_MOST_INDICES = 30;
+// What one tile's walls can take: four sides, or a diagonal and two sides.
+static const int WALL_MOST_QUADS = 4;
+static const int WALL_MOST_DIAGONAL_QUADS = 3;
 
 static Vector3 horizontal(const Vector3& v) {
     Vector3 h(v.x, 0.0f, v.z);
@@ -362,18 +369,29 @@ static Vector3 horizontal(const Vector3& v) {
         return;
     }
     // The working arrays live on the stack: every tile of every level passes
-    // through here at start-up. While a level loads, the vertices are
-    // collected where the walls piece will hold them, in the map's storage,
-    // so that they are written once.
+    // through here at start-up. While a level loads, the walls are collected
+    // where the walls piece will hold them, in the map's storage, so that
+    // they are written once: the indices first, in room for as many quads
+    // as the tile's type can have, then the vertices. (Indices gathered on
+    // the stack and copied after would be read back with wide loads right
+    // after narrow stores, a stall the processor cannot forward around.)
     NormalVertex workVertices[WALL_WORK_VERTICES];
     u16 workIndices[WALL_WORK_INDICES];
-    static const size_t MOST_BYTES =
-        sizeof(MeshPiece) + WALL_MOST_VERTICES * sizeof(NormalVertex) + WALL_MOST_INDICES * sizeof(u16);
-    MeshPiece* room = map ? static_cast<MeshPiece*>(map->pieceRoom(MOST_BYTES)) : nullptr;
-    NormalVertex* inPlace = room ? reinterpret_cast<NormalVertex*>(room + 1) : nullptr;
+    const bool diagonal = type >= TILE_DIAGONAL_PLUS_X_MINUS_Y && type <= TILE_DIAGONAL_MINUS_X_PLUS_Y;
+    const int mostQuads = diagonal ? WALL_MOST_DIAGONAL_QUADS : WALL_MOST_QUADS;
+    const size_t indexBytes = static_cast<size_t>(mostQuads) * 6 * sizeof(u16);
+    static_assert((sizeof(MeshPiece) + WALL_MOST_DIAGONAL_QUADS * 6 * sizeof(u16)) % alignof(NormalVertex) ==
+                      0,
+                  "the vertices follow the indices' room");
+    const size_t mostBytes = sizeof(MeshPiece) + indexBytes + mostQuads * 4 * sizeof(NormalVertex);
+    MeshPiece* room = map ? static_cast<MeshPiece*>(map->pieceRoom(mostBytes)) : nullptr;
+    u16* indicesInPlace = room ? reinterpret_cast<u16*>(room + 1) : nullptr;
+    NormalVertex* inPlace =
+        room ? reinterpret_cast<NormalVertex*>(reinterpret_cast<u8*>(indicesInPlace) + indexBytes) : nullptr;
     wallVertices = inPlace ? inPlace : workVertices;
-    wallVertexRoom = inPlace ? WALL_MOST_VERTICES : WALL_WORK_VERTICES;
-    wallIndices = workIndices;
+    wallVertexRoom = inPlace ? mostQuads * 4 : WALL_WORK_VERTICES;
+    wallIndices = inPlace ? indicesInPlace : workIndices;
+    wallIndexRoom = inPlace ? mostQuads * 6 : WALL_WORK_INDICES;
     wallVertexCount = 0;
     wallIndexCount = 0;
 
@@ -418,17 +436,16 @@ static Vector3 horizontal(const Vector3& v) {
 
     MeshPiece* piece;
     if (inPlace) {
-        // The piece takes the room its vertices were collected in, up to
-        // its indices, which follow them.
+        // The piece takes the room its walls were collected in (only its
+        // header when there are none).
         const size_t bytes =
-            sizeof(MeshPiece) + wallVertexCount * sizeof(NormalVertex) + wallIndexCount * sizeof(u16);
+            wallVertexCount > 0
+                ? sizeof(MeshPiece) + indexBytes + static_cast<size_t>(wallVertexCount) * sizeof(NormalVertex)
+                : sizeof(MeshPiece);
         void* block = map->pieceStorage(bytes);
-        u16* indices = reinterpret_cast<u16*>(inPlace + wallVertexCount);
-        if (wallIndexCount > 0)
-            std::memcpy(indices, wallIndices, wallIndexCount * sizeof(u16));
         piece = new (block) MeshPiece(MESH_PIECE_WALLS, wallMaterial, wallVertexCount > 0 ? inPlace : nullptr,
-                                      wallVertexCount, wallIndexCount > 0 ? indices : nullptr, wallIndexCount,
-                                      false, true, true);
+                                      wallVertexCount, wallIndexCount > 0 ? indicesInPlace : nullptr,
+                                      wallIndexCount, false, true, true);
     } else {
         piece = newPiece(MESH_PIECE_WALLS, wallVertexCount, wallIndexCount, map, wallMaterial, false, true);
         if (wallVertexCount > 0)
@@ -502,7 +519,7 @@ ZOLT_BOUNDED_POINTERS inline void Tile::addWallQuad(int cornerA, int cornerB, fl
 
 ZOLT_BOUNDED_POINTERS inline void Tile::addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1,
                                                             const NormalVertex& v2, const NormalVertex& v3) {
-    if (!wallVertices || wallVertexCount + 4 > wallVertexRoom || wallIndexCount + 6 > WALL_WORK_INDICES)
+    if (!wallVertices || wallVertexCount + 4 > wallVertexRoom || wallIndexCount + 6 > wallIndexRoom)
         return;
     const int base = wallVertexCount;
     NormalVertex* out = wallVertices + base;
@@ -511,14 +528,17 @@ ZOLT_BOUNDED_POINTERS inline void Tile::addWallQuadVertices(const NormalVertex& 
     out[2] = v2;
     out[3] = v3;
     wallVertexCount += 4;
+    // Each index stored where it goes: a six-index group put together on
+    // the stack first would be read back across two narrow stores, which
+    // stalls.
     const u16 b = static_cast<u16>(base);
-    const u16 triangles[6] = {b,
-                              static_cast<u16>(b + 1),
-                              static_cast<u16>(b + 2),
-                              static_cast<u16>(b + 1),
-                              static_cast<u16>(b + 3),
-                              static_cast<u16>(b + 2)};
-    std::memcpy(wallIndices + wallIndexCount, triangles, sizeof(triangles));
+    u16* to = wallIndices + wallIndexCount;
+    to[0] = b;
+    to[1] = static_cast<u16>(b + 1);
+    to[2] = static_cast<u16>(b + 2);
+    to[3] = static_cast<u16>(b + 1);
+    to[4] = static_cast<u16>(b + 3);
+    to[5] = static_cast<u16>(b + 2);
     wallIndexCount += 6;
 }
 

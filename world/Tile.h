@@ -87,7 +87,12 @@ class DoorFrame {
 
 class Tile {
   public:
-    Tile() {}
+    Tile() : corners{} {}
+    // For a tile whose floor is built at once (Map::load): the corners are
+    // left for buildFloor, which sets every field of them, so that the tile
+    // is not written twice.
+    struct CornersFromFloor {};
+    explicit Tile(CornersFromFloor) {}
     ~Tile();
     Tile(const Tile&) = delete;
     Tile& operator=(const Tile&) = delete;
@@ -134,7 +139,7 @@ class Tile {
     i32 floorIndexCount = 0;
     Map* map = nullptr;
     // c0 (x, y+1), c1 (x+1, y+1), c2 (x, y), c3 (x+1, y)
-    NormalVertex corners[4] = {};
+    NormalVertex corners[4];
     u16* floorIndices = nullptr; // into floorIndexStorage; null for a solid tile
     Vector3 doorAnchor;
     Array<Decoration> decorations;
@@ -146,6 +151,7 @@ class Tile {
     static int wallVertexRoom;
     static int wallVertexCount;
     static u16* wallIndices;
+    static int wallIndexRoom;
     static int wallIndexCount;
 
   private:
