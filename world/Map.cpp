@@ -88,7 +88,9 @@ void* takeLevelBlock(size_t bytes) {
             --storage.regionLeft;
             return p;
         }
-        for (size_t i = 0; i < storage.spareBlocks.size(); ++i) {
+        // The latest given back first, as with single units: its memory is
+        // the likeliest to be in the cache still.
+        for (size_t i = storage.spareBlocks.size(); i-- > 0;) {
             if (storage.spareBlocks[i].second == size) {
                 void* p = storage.spareBlocks[i].first;
                 storage.spareBlocks.erase(storage.spareBlocks.begin() + static_cast<long>(i));
@@ -158,15 +160,14 @@ void* Map::pieceRoomInNewBlock(size_t bytes) {
 }
 
 bool Map::takePieceSlots() {
-    // Room for floor, ceiling, walls and one door frame, taken for a run of
-    // tiles at a time; a tile with more decorations moves its list to
-    // storage of its own.
-    static const int TILES_PER_RUN = 64;
-    pieceSlots =
-        static_cast<MeshPiece**>(pieceStorage(TILES_PER_RUN * PIECE_LIST_SLOTS * sizeof(MeshPiece*)));
+    // Room for the lists of a run of tiles at a time (64 of the longest a
+    // tile is lent); what is left of a run too short for the next tile
+    // stays unused.
+    static const int SLOTS_PER_RUN = 64 * PIECE_LIST_SLOTS;
+    pieceSlots = static_cast<MeshPiece**>(pieceStorage(SLOTS_PER_RUN * sizeof(MeshPiece*)));
     if (!pieceSlots)
         return false;
-    pieceSlotsLeft = TILES_PER_RUN;
+    pieceSlotsLeft = SLOTS_PER_RUN;
     return true;
 }
 

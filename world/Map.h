@@ -120,21 +120,26 @@ class Map {
   private:
     // One unit of the levels' storage.
     static constexpr size_t PIECE_BLOCK_BYTES = 64 * 1024;
-    // Piece slots lent to each tile: floor, ceiling, walls and one door frame.
+    // Piece slots lent to a tile at most: floor, ceiling, walls and one door
+    // frame.
     static constexpr int PIECE_LIST_SLOTS = 4;
 
     void* pieceStorageInNewBlock(size_t bytes);
     void* pieceRoomInNewBlock(size_t bytes);
-    // Lends a fresh tile its first piece slots from the map's blocks.
+    // Lends a fresh tile, just read, as many piece slots from the map's
+    // blocks as its load makes pieces: a solid tile has no floor, and each
+    // decoration can make one. A tile needing more than PIECE_LIST_SLOTS
+    // keeps a list of its own.
     void lendPieceSlots(Tile& tile) {
         Array<MeshPiece*>& list = tile.pieces;
-        if (list.data || list.count != 0 || list.capacity < PIECE_LIST_SLOTS)
+        const int slots = (tile.type == TILE_SOLID ? 2 : 3) + tile.decorations.count;
+        if (list.data || list.count != 0 || slots > PIECE_LIST_SLOTS || list.capacity < slots)
             return;
-        if (pieceSlotsLeft == 0 && !takePieceSlots())
+        if (pieceSlotsLeft < slots && !takePieceSlots())
             return;
-        list.useStorage(pieceSlots, PIECE_LIST_SLOTS);
-        pieceSlots += PIECE_LIST_SLOTS;
-        --pieceSlotsLeft;
+        list.useStorage(pieceSlots, slots);
+        pieceSlots += slots;
+        pieceSlotsLeft -= slots;
     }
     // Room for the slots of a run of tiles; false when there is none.
     bool takePieceSlots();
@@ -148,7 +153,7 @@ class Map {
     size_t pieceBlockUsed = 0;
     bool buildingPieces = false;
     MeshPiece** pieceSlots = nullptr; // the run of lent slots being handed out
-    int pieceSlotsLeft = 0;
+    int pieceSlotsLeft = 0;           // slots, not tiles
     // Map::load makes each tile in place in one block, where it reads it
     // (tiles set from outside come from new[]); this many are made.
     void* tileBlock = nullptr;

@@ -355,6 +355,12 @@ TEST(TileGeometry, LoadBuildsWhatFloorsThenWallsThenFramesBuild) {
     LevelBuilder level = seededLevel(w, h, 12345, 4, 3);
     level.tile(2, 2).decorations.push_back({0, 0, 2, 3, 0, 0});
     level.tile(4, 1).decorations.push_back({0, 0, 0, 0, 0, 5});
+    // A solid tile with a door frame and an open tile with two: each keeps
+    // every piece, however long a list it was lent.
+    level.tile(1, 2).type = TILE_SOLID;
+    level.tile(1, 2).decorations.push_back({0, 0, 2, 3, 0, 0});
+    level.tile(6, 2).type = TILE_OPEN;
+    level.tile(6, 2).decorations = {{0, 0, 2, 3, 0, 0}, {0, 0, 0, 0, 0, 5}};
     // Placed by their records: one at the far corner, one on a row not yet
     // read when its place comes, one outside the level.
     level.tile(0, 0).storedX = 6;
@@ -368,6 +374,8 @@ TEST(TileGeometry, LoadBuildsWhatFloorsThenWallsThenFramesBuild) {
         level.tile(x, 4).type = TILE_SLOPE_PLUS_Y;
     }
     std::unique_ptr<Map> map(loadMap(level.bytes()));
+    EXPECT_EQ(map->getTile(1, 2)->pieces.count, 3);
+    EXPECT_EQ(map->getTile(6, 2)->pieces.count, 5);
     const std::vector<std::vector<u8>> loaded = geometryOf(*map);
     map->rebuildArea(3, 2, 10);
     const std::vector<std::vector<u8>> rebuilt = geometryOf(*map);
