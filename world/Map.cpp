@@ -88,9 +88,7 @@ void* takeLevelBlock(size_t bytes) {
             --storage.regionLeft;
             return p;
         }
-        // The latest given back first, as with single units: its memory is
-        // the likeliest to be in the cache still.
-        for (size_t i = storage.spareBlocks.size(); i-- > 0;) {
+        for (size_t i = 0; i < storage.spareBlocks.size(); ++i) {
             if (storage.spareBlocks[i].second == size) {
                 void* p = storage.spareBlocks[i].first;
                 storage.spareBlocks.erase(storage.spareBlocks.begin() + static_cast<long>(i));
