@@ -140,15 +140,6 @@ void Map::releaseTiles() {
     tilesMade = 0;
 }
 
-void* Map::pieceStorageInNewBlock(size_t bytes) {
-    if (!buildingPieces || bytes > PIECE_BLOCK_BYTES)
-        return nullptr;
-    const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
-    pieceBlocks.add(static_cast<u8*>(takeLevelBlock(PIECE_BLOCK_BYTES)));
-    pieceBlockUsed = aligned;
-    return pieceBlocks[pieceBlocks.count - 1];
-}
-
 void* Map::pieceRoomInNewBlock(size_t bytes) {
     if (!buildingPieces || bytes > PIECE_BLOCK_BYTES)
         return nullptr;

@@ -99,20 +99,17 @@ class Map {
     // a block cannot hold). Thousands of small pieces per level would
     // otherwise each be a heap block of their own.
     void* pieceStorage(size_t bytes) {
-        const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
-        if (buildingPieces && pieceBlocks.count > 0 && pieceBlockUsed + aligned <= PIECE_BLOCK_BYTES) {
-            void* out = pieceBlocks.data[pieceBlocks.count - 1] + pieceBlockUsed;
-            pieceBlockUsed += aligned;
-            return out;
-        }
-        return pieceStorageInNewBlock(bytes);
+        void* out = pieceRoom(bytes);
+        if (out)
+            pieceBlockUsed += pieceBytes(bytes);
+        return out;
     }
     // Where the next piece of at most bytes will go, for one built in place
     // before its size is known: the following pieceStorage of no more than
     // bytes returns this. Null when pieceStorage would give null.
     void* pieceRoom(size_t bytes) {
-        const size_t aligned = (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
-        if (buildingPieces && pieceBlocks.count > 0 && pieceBlockUsed + aligned <= PIECE_BLOCK_BYTES)
+        if (buildingPieces && pieceBlocks.count > 0 &&
+            pieceBlockUsed + pieceBytes(bytes) <= PIECE_BLOCK_BYTES)
             return pieceBlocks.data[pieceBlocks.count - 1] + pieceBlockUsed;
         return pieceRoomInNewBlock(bytes);
     }
@@ -124,7 +121,11 @@ class Map {
     // frame.
     static constexpr int PIECE_LIST_SLOTS = 4;
 
-    void* pieceStorageInNewBlock(size_t bytes);
+    // What a piece of bytes takes of a block: the next piece stays aligned.
+    static constexpr size_t pieceBytes(size_t bytes) {
+        return (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
+    }
+    // Starts a fresh block (none yet used of it) and returns it.
     void* pieceRoomInNewBlock(size_t bytes);
     // Lends a fresh tile, just read, as many piece slots from the map's
     // blocks as its load makes pieces: a solid tile has no floor, and each

@@ -263,6 +263,11 @@ void Tile::computeCornerHeights() {
 
 namespace {
 
+// The half tiles, types 2 to 5: one floor triangle, and a diagonal wall.
+inline bool isHalfTile(int type) {
+    return type >= TILE_DIAGONAL_PLUS_X_MINUS_Y && type <= TILE_DIAGONAL_MINUS_X_PLUS_Y;
+}
+
 // Every field of one vertex written in place. A vertex put together on the
 // stack and copied whole would be read back with wide loads right after
 // narrow stores, which the processor cannot forward: a stall on every corner
@@ -307,7 +312,7 @@ inline void setVertex(NormalVertex& out, float x, float y, float z, float nx, fl
         {0, 1, 3, 0, 0, 0}, // type 4
         {0, 1, 2, 0, 0, 0}, // type 5
     };
-    const bool half = type >= TILE_DIAGONAL_PLUS_X_MINUS_Y && type <= TILE_DIAGONAL_MINUS_X_PLUS_Y;
+    const bool half = isHalfTile(type);
     const u16* source = lists[half ? type - 1 : 0];
     const int count = half ? 3 : 6;
     floorIndices = floorIndexStorage;
@@ -377,8 +382,7 @@ static Vector3 horizontal(const Vector3& v) {
     // after narrow stores, a stall the processor cannot forward around.)
     NormalVertex workVertices[WALL_WORK_VERTICES];
     u16 workIndices[WALL_WORK_INDICES];
-    const bool diagonal = type >= TILE_DIAGONAL_PLUS_X_MINUS_Y && type <= TILE_DIAGONAL_MINUS_X_PLUS_Y;
-    const int mostQuads = diagonal ? WALL_MOST_DIAGONAL_QUADS : WALL_MOST_QUADS;
+    const int mostQuads = isHalfTile(type) ? WALL_MOST_DIAGONAL_QUADS : WALL_MOST_QUADS;
     const size_t indexBytes = static_cast<size_t>(mostQuads) * 6 * sizeof(u16);
     static_assert((sizeof(MeshPiece) + WALL_MOST_DIAGONAL_QUADS * 6 * sizeof(u16)) % alignof(NormalVertex) ==
                       0,
