@@ -37,7 +37,8 @@ constexpr bool isHalfTile(int type) {
 constexpr bool isWholeOpenTile(int type) {
     return type == TILE_OPEN || (type >= TILE_SLOPE_PLUS_Y && type <= TILE_SLOPE_MINUS_X);
 }
-// Every type but solid ones and those without a meaning.
+// Open, the half tiles and the slopes; solid tiles and types without a
+// meaning have none.
 constexpr bool hasWalls(int type) {
     return type >= TILE_OPEN && type <= TILE_SLOPE_MINUS_X;
 }
@@ -135,12 +136,12 @@ class Tile {
     // -1 outside the owning map, else its index.
     int neighbourIndex(int nx, int ny) const;
 
-    // Geometry. A tile's walls read its neighbours' corners and its door
-    // frames its own, so every floor and ceiling a tile's walls read is built
-    // before them, and its door frames after every wall: Map::rebuildArea
-    // runs the steps as passes over its square, Map::load interleaves them
-    // as it reads. The pieces go to the sink of a loading level; without one
-    // (a rebuild) each is a heap block of its own.
+    // Geometry. A tile's walls read its neighbours' corners, which their
+    // floors set, so those floors are built before the walls; door frames
+    // come last, in tile order. Map::rebuildArea runs the steps as passes
+    // over its square; Map::load interleaves them as it reads the tiles.
+    // The pieces go to the sink of a loading level; without one (a rebuild)
+    // each is a heap block of its own.
     void computeCornerHeights();
     void buildFloor(PieceSink* sink = nullptr);
     void buildCeiling(PieceSink* sink = nullptr);
