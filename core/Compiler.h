@@ -113,6 +113,8 @@ inline void markUsable(const void* p, size_t size) {
 // Memory taken from the system that holds pointers to heap blocks (objects
 // and tiles with their lists and names): the leak checker searches it for
 // them, as it searches the heap and the globals, for the process's life.
+// What is marked unusable is passed over, so a block given back keeps no
+// leak hidden.
 inline void keepSearchedForLeaks(const void* p, size_t size) {
 #if ZOLT_ADDRESS_CHECKS
     __lsan_register_root_region(p, size);

@@ -1,10 +1,13 @@
 // The object regions: objects packed one after another with a gap, and in a
 // build that checks memory a touch past an object, or of a deleted one
-// waiting for its room to be taken again, reported.
+// waiting for its room to be taken again, reported, and a deleted object's
+// pointers no longer holding a heap block for the leak checker.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/Compiler.h"
 #include "objects/SceneryObject.h"
@@ -42,6 +45,29 @@ TEST(ObjectRegions, PackedObjectsKeepTheirGapAndTouchesOutsideThemAreReported) {
     readAt(b + sizeof(SceneryObject) - 1);
     delete again;
     delete first;
+}
+
+#if ZOLT_ADDRESS_CHECKS
+// A heap block whose only pointer lies in the object's billboard corners.
+ZOLT_NOINLINE void holdOnlyThere(ZOLTObject* object) {
+    int* held = new int(7);
+    std::memcpy(&object->quad[0], &held, sizeof held);
+}
+#endif
+
+TEST(ObjectRegions, ADeletedObjectKeepsNoHeapBlockReachable) {
+    if (!ZOLT_ADDRESS_CHECKS)
+        GTEST_SKIP() << "only a build that checks memory looks for leaks";
+#if ZOLT_ADDRESS_CHECKS
+    EXPECT_EXIT(
+        {
+            ZOLTObject* object = ZOLTObject::createByType(OBJECT_SCENERY);
+            holdOnlyThere(object);
+            delete object;
+            std::_Exit(__lsan_do_recoverable_leak_check() ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(3), "LeakSanitizer");
+#endif
 }
 
 } // namespace
