@@ -25,6 +25,7 @@
 #include "objects/DoorObject.h"
 #include "objects/FurnitureObject.h"
 #include "objects/KeyObject.h"
+#include "objects/LinkFire.h"
 #include "objects/LockObject.h"
 #include "objects/Messages.h"
 #include "objects/PlaqueObject.h"
@@ -253,8 +254,7 @@ bool ZOLTObject::useWith(ZOLTObject* item) {
 }
 
 void ZOLTObject::trigger(u32 link, bool force) {
-    for (int i = 0; i < allChildren.count; ++i)
-        allChildren[i]->trigger(link, force);
+    LinkFire::passOn(allChildren, link, force);
 }
 
 static int loadDepth = 0;
