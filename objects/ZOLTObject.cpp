@@ -88,6 +88,7 @@ size_t objectRoom(size_t bytes) {
 } // namespace
 
 void* ZOLTObject::operator new(size_t bytes) {
+    World::chargeLevelBuild(bytes);
 #ifndef ZOLT_OBJECTS_ON_HEAP
     const size_t aligned = objectRoom(bytes);
     ObjectRegions& regions = objectRegions();
@@ -337,8 +338,9 @@ void ZOLTObject::loadFromStream(InStream& stream) {
     }
     ++loadDepth;
     for (int i = 0; i < childCount; ++i) {
-        // Past the end every id reads as 0: nothing more can be created.
-        if (stream.isAtEnd())
+        // Past the end every id reads as 0: nothing more can be created. A
+        // level past the world's budget is left out: its load stops.
+        if (stream.isAtEnd() || World::levelBuildSpent())
             break;
         const u8 typeId = stream.readByte();
         ZOLTObject* child = createByType(typeId);
