@@ -12,6 +12,7 @@
 #include "ObjectRecords.h"
 #include "objects/DoorObject.h"
 #include "objects/LinkFire.h"
+#include "objects/Messages.h"
 #include "objects/Trap.h"
 #include "objects/Trigger.h"
 #include "shell/Camera.h"
@@ -29,6 +30,17 @@ using objecttest::Base;
 using objecttest::make;
 using worldtest::LevelBuilder;
 using worldtest::RecordingObject;
+
+// The lines the traps print into the message scroll, in order.
+class ScrollLines : public ObjectMessages::Receiver {
+  public:
+    ScrollLines() { ObjectMessages::install(this); }
+    ~ScrollLines() override { ObjectMessages::install(nullptr); }
+    void addMessage(const std::string& text, int paletteIndex) override { lines.push_back(text); }
+    void startCutscene(const std::string&, int, int, bool, bool) override {}
+    void toggleMap() override {}
+    std::vector<std::string> lines;
+};
 
 class Traps : public ::testing::Test {
   protected:
@@ -268,6 +280,62 @@ TEST_F(Traps, SetVariableOperations) {
     std::unique_ptr<ZOLTObject> t(make(objecttest::trap(1, TRAP_SET_VARIABLE, {3, 0, 2})));
     t->trigger(1, false);
     EXPECT_EQ(player->variables[0], 17);
+}
+
+// Variable numbers name the player's 256 variables: a set-variable trap
+// given another stores nothing and says so, and still fires its triggers.
+TEST_F(Traps, SetVariableOutsideTheVariablesStoresNothingAndSaysSo) {
+    useLevel();
+    std::vector<std::string> journal;
+    listener(&journal, "level");
+    Player* player = Player::instance();
+    const struct {
+        int number;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {5, {"catch: setvar: val=70 varNr=5 operation=0", "new value = 6"}},
+        {256,
+         {"catch: setvar: val=70 varNr=256 operation=0",
+          "WARNING: setvar - no variable 256, nothing stored"}},
+        {-3,
+         {"catch: setvar: val=70 varNr=-3 operation=0", "WARNING: setvar - no variable -3, nothing stored"}},
+    };
+    for (const auto& c : cases) {
+        player->variables[5] = 0;
+        journal.clear();
+        ScrollLines scroll;
+        std::unique_ptr<ZOLTObject> t(
+            make(objecttest::trap(1, TRAP_SET_VARIABLE, {70, c.number, 0}, {objecttest::trigger(2, 50)})));
+        t->trigger(1, false);
+        EXPECT_EQ(scroll.lines, c.printed) << c.number;
+        EXPECT_EQ(player->variables[5], c.number == 5 ? 6 : 0) << c.number;
+        EXPECT_EQ(journal, std::vector<std::string>({"level trigger 50"})) << c.number;
+    }
+}
+
+// The compare value is printed as it is compared, all 64 bits of it.
+TEST_F(Traps, CheckVariablePrintsTheTotalItCompares) {
+    useLevel();
+    Player* player = Player::instance();
+    for (int i = 0; i < 11; ++i)
+        player->variables[20 + i] = 7;
+    player->variables[40] = 1;
+    player->variables[41] = 2;
+    player->variables[42] = 3;
+    const struct {
+        int first, count, operation;
+        const char* printed;
+    } cases[] = {{20, 11, 0, "Final compare value = 8589934591"}, // eleven octal sevens, 8^11 - 1
+                 {40, 3, 0, "Final compare value = 83"},
+                 {40, 3, 1, "Final compare value = 6"}};
+    for (const auto& c : cases) {
+        ScrollLines scroll;
+        std::unique_ptr<ZOLTObject> t(
+            make(objecttest::trap(1, TRAP_CHECK_VARIABLE, {0, c.first, c.count, c.operation})));
+        t->trigger(1, false);
+        ASSERT_EQ(scroll.lines.size(), 2u);
+        EXPECT_EQ(scroll.lines[1], c.printed);
+    }
 }
 
 TEST_F(Traps, VariableTrapsFireTheirTriggerChildren) {
