@@ -58,7 +58,7 @@ class Canvas {
     }
     // Shade `shade` (0..n-1, fractions dithered) of the ramp [first, first + n).
     void shaded(int x, int y, int first, int n, float shade) { set(x, y, first + dithered(shade, x, y, n)); }
-    void polygon(const std::vector<std::pair<float, float>>& poly, int index) {
+    void polygon(const Polygon& poly, int index) {
         float y0 = static_cast<float>(ANIM_HEIGHT), y1 = 0.0f;
         for (auto [px, py] : poly) {
             y0 = std::min(y0, py);
@@ -66,18 +66,9 @@ class Canvas {
         }
         for (int y = std::max(0, static_cast<int>(y0)); y <= std::min(ANIM_HEIGHT - 1, static_cast<int>(y1));
              ++y)
-            for (int x = 0; x < ANIM_WIDTH; ++x) {
-                const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
-                bool in = false;
-                for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-                    auto [xi, yi] = poly[i];
-                    auto [xj, yj] = poly[j];
-                    if ((yi > fy) != (yj > fy) && fx < (xj - xi) * (fy - yi) / (yj - yi) + xi)
-                        in = !in;
-                }
-                if (in)
+            for (int x = 0; x < ANIM_WIDTH; ++x)
+                if (insidePolygon(poly, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f))
                     set(x, y, index);
-            }
     }
     void disc(int cx, int cy, int r, int index) {
         for (int y = cy - r; y <= cy + r; ++y)

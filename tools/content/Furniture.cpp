@@ -197,44 +197,38 @@ FurnitureModel cupboard() {
     return f;
 }
 
-Image paintCloth(int size, Rgba colour, int seed) {
+// A square texture of `size` pixels, each the colour colourAt(x, y) gives.
+template <class ColourAt> Image surface(int size, ColourAt colourAt) {
     Image img(size, size);
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            float weave = ((x / 2 + y / 2) % 2) ? 0.92f : 1.0f;
-            img.set(x, y, shade(colour, weave * (0.8f + 0.2f * noise(x, y, 8, seed))));
-        }
+        for (int x = 0; x < size; ++x)
+            img.set(x, y, colourAt(static_cast<float>(x), static_cast<float>(y)));
     return img;
+}
+
+Image paintCloth(int size, Rgba colour, int seed) {
+    return surface(size, [=](float x, float y) {
+        const float weave = ((static_cast<int>(x) / 2 + static_cast<int>(y) / 2) % 2) ? 0.92f : 1.0f;
+        return shade(colour, weave * (0.8f + 0.2f * noise(x, y, 8, seed)));
+    });
 }
 
 // Pale marble: soft clouding with a few thin grey veins.
 Image paintStatueMarble(int size, int seed) {
-    Image img(size, size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-            const float cloud = fbm(fx / 16.0f, fy / 16.0f, size / 16, 4, seed);
-            const float vein =
-                std::abs(fbm(fx / 24.0f + fy / 40.0f, fy / 24.0f, size / 24, 3, seed + 7) - 0.5f);
-            Rgba c = shade(rgb(226, 222, 212), 0.88f + 0.14f * cloud);
-            if (vein < 0.03f)
-                c = mix(c, rgb(150, 148, 146), 1.0f - vein / 0.03f);
-            img.set(x, y, c);
-        }
-    return img;
+    return surface(size, [=](float x, float y) {
+        const float cloud = fbm(x / 16.0f, y / 16.0f, size / 16, 4, seed);
+        const float vein = std::abs(fbm(x / 24.0f + y / 40.0f, y / 24.0f, size / 24, 3, seed + 7) - 0.5f);
+        const Rgba c = shade(rgb(226, 222, 212), 0.88f + 0.14f * cloud);
+        return vein < 0.03f ? mix(c, rgb(150, 148, 146), 1.0f - vein / 0.03f) : c;
+    });
 }
 
 // Weathered bronze: dark metal under a mottled green patina.
 Image paintBronze(int size, int seed) {
-    Image img(size, size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-            const float patina = fbm(fx / 12.0f, fy / 12.0f, size / 12, 4, seed);
-            img.set(x, y,
-                    mix(rgb(120, 84, 44), rgb(86, 160, 132), std::clamp(patina * 1.6f - 0.3f, 0.0f, 1.0f)));
-        }
-    return img;
+    return surface(size, [=](float x, float y) {
+        const float patina = fbm(x / 12.0f, y / 12.0f, size / 12, 4, seed);
+        return mix(rgb(120, 84, 44), rgb(86, 160, 132), std::clamp(patina * 1.6f - 0.3f, 0.0f, 1.0f));
+    });
 }
 
 // Reshapes the vertices of `s` from `first` on, and gives each of them the
