@@ -53,8 +53,7 @@ DoorObject::~DoorObject() {
     delete texture;
 }
 
-void DoorObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
+void DoorObject::loadClassPart(InStream& stream) {
     stream.readString(doorTexture);
     kind = stream.readByte();
     openness = stream.readFloat();

@@ -63,8 +63,8 @@ class ZOLTObject {
     virtual bool useWith(ZOLTObject* item);
     // Passes a link on to every child.
     virtual void trigger(u32 linkId, bool force);
-    // The base part of the record and the children; classes read their own
-    // part after calling it.
+    // The whole record: the base part, the children, then the class part
+    // (loadClassPart).
     virtual void loadFromStream(InStream& stream);
     // The camera-facing billboard against the query's ray.
     virtual void pick(PickQuery& query);
@@ -123,6 +123,10 @@ class ZOLTObject {
     // list holds it (a trap that took itself out of the level).
     ZOLTObject();
 
+    // The class's own part of the record, which follows the children; the
+    // base has none.
+    virtual void loadClassPart(InStream& stream);
+
     // Pictures that face the camera (billboards, sprites): the two strip
     // triangles of corners, moved by m, against the ray, one-sided; a hit
     // makes this the query's object.
@@ -141,6 +145,8 @@ class ZOLTObject {
     static bool sweepMayReach(const CollisionPacket& packet, const Matrix& world, const Mesh* mesh);
 
   private:
+    // The base part of the record; gives the child count that ends it.
+    int readBasePart(InStream& stream);
     void addToTypedList(ZOLTObject* child);
     bool billboardMatrix(Matrix* out) const;
 };
