@@ -259,6 +259,21 @@ void ZOLTObject::trigger(u32 link, bool force) {
 
 static int loadDepth = 0;
 
+namespace {
+
+// The object of the type id read next, or null, logged, for an id without a
+// class (a record that cannot be skipped: the next byte is read as the next
+// child's id).
+ZOLTObject* newChild(InStream& stream, u8& typeId) {
+    typeId = stream.readByte();
+    ZOLTObject* child = ZOLTObject::createByType(typeId);
+    if (!child)
+        logLine("ERROR: ZOLTObject::loadFromStream - Could not create object of type '%i'", typeId);
+    return child;
+}
+
+} // namespace
+
 int ZOLTObject::readBasePart(InStream& stream) {
     stream.fields(itemId, reserved0, pickable, container, owned, reserved1, qualityClass, describable,
                   linkId);
@@ -277,18 +292,17 @@ void ZOLTObject::loadFromStream(InStream& stream) {
     const int childCount = readBasePart(stream);
     if (childCount > 0 && loadDepth >= MAX_NESTING) {
         logLine("ERROR: ZOLTObject::loadFromStream - Objects nested deeper than %i levels", MAX_NESTING);
+        dropChildren(stream, childCount);
     } else if (childCount > 0) {
         ++loadDepth;
         for (int i = 0; i < childCount; ++i) {
             // Past the end every id reads as 0: nothing more can be created.
             if (stream.isAtEnd())
                 break;
-            const u8 typeId = stream.readByte();
-            ZOLTObject* child = createByType(typeId);
-            if (!child) {
-                logLine("ERROR: ZOLTObject::loadFromStream - Could not create object of type '%i'", typeId);
+            u8 typeId;
+            ZOLTObject* child = newChild(stream, typeId);
+            if (!child)
                 continue;
-            }
             child->parent = this;
             child->loadFromStream(stream);
             addToTypedList(child);
@@ -300,6 +314,43 @@ void ZOLTObject::loadFromStream(InStream& stream) {
 }
 
 void ZOLTObject::loadClassPart(InStream& stream) {}
+
+void ZOLTObject::dropChildren(InStream& stream, int count) {
+    // An object whose children are being read: its type (its class part
+    // follows them) and how many are left. The first is this object's own
+    // list, after which its own class part follows.
+    struct Open {
+        u8 typeId;
+        int childrenLeft;
+    };
+    std::vector<Open> open{{0, count}};
+    for (;;) {
+        Open& top = open.back();
+        if (top.childrenLeft > 0 && !stream.isAtEnd()) {
+            --top.childrenLeft;
+            u8 typeId;
+            ZOLTObject* child = newChild(stream, typeId);
+            if (!child)
+                continue;
+            const int children = child->readBasePart(stream);
+            if (children > 0)
+                open.push_back({typeId, children});
+            else
+                child->loadClassPart(stream);
+            delete child;
+            continue;
+        }
+        if (open.size() == 1)
+            return;
+        // Only the types of the open objects are kept, not the objects: a
+        // chain of them is as long as the data makes it. The class part is
+        // read into a new object of the same class.
+        ZOLTObject* object = createByType(top.typeId);
+        open.pop_back();
+        object->loadClassPart(stream);
+        delete object;
+    }
+}
 
 bool ZOLTObject::billboardMatrix(Matrix* out) const {
     Vector3 eye;

@@ -50,8 +50,9 @@ class ZOLTObject {
     static void* operator new(size_t bytes);
     static void operator delete(void* p, size_t bytes);
 
-    // Children nested deeper than this in a level file are not read: each
-    // level of nesting costs only a few bytes of data but a stack frame.
+    // An object nested this deep in a level file keeps no children: they are
+    // read, each with everything under it, and dropped. Each level of nesting
+    // costs only a few bytes of data but, read into objects, a stack frame.
     static constexpr int MAX_NESTING = 32;
 
     // The operations in their fixed slot order.
@@ -147,6 +148,9 @@ class ZOLTObject {
   private:
     // The base part of the record; gives the child count that ends it.
     int readBasePart(InStream& stream);
+    // Reads count children with everything under them, as loadFromStream
+    // would, and keeps none, without recursing.
+    static void dropChildren(InStream& stream, int count);
     void addToTypedList(ZOLTObject* child);
     bool billboardMatrix(Matrix* out) const;
 };
