@@ -280,7 +280,7 @@ TEST(ObjectBase, ChildrenPastTheNestingGuardAreReadAndDropped) {
         {guard, keyRecord("key", 77), true},
         {guard + 1, keyRecord("key", 77), false},
         {guard + 8, mixedTree(), false},
-        {200000, keyRecord("key", 77), false},
+        {200000, keyRecord("key", 77), false}, // recursing this deep would overrun the stack
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locks);
