@@ -101,8 +101,8 @@ class Tile {
     // One tile record; a short file gives the stream's sentinels (type 0,
     // materials -1).
     void read(InStream& stream);
-    // The record up to its decoration count, in file order, handed to in
-    // (the stream read reads it with, or FieldSizes).
+    // The record up to its decoration count, in file order, handed to in:
+    // the stream, for read, or FieldSizes, for TILE_RECORD_BYTES.
     template <typename In> auto recordFields(In& in, u8& count) {
         return in.fields(x, y, as<u8>(type), floorHeight, floorMaterial, wallMaterial, ceilingMaterial, seen,
                          count);
