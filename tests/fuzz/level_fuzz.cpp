@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ByteOrder.h"
 #include "core/Compiler.h"
 #include "core/Config.h"
 #include "core/Stream.h"
@@ -18,6 +19,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
+#include "world/Tile.h"
 #include "world/World.h"
 
 namespace {
@@ -27,10 +29,10 @@ void check(bool ok) {
         std::abort();
 }
 
-// Tiles take 12 bytes each; a level that claims many more than its bytes hold
-// is tile after tile of the same cut-short sentinel, which a few tiles past
-// the end reach as well as thousands do.
-const int MIN_TILE_BYTES = 12;
+// A level that claims many more tiles than its bytes hold is tile after tile
+// of the same cut-short sentinel, which a few tiles past the end reach as
+// well as thousands do.
+const size_t MIN_TILE_BYTES = TILE_RECORD_BYTES;
 const int TILES_PAST_THE_END = 8;
 // Every name in "levels.dat" up to the world's budget costs a search for its
 // file and a load; the names after it cost nothing.
@@ -44,9 +46,7 @@ const int FIRED_OBJECTS = 2;
 
 // The count that opens "levels.dat", as the reader reads it.
 i32 levelNameCount(const uint8_t* body) {
-    const u32 bits = static_cast<u32>(body[0]) | static_cast<u32>(body[1]) << 8 |
-                     static_cast<u32>(body[2]) << 16 | static_cast<u32>(body[3]) << 24;
-    return static_cast<i32>(bits);
+    return loadLittleEndian<i32>(body);
 }
 
 std::string scratch() {
