@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "core/Log.h"
+#include "world/World.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void* PieceSink::reserveInNewBlock(size_t bytes) {
     if (packedBytes(bytes) > BLOCK_BYTES)
         return nullptr;
     block = static_cast<u8*>(takeBlock(BLOCK_BYTES));
+    World::chargeLevelBuild(BLOCK_BYTES);
     markUnusable(block, BLOCK_BYTES);
     blocks.add(block);
     used = 0;

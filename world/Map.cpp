@@ -64,18 +64,24 @@ bool Map::load(InStream& stream) {
         // neighbours by those coordinates, anywhere in the level; its walls
         // wait until every tile has been read.
         tiles = storage.takeTileBlock(count);
+        World::chargeLevelBuild(sizeof(Tile) * static_cast<size_t>(count));
         PieceSink* sink = &storage.pieces;
         Array<int> elsewhere;
         Array<int> decorated; // tiles with decorations, in tile order
         int walled = 0;       // tiles before this one have their walls (or wait in elsewhere)
         int walledX = 0, walledY = 0;
         for (int i = 0; i < count; ++i) {
+            // A level past the world's budget is left out: its load stops.
+            if (i % 256 == 0 && World::levelBuildSpent())
+                return stopLoad();
             Tile* tile = new (&tiles[i]) Tile(Tile::CornersFromFloor{});
             tilesMade = i + 1;
             tile->setMap(this);
             tile->read(stream);
-            if (tile->decorations.count > 0)
+            if (tile->decorations.count > 0) {
                 decorated.add(i);
+                World::chargeLevelBuild(static_cast<size_t>(tile->decorations.capacity) * sizeof(Decoration));
+            }
             storage.lendPieceSlots(*tile);
             tile->buildFloor(sink);
             tile->buildCeiling(sink);
@@ -95,12 +101,17 @@ bool Map::load(InStream& stream) {
         for (int k = 0; k < elsewhere.count; ++k)
             tiles[elsewhere[k]].buildWalls(sink);
         // Door frames, in tile order once every wall stands.
-        for (int k = 0; k < decorated.count; ++k)
+        for (int k = 0; k < decorated.count; ++k) {
+            if (World::levelBuildSpent())
+                return stopLoad();
             tiles[decorated[k]].buildDecorations(sink);
+        }
     }
 
     const int objectCount = static_cast<i16>(stream.readShort());
     for (int i = 0; i < objectCount; ++i) {
+        if (World::levelBuildSpent())
+            return false;
         const u8 typeId = stream.readByte();
         ZOLTObject* object = ZOLTObject::createByType(typeId);
         if (!object) {
@@ -111,6 +122,13 @@ bool Map::load(InStream& stream) {
         objects.add(object);
     }
     return true;
+}
+
+bool Map::stopLoad() {
+    releaseTiles();
+    width = 0;
+    height = 0;
+    return false;
 }
 
 void Map::releaseBatches() {

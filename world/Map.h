@@ -97,6 +97,8 @@ class Map {
 
   private:
     void releaseTiles();
+    // Ends a load that cannot go on: no tiles, false.
+    bool stopLoad();
     // The walls of the tile at index, whose neighbours at its place in the
     // grid have all been read; one placed elsewhere by its record is left
     // in elsewhere for later.
