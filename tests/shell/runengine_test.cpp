@@ -368,6 +368,30 @@ TEST_F(MainLoop, ClosingWhileStoppedEndsTheLoop) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Stopping engine frop running.."), lines.end());
 }
 
+// Minimised, then activated from the task bar while still minimised, then
+// restored: the one activation, with the minimised flag, is all that comes,
+// and the size the restore reports is not the driver's; the engine updates
+// and draws again all the same.
+TEST_F(MainLoop, RestoredAfterAnActivationWhileMinimisedRunsAgain) {
+    ShowWindow(globalWindowHandle, SW_MINIMIZE);
+    ASSERT_FALSE(globalConfig->running);
+    zoltDinputResetCallCounts();
+    zoltActivateWindow(globalWindowHandle);
+    ShowWindow(globalWindowHandle, SW_RESTORE);
+    EXPECT_EQ(zoltDinputCallCount(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_KEYBOARD), 1) << "one activation";
+    EXPECT_EQ(zoltDinputCallCount(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_MOUSE), 1);
+    const std::vector<std::string> lines = logLinesAfterFirst(logText());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "not running again - expecting window of size (320,240)"),
+              lines.end());
+
+    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
+    PostQuitMessage(0);
+    const unsigned before = presents();
+    runMainLoop();
+    EXPECT_EQ(globalConfig->frameCount, 2);
+    EXPECT_EQ(presents() - before, 2u);
+}
+
 TEST_F(MainLoop, ShowStatusMessageDrawsOneFrameWhenItCanBegin) {
     const unsigned before = presents();
     showStatusMessage("Compressing textures");
