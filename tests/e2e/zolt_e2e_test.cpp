@@ -161,6 +161,9 @@ TEST(Program, UnusableDataFolderEndsStartUpNamingTheSettingAndTheFolder) {
          "Cannot use the data folder: the value of \"*datapath\" in <dir>/config.cfg must stand in double "
          "quotes, as "
          "in: *datapath \"<dir>/module\""},
+        {"unquoted path with a space", "*datapath <dir>/my module\n", "my module", true,
+         "Cannot use the data folder: the value of \"*datapath\" in <dir>/config.cfg must stand in double "
+         "quotes, as in: *datapath \"<dir>/my module\""},
         {"no level list", "*datapath \"<dir>/module\"\n", "module", false,
          "Cannot use the data folder '<dir>/module/' (\"*datapath\" in <dir>/config.cfg): no levels.dat "
          "found"},
