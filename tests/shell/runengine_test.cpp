@@ -321,39 +321,37 @@ class MainLoop : public InScratchFolder {
             DispatchMessageA(&m);
     }
     unsigned presents() { return zoltD3d9TestCallCount("Present"); }
+    // The loop over that many posted messages and the quit after them; the
+    // frames it presented.
+    unsigned loopOver(int messages) {
+        for (int i = 0; i < messages; ++i)
+            PostMessageA(globalWindowHandle, WM_USER, 0, 0);
+        PostQuitMessage(0);
+        const unsigned before = presents();
+        runMainLoop();
+        return presents() - before;
+    }
 };
 
 TEST_F(MainLoop, RunningPassesUpdateAndDrawOneMessageEach) {
-    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
-    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
-    PostQuitMessage(0);
-    const unsigned before = presents();
-    runMainLoop();
+    const unsigned presented = loopOver(2);
     // Two passes for the two messages, a third that took WM_QUIT.
     EXPECT_EQ(globalConfig->frameCount, 3);
-    EXPECT_EQ(presents() - before, 3u);
+    EXPECT_EQ(presented, 3u);
     EXPECT_TRUE(globalConfig->quit);
 }
 
 TEST_F(MainLoop, StoppedPassesOnlyPumpMessages) {
     SendMessageA(globalWindowHandle, WM_ACTIVATE, WA_INACTIVE, 0);
     ASSERT_FALSE(globalConfig->running);
-    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
-    PostQuitMessage(0);
-    const unsigned before = presents();
-    runMainLoop();
+    EXPECT_EQ(loopOver(1), 0u);
     EXPECT_EQ(globalConfig->frameCount, 0);
-    EXPECT_EQ(presents() - before, 0u);
 }
 
 TEST_F(MainLoop, FrameThatCannotBeginDrawsNothing) {
     zoltD3d9TestLoseDevice(1000);
-    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
-    PostQuitMessage(0);
-    const unsigned before = presents();
-    runMainLoop();
+    EXPECT_EQ(loopOver(1), 0u);
     EXPECT_EQ(globalConfig->frameCount, 2) << "the update side of both passes ran";
-    EXPECT_EQ(presents() - before, 0u);
 }
 
 TEST_F(MainLoop, ClosingWhileStoppedEndsTheLoop) {
@@ -384,12 +382,8 @@ TEST_F(MainLoop, RestoredAfterAnActivationWhileMinimisedRunsAgain) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "not running again - expecting window of size (320,240)"),
               lines.end());
 
-    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
-    PostQuitMessage(0);
-    const unsigned before = presents();
-    runMainLoop();
+    EXPECT_EQ(loopOver(1), 2u);
     EXPECT_EQ(globalConfig->frameCount, 2);
-    EXPECT_EQ(presents() - before, 2u);
 }
 
 TEST_F(MainLoop, ShowStatusMessageDrawsOneFrameWhenItCanBegin) {

@@ -245,6 +245,15 @@ TEST(PlayerJump, ForwardJumpCarriesThirtyAlongTheLook) {
     EXPECT_EQ(0.0f, rig.player->fallVelocity.z);
 }
 
+// A 30 x 30 room, the player dropped near its west wall facing east, then
+// a second of frames of dt in which he lands.
+void landInTheBigRoom(Rig& rig, float dt) {
+    rig.useLevel(room(30, 30));
+    rig.place(tileCentre(3, 15, DROP), Vector3(1, 0, 0));
+    rig.frames(static_cast<int>(1.0f / dt + 0.5f), dt);
+    ASSERT_TRUE(rig.player->onGround);
+}
+
 // The same jump and walk at 20, 60, 200 and 1000 frames a second: each step
 // covers its own interval, so what the player does per second does not
 // depend on how often the frames come. A jump peaks where steps at the
@@ -259,10 +268,7 @@ TEST(PlayerRates, JumpsAndWalksTheSameAtEveryFrameRate) {
         const float dt = 1.0f / fps;
         const int second = static_cast<int>(fps);
         Rig rig;
-        rig.useLevel(room(30, 30));
-        rig.place(tileCentre(3, 15, DROP), Vector3(1, 0, 0));
-        rig.frames(second, dt);
-        ASSERT_TRUE(rig.player->onGround);
+        ASSERT_NO_FATAL_FAILURE(landInTheBigRoom(rig, dt));
         const float floorY = rig.player->feet.y;
 
         rig.player->jump();
@@ -338,10 +344,7 @@ TEST(PlayerRates, SlowWalkingKeepsWalkingAtHighFrameRates) {
         const float dt = 1.0f / fps;
         const int second = static_cast<int>(fps);
         Rig rig;
-        rig.useLevel(room(30, 30));
-        rig.place(tileCentre(3, 15, DROP), Vector3(1, 0, 0));
-        rig.frames(second, dt);
-        ASSERT_TRUE(rig.player->onGround);
+        ASSERT_NO_FATAL_FAILURE(landInTheBigRoom(rig, dt));
         const Vector3 rest = rig.player->feet;
 
         rig.player->speedFactor = 0.4f;
@@ -372,10 +375,7 @@ TEST(PlayerRates, SlowFrameNeitherSpoilsAJumpNorFlingsAWalk) {
         SCOPED_TRACE(std::to_string(slow) + " s");
         const float dt = 1.0f / 60.0f;
         Rig rig;
-        rig.useLevel(room(30, 30));
-        rig.place(tileCentre(3, 15, DROP), Vector3(1, 0, 0));
-        rig.frames(60, dt);
-        ASSERT_TRUE(rig.player->onGround);
+        ASSERT_NO_FATAL_FAILURE(landInTheBigRoom(rig, dt));
         const float floorY = rig.player->feet.y;
 
         rig.player->jump();
