@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "CollisionSupport.h"
 #include "core/Config.h"
 #include "core/FileDatabase.h"
 #include "core/Stream.h"
@@ -322,17 +323,7 @@ Vector3 openSpot(Map* map) {
 // along gravity (the slide adds at most a few more), each against the tiles
 // around the ellipsoid and every object of the level.
 void sweepOnce(Map* map, const Vector3& centre, const Vector3& move) {
-    CollisionPacket p;
-    p.radius = Vector3(77.0f, 110.0f, 77.0f);
-    p.worldPosition = centre;
-    p.worldVelocity = move;
-    p.velocity = Vector3(move.x / 77.0f, move.y / 110.0f, move.z / 77.0f);
-    p.velocityLength = p.velocity.length();
-    p.normalizedVelocity = p.velocity;
-    p.normalizedVelocity.normalize();
-    p.basePoint = Vector3(centre.x / 77.0f, centre.y / 110.0f, centre.z / 77.0f);
-    p.foundCollision = 0;
-    p.nearestDistance = -1.0;
+    CollisionPacket p = testsupport::sweepPacket(centre, move);
     map->collide(p);
     benchmark::DoNotOptimize(p.nearestDistance);
 }

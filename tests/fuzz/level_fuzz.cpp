@@ -12,6 +12,7 @@
 #include "models/Collision.h"
 #include "objects/ZOLTObject.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/CollisionSupport.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
 #include "world/World.h"
@@ -155,15 +156,10 @@ void exerciseMap(Map& map) {
     if (tiles == 0)
         return;
     Tile* first = map.tileAt(0);
-    CollisionPacket packet;
-    packet.radius = Vector3(77.0f, 110.0f, 77.0f);
-    packet.worldPosition = Vector3(first->x * 375.0f + 200.0f, 200.0f, first->y * 375.0f + 200.0f);
-    packet.velocity = Vector3(3.0f, -1.0f, 2.0f);
-    packet.velocityLength = packet.velocity.length();
-    packet.normalizedVelocity = packet.velocity;
-    packet.normalizedVelocity.normalize();
-    packet.basePoint =
-        Vector3(packet.worldPosition.x / 77.0f, 200.0f / 110.0f, packet.worldPosition.z / 77.0f);
+    // The player's ellipsoid moving (3, -1, 2) in ellipsoid space.
+    CollisionPacket packet =
+        testsupport::sweepPacket(Vector3(first->x * 375.0f + 200.0f, 200.0f, first->y * 375.0f + 200.0f),
+                                 Vector3(231.0f, -110.0f, 154.0f));
     map.collide(packet);
 
     PickQuery q;
