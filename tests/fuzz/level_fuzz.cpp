@@ -13,6 +13,7 @@
 #include "objects/ZOLTObject.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/CollisionSupport.h"
+#include "tests/support/WorldTeardown.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
 #include "world/World.h"
@@ -56,22 +57,6 @@ void writeFile(const std::string& name, const uint8_t* data, size_t size) {
     fuzzsupport::writeScratchFile(scratch() + name, data, size);
 }
 
-// Game objects live to the end of the program; the fuzzer reads thousands of
-// levels, so it frees each level's objects itself (nesting is bounded by the
-// reader, so the recursion is too). The target's own clearing up is not
-// traced, as its checks are not: it tells the fuzzer nothing.
-ZOLT_FUZZ_UNTRACED void freeObject(ZOLTObject* object) {
-    for (int i = 0; i < object->allChildren.count; ++i)
-        freeObject(object->allChildren.data[i]);
-    delete object;
-}
-
-ZOLT_FUZZ_UNTRACED void freeObjects(Map& map) {
-    for (int i = 0; i < map.objects.count; ++i)
-        freeObject(map.objects.data[i]);
-    map.objects.count = 0;
-}
-
 // The four materials a level's batches are built with, made once: they hold
 // no frames, and nothing a level does changes them.
 AnimatedTexture* const* batchMaterials() {
@@ -82,23 +67,6 @@ AnimatedTexture* const* batchMaterials() {
         return list;
     }();
     return made;
-}
-
-ZOLT_FUZZ_UNTRACED void resetWorld() {
-    World* w = World::instance();
-    for (int i = 0; i < w->materials.count; ++i)
-        delete w->materials.data[i];
-    for (int i = 0; i < w->maps.count; ++i) {
-        if (w->maps.data[i])
-            freeObjects(*w->maps.data[i]);
-        delete w->maps.data[i];
-    }
-    w->materials.count = 0;
-    w->maps.count = 0;
-    w->levelFiles.count = 0;
-    w->qualityWords.count = 0;
-    w->currentMap = nullptr;
-    w->currentLevel = -1;
 }
 
 // The largest of n indices, which are checked to lie in their block once,
@@ -204,7 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzsupport::InputStream stream(body, bodySize);
         map.load(stream);
         exerciseMap(map);
-        freeObjects(map);
+        // Game objects live to the end of the program; the fuzzer reads
+        // thousands of levels.
+        testsupport::deleteObjects(map);
         break;
     }
     case 1:
@@ -227,6 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         World::instance()->qualityName(bodySize > 0 ? body[0] : 0, 3);
         break;
     }
-    resetWorld();
+    testsupport::unloadWorld();
     return 0;
 }
