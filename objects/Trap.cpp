@@ -28,22 +28,8 @@ Trap::~Trap() {
     delete camera;
 }
 
-void Trap::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
-    // The type and the arguments in one piece when they lie whole in the
-    // buffer; one cut short by the end goes field by field for the sentinels.
-    const u32 fixedBytes = 1 + 2 * ARG_COUNT;
-    if (stream.remaining() >= fixedBytes) {
-        const u8* p = stream.buffer + stream.cursor;
-        trapType = p[0];
-        for (int i = 0; i < ARG_COUNT; ++i)
-            args[i] = static_cast<i16>(static_cast<u16>(p[1 + 2 * i] | (p[2 + 2 * i] << 8)));
-        stream.cursor += fixedBytes;
-    } else {
-        trapType = stream.readByte();
-        for (int i = 0; i < ARG_COUNT; ++i)
-            args[i] = static_cast<i16>(stream.readShort());
-    }
+void Trap::loadClassPart(InStream& stream) {
+    stream.fields(as<u8>(trapType), args);
     for (int i = 0; i < ARG_COUNT; ++i)
         stream.readString(strings[i]);
     if (trapType == TRAP_DO && args[0] == DO_TRAP_CAMERA_DISPLACE) {
@@ -214,7 +200,10 @@ void Trap::setVariable() {
     addMessage("catch: setvar: val=" + intToString(value) + " varNr=" + intToString(number) +
                    " operation=" + intToString(operation),
                ObjectMessages::WHITE);
-    if (number != 0) {
+    if (number < 0 || number >= Player::VARIABLE_COUNT) {
+        addMessage("WARNING: setvar - no variable " + intToString(number) + ", nothing stored",
+                   ObjectMessages::WHITE);
+    } else if (number != 0) {
         Player* player = Player::instance();
         // Unsigned arithmetic: the result keeps only its low 6 bits anyway.
         const u32 v = player->variable(number);
@@ -284,7 +273,7 @@ void Trap::checkVariable() {
             acc = acc + v;
     }
     const i64 total = static_cast<i64>(acc);
-    addMessage("Final compare value = " + intToString(static_cast<int>(total)), ObjectMessages::WHITE);
+    addMessage("Final compare value = " + std::to_string(total), ObjectMessages::WHITE);
     if (total == value)
         fireTriggerChildren();
 }

@@ -6,6 +6,7 @@ set(_scripting_scenery_sources
   ${CMAKE_CURRENT_LIST_DIR}/BookObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DecoObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FurnitureObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinkFire.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlaqueObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneryObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitchObject.cpp

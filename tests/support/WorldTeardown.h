@@ -48,6 +48,7 @@ ZOLT_FUZZ_UNTRACED inline void unloadWorld() {
     w->qualityWords.count = 0;
     w->currentMap = nullptr;
     w->currentLevel = -1;
+    w->levelBytesBuilt = 0;
 }
 
 } // namespace testsupport
