@@ -34,26 +34,15 @@ function(zolt_engine_target target)
   target_compile_options(${target} PRIVATE ${ZOLT_WARNINGS})
 endfunction()
 
-# zolt_library(name SOURCES a.cpp ... DEPS lib ...)
-# A static library for one engine folder; its folder is the include root, so
-# other folders include "core/Log.h", "graphics/GfxDriver.h", ...
+# zolt_library(name [SOURCES a.cpp ...] [DEPS lib ...])
+# The static library of one engine folder; the project root is its include
+# root, so other folders include "core/Log.h", "graphics/GfxDriver.h", ...
+# A folder whose sources are listed in one fragment per component
+# (<component>.cmake beside its CMakeLists.txt, each calling target_sources()
+# on the library) names no SOURCES and calls zolt_include_fragments() after.
 function(zolt_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  zolt_engine_target(${name})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  if(ARG_DEPS)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  endif()
-endfunction()
-
-# zolt_folder_library(name DEPS ...) with zolt_include_fragments()
-# Creates the static library of an engine folder whose sources are listed in
-# one fragment per component (<component>.cmake beside the folder's
-# CMakeLists.txt), each calling target_sources() on it.
-function(zolt_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  add_library(${name} STATIC)
   zolt_engine_target(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_DEPS)
@@ -124,5 +113,23 @@ endif()
 function(zolt_leak_suppressions target)
   if(ZOLT_SANITIZE)
     target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/zolt_leak_checks.cpp)
+  endif()
+endfunction()
+
+# zolt_unfused_arithmetic(LIBRARIES lib ... SOURCES_OF target file ...)
+# The one list of the code built with -ffp-contract=off, whose results must
+# not depend on whether the compiler fuses multiply-adds: whole LIBRARIES,
+# and the files (relative to the project root) of the library SOURCES_OF
+# names. Called once, after every library exists.
+function(zolt_unfused_arithmetic)
+  cmake_parse_arguments(ARG "" "" "LIBRARIES;SOURCES_OF" ${ARGN})
+  foreach(lib IN LISTS ARG_LIBRARIES)
+    target_compile_options(${lib} PRIVATE -ffp-contract=off)
+  endforeach()
+  if(ARG_SOURCES_OF)
+    list(POP_FRONT ARG_SOURCES_OF target)
+    list(TRANSFORM ARG_SOURCES_OF PREPEND ${PROJECT_SOURCE_DIR}/)
+    set_source_files_properties(${ARG_SOURCES_OF} TARGET_DIRECTORY ${target}
+                                PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
   endif()
 endfunction()

@@ -70,7 +70,11 @@ std::string Element::getAttributeValue(const std::string& attributeName) {
 }
 
 void Element::writeStartTag(OutStream& out, bool empty) {
-    out.writeString("<" + name);
+    // Right after '<' an empty name would read as an end tag ("</>") and a
+    // leading '!' as a comment; after a space the reader takes either as
+    // the name it is.
+    const bool spaced = name.empty() || name[0] == '!';
+    out.writeString((spaced ? "< " : "<") + name);
     for (Attribute* a : attributes) {
         out.writeString(" ");
         a->write(out);

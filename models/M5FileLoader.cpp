@@ -219,6 +219,7 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
     refused = false;
     reportedTruncation = false;
     paidFrameLists = false;
+    unknownTokens = 0;
 
     if (stream->readByte() == 0) {
         if (globalGfxDriver)
@@ -238,6 +239,7 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
     charge(sizeof(M5Scene) + HEAP_OVERHEAD);
     stream->readByte();
 
+    bool failed = false;
     for (bool done = false; !done;) {
         if (refused)
             break;
@@ -286,19 +288,27 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
         case M5Token::CAMERA_OBJECT:
             logLine("M5FileLoader::LoadM5File ERROR - file contained a camera object. That's no longer "
                     "supported");
-            stream = nullptr;
-            return nullptr;
+            failed = done = true;
+            break;
         case M5Token::LIGHT_OBJECT:
             logLine(
                 "M5FileLoader::LoadM5File ERROR - file contained a light object. That's no longer supported");
-            stream = nullptr;
-            return nullptr;
+            failed = done = true;
+            break;
         default:
-            logLine("Unknown binary short int %i", token);
+            // Every byte of a damaged file can be one: past the first few the
+            // log gets their count only.
+            if (++unknownTokens <= M5_LOGGED_UNKNOWN_TOKENS)
+                logLine("Unknown binary short int %i", token);
             break;
         }
     }
     stream = nullptr;
+    if (unknownTokens > M5_LOGGED_UNKNOWN_TOKENS)
+        logLine("WARNING: M5FileLoader - %i more unknown binary short ints in file '%s'",
+                unknownTokens - M5_LOGGED_UNKNOWN_TOKENS, name.c_str());
+    if (failed)
+        return nullptr;
 
     // What was read before a refusal is built: its submeshes were paid for
     // as they were read.

@@ -13,6 +13,10 @@ namespace m5 {
 enum class PayloadKind : u8;
 }
 
+// Undefined top-level tokens logged one by one in a load; the rest are
+// counted in one line.
+constexpr int M5_LOGGED_UNKNOWN_TOKENS = 8;
+
 // Sub-materials nest by recursion; deeper ones are read through and dropped.
 constexpr int M5_MAX_MATERIAL_DEPTH = 16;
 
@@ -126,4 +130,5 @@ class M5FileLoader {
     bool reportedTruncation = false;
     bool paidFrameLists = false;
     int nextBone = 0;
+    int unknownTokens = 0; // undefined top-level tokens of this load
 };

@@ -214,7 +214,10 @@ void Trap::setVariable() {
     addMessage("catch: setvar: val=" + intToString(value) + " varNr=" + intToString(number) +
                    " operation=" + intToString(operation),
                ObjectMessages::WHITE);
-    if (number != 0) {
+    if (number < 0 || number >= Player::VARIABLE_COUNT) {
+        addMessage("WARNING: setvar - no variable " + intToString(number) + ", nothing stored",
+                   ObjectMessages::WHITE);
+    } else if (number != 0) {
         Player* player = Player::instance();
         // Unsigned arithmetic: the result keeps only its low 6 bits anyway.
         const u32 v = player->variable(number);
@@ -284,7 +287,7 @@ void Trap::checkVariable() {
             acc = acc + v;
     }
     const i64 total = static_cast<i64>(acc);
-    addMessage("Final compare value = " + intToString(static_cast<int>(total)), ObjectMessages::WHITE);
+    addMessage("Final compare value = " + std::to_string(total), ObjectMessages::WHITE);
     if (total == value)
         fireTriggerChildren();
 }

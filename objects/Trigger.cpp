@@ -1,13 +1,9 @@
 #include "objects/Trigger.h"
 
-#include "core/Log.h"
 #include "core/Stream.h"
 #include "core/StringUtils.h"
 #include "objects/Messages.h"
 #include "world/World.h"
-
-// How many fires are running inside one another right now.
-static int linkNesting = 0;
 
 static void addMessage(const std::string& text, int colour) {
     ObjectMessages::addMessage(text, colour);
@@ -28,15 +24,8 @@ void Trigger::loadFromStream(InStream& stream) {
 void Trigger::fire() {
     // A trigger whose link leads back to itself (through a variable trap's
     // own triggers, a door trap's door and its Open triggers, nested traps)
-    // would otherwise recurse until the stack runs out.
-    if (linkNesting >= MAX_LINK_NESTING) {
-        logLine("WARNING: Trigger::fire - links nested deeper than %i, link %u not fired", MAX_LINK_NESTING,
-                targetLink);
-        return;
-    }
-    ++linkNesting;
+    // is bounded by the fire it belongs to (LinkFire).
     World::instance()->fireLink(targetLink);
-    --linkNesting;
 }
 
 void Trigger::report(const char* prefix) {

@@ -10,10 +10,6 @@ enum TriggerKind { TRIGGER_MOVE = 0, TRIGGER_USE = 2, TRIGGER_LOOK = 3, TRIGGER_
 
 class Trigger : public ZOLTObject {
   public:
-    // Links fired from inside the actions of other links may nest no deeper
-    // than this: level data can join traps and triggers into a cycle.
-    static constexpr int MAX_LINK_NESTING = 16;
-
     Trigger();
 
     void loadFromStream(InStream& stream) override;

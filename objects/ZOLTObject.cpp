@@ -25,6 +25,7 @@
 #include "objects/DoorObject.h"
 #include "objects/FurnitureObject.h"
 #include "objects/KeyObject.h"
+#include "objects/LinkFire.h"
 #include "objects/LockObject.h"
 #include "objects/Messages.h"
 #include "objects/PlaqueObject.h"
@@ -87,6 +88,7 @@ size_t objectRoom(size_t bytes) {
 } // namespace
 
 void* ZOLTObject::operator new(size_t bytes) {
+    World::chargeLevelBuild(bytes);
 #ifndef ZOLT_OBJECTS_ON_HEAP
     const size_t aligned = objectRoom(bytes);
     ObjectRegions& regions = objectRegions();
@@ -253,8 +255,7 @@ bool ZOLTObject::useWith(ZOLTObject* item) {
 }
 
 void ZOLTObject::trigger(u32 link, bool force) {
-    for (int i = 0; i < allChildren.count; ++i)
-        allChildren[i]->trigger(link, force);
+    LinkFire::passOn(allChildren, link, force);
 }
 
 static int loadDepth = 0;
@@ -337,8 +338,9 @@ void ZOLTObject::loadFromStream(InStream& stream) {
     }
     ++loadDepth;
     for (int i = 0; i < childCount; ++i) {
-        // Past the end every id reads as 0: nothing more can be created.
-        if (stream.isAtEnd())
+        // Past the end every id reads as 0: nothing more can be created. A
+        // level past the world's budget is left out: its load stops.
+        if (stream.isAtEnd() || World::levelBuildSpent())
             break;
         const u8 typeId = stream.readByte();
         ZOLTObject* child = createByType(typeId);

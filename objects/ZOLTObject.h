@@ -78,6 +78,10 @@ class ZOLTObject {
     // Game objects live to the end of the program; only tests and tools
     // delete them, through this.
     virtual ~ZOLTObject();
+    // The destructor frees the billboard texture and the icon, which a copy
+    // would free again.
+    ZOLTObject(const ZOLTObject&) = delete;
+    ZOLTObject& operator=(const ZOLTObject&) = delete;
 
     // Centre of the object's fine cell, on its height step.
     Vector3 worldPosition() const;

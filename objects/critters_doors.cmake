@@ -6,5 +6,3 @@ target_sources(zolt_world PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DoorObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LockObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyObject.cpp)
-# Objects make their inventory icons as overlay sprites.
-target_link_libraries(zolt_world PUBLIC zolt_overlay)

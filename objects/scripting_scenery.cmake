@@ -6,15 +6,10 @@ set(_scripting_scenery_sources
   ${CMAKE_CURRENT_LIST_DIR}/BookObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DecoObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FurnitureObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinkFire.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlaqueObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneryObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitchObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Trap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Trigger.cpp)
 target_sources(zolt_world PRIVATE ${_scripting_scenery_sources})
-# Geometry built from tiles and headings must come out bit for bit the same
-# whatever the compiler may fuse.
-set_source_files_properties(
-  ${CMAKE_CURRENT_LIST_DIR}/DecoObject.cpp ${CMAKE_CURRENT_LIST_DIR}/PlaqueObject.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FurnitureObject.cpp
-  TARGET_DIRECTORY zolt_world PROPERTIES COMPILE_OPTIONS -ffp-contract=off)

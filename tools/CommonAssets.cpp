@@ -17,6 +17,7 @@
 #include "writers/WorldListWriters.h"
 
 #include <functional>
+#include <stdexcept>
 
 namespace datagen {
 
@@ -214,30 +215,21 @@ void writeCommonAssets(ModuleFolder& folder) {
     writeImage(folder, "door_wood.tga", paintWoodDoor(), Format::Tga24);
     writeImage(folder, "bars_iron.bmp", paintIronBars(), Format::Bmp24);
     writeImage(folder, "gravestone.tga", paintGravestone(), Format::Tga24);
-    writeImage(folder, "head_goblin.tga", paintGoblinHead(rgb(110, 150, 70)), Format::Tga24);
-    writeImage(folder, "head_goblin_grey.tga", paintGoblinHead(rgb(130, 140, 150)), Format::Tga24);
     describe(folder, "painting.bmp", "DXT1", 1);
     describe(folder, "key_gold.tga", "A8R8G8B8", 0);
 
-    // Critters: pack 1 in two colourings (variants), pack 2 a heavier build.
-    const CritterLook goblin{rgb(110, 150, 70), rgb(120, 80, 44), rgb(70, 60, 50), 1.0f};
-    const CritterLook greyGoblin{rgb(130, 140, 150), rgb(150, 40, 40), rgb(50, 50, 60), 1.0f};
-    const CritterLook troll{rgb(120, 110, 90), rgb(80, 90, 60), rgb(60, 50, 40), 1.35f};
-    struct PackPlan {
-        int number;
-        const char* name;
-        std::vector<CritterLook> variants;
-    };
-    for (const PackPlan& plan :
-         {PackPlan{1, "goblin", {goblin, greyGoblin}}, PackPlan{2, "troll", {troll}}}) {
-        for (size_t v = 0; v < plan.variants.size(); ++v) {
-            CritterPackImages images = buildCritterPack(plan.name, plan.variants[v]);
-            if (v == 0)
-                folder.write(animPackFileName(plan.number), encodeAnimPack(images.pack));
-            for (size_t f = 0; f < images.frames.size(); ++f)
-                writeImage(folder, animPackFrameName(plan.number, static_cast<int>(v), static_cast<int>(f)),
-                           images.frames[f], Format::Tga32);
-        }
+    // Critters: each kind's portrait and its pack's frames; the pack file
+    // once per pack, with its first variant.
+    for (const CritterKind& kind : critterKinds()) {
+        writeImage(folder, kind.head, paintCritterHead(kind), Format::Tga24);
+        CritterPackImages images = buildCritterPack(kind.name, kind.look);
+        if (kind.variant == 0)
+            folder.write(animPackFileName(kind.pack), encodeAnimPack(images.pack));
+        else if (critterKind(kind.pack, 0).look.build != kind.look.build)
+            throw std::logic_error("the variants of a pack share its frame sizes");
+        for (size_t f = 0; f < images.frames.size(); ++f)
+            writeImage(folder, animPackFrameName(kind.pack, kind.variant, static_cast<int>(f)),
+                       images.frames[f], Format::Tga32);
     }
 
     // Fonts: the two larger ones rasterised from DejaVu, the small one drawn

@@ -62,24 +62,8 @@ ObjectRecord torch(int x, int y, int heading, int h) {
 }
 
 ObjectRecord goblin(ObjectRecord at, int variant, u8 attitude, const std::string& npcName,
-                    const std::string& conversation, const std::string& head) {
-    ObjectRecord o = named(std::move(at), "a", "goblin", "goblins");
-    o.itemId = 64;
-    o.describable = true;
-    o.textureName = INVISIBLE_TEXTURE;
-    CritterPart p;
-    p.animPack = 1;
-    p.animVariant = static_cast<i16>(variant);
-    p.hp = 18;
-    p.attitude = attitude;
-    p.homeX = static_cast<u8>(o.tileX);
-    p.homeY = static_cast<u8>(o.tileY);
-    p.npcName = npcName;
-    p.privateVariables = {0, 0, 3, 0};
-    p.conversationFile = conversation;
-    p.headImage = head;
-    o.part = std::move(p);
-    return o;
+                    const std::string& conversation) {
+    return makeCritter(std::move(at), 1, variant, 18, attitude, npcName, conversation, {0, 0, 3, 0});
 }
 
 // Level 1: the upper halls.
@@ -138,8 +122,8 @@ Level upperHalls() {
     k.setType(24, 15, TILE_DIAG_OPEN_PX_PY);
     k.setType(38, 24, TILE_DIAG_OPEN_NX_NY);
     {
-        ObjectRecord g = goblin(placed(27, 16, 4, 4, heightOnFloor(2), 2), 0, 3, "Grubnik",
-                                "conv_grubnik.bin", "head_goblin.tga");
+        ObjectRecord g =
+            goblin(placed(27, 16, 4, 4, heightOnFloor(2), 2), 0, 3, "Grubnik", "conv_grubnik.bin");
         // He gives his coins by their kind, which the apple shares, and the
         // first of a kind goes: the coins come first, so each gift is what he
         // names in whichever order the player asks.
@@ -150,8 +134,8 @@ Level upperHalls() {
         k.add(std::move(g));
     }
     {
-        ObjectRecord chest = makeContainer(placed(36, 18, 3, 3, heightOnFloor(4)), 130, "a", "chest",
-                                           "chests", "chest.tga", false);
+        ObjectRecord chest =
+            makeContainer(placed(36, 18, 3, 3, heightOnFloor(4)), 130, "a", "chest", "chests", "chest.tga");
         chest.children.push_back(
             makeItem(placed(36, 18, 3, 3, 0), 160, "a", "gold coin", "gold coins", "coins.tga", 12, 50, 7));
         chest.children.push_back(
@@ -190,7 +174,7 @@ Level upperHalls() {
     k.room(10, 14, 16, 22, 2, CELLAR);
     {
         ObjectRecord bag =
-            makeContainer(placed(12, 16, 3, 3, heightOnFloor(2)), 128, "a", "sack", "sacks", "bag.tga", true);
+            makeContainer(placed(12, 16, 3, 3, heightOnFloor(2)), 128, "a", "sack", "sacks", "bag.tga");
         bag.owned = true; // described as "... belonging to Grubnik."
         bag.ownerName = "Grubnik";
         bag.children.push_back(makeItem(placed(12, 16, 3, 3, 0), 182, "a", "bottle of wine",
@@ -200,14 +184,13 @@ Level upperHalls() {
         k.add(std::move(bag));
     }
     {
-        ObjectRecord chest = makeContainer(placed(11, 21, 3, 3, heightOnFloor(2)), 130, "a", "chest",
-                                           "chests", "chest.tga", false);
+        ObjectRecord chest =
+            makeContainer(placed(11, 21, 3, 3, heightOnFloor(2)), 130, "a", "chest", "chests", "chest.tga");
         chest.children.push_back(
             makeItem(placed(11, 21, 3, 3, 0), 165, "a", "ruby", "rubies", "gem_ruby.tga", 2, 30, 6));
         chest.children.push_back(makeBook(placed(11, 21, 3, 3, 0), 277, "book of songs", "book_blue.tga",
                                           "The songs of the deep folk, in a hand you cannot read."));
-        ObjectRecord pouch =
-            makeContainer(placed(11, 21, 3, 3, 0), 129, "a", "pouch", "pouches", "bag.tga", true);
+        ObjectRecord pouch = makeContainer(placed(11, 21, 3, 3, 0), 129, "a", "pouch", "pouches", "bag.tga");
         pouch.children.push_back(
             makeItem(placed(11, 21, 3, 3, 0), 160, "a", "gold coin", "gold coins", "coins.tga", 3, 40, 7));
         chest.children.push_back(std::move(pouch));
@@ -323,30 +306,14 @@ Level caves() {
     k.setType(22, 28, TILE_DIAG_OPEN_NX_NY);
     k.setType(5, 28, TILE_DIAG_OPEN_PX_NY);
     {
-        ObjectRecord g = goblin(placed(19, 20, 3, 3, heightOnFloor(3), 6), 1, 0, "Skarg", "conv_skarg.bin",
-                                "head_goblin_grey.tga");
+        ObjectRecord g = goblin(placed(19, 20, 3, 3, heightOnFloor(3), 6), 1, 0, "Skarg", "conv_skarg.bin");
         g.children.push_back(makeItem(placed(19, 20, 3, 3, 0), 161, "a", "silver coin", "silver coins",
                                       "coins.tga", 7, 30, 7));
         g.children.push_back(makeKey(placed(19, 20, 3, 3, 0), 4, "bone key", "key_iron.tga"));
         k.add(std::move(g));
     }
-    {
-        ObjectRecord troll = named(placed(9, 25, 3, 3, heightOnFloor(3), 2), "a", "troll", "trolls");
-        troll.itemId = 70;
-        troll.describable = true;
-        troll.textureName = INVISIBLE_TEXTURE;
-        CritterPart p;
-        p.animPack = 2;
-        p.hp = 40;
-        p.attitude = 2;
-        p.homeX = 9;
-        p.homeY = 25;
-        p.npcName = "troll";
-        p.conversationFile = "conv_troll.bin";
-        p.headImage = "head_goblin_grey.tga";
-        troll.part = std::move(p);
-        k.add(std::move(troll));
-    }
+    // He speaks of himself as Troll, and that is the name he goes by.
+    k.add(makeCritter(placed(9, 25, 3, 3, heightOnFloor(3), 2), 2, 0, 40, 2, "Troll", "conv_troll.bin", {}));
     // a pit tile whose floor rises a step each time the lever is pulled (cycling 1..8)
     k.tile(8, 21, TILE_OPEN, 1, DEEP_CAVE);
     {
@@ -370,10 +337,11 @@ Level caves() {
                          "granite pillar"));
     k.add(torch(22, 22, 2, 3));
 
-    // East passage through a half-open door (heading 2) to the puzzle hall.
+    // East passage through the oak door (heading 2) to the puzzle hall, shut
+    // until the troll puts his shoulder to it or the player opens it.
     k.room(23, 24, 51, 24, 3, PASSAGE);
     k.frame(30, 24, 2, 4);
-    k.add(makeDoor(placed(30, 24, 4, 3, heightOnFloor(3), 2), "oak door", "door_wood.tga", 0, 0.5f));
+    k.add(makeDoor(placed(30, 24, 4, 3, heightOnFloor(3), 2), "oak door", "door_wood.tga", 0));
     k.room(51, 25, 51, 46, 3, PASSAGE);
     k.tile(51, 45, TILE_SLOPE_UP_PY, 3, PASSAGE);
     k.tile(51, 46, TILE_OPEN, 4, PASSAGE);

@@ -100,25 +100,9 @@ class LevelGenerator {
                                             "Fenna", "Garrick", "Hilde",  "Ivo",   "Jorunn",
                                             "Kesta", "Lothar",  "Maren",  "Nils"};
         constexpr int NAME_COUNT = sizeof(NAMES) / sizeof(NAMES[0]);
-        const int x = at.tileX, y = at.tileY;
-        ObjectRecord c =
-            named(std::move(at), "a", pack == 1 ? "goblin" : "troll", pack == 1 ? "goblins" : "trolls");
-        c.itemId = pack == 1 ? 64 : 70;
-        c.describable = true;
-        c.textureName = INVISIBLE_TEXTURE;
-        CritterPart p;
-        p.animPack = static_cast<i16>(pack);
-        p.animVariant = static_cast<i16>(variant);
-        p.hp = static_cast<i16>(hp);
-        p.attitude = static_cast<u8>(attitude);
-        p.homeX = static_cast<u8>(x);
-        p.homeY = static_cast<u8>(y);
-        p.npcName = NAMES[(index_ * 5 + critters_++) % NAME_COUNT];
-        p.privateVariables = {static_cast<u16>(roomIndex), 0};
-        p.headImage = pack == 1 ? "head_goblin.tga" : "head_goblin_grey.tga";
-        p.conversationFile = FULL_MODULE_CONVERSATION;
-        c.part = std::move(p);
-        return c;
+        return makeCritter(std::move(at), pack, variant, hp, attitude,
+                           NAMES[(index_ * 5 + critters_++) % NAME_COUNT], FULL_MODULE_CONVERSATION,
+                           {static_cast<u16>(roomIndex), 0});
     }
 
     bool inside(const Room& r, int x, int y) const {
@@ -277,8 +261,7 @@ class LevelGenerator {
                 k_.add(makeScenery(spot(x, y), "a", "skull", "skulls", "skull.tga"));
                 break;
             case 4: {
-                ObjectRecord chest =
-                    makeContainer(spot(x, y), 130, "a", "chest", "chests", "chest.tga", false);
+                ObjectRecord chest = makeContainer(spot(x, y), 130, "a", "chest", "chests", "chest.tga");
                 for (int c = rng_.range(1, 4); c > 0; --c)
                     chest.children.push_back(randomItem(spot(x, y)));
                 k_.add(std::move(chest));

@@ -144,6 +144,7 @@ void* Map::pieceRoomInNewBlock(size_t bytes) {
     if (!buildingPieces || bytes > PIECE_BLOCK_BYTES)
         return nullptr;
     pieceBlocks.add(static_cast<u8*>(takeLevelBlock(PIECE_BLOCK_BYTES)));
+    World::chargeLevelBuild(PIECE_BLOCK_BYTES);
     pieceBlockUsed = 0;
     return pieceBlocks[pieceBlocks.count - 1];
 }
@@ -187,6 +188,7 @@ bool Map::load(InStream& stream) {
         tileBlockBytes = sizeof(Tile) * static_cast<size_t>(count);
         tileBlock = takeLevelBlock(tileBlockBytes);
         tiles = static_cast<Tile*>(tileBlock);
+        World::chargeLevelBuild(tileBlockBytes);
         buildingPieces = true;
         pieceSlotsLeft = 0;
         Array<int> elsewhere;
@@ -194,12 +196,17 @@ bool Map::load(InStream& stream) {
         int walled = 0;       // tiles before this one have their walls (or wait in elsewhere)
         int walledX = 0, walledY = 0;
         for (int i = 0; i < count; ++i) {
+            // A level past the world's budget is left out: its load stops.
+            if (i % 256 == 0 && World::levelBuildSpent())
+                return stopLoad();
             Tile* tile = new (&tiles[i]) Tile(Tile::CornersFromFloor{});
             tilesMade = i + 1;
             tile->setMap(this);
             tile->read(stream);
-            if (tile->decorations.count > 0)
+            if (tile->decorations.count > 0) {
                 decorated.add(i);
+                World::chargeLevelBuild(static_cast<size_t>(tile->decorations.capacity) * sizeof(Decoration));
+            }
             lendPieceSlots(*tile);
             tile->buildFloor();
             tile->buildCeiling();
@@ -219,8 +226,11 @@ bool Map::load(InStream& stream) {
         for (int k = 0; k < elsewhere.count; ++k)
             tiles[elsewhere[k]].buildWalls();
         // Door frames, in tile order once every wall stands.
-        for (int k = 0; k < decorated.count; ++k)
+        for (int k = 0; k < decorated.count; ++k) {
+            if (World::levelBuildSpent())
+                return stopLoad();
             tiles[decorated[k]].buildDecorations();
+        }
         buildingPieces = false;
         pieceSlots = nullptr;
         pieceSlotsLeft = 0;
@@ -228,6 +238,8 @@ bool Map::load(InStream& stream) {
 
     const int objectCount = static_cast<i16>(stream.readShort());
     for (int i = 0; i < objectCount; ++i) {
+        if (World::levelBuildSpent())
+            return false;
         const u8 typeId = stream.readByte();
         ZOLTObject* object = ZOLTObject::createByType(typeId);
         if (!object) {
@@ -238,6 +250,16 @@ bool Map::load(InStream& stream) {
         objects.add(object);
     }
     return true;
+}
+
+bool Map::stopLoad() {
+    buildingPieces = false;
+    pieceSlots = nullptr;
+    pieceSlotsLeft = 0;
+    releaseTiles();
+    width = 0;
+    height = 0;
+    return false;
 }
 
 void Map::releaseBatches() {

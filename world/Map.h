@@ -145,6 +145,8 @@ class Map {
     // Room for the slots of a run of tiles; false when there is none.
     bool takePieceSlots();
     void releaseTiles();
+    // Ends a load that cannot go on: no tiles, false.
+    bool stopLoad();
     // The walls of the tile at index, whose neighbours at its place in the
     // grid have all been read; one placed elsewhere by its record is left
     // in elsewhere for later.

@@ -16,6 +16,7 @@
 #include "world/WorldUnits.h"
 
 #include "objects/CritterObject.h"
+#include "objects/LinkFire.h"
 #include "objects/Trigger.h"
 #include "world/Player.h"
 
@@ -287,6 +288,7 @@ ZOLTObject* Map::findDoorAt(int x, int y) {
 }
 
 void Map::fireLink(u32 linkId) {
-    for (int i = 0; i < objects.count; ++i)
-        objects[i]->trigger(linkId, false);
+    LinkFire fire(linkId);
+    if (fire.admitted())
+        LinkFire::passOn(objects, linkId, false);
 }

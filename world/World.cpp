@@ -1,6 +1,7 @@
 #include "world/World.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/Config.h"
 #include "core/FileDatabase.h"
@@ -9,6 +10,7 @@
 #include "core/Stream.h"
 #include "core/StringUtils.h"
 #include "graphics/TextureHandle.h"
+#include "objects/ZOLTObject.h"
 #include "world/Map.h"
 #include "world/WorldUnits.h"
 
@@ -44,6 +46,42 @@ TextureHandle* AnimatedTexture::currentFrame() {
     if (k >= 2147483648.0f)
         return frames[0];
     return frames[static_cast<int>(k) % frames.count];
+}
+
+namespace {
+
+// The level World::loadLevels is loading: what it has made so far, against
+// the room the budget leaves it.
+struct LevelBuildMeter {
+    bool on = false;
+    u64 made = 0;
+    u64 room = 0;
+};
+
+LevelBuildMeter levelMeter;
+
+// A level left out goes whole, its objects with it (nothing else knows them).
+void discardLevel(Map* map) {
+    std::vector<ZOLTObject*> pending(map->objects.begin(), map->objects.end());
+    while (!pending.empty()) {
+        ZOLTObject* object = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), object->allChildren.begin(), object->allChildren.end());
+        delete object;
+    }
+    map->objects.count = 0;
+    delete map;
+}
+
+} // namespace
+
+void World::chargeLevelBuild(size_t bytes) {
+    if (levelMeter.on)
+        levelMeter.made += bytes;
+}
+
+bool World::levelBuildSpent() {
+    return levelMeter.on && levelMeter.made > levelMeter.room;
 }
 
 World* World::instance() {
@@ -131,7 +169,21 @@ bool World::loadLevels() {
         }
         Map* map = new Map();
         currentMap = map;
+        levelMeter = {true, 0, levelBuildBudget > levelBytesBuilt ? levelBuildBudget - levelBytesBuilt : 0};
         map->load(file);
+        const bool spent = levelBuildSpent();
+        levelMeter.on = false;
+        if (spent) {
+            logLine(
+                "WARNING: World::loadLevels - the levels would build more than %i MB; levels %i to %i are "
+                "not loaded",
+                static_cast<int>(levelBuildBudget >> 20), i, levelFiles.count - 1);
+            discardLevel(map);
+            stopped = true;
+            maps.add(nullptr);
+            continue;
+        }
+        levelBytesBuilt += levelMeter.made;
         maps.add(map);
     }
     logLine("Time for initialization of all maps: %f", getTimeSeconds() - t0);

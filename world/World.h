@@ -3,6 +3,7 @@
 // operations forward to the current Map and do nothing without one.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/Array.h"
@@ -44,6 +45,21 @@ class World {
     // names large files, or one file many times, stops here (the levels
     // built before stay).
     static constexpr u64 MAX_LEVEL_FILE_BYTES = 256ull * 1024 * 1024;
+    // What all the levels may build together: their tiles, pieces and
+    // objects, counted as the loads make them. The full-size module builds
+    // about 30 MB; a list that names one small file many times (each copy a
+    // level of sentinel tiles), or a level of crafted records, stops here
+    // instead of running the machine out of memory. The level that passes it
+    // is not kept, nor is any after it; the levels built before stay.
+    static constexpr u64 MAX_LEVEL_BUILD_BYTES = 256ull * 1024 * 1024;
+
+    // Charged by the level load for what it makes while World::loadLevels
+    // runs; nothing is counted at other times (objects made in play, maps
+    // loaded on their own).
+    static void chargeLevelBuild(size_t bytes);
+    // True once the level being loaded has passed the budget: its load stops
+    // as soon as it can, and the level is left out.
+    static bool levelBuildSpent();
 
     void load();
     bool loadMaterials();
@@ -71,6 +87,11 @@ class World {
     void collide(CollisionPacket& packet);
     void pick(PickQuery& query);
     void render();
+
+    // The budget of World::loadLevels (tests lower it), and what the levels
+    // it kept have built.
+    u64 levelBuildBudget = MAX_LEVEL_BUILD_BYTES;
+    u64 levelBytesBuilt = 0;
 
     Array<AnimatedTexture*> materials; // owned
     Array<std::string> levelFiles;

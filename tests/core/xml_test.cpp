@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "core/Log.h"
@@ -321,6 +322,43 @@ TEST(XMLWriter, PlainAndIndentedForms) {
         EXPECT_EQ(root->getAttributeValue("y"), "q\"b\\s");
         EXPECT_EQ(root->findChildContainer("one")->findChildElement("e")->getAttributeValue("k"), "v");
         EXPECT_EQ(written(*again, false), written(*doc, false)) << indented;
+    }
+}
+
+// Names the parser takes only after a space (empty, or starting with '!')
+// are written after one, and both forms read back to the same names.
+TEST(XMLWriter, NamesReadOnlyAfterASpaceAreWrittenSo) {
+    struct Case {
+        const char* text;
+        const char* plain;
+        std::vector<std::string> names; // the root's, then its children's in order
+    };
+    const Case cases[] = {
+        {"<>< !/></>", "< >< !/></>", {"", "!"}},
+        {"<r>< /></r>", "<r>< /></r>", {"r", ""}},
+        {"< !r k=\"v\">< ! >t</!>< !-x/></!r>", "< !r k=\"v\">< !>t</!>< !-x/></!r>", {"!r", "!", "!-x"}},
+        {"<r><>t</>< /></r>", "<r>< >t</>< /></r>", {"r", "", ""}},
+    };
+    for (const Case& c : cases) {
+        auto doc = parseText(c.text);
+        EXPECT_EQ(written(*doc, false), c.plain) << c.text;
+        for (bool indented : {false, true}) {
+            std::unique_ptr<XML::Document> again;
+            try {
+                again = parseText(written(*doc, indented));
+            } catch (const XML::Exception& e) {
+                ADD_FAILURE() << c.text << " written " << indented << ": " << e.message;
+                continue;
+            }
+            XML::ContainerElement* root = rootOf(*again);
+            ASSERT_NE(root, nullptr) << c.text;
+            std::vector<std::string> names = {root->name};
+            for (XML::Node* n : root->children)
+                if (auto* e = dynamic_cast<XML::Element*>(n))
+                    names.push_back(e->name);
+            EXPECT_EQ(names, c.names) << c.text << " indented " << indented;
+            EXPECT_EQ(written(*again, false), c.plain) << c.text << " indented " << indented;
+        }
     }
 }
 

@@ -1,16 +1,20 @@
 // The level reader and the world's list files on arbitrary bytes. The first
-// byte chooses the reader: a level file (then swept, picked, batched and
-// partly rebuilt), "materials.dat", "levels.dat" or "itemqualities.dat".
+// byte chooses the reader: a level file (then swept, picked, batched, partly
+// rebuilt and its first objects' links fired), "materials.dat", "levels.dat"
+// (what follows its names is a level file it may name, "fuzz.lev") or
+// "itemqualities.dat".
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/Compiler.h"
 #include "core/Config.h"
 #include "core/Stream.h"
 #include "models/Collision.h"
 #include "objects/ZOLTObject.h"
+#include "shell/Camera.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
@@ -28,9 +32,15 @@ void check(bool ok) {
 // the end reach as well as thousands do.
 const int MIN_TILE_BYTES = 12;
 const int TILES_PAST_THE_END = 8;
-// Every name in "levels.dat" costs a search for its file on disk; a list of
-// more levels than a module holds only repeats that search.
-const int MAX_LEVEL_NAMES = 16;
+// Every name in "levels.dat" up to the world's budget costs a search for its
+// file and a load; the names after it cost nothing.
+const int MAX_LEVEL_NAMES = 64;
+// The world's budget of what its levels build, lowered so that a few small
+// levels spend it: a list that passes it is cheap to read.
+const u64 LEVEL_BUILD_BUDGET = 4ull << 20;
+// The links fired on a level read by the level reader: those of its first
+// objects (each fire does a bounded amount of work).
+const int FIRED_OBJECTS = 2;
 
 // The count that opens "levels.dat", as the reader reads it.
 i32 levelNameCount(const uint8_t* body) {
@@ -47,8 +57,24 @@ std::string scratch() {
         globalConfig->setDefaults();
         globalConfig->basePath = dir;
         globalConfig->dataPath = dir + "uw1module";
+        World::instance()->levelBuildBudget = LEVEL_BUILD_BUDGET;
     }
     return dir;
+}
+
+// Where the names of a "levels.dat" of the body end, as its reader reads them.
+size_t afterLevelNames(const uint8_t* body, size_t size) {
+    if (size < 4)
+        return size;
+    const i32 count = levelNameCount(body);
+    size_t at = 4;
+    for (i32 i = 0; i < count && at < size; ++i) {
+        while (at < size && body[at] != 0)
+            ++at;
+        if (at < size)
+            ++at;
+    }
+    return at;
 }
 
 void writeFile(const std::string& name, const uint8_t* data, size_t size) {
@@ -68,6 +94,45 @@ ZOLT_FUZZ_UNTRACED void freeObject(ZOLTObject* object) {
 ZOLT_FUZZ_UNTRACED void freeObjects(Map& map) {
     for (int i = 0; i < map.objects.count; ++i)
         freeObject(map.objects.data[i]);
+    map.objects.count = 0;
+}
+
+ZOLT_FUZZ_UNTRACED void collect(ZOLTObject* object, std::vector<ZOLTObject*>& out) {
+    out.push_back(object);
+    for (int i = 0; i < object->allChildren.count; ++i)
+        collect(object->allChildren.data[i], out);
+}
+
+// Every child is in its lists by its type.
+ZOLT_FUZZ_UNTRACED bool listsAgree(const std::vector<ZOLTObject*>& objects) {
+    for (const ZOLTObject* o : objects)
+        if (o->allChildren.count != o->otherChildren.count + o->traps.count + o->triggers.count)
+            return false;
+    return true;
+}
+
+// Fires the links of the level's first objects with the level current, then
+// frees every object it held: traps move objects into the level and take
+// themselves out of it, so the objects are gathered before.
+void fireLinksAndFree(Map& map) {
+    std::vector<ZOLTObject*> all;
+    for (int i = 0; i < map.objects.count; ++i)
+        collect(map.objects.data[i], all);
+    std::vector<u32> links;
+    for (int i = 0; i < map.objects.count && i < FIRED_OBJECTS; ++i)
+        links.push_back(map.objects.data[i]->linkId);
+    World* w = World::instance();
+    Camera* camera = globalCurrentCamera;
+    w->currentMap = &map;
+    for (u32 link : links)
+        w->fireLink(link);
+    w->currentMap = nullptr;
+    // A camera-displace trap made its own camera current; it goes with the trap.
+    globalCurrentCamera = camera;
+    w->teleportPending = false;
+    check(listsAgree(all));
+    for (ZOLTObject* o : all)
+        delete o;
     map.objects.count = 0;
 }
 
@@ -98,6 +163,7 @@ ZOLT_FUZZ_UNTRACED void resetWorld() {
     w->qualityWords.count = 0;
     w->currentMap = nullptr;
     w->currentLevel = -1;
+    w->levelBytesBuilt = 0;
 }
 
 // The largest of n indices, which are checked to lie in their block once,
@@ -208,7 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzsupport::InputStream stream(body, bodySize);
         map.load(stream);
         exerciseMap(map);
-        freeObjects(map);
+        fireLinksAndFree(map);
         break;
     }
     case 1:
@@ -216,13 +282,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         World::instance()->loadMaterials();
         check(materialsFramed(*World::instance()));
         break;
-    case 2:
+    case 2: {
         if (bodySize >= 4 && levelNameCount(body) > MAX_LEVEL_NAMES)
             break;
         writeFile("levels.dat", body, bodySize);
-        World::instance()->loadLevels();
-        check(World::instance()->maps.count == World::instance()->levelFiles.count);
+        const size_t names = afterLevelNames(body, bodySize);
+        writeFile("fuzz.lev", body + names, bodySize - names);
+        World* w = World::instance();
+        w->loadLevels();
+        check(w->maps.count == w->levelFiles.count);
+        check(w->levelBytesBuilt <= w->levelBuildBudget);
         break;
+    }
     default:
         writeFile("itemqualities.dat", body, bodySize);
         World::instance()->loadItemQualities();

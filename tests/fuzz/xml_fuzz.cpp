@@ -1,6 +1,5 @@
 // The XML parser on arbitrary bytes. A document that parses must write out
-// (plain and indented) to text that parses back to the same tree, unless it
-// holds what the writer cannot express.
+// (plain and indented) to text that parses back to the same tree.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -26,20 +25,6 @@ std::unique_ptr<XML::Document> parse(const std::string& text) {
     return std::unique_ptr<XML::Document>(XML::Parser::instance()->parse(in, nullptr));
 }
 
-// An empty element without a name ("<  />") is written "</>", which reads
-// back as an end tag: the writer cannot express it, so such a tree has no
-// round trip to check. The parser bounds the nesting, and so this recursion.
-bool holdsNamelessEmptyElement(const XML::Node* node) {
-    if (const auto* empty = dynamic_cast<const XML::EmptyElement*>(node))
-        return empty->name.empty();
-    if (const auto* container = dynamic_cast<const XML::ContainerElement*>(node)) {
-        for (int i = 0; i < container->children.count; ++i)
-            if (holdsNamelessEmptyElement(container->children[i]))
-                return true;
-    }
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -60,8 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!doc || !dynamic_cast<XML::ContainerElement*>(doc->root))
         std::abort();
 
-    if (holdsNamelessEmptyElement(doc->root))
-        return 0;
     const std::string plain = written(*doc, false);
     for (bool indented : {false, true}) {
         try {

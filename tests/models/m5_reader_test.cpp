@@ -125,6 +125,44 @@ TEST_F(M5Reader, UndefinedTopLevelTokensAreLoggedAndPassedOver) {
                                         "Unknown binary short int 200", "Unknown binary short int 77"}));
 }
 
+// A file of nothing but undefined tokens writes the first few and a count of
+// the rest, also when the load then fails.
+TEST_F(M5Reader, UndefinedTopLevelTokensPastTheFirstFewAreCounted) {
+    struct Case {
+        int tokens;
+        bool camera; // a camera object ends the file, failing the load
+    };
+    const Case cases[] = {{M5_LOGGED_UNKNOWN_TOKENS, false},
+                          {M5_LOGGED_UNKNOWN_TOKENS + 1, false},
+                          {2000000, false},
+                          {M5_LOGGED_UNKNOWN_TOKENS + 5, true}};
+    for (const Case& c : cases) {
+        modeltest::ModelFiles caseFiles;
+        Bytes b = modeltest::header();
+        b.raw(std::string(size_t(c.tokens), char(200)));
+        if (c.camera)
+            b.tok(M5Token::CAMERA_OBJECT);
+        b.add(oneTriangleObject("box"));
+        const std::string file = caseFiles.write("flood.m5", b.data);
+        std::unique_ptr<M5Scene> scene(M5FileLoader::loadModelFile(file));
+        EXPECT_EQ(scene == nullptr, c.camera) << c.tokens;
+        if (scene) {
+            EXPECT_EQ(scene->frames.count, 1) << c.tokens;
+        }
+        std::vector<std::string> expected(M5_LOGGED_UNKNOWN_TOKENS, "Unknown binary short int 200");
+        if (c.camera)
+            expected.push_back("M5FileLoader::LoadM5File ERROR - file contained a camera object. That's no "
+                               "longer supported");
+        if (c.tokens > M5_LOGGED_UNKNOWN_TOKENS)
+            expected.push_back("WARNING: M5FileLoader - " +
+                               std::to_string(c.tokens - M5_LOGGED_UNKNOWN_TOKENS) +
+                               " more unknown binary short ints in file '" + file + "'");
+        std::vector<std::string> lines = caseFiles.lines();
+        ASSERT_EQ(lines.size(), expected.size()) << c.tokens;
+        EXPECT_EQ(lines, expected) << c.tokens;
+    }
+}
+
 TEST_F(M5Reader, SubmeshesTakeTheirOwnSubMaterialOfAMultiMaterial) {
     Bytes multi;
     multi.u8v(1)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/Stream.h"
@@ -310,6 +311,13 @@ TEST(ObjectBase, WorldPositionIsTheCentreOfTheFineCell) {
     EXPECT_EQ(o.subY, 1);
     EXPECT_EQ(o.worldPosition(),
               Vector3(750.0f + 328.125f + 23.4375f, 77.5f + 3.875f, 1125.0f + 46.875f + 23.4375f));
+}
+
+// An object frees its billboard texture and its icon when it ends: a copy
+// would free them a second time, so no object can be copied.
+TEST(ObjectBase, ObjectsCannotBeCopied) {
+    static_assert(!std::is_copy_constructible_v<ZOLTObject> && !std::is_copy_assignable_v<ZOLTObject>);
+    static_assert(!std::is_copy_constructible_v<Trigger> && !std::is_copy_assignable_v<Trigger>);
 }
 
 TEST(ObjectBase, ChildListsAndLinks) {

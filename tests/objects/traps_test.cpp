@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ObjectRecords.h"
 #include "objects/DoorObject.h"
+#include "objects/LinkFire.h"
+#include "objects/Messages.h"
 #include "objects/Trap.h"
 #include "objects/Trigger.h"
 #include "shell/Camera.h"
@@ -27,6 +30,17 @@ using objecttest::Base;
 using objecttest::make;
 using worldtest::LevelBuilder;
 using worldtest::RecordingObject;
+
+// The lines the traps print into the message scroll, in order.
+class ScrollLines : public ObjectMessages::Receiver {
+  public:
+    ScrollLines() { ObjectMessages::install(this); }
+    ~ScrollLines() override { ObjectMessages::install(nullptr); }
+    void addMessage(const std::string& text, int paletteIndex) override { lines.push_back(text); }
+    void startCutscene(const std::string&, int, int, bool, bool) override {}
+    void toggleMap() override {}
+    std::vector<std::string> lines;
+};
 
 class Traps : public ::testing::Test {
   protected:
@@ -268,6 +282,62 @@ TEST_F(Traps, SetVariableOperations) {
     EXPECT_EQ(player->variables[0], 17);
 }
 
+// Variable numbers name the player's 256 variables: a set-variable trap
+// given another stores nothing and says so, and still fires its triggers.
+TEST_F(Traps, SetVariableOutsideTheVariablesStoresNothingAndSaysSo) {
+    useLevel();
+    std::vector<std::string> journal;
+    listener(&journal, "level");
+    Player* player = Player::instance();
+    const struct {
+        int number;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {5, {"catch: setvar: val=70 varNr=5 operation=0", "new value = 6"}},
+        {256,
+         {"catch: setvar: val=70 varNr=256 operation=0",
+          "WARNING: setvar - no variable 256, nothing stored"}},
+        {-3,
+         {"catch: setvar: val=70 varNr=-3 operation=0", "WARNING: setvar - no variable -3, nothing stored"}},
+    };
+    for (const auto& c : cases) {
+        player->variables[5] = 0;
+        journal.clear();
+        ScrollLines scroll;
+        std::unique_ptr<ZOLTObject> t(
+            make(objecttest::trap(1, TRAP_SET_VARIABLE, {70, c.number, 0}, {objecttest::trigger(2, 50)})));
+        t->trigger(1, false);
+        EXPECT_EQ(scroll.lines, c.printed) << c.number;
+        EXPECT_EQ(player->variables[5], c.number == 5 ? 6 : 0) << c.number;
+        EXPECT_EQ(journal, std::vector<std::string>({"level trigger 50"})) << c.number;
+    }
+}
+
+// The compare value is printed as it is compared, all 64 bits of it.
+TEST_F(Traps, CheckVariablePrintsTheTotalItCompares) {
+    useLevel();
+    Player* player = Player::instance();
+    for (int i = 0; i < 11; ++i)
+        player->variables[20 + i] = 7;
+    player->variables[40] = 1;
+    player->variables[41] = 2;
+    player->variables[42] = 3;
+    const struct {
+        int first, count, operation;
+        const char* printed;
+    } cases[] = {{20, 11, 0, "Final compare value = 8589934591"}, // eleven octal sevens, 8^11 - 1
+                 {40, 3, 0, "Final compare value = 83"},
+                 {40, 3, 1, "Final compare value = 6"}};
+    for (const auto& c : cases) {
+        ScrollLines scroll;
+        std::unique_ptr<ZOLTObject> t(
+            make(objecttest::trap(1, TRAP_CHECK_VARIABLE, {0, c.first, c.count, c.operation})));
+        t->trigger(1, false);
+        ASSERT_EQ(scroll.lines.size(), 2u);
+        EXPECT_EQ(scroll.lines[1], c.printed);
+    }
+}
+
 TEST_F(Traps, VariableTrapsFireTheirTriggerChildren) {
     useLevel();
     std::vector<std::string> journal;
@@ -460,9 +530,11 @@ TEST_F(Traps, LinksLeadingBackToThemselvesStop) {
     add(objecttest::trap(21, TRAP_SET_VARIABLE, {1, 7, 0}, {objecttest::trigger(2, 21)}));
     Player::instance()->variables[7] = 0;
     World::instance()->fireLink(21);
-    EXPECT_EQ(Player::instance()->variables[7], Trigger::MAX_LINK_NESTING + 1)
+    EXPECT_EQ(Player::instance()->variables[7], LinkFire::MAX_NESTING + 1)
         << "the first pass and one for each nested fire allowed";
-    EXPECT_EQ(log.count("WARNING: Trigger::fire - links nested deeper than 16, link 21 not fired"), 1u);
+    EXPECT_EQ(
+        log.count("WARNING: Map::fireLink - links nested deeper than 16 in the fire of link 21: 1 not fired"),
+        1u);
 
     // Two triggers fired one after the other nest no deeper.
     add(objecttest::trap(22, TRAP_SET_VARIABLE, {1, 8, 0}));
@@ -470,6 +542,67 @@ TEST_F(Traps, LinksLeadingBackToThemselvesStop) {
     for (int i = 0; i < 40; ++i)
         static_cast<Trigger*>(a.get())->onUse();
     EXPECT_EQ(Player::instance()->variables[8], 40);
+}
+
+// One fire does a bounded amount of work however its traps fan out: a
+// set-variable trap whose three triggers fire its own link would pass the
+// link on 3^16 times and more. Past the budget the rest of the fire is
+// dropped, with one warning for all of it.
+TEST_F(Traps, FanOutOfOneFireStopsAtItsBudgetWithOneWarning) {
+    useLevel();
+    coretest::CapturedLog log;
+    u32 reached = 0;
+    RecordingObject* level = new RecordingObject(OBJECT_SCENERY);
+    level->onTrigger = [&reached] {
+        // Past the budget the fire would run for minutes: stop it here.
+        if (++reached > LinkFire::MAX_PASSES)
+            throw std::runtime_error("the fire went on past its budget");
+    };
+    World::instance()->addObject(level);
+    const std::string back = objecttest::trigger(2, 30);
+    add(objecttest::trap(30, TRAP_SET_VARIABLE, {1, 9, 0}, {back, back, back}));
+
+    for (int fire = 1; fire <= 2; ++fire) {
+        reached = 0;
+        ASSERT_NO_THROW(World::instance()->fireLink(30)) << fire;
+        EXPECT_GT(reached, LinkFire::MAX_PASSES / 8) << "each fire has a budget of its own";
+        std::vector<std::string> warnings;
+        for (const std::string& line : log.lines())
+            if (line.rfind("WARNING", 0) == 0)
+                warnings.push_back(line);
+        EXPECT_EQ(warnings,
+                  std::vector<std::string>(fire, "WARNING: Map::fireLink - the fire of link 30 passed "
+                                                 "its links on 100000 times; the rest of it is dropped"));
+    }
+}
+
+// A trap that leaves the list a link is walking (a create-objects trap takes
+// itself out of the level, or out of its parent) does not make the object
+// after it miss the link. The objects it puts into the level are reached in
+// the same walk, and its own children still get the link, forced.
+TEST_F(Traps, ObjectAfterATrapThatLeavesTheWalkStillGetsTheLink) {
+    useLevel();
+    std::vector<std::string> journal;
+    Base at;
+    at.tileX = 2;
+    at.tileY = 2;
+    Trap* creator = add<Trap>(objecttest::trap(7, TRAP_CREATE_OBJECTS, {}));
+    creator->addChild(new RecordingObject(OBJECT_SCENERY, &journal, "hidden"), true);
+    add(objecttest::trap(7, TRAP_DOOR, {1}, {}, at));
+    objecttest::Bytes doorPart;
+    doorPart.str("door.tga").u8v(0).i32v(0);
+    DoorObject* door = add<DoorObject>(objecttest::object(15, at, {}, doorPart.data));
+    World::instance()->fireLink(7);
+    EXPECT_EQ(door->state, DOOR_OPENING) << "the door trap listed after the create-objects trap acted";
+    EXPECT_EQ(journal, std::vector<std::string>({"hidden trigger 7 forced", "hidden trigger 7"}));
+
+    std::vector<std::string> underParent;
+    Trap* holder =
+        add<Trap>(objecttest::trap(8, TRAP_TEXT, {}, {objecttest::trap(0, TRAP_CREATE_OBJECTS, {})}));
+    holder->addChild(new RecordingObject(OBJECT_SCENERY, &underParent, "sibling"), true);
+    World::instance()->fireLink(8);
+    EXPECT_EQ(holder->allChildren.count, 1);
+    EXPECT_EQ(underParent, std::vector<std::string>({"sibling trigger 8 forced"}));
 }
 
 } // namespace

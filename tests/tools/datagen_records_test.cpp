@@ -308,19 +308,24 @@ TEST(DatagenRecords, WorldListFilesMatchHandEncoding) {
 
 TEST(DatagenCritters, StandingFramesPutTheFeetOnTheFloor) {
     // the engine scales frame pixels by 5.2 and stands the hotspot 25 units
-    // above the critter's position, which lies a few units above its floor
-    CritterPackImages pack =
-        buildCritterPack("test", {Rgba{110, 150, 70}, Rgba{120, 80, 44}, Rgba{70, 60, 50}});
-    ASSERT_EQ(pack.frames.size(), pack.pack.frames.size());
-    for (int view = 0; view < 8; ++view) {
-        const size_t f = static_cast<size_t>(pack.pack.sequences[ANIM_SEQ_IDLE + view].at(0));
-        const Image& img = pack.frames.at(f);
-        int soles = 0; // one past the lowest row the alpha test lets through
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if (img.at(x, y).a > 138)
-                    soles = y + 1;
-        const float belowPosition = (soles - pack.pack.frames[f].hotspotY) * 5.2f - 25.0f;
-        EXPECT_NEAR(0.0f, belowPosition, 5.2f) << "view " << view;
+    // above the critter's position, which lies a few units above its floor;
+    // each build has frames of its own size
+    for (CritterBuild build : {CritterBuild::Goblin, CritterBuild::Troll}) {
+        CritterPackImages pack =
+            buildCritterPack("test", {Rgba{110, 150, 70}, Rgba{120, 80, 44}, Rgba{70, 60, 50}, 1.0f, build});
+        ASSERT_EQ(pack.frames.size(), pack.pack.frames.size());
+        for (int view = 0; view < 8; ++view) {
+            const size_t f = static_cast<size_t>(pack.pack.sequences[ANIM_SEQ_IDLE + view].at(0));
+            const Image& img = pack.frames.at(f);
+            EXPECT_EQ(pack.pack.frames[f].width, img.width());
+            EXPECT_EQ(pack.pack.frames[f].height, img.height());
+            int soles = 0; // one past the lowest row the alpha test lets through
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (img.at(x, y).a > 138)
+                        soles = y + 1;
+            const float belowPosition = (soles - pack.pack.frames[f].hotspotY) * 5.2f - 25.0f;
+            EXPECT_NEAR(0.0f, belowPosition, 5.2f) << "build " << static_cast<int>(build) << " view " << view;
+        }
     }
 }

@@ -4,6 +4,8 @@
 // datagen_records_test.cpp holds the writers against hand-made records.
 #include "DemoModule.h"
 #include "TestSupport.h"
+#include "content/Conversations.h"
+#include "content/Critters.h"
 #include "content/LevelKit.h"
 #include "writers/AnimPackWriter.h"
 #include "writers/LevelWriter.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -384,4 +387,65 @@ TEST(DatagenModules, FullModuleLevelsAreTheSameOnEveryRun) {
     for (size_t i = 0; i < first.size(); ++i)
         EXPECT_TRUE(encodeLevel(first[i], materialCount()) == encodeLevel(second[i], materialCount()))
             << "level " << i + 1;
+}
+
+TEST(DatagenModules, EveryContainerCanBeTakenToOpenIt) {
+    // only the inventory panel opens a container: one the player cannot
+    // take keeps what it holds out of reach
+    for (const std::vector<Level>& levels : {demoLevels(), fullLevels()}) {
+        int holding = 0;
+        std::function<void(const ObjectRecord&)> visit = [&](const ObjectRecord& o) {
+            const bool holds = std::any_of(o.children.begin(), o.children.end(), [](const ObjectRecord& c) {
+                return !std::holds_alternative<TrapPart>(c.part) &&
+                       !std::holds_alternative<TriggerPart>(c.part);
+            });
+            if (o.container && holds) {
+                ++holding;
+                EXPECT_TRUE(o.pickable) << o.name << " at (" << o.tileX << "," << o.tileY << ")";
+            }
+            for (const auto& c : o.children)
+                visit(c);
+        };
+        for (const auto& level : levels)
+            for (const auto& o : level.objects)
+                visit(o);
+        EXPECT_GT(holding, 1);
+    }
+}
+
+TEST(DatagenModules, EveryCritterWearsThePortraitOfItsLookAndANameLikeAName) {
+    // kinds of one name share a painter, other names have another; no two
+    // looks share a portrait
+    const std::vector<CritterKind>& kinds = critterKinds();
+    for (const CritterKind& a : kinds)
+        for (const CritterKind& b : kinds) {
+            if (&a == &b)
+                continue;
+            EXPECT_EQ(a.name == b.name, a.look.build == b.look.build) << a.name << " and " << b.name;
+            EXPECT_NE(a.head, b.head) << a.name << " and " << b.name;
+        }
+    for (const std::vector<Level>& levels : {demoLevels(), fullLevels()})
+        for (const auto& level : levels)
+            for (const auto& o : level.objects) {
+                const auto* c = std::get_if<CritterPart>(&o.part);
+                if (!c)
+                    continue;
+                const CritterKind& kind = critterKind(c->animPack, c->animVariant);
+                EXPECT_EQ(kind.head, c->headImage) << c->npcName;
+                EXPECT_EQ(kind.name, o.name) << c->npcName;
+                ASSERT_FALSE(c->npcName.empty()) << o.name;
+                EXPECT_TRUE(std::isupper(static_cast<unsigned char>(c->npcName[0]))) << c->npcName;
+            }
+}
+
+TEST(DatagenModules, TheDoorTheTrollOpensIsShutUntilHeDoes) {
+    const std::vector<Level> levels = demoLevels();
+    int doors = 0;
+    for (const auto& o : levels[1].objects)
+        if (const auto* d = std::get_if<DoorPart>(&o.part);
+            d && o.tileX == TROLL_DOOR_X && o.tileY == TROLL_DOOR_Y) {
+            ++doors;
+            EXPECT_EQ(0.0f, d->openness);
+        }
+    EXPECT_EQ(1, doors);
 }

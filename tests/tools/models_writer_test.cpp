@@ -561,7 +561,7 @@ TEST(ModelWriter, EveryGeneratedModelWalksWholeAndFitsTheDemo) {
 
 // The full-size module's statue is written as a large exported model is:
 // scene info with each of its nine members in the order of their tokens,
-// and the module holds the same bytes and the statue's animation.
+// and the module holds the same bytes, the statue's animation and its textures.
 TEST(ModelWriter, FullSizeStatueHasEverySceneMemberAndItsAnimation) {
     const datagen::FurnitureModel f = datagen::statue();
     const Bytes bytes = datagen::encodeM5(f.model);
@@ -573,6 +573,9 @@ TEST(ModelWriter, FullSizeStatueHasEverySceneMemberAndItsAnimation) {
     const Bytes anm = datagen::encodeAnm(datagen::STATUE_ANIMATION_FRAMES,
                                          static_cast<int>(f.model.bones.size()), datagen::statueAnimation());
     EXPECT_EQ(testsupport::readFile(dir + "statue.anm"), std::string(anm.begin(), anm.end()));
+    ASSERT_FALSE(f.model.materials.empty());
+    for (const datagen::M5Material& m : f.model.materials[0].subMaterials)
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir + m.map.bitmap)) << m.map.bitmap;
 
     // header, SCENE_INFO, open, then the members: strings end at their NUL,
     // shorts take two bytes, vectors twelve, the flags none.

@@ -10,6 +10,7 @@
 #include "core/FileDatabase.h"
 #include "graphics/TextureHandle.h"
 #include "tests/core/CoreTestSupport.h"
+#include "tests/objects/ObjectRecords.h"
 #include "world/Map.h"
 #include "world/World.h"
 
@@ -226,6 +227,68 @@ TEST_F(WorldFixture, LevelFilesPastTheBoundAreNotLoaded) {
     world->setLevel(9);
     EXPECT_EQ(world->currentLevel, 9) << "a level left out is an empty level, as a missing file";
     EXPECT_EQ(world->getTile(0, 0), nullptr);
+}
+
+// What the levels build is bounded, whatever their files weigh: a list that
+// names a two-byte file 256 times (each copy a level of 255 x 255 sentinel
+// tiles), levels of many small object records or of many door frames. The
+// level that passes the budget and every one after it are left out with one
+// warning; the levels before it stay whole.
+TEST_F(WorldFixture, LevelsPastTheBuildBudgetAreNotLoaded) {
+    const std::string child = objecttest::object(OBJECT_SCENERY, objecttest::Base(), {}, "");
+    add("objects.lev",
+        LevelBuilder(1, 1).bytes(1, objecttest::object(OBJECT_SCENERY, objecttest::Base(),
+                                                       std::vector<std::string>(20000, child), "")));
+    LevelBuilder doors(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            doors.tile(x, y).decorations.assign(64, worldtest::DecorationRecord{0, 0, 0, 3, 0, 4});
+    add("doors.lev", doors.bytes());
+    add("sentinels.lev", std::string("\xFF\xFF"));
+    add("small.lev", LevelBuilder(2, 2).bytes());
+    add("levels.dat", "");
+    const struct {
+        const char* level;
+        int width, copies;
+        u64 budget;
+    } cases[] = {{"sentinels.lev", 255, 256, World::MAX_LEVEL_BUILD_BYTES},
+                 {"objects.lev", 1, 3, 4ull << 20},
+                 {"doors.lev", 16, 3, 4ull << 20}};
+    World* world = World::instance();
+    for (const auto& c : cases) {
+        for (int i = 0; i < world->maps.count; ++i)
+            delete world->maps[i];
+        world->maps.count = 0;
+        world->levelFiles.count = 0;
+        world->levelBytesBuilt = 0;
+        world->levelBuildBudget = c.budget;
+        Bytes l;
+        l.i32v(c.copies + 1).str("small.lev");
+        for (int i = 0; i < c.copies; ++i)
+            l.str(c.level);
+        add("levels.dat", l.data);
+        const size_t warned = warnings().size();
+
+        ASSERT_TRUE(world->loadLevels()) << c.level;
+        ASSERT_EQ(world->maps.count, c.copies + 1) << c.level;
+        int kept = 0;
+        while (kept < world->maps.count && world->maps[kept])
+            ++kept;
+        ASSERT_GE(kept, 1) << c.level;
+        EXPECT_EQ(world->maps[0]->width, 2) << c.level;
+        for (int i = 1; i < kept; ++i)
+            EXPECT_EQ(world->maps[i]->width, c.width) << c.level << " " << i;
+        for (int i = kept; i < world->maps.count; ++i)
+            EXPECT_EQ(world->maps[i], nullptr) << c.level << " " << i;
+        EXPECT_LE(world->levelBytesBuilt, c.budget) << c.level;
+        const std::vector<std::string> all = warnings();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(warned), all.end()),
+                  std::vector<std::string>{"WARNING: World::loadLevels - the levels would build more than " +
+                                           std::to_string(c.budget >> 20) + " MB; levels " +
+                                           std::to_string(kept) + " to " + std::to_string(c.copies) +
+                                           " are not loaded"})
+            << c.level;
+    }
 }
 
 class WorldLevels : public WorldFixture {

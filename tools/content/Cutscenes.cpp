@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace datagen {
 
@@ -51,6 +52,23 @@ class Canvas {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
                 set(x, y, index);
+    }
+    int at(int x, int y) const {
+        return px_[std::clamp(y, 0, ANIM_HEIGHT - 1) * ANIM_WIDTH + std::clamp(x, 0, ANIM_WIDTH - 1)];
+    }
+    // Shade `shade` (0..n-1, fractions dithered) of the ramp [first, first + n).
+    void shaded(int x, int y, int first, int n, float shade) { set(x, y, first + dithered(shade, x, y, n)); }
+    void polygon(const Polygon& poly, int index) {
+        float y0 = static_cast<float>(ANIM_HEIGHT), y1 = 0.0f;
+        for (auto [px, py] : poly) {
+            y0 = std::min(y0, py);
+            y1 = std::max(y1, py);
+        }
+        for (int y = std::max(0, static_cast<int>(y0)); y <= std::min(ANIM_HEIGHT - 1, static_cast<int>(y1));
+             ++y)
+            for (int x = 0; x < ANIM_WIDTH; ++x)
+                if (insidePolygon(poly, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f))
+                    set(x, y, index);
     }
     void disc(int cx, int cy, int r, int index) {
         for (int y = cy - r; y <= cy + r; ++y)
@@ -268,22 +286,109 @@ CutsceneFile graves() {
     });
 }
 
+// The view from the caves: a cavern over a still lake. Stalactites hang from
+// the roof, clusters of crystals on the far shore light the rock around them,
+// and the water mirrors all of it, broken by ripples.
+void caveLake(Canvas& c, int rock, int crystal, int lake, int seed) {
+    constexpr int SHORE = 112; // the far shore's waterline
+    struct Cluster {
+        float x, height;
+        int count;
+    };
+    const Cluster clusters[] = {{72, 50, 5}, {214, 36, 4}, {284, 24, 3}};
+    auto glow = [&](float x, float y) {
+        float g = 0.0f;
+        for (const Cluster& k : clusters) {
+            const float dx = (x - k.x) / (k.height * 1.7f);
+            const float dy = (y - (SHORE - k.height * 0.5f)) / (k.height * 1.4f);
+            g += std::max(0.0f, 1.0f - (dx * dx + dy * dy));
+        }
+        return std::min(1.0f, g);
+    };
+    auto fx = [](int v) { return static_cast<float>(v); };
+
+    // The far wall, darker toward the roof, lit around the crystals.
+    for (int y = 0; y < SHORE; ++y)
+        for (int x = 0; x < ANIM_WIDTH; ++x) {
+            float s = 2.0f + 6.0f * fbm(fx(x) / 14.0f, fx(y) / 10.0f, 64, 3, seed);
+            if (y < 40)
+                s *= 0.6f + 0.4f * fx(y) / 40.0f;
+            c.shaded(x, y, rock, 16, std::min(15.0f, s + 7.0f * glow(fx(x), fx(y))));
+        }
+    // Stalactites, lit on their left flank.
+    for (int k = 0; k < 34; ++k) {
+        const int x0 = static_cast<int>(hash3(k, 0, seed) % ANIM_WIDTH);
+        const float half = 2.0f + fx(static_cast<int>(hash3(k, 1, seed) % 6));
+        const float length = 10.0f + fx(static_cast<int>(hash3(k, 2, seed) % 36));
+        for (int y = 0; y < static_cast<int>(length); ++y)
+            for (int x = x0 - static_cast<int>(half); x <= x0 + static_cast<int>(half); ++x) {
+                const float reach = half * (1.0f - fx(y) / length);
+                if (std::abs(fx(x - x0)) > reach)
+                    continue;
+                const float lit = x < x0 ? 4.0f : 0.0f;
+                c.shaded(x, y, rock, 16, std::min(15.0f, 2.5f + lit + 6.0f * glow(fx(x), fx(y))));
+            }
+    }
+    // The far shore: a low bank of dark rock along the waterline.
+    for (int x = 0; x < ANIM_WIDTH; ++x) {
+        const float top = SHORE - 4.0f - 8.0f * noise(fx(x) / 18.0f, 0.0f, 64, seed + 3) -
+                          3.0f * noise(fx(x) / 5.0f, 0.0f, 64, seed + 4);
+        for (int y = static_cast<int>(top); y < SHORE; ++y)
+            c.shaded(x, y, rock, 16,
+                     3.0f + 4.0f * fbm(fx(x) / 4.0f, fx(y) / 3.0f, 64, 2, seed + 5) +
+                         6.0f * glow(fx(x), fx(y)));
+    }
+    // The crystals: pointed prisms fanning out of each cluster, a light face and a shadowed one.
+    for (const Cluster& k : clusters) {
+        for (int i = 0; i < k.count; ++i) {
+            const float offset = (fx(i) - fx(k.count - 1) / 2.0f) * k.height * 0.22f;
+            const float x = k.x + offset;
+            const float h = k.height * (i == k.count / 2 ? 1.0f : 0.45f + 0.35f * hashUnit(i, 3, seed));
+            const float w = 2.0f + k.height / 16.0f;
+            const float lean = offset * 0.45f;
+            const float base = SHORE - 1.0f, shoulder = base - h + w * 1.6f;
+            c.polygon({{x - w, base}, {x, base + 1.0f}, {x + lean, base - h}, {x - w + lean, shoulder}},
+                      crystal + 9 + i % 3);
+            c.polygon({{x, base + 1.0f}, {x + w, base}, {x + w + lean, shoulder}, {x + lean, base - h}},
+                      crystal + 4 + i % 3);
+        }
+    }
+    // The lake: the scene above mirrored at the waterline, its rows shifted by
+    // ripples that widen toward the near side, and a bright seam where water meets rock.
+    for (int y = SHORE; y < ANIM_HEIGHT; ++y) {
+        const float t = fx(y - SHORE) / fx(ANIM_HEIGHT - SHORE);
+        for (int x = 0; x < ANIM_WIDTH; ++x) {
+            const float ripple = fbm(fx(x) / 24.0f, fx(y) / 1.5f, 64, 3, seed + 7);
+            const int from =
+                c.at(x + static_cast<int>((ripple - 0.5f) * (4.0f + 14.0f * t)), 2 * SHORE - 1 - y);
+            float s = from >= crystal && from < crystal + 12 ? 9.0f + 0.5f * fx(from - crystal)
+                                                             : 0.55f * fx(from - rock);
+            s = s * (1.0f - 0.35f * t) + 1.0f;
+            if (ripple > 0.62f)
+                s += (ripple - 0.62f) * 12.0f;
+            if (y == SHORE)
+                s = 6.0f + 8.0f * glow(fx(x), fx(y));
+            c.shaded(x, y, lake, 16, std::clamp(s, 0.0f, 15.0f));
+        }
+    }
+}
+
 // The view through a window, one per level: a meadow under a clear sky from
-// the halls, the violet crystal lake from the caves.
+// the halls, a crystal lake in a cavern from the caves.
 CutsceneFile windows(int levelCount) {
     PaletteBuilder pal;
     const int sky = pal.ramp(rgb(90, 150, 230), rgb(190, 220, 250), 16);
     const int meadow = pal.ramp(rgb(50, 110, 40), rgb(130, 190, 80), 16);
-    const int cave = pal.ramp(rgb(30, 10, 40), rgb(110, 50, 130), 16);
-    const int lake = pal.ramp(rgb(120, 40, 150), rgb(230, 150, 250), 16);
+    const int rock = pal.ramp(rgb(14, 8, 22), rgb(104, 76, 128), 16);
+    const int crystal = pal.ramp(rgb(130, 50, 190), rgb(250, 200, 255), 12);
+    const int lake = pal.ramp(rgb(64, 14, 92), rgb(214, 130, 245), 16);
     const int frame = pal.ramp(rgb(60, 56, 50), rgb(60, 56, 50), 1);
     return animate("window.lpf", pal, 10, levelCount, [&](Canvas& c, int level) {
         if (level % 2 == 0) {
             c.gradient(0, 120, sky, 16);
             c.texture(0, 120, ANIM_WIDTH, ANIM_HEIGHT, meadow, 16, 24, 601 + level);
         } else {
-            c.texture(0, 0, ANIM_WIDTH, 110, cave, 16, 20, 611 + level);
-            c.texture(0, 110, ANIM_WIDTH, ANIM_HEIGHT, lake, 16, 40, 621 + level);
+            caveLake(c, rock, crystal, lake, 611 + level);
         }
         // the window's own mullions, the same in every view
         c.rect(0, 0, ANIM_WIDTH, 6, frame);

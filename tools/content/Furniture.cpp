@@ -3,6 +3,9 @@
 #include "content/Paint.h"
 #include "content/Textures.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace datagen {
 
 namespace {
@@ -194,14 +197,93 @@ FurnitureModel cupboard() {
     return f;
 }
 
-Image paintCloth(int size, Rgba colour, int seed) {
+// A square texture of `size` pixels, each the colour colourAt(x, y) gives.
+template <class ColourAt> Image surface(int size, ColourAt colourAt) {
     Image img(size, size);
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            float weave = ((x / 2 + y / 2) % 2) ? 0.92f : 1.0f;
-            img.set(x, y, shade(colour, weave * (0.8f + 0.2f * noise(x, y, 8, seed))));
-        }
+        for (int x = 0; x < size; ++x)
+            img.set(x, y, colourAt(static_cast<float>(x), static_cast<float>(y)));
     return img;
+}
+
+Image paintCloth(int size, Rgba colour, int seed) {
+    return surface(size, [=](float x, float y) {
+        const float weave = ((static_cast<int>(x) / 2 + static_cast<int>(y) / 2) % 2) ? 0.92f : 1.0f;
+        return shade(colour, weave * (0.8f + 0.2f * noise(x, y, 8, seed)));
+    });
+}
+
+// Pale marble: soft clouding with a few thin grey veins.
+Image paintStatueMarble(int size, int seed) {
+    return surface(size, [=](float x, float y) {
+        const float cloud = fbm(x / 16.0f, y / 16.0f, size / 16, 4, seed);
+        const float vein = std::abs(fbm(x / 24.0f + y / 40.0f, y / 24.0f, size / 24, 3, seed + 7) - 0.5f);
+        const Rgba c = shade(rgb(226, 222, 212), 0.88f + 0.14f * cloud);
+        return vein < 0.03f ? mix(c, rgb(150, 148, 146), 1.0f - vein / 0.03f) : c;
+    });
+}
+
+// Weathered bronze: dark metal under a mottled green patina.
+Image paintBronze(int size, int seed) {
+    return surface(size, [=](float x, float y) {
+        const float patina = fbm(x / 12.0f, y / 12.0f, size / 12, 4, seed);
+        return mix(rgb(120, 84, 44), rgb(86, 160, 132), std::clamp(patina * 1.6f - 0.3f, 0.0f, 1.0f));
+    });
+}
+
+// Reshapes the vertices of `s` from `first` on, and gives each of them the
+// mean normal of its triangles in the new shape.
+template <class Shape> void reshape(M5Submesh& s, size_t first, Shape shape) {
+    for (size_t i = first; i < s.vertices.size(); ++i) {
+        M5Vertex& v = s.vertices[i];
+        const Vec3 p = shape(Vec3{v.x, v.y, v.z});
+        v = {p[0], p[1], p[2], 0, 0, 0, v.u, v.v};
+    }
+    auto pos = [&](u16 k) { return Vec3{s.vertices[k].x, s.vertices[k].y, s.vertices[k].z}; };
+    for (const auto& f : s.faces) {
+        if (f[0] < first || f[1] < first || f[2] < first)
+            continue;
+        const Vec3 n = cross(sub(pos(f[1]), pos(f[0])), sub(pos(f[2]), pos(f[0])));
+        for (u16 k : f) {
+            s.vertices[k].nx += n[0];
+            s.vertices[k].ny += n[1];
+            s.vertices[k].nz += n[2];
+        }
+    }
+    for (size_t i = first; i < s.vertices.size(); ++i) {
+        M5Vertex& v = s.vertices[i];
+        const float len = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
+        v.nx /= len;
+        v.ny /= len;
+        v.nz /= len;
+    }
+}
+
+// A ball of radius r about c, made from a cut box pushed out onto the sphere,
+// lit as a sphere.
+void addBall(M5Submesh& s, const Vec3& c, float r, int div) {
+    const size_t first = s.vertices.size();
+    addBox(s, {-1, -1, -1}, {1, 1, 1}, div);
+    for (size_t i = first; i < s.vertices.size(); ++i) {
+        M5Vertex& v = s.vertices[i];
+        const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        v.nx = v.x / len;
+        v.ny = v.y / len;
+        v.nz = v.z / len;
+        v.x = c[0] + r * v.nx;
+        v.y = c[1] + r * v.ny;
+        v.z = c[2] + r * v.nz;
+    }
+}
+
+// Scales x and z about the vertical axis through (cx, cz), by `bottom` at y0
+// and `top` at y1: tapers a box into a limb, a torso or a point.
+auto taper(float y0, float y1, float bottom, float top, float cx = 0.0f, float cz = 0.0f) {
+    return [=](Vec3 p) {
+        const float t = (p[1] - y0) / (y1 - y0);
+        const float k = bottom + (top - bottom) * t;
+        return Vec3{cx + (p[0] - cx) * k, p[1], cz + (p[2] - cz) * k};
+    };
 }
 
 } // namespace
@@ -214,12 +296,13 @@ FurnitureModel statue() {
     M5Material stone;
     stone.name = "statue stone";
     stone.className = "Multi/Sub-Object";
-    stone.subMaterials = {textured("marble", "bench_wood.tga"), textured("bronze", "cupboard_paint.tga")};
+    stone.subMaterials = {textured("marble", "statue_marble.tga"), textured("bronze", "statue_bronze.tga")};
     stone.subMaterials[1].twoSided = true;
     f.model.materials = {stone};
 
-    // A figure on a plinth, finely cut: the plinth skinned to one bone per
-    // vertex, the figure blended between two bones, the cloak coloured.
+    // A spearman in marble on a stepped plinth, his cloak cast in bronze,
+    // finely cut: the plinth skinned to one bone per vertex, the figure
+    // blended between two bones by height, the cloak coloured.
     f.model.bones.push_back({"Root", -1, {0, 0, 0}, {0, 0, 0}});
     for (int i = 1; i < STATUE_BONES; ++i) {
         const i16 parent = static_cast<i16>((i - 1) / 2);
@@ -227,21 +310,58 @@ FurnitureModel statue() {
         f.model.bones.push_back(
             {"Bone" + std::to_string(i), parent, {side * 2.0f, 3.0f, 0.5f}, {0, 0, 0.02f * side}});
     }
+    constexpr float PLINTH = 40.0f, TOP = 272.0f;
     M5Submesh plinth, figure, cloak;
-    addBox(plinth, {-50, 0, -50}, {50, 30, 50}, STATUE_DIVISIONS, 0);
+    addBox(plinth, {-55, 0, -55}, {55, 22, 55}, STATUE_DIVISIONS * 3 / 4, 0);
+    addBox(plinth, {-44, 22, -44}, {44, PLINTH, 44}, STATUE_DIVISIONS * 3 / 4, 0);
     plinth.subMaterial = 0;
-    addBox(figure, {-20, 30, -15}, {20, 180, 15}, STATUE_DIVISIONS);
+
+    const int D = STATUE_DIVISIONS / 4;
+    for (float side : {-1.0f, 1.0f}) {
+        const float x = side * 9.0f;
+        size_t at = figure.vertices.size();
+        addBox(figure, {x - 6.5f, PLINTH + 4, -7}, {x + 6.5f, 122, 7}, D); // leg, thicker at the thigh
+        reshape(figure, at, taper(PLINTH + 4, 122, 0.75f, 1.1f, x, 0.0f));
+        addBox(figure, {x - 7, PLINTH, -16}, {x + 7, PLINTH + 7, 7}, D); // foot
+    }
+    size_t at = figure.vertices.size();
+    addBox(figure, {-19, 112, -11}, {19, 136, 11}, D); // the tunic's skirt, flaring
+    reshape(figure, at, taper(112, 136, 1.15f, 0.95f));
+    at = figure.vertices.size();
+    addBox(figure, {-19, 134, -11}, {19, 182, 11}, D); // chest, broad at the shoulders
+    reshape(figure, at, taper(134, 182, 0.85f, 1.12f));
+    at = figure.vertices.size();
+    addBox(figure, {-30, 122, -5}, {-21, 180, 5}, D); // left arm hanging at his side
+    reshape(figure, at, taper(122, 180, 0.8f, 1.0f, -25.5f, 0.0f));
+    addBox(figure, {-31, 112, -6}, {-20, 123, 5}, D); // left hand
+    at = figure.vertices.size();
+    addBox(figure, {21, 140, -8}, {30, 180, 2}, D); // right arm, forward to the spear
+    reshape(figure, at, [](Vec3 p) { return Vec3{p[0], p[1], p[2] - (180.0f - p[1]) * 0.25f}; });
+    addBox(figure, {20, 132, -20}, {31, 142, -8}, D);               // right hand on the shaft
+    addBox(figure, {-5, 180, -5}, {5, 190, 5}, D);                  // neck
+    addBall(figure, {0, 201, -1}, 12.0f, D + 4);                    // head
+    addBox(figure, {23.5f, PLINTH + 2, -16}, {27.5f, 246, -12}, D); // spear shaft
+    at = figure.vertices.size();
+    addBox(figure, {21.5f, 246, -18}, {29.5f, TOP, -10}, D); // spear head, drawn to a point
+    reshape(figure, at, taper(246, TOP, 1.0f, 0.05f, 25.5f, -14.0f));
     figure.subMaterial = 0;
     for (const M5Vertex& v : figure.vertices) {
-        const i16 bone = static_cast<i16>(1 + static_cast<int>((v.y - 30.0f) / 150.0f * (STATUE_BONES - 3)));
-        const float w = (v.y - 30.0f) / 150.0f;
+        const float w = std::clamp((v.y - PLINTH) / (TOP - PLINTH), 0.0f, 1.0f);
+        const i16 bone = static_cast<i16>(1 + static_cast<int>(w * (STATUE_BONES - 3)));
         figure.blendedBones.push_back({{bone, 1.0f - 0.5f * w}, {static_cast<i16>(bone + 1), 0.5f * w}});
     }
-    addBox(cloak, {-24, 90, 15}, {24, 170, 19}, STATUE_DIVISIONS);
+
+    // The cloak hangs from his shoulders down his back, widening and
+    // standing off from his legs toward its hem.
+    addBox(cloak, {-23, 70, 11}, {23, 180, 14}, STATUE_DIVISIONS);
+    reshape(cloak, 0, [](Vec3 p) {
+        const float t = (180.0f - p[1]) / 110.0f;
+        return Vec3{p[0] * (1.0f + 0.35f * t), p[1], p[2] + 7.0f * t * t};
+    });
     cloak.subMaterial = 1;
     for (const M5Vertex& v : cloak.vertices) {
-        const float light = 150.0f + 100.0f * (v.y - 90.0f) / 80.0f;
-        cloak.colors.push_back({light, light * 0.9f, light * 0.7f});
+        const float light = 150.0f + 100.0f * (v.y - 70.0f) / 110.0f;
+        cloak.colors.push_back({light, light * 0.95f, light * 0.85f});
     }
     std::vector<std::pair<i16, Vec3>> sway;
     for (int k = 0; k < 100; ++k)
@@ -252,7 +372,7 @@ FurnitureModel statue() {
     body.material = 0;
     body.submeshes = {plinth, figure, cloak};
     f.model.objects = {body};
-    f.model.helpers = {{"head", {0, 0, 180}}, {"hand left", {-25, 0, 120}}, {"hand right", {25, 0, 120}}};
+    f.model.helpers = {{"head", {0, 0, 213}}, {"hand left", {-25, 0, 117}}, {"hand right", {25, 0, 137}}};
     return f;
 }
 
@@ -268,6 +388,8 @@ std::vector<AnmKey> statueAnimation() {
 void writeFullSizeFurniture(ModuleFolder& folder) {
     const FurnitureModel f = statue();
     folder.write(f.file, encodeM5(f.model));
+    folder.write("statue_marble.tga", encodeTga(paintStatueMarble(128, 31), 24));
+    folder.write("statue_bronze.tga", encodeTga(paintBronze(64, 32), 24));
     folder.write("statue.anm", encodeAnm(STATUE_ANIMATION_FRAMES, static_cast<int>(f.model.bones.size()),
                                          statueAnimation()));
 }

@@ -1,5 +1,7 @@
 #include "content/LevelKit.h"
 
+#include "content/Critters.h"
+
 #include <cctype>
 #include <stdexcept>
 
@@ -172,9 +174,8 @@ ObjectRecord makeItem(ObjectRecord at, u32 itemId, const std::string& article, c
 }
 
 ObjectRecord makeContainer(ObjectRecord at, u32 itemId, const std::string& article, const std::string& name,
-                           const std::string& plural, const std::string& texture, bool pickable) {
+                           const std::string& plural, const std::string& texture) {
     ObjectRecord o = makeItem(std::move(at), itemId, article, name, plural, texture);
-    o.pickable = pickable;
     o.container = true;
     return o;
 }
@@ -205,6 +206,29 @@ ObjectRecord makeAnimated(ObjectRecord at, const std::string& name, std::vector<
     o.describable = true;
     o.textureName = frames.empty() ? std::string() : frames[0];
     o.part = AnimatedPart{std::move(frames)};
+    return o;
+}
+
+ObjectRecord makeCritter(ObjectRecord at, int pack, int variant, int hp, int attitude,
+                         const std::string& npcName, const std::string& conversation,
+                         std::vector<u16> privateVariables) {
+    const CritterKind& kind = critterKind(pack, variant);
+    ObjectRecord o = named(std::move(at), articleFor(kind.name), kind.name, kind.plural);
+    o.itemId = kind.itemId;
+    o.describable = true;
+    o.textureName = INVISIBLE_TEXTURE;
+    CritterPart p;
+    p.animPack = static_cast<i16>(pack);
+    p.animVariant = static_cast<i16>(variant);
+    p.hp = static_cast<i16>(hp);
+    p.attitude = static_cast<u8>(attitude);
+    p.homeX = static_cast<u8>(o.tileX);
+    p.homeY = static_cast<u8>(o.tileY);
+    p.npcName = npcName;
+    p.privateVariables = std::move(privateVariables);
+    p.conversationFile = conversation;
+    p.headImage = kind.head;
+    o.part = std::move(p);
     return o;
 }
 

@@ -67,13 +67,20 @@ ObjectRecord makeScenery(ObjectRecord at, const std::string& article, const std:
 ObjectRecord makeItem(ObjectRecord at, u32 itemId, const std::string& article, const std::string& name,
                       const std::string& plural, const std::string& texture, int quantity = 1,
                       int quality = 0, int qualityClass = 0);
+// Only the inventory panel opens a container, so every container can be
+// taken: one left lying in the level would keep what it holds out of reach.
 ObjectRecord makeContainer(ObjectRecord at, u32 itemId, const std::string& article, const std::string& name,
-                           const std::string& plural, const std::string& texture, bool pickable);
+                           const std::string& plural, const std::string& texture);
 ObjectRecord makePlaque(ObjectRecord at, const std::string& texture, const std::string& text1,
                         const std::string& text2);
 ObjectRecord makeSwitch(ObjectRecord at, const std::string& name, std::vector<std::string> states,
                         int state = 0);
 ObjectRecord makeAnimated(ObjectRecord at, const std::string& name, std::vector<std::string> frames);
+// A critter of a pack's variant, named, numbered and portrayed as its kind,
+// at home where it stands.
+ObjectRecord makeCritter(ObjectRecord at, int pack, int variant, int hp, int attitude,
+                         const std::string& npcName, const std::string& conversation,
+                         std::vector<u16> privateVariables);
 ObjectRecord makeFurniture(ObjectRecord at, const std::string& name, const std::string& texture,
                            const std::string& model);
 // A pillar from floor to ceiling over one fine cell, in its own picture.

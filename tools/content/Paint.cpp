@@ -113,6 +113,17 @@ void fillEllipse(Image& img, float cx, float cy, float rx, float ry, Rgba c) {
     });
 }
 
+bool insidePolygon(const Polygon& poly, float x, float y) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        auto [xi, yi] = poly[i];
+        auto [xj, yj] = poly[j];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+            in = !in;
+    }
+    return in;
+}
+
 void fillPolygon(Image& img, const Polygon& poly, Rgba c) {
     if (poly.size() < 3)
         return;
@@ -123,16 +134,7 @@ void fillPolygon(Image& img, const Polygon& poly, Rgba c) {
         y0 = std::min(y0, py);
         y1 = std::max(y1, py);
     }
-    fillCoverage(img, x0, y0, x1, y1, c, [&poly](float x, float y) {
-        bool in = false;
-        for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-            auto [xi, yi] = poly[i];
-            auto [xj, yj] = poly[j];
-            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
-                in = !in;
-        }
-        return in;
-    });
+    fillCoverage(img, x0, y0, x1, y1, c, [&poly](float x, float y) { return insidePolygon(poly, x, y); });
 }
 
 void strokeLine(Image& img, float x0, float y0, float x1, float y1, float width, Rgba c) {

@@ -34,6 +34,8 @@ Rgba mix(Rgba a, Rgba b, float t);
 Rgba shade(Rgba c, float factor); // multiply colour, keep alpha
 
 using Polygon = std::vector<std::pair<float, float>>;
+// Even-odd rule; a polygon of fewer than three corners holds nothing.
+bool insidePolygon(const Polygon& poly, float x, float y);
 
 // Shapes with anti-aliased edges (4 x 4 samples per pixel), blended over the image.
 void fillRect(Image& img, float x0, float y0, float x1, float y1, Rgba c);

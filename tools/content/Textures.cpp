@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace datagen {
 
@@ -493,6 +494,35 @@ Image paintGoblinHead(Rgba skin) {
     fillPolygon(img, {{36, 48}, {39, 48}, {37.5f, 53}}, rgb(240, 240, 220));
     strokeLine(img, 18, 20, 28, 23, 2, shade(skin, 0.5f));
     strokeLine(img, 46, 20, 36, 23, 2, shade(skin, 0.5f));
+    return img;
+}
+
+// A troll's broad head: a heavy brow over small red eyes, a flat nose, a
+// jutting jaw with two tusks, small ears and a tuft of hair, sunk between
+// hunched shoulders.
+Image paintTrollHead(Rgba skin) {
+    Image img(64, 64, rgb(40, 34, 30));
+    const Rgba dark = shade(skin, 0.72f), tusk = rgb(232, 226, 200);
+    fillEllipse(img, 32, 62, 31, 12, shade(skin, 0.8f)); // shoulders
+    fillEllipse(img, 7, 33, 4, 6, dark);                 // ears
+    fillEllipse(img, 57, 33, 4, 6, dark);
+    fillEllipse(img, 32, 32, 25, 22, skin);
+    fillEllipse(img, 32, 46, 22, 12, shade(skin, 0.9f)); // the jaw
+    for (auto [x, y] : {std::pair{16.0f, 38.0f}, {47.0f, 42.0f}, {40.0f, 16.0f}, {21.0f, 18.0f}})
+        fillEllipse(img, x, y, 1.8f, 1.6f, dark); // warts
+    fillEllipse(img, 32, 24, 24, 5.5f, dark);     // brow ridge
+    for (float x : {22.0f, 42.0f}) {
+        fillEllipse(img, x, 30, 4, 2.8f, rgb(30, 16, 12));
+        fillEllipse(img, x, 30, 1.8f, 1.8f, rgb(230, 80, 30));
+    }
+    fillEllipse(img, 32, 37, 7, 5, shade(skin, 0.8f)); // nose
+    fillEllipse(img, 29, 39, 1.5f, 1.2f, rgb(30, 20, 16));
+    fillEllipse(img, 35, 39, 1.5f, 1.2f, rgb(30, 20, 16));
+    fillRect(img, 17, 48, 47, 51, rgb(60, 24, 20)); // mouth
+    fillPolygon(img, {{18, 51}, {24, 51}, {21, 39}}, tusk);
+    fillPolygon(img, {{40, 51}, {46, 51}, {43, 39}}, tusk);
+    for (int i = 0; i < 5; ++i)
+        strokeLine(img, 27.0f + i * 2.5f, 12, 25.0f + i * 3.5f, 5, 1.5f, rgb(50, 40, 30));
     return img;
 }
 

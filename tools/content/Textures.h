@@ -39,5 +39,6 @@ Image paintIronBars();
 Image paintGravestone();
 Image paintInvisible();
 Image paintGoblinHead(Rgba skin);
+Image paintTrollHead(Rgba skin);
 
 } // namespace datagen
