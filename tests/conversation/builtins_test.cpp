@@ -362,7 +362,7 @@ TEST(UWDialogVMBuiltins, ContainsFindsPartsThatOverlapThemselvesInLinearTime) {
         {"ababab", "abab", 1},
         {"abab", "abc", 0},
         {"xyzabcabd", "abcabd", 1},
-        {std::string(200000, 'a'), std::string(100000, 'a') + "b", 0},
+        {std::string(2000000, 'a'), std::string(1000000, 'a') + "b", 0},
     };
     for (const Row& row : rows) {
         RecordingHost host;
