@@ -192,13 +192,16 @@ bool UWDialogVM::logs() {
         addWork(1);
         return true;
     }
-    if (!(warned & WARNED_LOG)) {
-        warned |= WARNED_LOG;
-        logLine("WARNING: UWDialogVM - more than %i log lines since the player's last answer, the rest not "
-                "written",
-                MAX_LOG_LINES_PER_TURN);
-    }
+    passedBound(WARNED_LOG, MAX_LOG_LINES_PER_TURN, "log lines", "not written");
     return false;
+}
+
+void UWDialogVM::passedBound(u8 bound, int limit, const char* what, const char* rest) {
+    if (warned & bound)
+        return;
+    warned |= bound;
+    logLine("WARNING: UWDialogVM - more than %i %s since the player's last answer, the rest %s", limit, what,
+            rest);
 }
 
 bool UWDialogVM::takeText(size_t chars) {
@@ -210,12 +213,7 @@ bool UWDialogVM::takeText(size_t chars) {
         return true;
     }
     textLeft = 0;
-    if (!(warned & WARNED_TEXT)) {
-        warned |= WARNED_TEXT;
-        logLine("WARNING: UWDialogVM - more than %i characters of text since the player's last answer, the "
-                "rest dropped",
-                MAX_TEXT_PER_TURN);
-    }
+    passedBound(WARNED_TEXT, MAX_TEXT_PER_TURN, "characters of text", "dropped");
     return false;
 }
 
@@ -224,12 +222,7 @@ bool UWDialogVM::takeTraceLine() {
         --traceLinesLeft;
         return true;
     }
-    if (!(warned & WARNED_TRACE)) {
-        warned |= WARNED_TRACE;
-        logLine("WARNING: UWDialogVM - more than %i trace lines since the player's last answer, the rest "
-                "dropped",
-                MAX_TRACE_LINES_PER_TURN);
-    }
+    passedBound(WARNED_TRACE, MAX_TRACE_LINES_PER_TURN, "trace lines", "dropped");
     return false;
 }
 

@@ -235,6 +235,8 @@ class UWDialogVM {
     // refused the turn shows none.
     bool takeText(size_t chars);
     bool takeTraceLine();
+    // The warning of a bound of the turn, the first time it refuses.
+    void passedBound(u8 bound, int limit, const char* what, const char* rest);
 
     ConversationHost* host;
     // Index into imports of the first function and the last variable of each
