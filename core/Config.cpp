@@ -7,6 +7,27 @@
 
 Config* globalConfig = nullptr;
 
+namespace {
+
+bool isBlank(u8 c) {
+    return c == ' ' || c == '\t';
+}
+
+// An unquoted value from at to the end of its line or to the next key (a
+// token starting with '*'), without the blanks around it: a path may hold
+// spaces, and the suggestion must not cut it at the first.
+std::string unquotedValue(const u8* buffer, u32 size, u32 at) {
+    u32 end = at;
+    while (end < size && buffer[end] != '\r' && buffer[end] != '\n' &&
+           !(buffer[end] == '*' && (end == at || isBlank(buffer[end - 1]))))
+        ++end;
+    while (end > at && isBlank(buffer[end - 1]))
+        --end;
+    return std::string(reinterpret_cast<const char*>(buffer) + at, end - at);
+}
+
+} // namespace
+
 ControlSettings::ControlSettings()
     : mouseSpeed(3), hardwareCursor(true), cursorMode(false), invertMouse(false),
       spareControlFlag(false), controlTuning{0.005f, 5.0f, 5.0f, 650.0f, 10000.0f} {}
@@ -48,14 +69,12 @@ void Config::load(const std::string& path) {
                 dataPath = normalizeDirectory(value);
                 // Without its start quote the reader stops on the value's
                 // first character (after a quote it stops past one); the
-                // token is kept for start-up's message and the cursor put
-                // back, so the load still meets it as an ordinary symbol.
+                // value is kept for start-up's message, and the load still
+                // meets its tokens as ordinary symbols.
                 const u32 at = stream->cursor;
                 unquotedDataPath.clear();
-                if (value.empty() && at < stream->size && stream->buffer[at - 1] != '"') {
-                    unquotedDataPath = stream->getSymbol();
-                    stream->cursor = at;
-                }
+                if (value.empty() && at < stream->size && stream->buffer[at - 1] != '"')
+                    unquotedDataPath = unquotedValue(stream->buffer, stream->size, at);
             } else if (symbol == "*enginepath")
                 enginePath = normalizeDirectory(stream->getStringSymbol());
         }

@@ -72,9 +72,10 @@ class Config : public PathSettings, public RunSettings, public ControlSettings {
     // Writes the 14 little-endian bytes of "stickySettings" into basePath.
     void saveStickySettings();
 
-    // The token that stood where "*datapath" wanted a double-quoted value
-    // (the data path is then empty); empty when the value was quoted. Kept so
-    // that start-up can tell the player what to write instead.
+    // What stood where "*datapath" wanted a double-quoted value, to the end
+    // of its line or the next key (the data path is then empty); empty when
+    // the value was quoted. Kept so that start-up can tell the player what
+    // to write instead.
     std::string unquotedDataPath;
 };
 

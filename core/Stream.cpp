@@ -1,7 +1,5 @@
 #include "core/Stream.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +8,7 @@
 
 #include <windows.h>
 
+#include "core/ByteOrder.h"
 #include "core/Config.h"
 #include "core/FileDatabase.h"
 #include "core/Log.h"
@@ -39,34 +38,30 @@ u8 getByteAt(const u8* buffer, u32& cursor) {
 }
 
 u16 getShortAt(const u8* buffer, u32& cursor) {
-    u16 v = (u16)(buffer[cursor] | (buffer[cursor + 1] << 8));
+    const u16 v = loadLittleEndian<u16>(buffer + cursor);
     cursor += 2;
     return v;
 }
 
 void putIntAt(u8* buffer, u32& cursor, i32 value) {
-    u32 v = (u32)value;
-    for (int i = 0; i < 4; ++i)
-        buffer[cursor++] = (u8)(v >> (8 * i));
+    storeLittleEndian(buffer + cursor, value);
+    cursor += 4;
 }
 
 i32 getIntAt(const u8* buffer, u32& cursor) {
-    u32 v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= (u32)buffer[cursor++] << (8 * i);
-    return (i32)v;
+    const i32 v = loadLittleEndian<i32>(buffer + cursor);
+    cursor += 4;
+    return v;
 }
 
 void putFloatAt(u8* buffer, u32& cursor, float value) {
-    u32 bits;
-    std::memcpy(&bits, &value, 4);
-    putIntAt(buffer, cursor, (i32)bits);
+    storeLittleEndian(buffer + cursor, value);
+    cursor += 4;
 }
 
 float getFloatAt(const u8* buffer, u32& cursor) {
-    u32 bits = (u32)getIntAt(buffer, cursor);
-    float v;
-    std::memcpy(&v, &bits, 4);
+    const float v = loadLittleEndian<float>(buffer + cursor);
+    cursor += 4;
     return v;
 }
 
@@ -103,7 +98,7 @@ InStream::InStream(const void* data, u32 length) {
 }
 
 u32 InStream::remaining() const {
-    return cursor < size ? size - cursor : 0;
+    return reader().remaining();
 }
 
 bool InStream::isAtEnd() {
@@ -111,31 +106,23 @@ bool InStream::isAtEnd() {
 }
 
 u8 InStream::readByte() {
-    if (remaining() < 1)
-        return 0;
-    return getByteAt(buffer, cursor);
+    return readValue<u8>();
 }
 
 u16 InStream::readShort() {
-    if (remaining() < 2)
-        return 0xFFFF;
-    return getShortAt(buffer, cursor);
+    return readValue<u16>();
 }
 
 i32 InStream::readInt() {
-    if (remaining() < 4)
-        return -1;
-    return getIntAt(buffer, cursor);
+    return readValue<i32>();
 }
 
 float InStream::readFloat() {
-    if (remaining() < 4)
-        return -1.0f;
-    return getFloatAt(buffer, cursor);
+    return readValue<float>();
 }
 
 bool InStream::readBool() {
-    return readByte() != 0;
+    return readValue<bool>();
 }
 
 Vector3 InStream::readVector3() {
@@ -164,17 +151,9 @@ std::string InStream::readString() {
 }
 
 void InStream::readString(std::string& out) {
-    const u32 left = remaining();
-    const void* end = left > 0 ? std::memchr(buffer + cursor, 0, left) : nullptr;
-    const u32 n = end ? static_cast<u32>(static_cast<const u8*>(end) - (buffer + cursor)) : left;
-    if (n > 0)
-        out.assign((const char*)buffer + cursor, n);
-    else
-        out.clear();
-    // Past the terminator, or by one for an empty string; a cursor that has
-    // run past the end never wraps.
-    u32 step = n + 1;
-    cursor = (cursor > UINT32_MAX - step) ? UINT32_MAX : cursor + step;
+    SpanReader in = reader();
+    in.readString(out);
+    cursor = in.cursor;
 }
 
 u8* InStream::readRemaining() {
@@ -188,68 +167,16 @@ u8* InStream::readRemaining() {
     return out;
 }
 
-namespace {
-
-// Copies count little-endian values of sizeof(T) bytes each into out.
-template <typename T> void copyLittleEndian(T* out, const u8* from, u32 count) {
-    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
-    if constexpr (std::endian::native == std::endian::little) {
-        if (count)
-            std::memcpy(out, from, static_cast<size_t>(count) * sizeof(T));
-    } else {
-        for (u32 i = 0; i < count; ++i, from += sizeof(T)) {
-            u32 bits = 0;
-            for (u32 b = 0; b < sizeof(T); ++b)
-                bits |= static_cast<u32>(from[b]) << (8 * b);
-            if constexpr (sizeof(T) == 2)
-                out[i] = static_cast<T>(bits);
-            else
-                std::memcpy(&out[i], &bits, 4);
-        }
-    }
-}
-
-// count copies of value, by doubling copies rather than one store each: the
-// sentinels for a count that runs far past the end cost a few copies in the
-// sanitizer and fuzzing builds too.
-template <typename T> void fillCopies(T* out, u32 count, T value) {
-    if (!count)
-        return;
-    out[0] = value;
-    for (u32 filled = 1; filled < count;) {
-        const u32 step = std::min(filled, count - filled);
-        std::memcpy(out + filled, out, sizeof(T) * static_cast<size_t>(step));
-        filled += step;
-    }
-}
-
-} // namespace
-
-namespace {
-
-// n values of T from the stream: those that lie whole in the buffer, then
-// the sentinel for the rest; the cursor ends after the last whole one, where
-// n single reads leave it.
-template <typename T> void readRun(InStream& s, T* out, u32 n, T sentinel) {
-    const u32 fit = std::min(n, s.remaining() / static_cast<u32>(sizeof(T)));
-    if (fit)
-        copyLittleEndian(out, s.buffer + s.cursor, fit);
-    s.cursor += static_cast<u32>(sizeof(T)) * fit;
-    fillCopies<T>(out + fit, n - fit, sentinel);
-}
-
-} // namespace
-
 void InStream::readShorts(u16* out, u32 n) {
-    readRun<u16>(*this, out, n, 0xFFFF);
+    readValues(out, n);
 }
 
 void InStream::readInts(i32* out, u32 n) {
-    readRun<i32>(*this, out, n, -1);
+    readValues(out, n);
 }
 
 void InStream::readFloats(float* out, u32 n) {
-    readRun<float>(*this, out, n, -1.0f);
+    readValues(out, n);
 }
 
 std::string InStream::getSymbol() {

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "core/SpanReader.h"
 #include "core/Types.h"
 
 struct Vector3;
@@ -29,7 +31,8 @@ class Stream {
 // Little-endian readers and the text tokenizer over the buffer. A value that
 // does not fit before the end is not read: the cursor stays and a fixed value
 // is returned (see each reader). The cursor may stand past the end only after
-// readString; every check is safe against that.
+// readString; every check is safe against that. The values are read by
+// SpanReader, whose rules these are.
 class InStream : public Stream {
   public:
     InStream() = default;
@@ -60,6 +63,16 @@ class InStream : public Stream {
     // Bytes from the cursor to the end; 0 when the cursor is at or past it.
     u32 remaining() const;
 
+    // The buffer from the cursor on, for reading in place.
+    SpanReader reader() const { return SpanReader(buffer, size, cursor); }
+    // A record's fields in file order (SpanReader::fields): in one step when
+    // they all fit, else each with its sentinel. The cursor passes them.
+    template <typename... F> void fields(F&&... f) {
+        SpanReader in = reader();
+        in.fields(std::forward<F>(f)...);
+        cursor = in.cursor;
+    }
+
     // Whitespace-separated symbol (space, tab, CR, LF); "" with a warning at the end.
     std::string getSymbol();
     // A double-quoted string, unchanged (no escapes); "" with a warning when
@@ -67,6 +80,19 @@ class InStream : public Stream {
     std::string getStringSymbol();
 
     u32 cursor = 0;
+
+  private:
+    template <typename W> W readValue() {
+        SpanReader in = reader();
+        const W v = in.read<W>();
+        cursor = in.cursor;
+        return v;
+    }
+    template <typename W> void readValues(W* out, u32 n) {
+        SpanReader in = reader();
+        in.values(out, n);
+        cursor = in.cursor;
+    }
 };
 
 // Plain second base of the file streams (no virtual operations).

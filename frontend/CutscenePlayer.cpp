@@ -74,19 +74,18 @@ bool CutscenePlayer::readAnimation(InStream& in) {
     const u8* bytes = in.buffer;
     std::memcpy(header, bytes, LPF_HEADER_SIZE);
     logLine("Anim file: %i pages, %i frames, %i records, fps=%i - size=(%i,%i)", pageCount(),
-            static_cast<int>(frameCount()), static_cast<int>(lpfIntAt(header + LPF_HEADER_RECORD_COUNT)),
-            framesPerSecond(), lpfShortAt(header + LPF_HEADER_WIDTH), lpfShortAt(header + LPF_HEADER_HEIGHT));
+            static_cast<int>(frameCount()),
+            static_cast<int>(loadLittleEndian<u32>(header + LPF_HEADER_RECORD_COUNT)), framesPerSecond(),
+            loadLittleEndian<u16>(header + LPF_HEADER_WIDTH),
+            loadLittleEndian<u16>(header + LPF_HEADER_HEIGHT));
 
     // Blue, green, red and an unused byte per entry.
     const u8* entry = bytes + LPF_PALETTE_OFFSET;
     for (int i = 0; i < LPF_PALETTE_ENTRIES; ++i, entry += 4)
         palette[i] = Color(entry[2], entry[1], entry[0], 255.0f);
-    const u8* row = bytes + LPF_PAGE_TABLE_OFFSET;
-    for (int i = 0; i < LPF_MAX_PAGES; ++i, row += 6) {
-        pageTable[i].firstRecord = lpfShortAt(row);
-        pageTable[i].recordCount = lpfShortAt(row + 2);
-        pageTable[i].bytesUsed = lpfShortAt(row + 4);
-    }
+    SpanReader table(bytes, LPF_PAGES_OFFSET, LPF_PAGE_TABLE_OFFSET);
+    for (LpfPageEntry& entry : pageTable)
+        entry.read(table);
     // The pages are read where they lie: the stream stays as it is while they
     // are played.
     in.cursor = LPF_PAGES_OFFSET;
@@ -124,32 +123,31 @@ void CutscenePlayer::decodeFrame() {
         // positions are counted from the page's start.
         const u32 pageStart = static_cast<u32>(currentPage - pages);
         const u32 limit = std::min(LPF_PAGE_SIZE, pagesSize - pageStart);
-        const u16 pageFirst = lpfShortAt(currentPage);
-        const u16 pageRecords = lpfShortAt(currentPage + 2);
-        const u16 bytesUsed = lpfShortAt(currentPage + 4);
-        const int k = frameInFile - pageFirst;
+        SpanReader page(currentPage, limit);
+        LpfPageEntry own;
+        own.read(page);
+        const int k = frameInFile - own.firstRecord;
         u16 offset = 0;
         bool inFile = true;
+        page.cursor = LPF_PAGE_HEADER_SIZE;
         for (int i = 0; i < k; ++i) {
-            const u32 at = LPF_PAGE_HEADER_SIZE + 2 * static_cast<u32>(i);
-            if (at + 2 > limit) {
+            if (page.remaining() < 2) {
                 inFile = false;
                 break;
             }
-            offset = static_cast<u16>(offset + lpfShortAt(currentPage + at));
+            offset = static_cast<u16>(offset + page.read<u16>());
         }
-        logLine("offset for pageFrame=%i is %i, dataSize = %i", k, offset, bytesUsed);
-        if (inFile && offset < bytesUsed) {
-            const u32 record = LPF_PAGE_HEADER_SIZE + 2 * static_cast<u32>(pageRecords) + offset;
-            if (record + LPF_RECORD_HEADER_SIZE <= limit) {
-                u32 data = record + LPF_RECORD_HEADER_SIZE;
-                if (currentPage[record + 1] != 0) {
-                    const u16 extra = lpfShortAt(currentPage + record + 2);
-                    data += extra + (extra & 1u);
-                }
-                if (data < limit)
-                    decodeRunSkipDump(currentPage + data, currentPage + limit);
-            }
+        logLine("offset for pageFrame=%i is %i, dataSize = %i", k, offset, own.bytesUsed);
+        page.cursor = LPF_PAGE_HEADER_SIZE + 2 * static_cast<u32>(own.recordCount) + offset;
+        if (inFile && offset < own.bytesUsed && page.remaining() >= LPF_RECORD_HEADER_SIZE) {
+            u8 unread = 0, hasExtra = 0;
+            u16 extra = 0;
+            page.fields(unread, hasExtra, extra);
+            u32 data = page.cursor;
+            if (hasExtra != 0)
+                data += extra + (extra & 1u);
+            if (data < limit)
+                decodeRunSkipDump(currentPage + data, currentPage + limit);
         }
     }
     ++frameInFile;
@@ -295,7 +293,7 @@ ZOLT_BOUNDED_POINTERS void CutscenePlayer::decodeRunSkipDump(const u8* data, con
                 step.p = end;
                 break;
             }
-            const u16 w = lpfShortAt(p);
+            const u16 w = loadLittleEndian<u16>(p);
             p += 2;
             const int m = w & 0x7FFF;
             if (w == 0)

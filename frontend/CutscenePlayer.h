@@ -66,9 +66,9 @@ class CutscenePlayer {
     void decodeRunSkipDump(const u8* data, const u8* end);
     void putPixel(u8 index);
 
-    u16 pageCount() const { return lpfShortAt(header + LPF_HEADER_PAGE_COUNT); }
-    u32 frameCount() const { return lpfIntAt(header + LPF_HEADER_FRAME_COUNT); }
-    u16 framesPerSecond() const { return lpfShortAt(header + LPF_HEADER_FRAME_RATE); }
+    u16 pageCount() const { return loadLittleEndian<u16>(header + LPF_HEADER_PAGE_COUNT); }
+    u32 frameCount() const { return loadLittleEndian<u32>(header + LPF_HEADER_FRAME_COUNT); }
+    u16 framesPerSecond() const { return loadLittleEndian<u16>(header + LPF_HEADER_FRAME_RATE); }
 
     std::string name;
     Array<std::string> files;

@@ -11,7 +11,6 @@
 #include "core/Vector3.h"
 #include "frontend/PanelSet.h"
 #include "frontend/TextBox.h"
-#include "frontend/ViewHole.h"
 #include "graphics/GfxDriver.h"
 #include "objects/CritterObject.h"
 #include "objects/ZOLTObject.h"
@@ -75,15 +74,7 @@ void FrontEnd::updateGame() {
 }
 
 void FrontEnd::renderGame() {
-    // The level's pixels under the opaque interface would never be seen.
-    int hole[4];
-    const bool clip = globalConfig->showGui && globalGfxDriver &&
-                      gameViewHole(mainScreen, globalGfxDriver->width, globalGfxDriver->height, hole);
-    if (clip)
-        globalGfxDriver->setScissor(true, hole[0], hole[1], hole[2], hole[3]);
     World::instance()->render();
-    if (clip)
-        globalGfxDriver->setScissor(false);
     if (!globalConfig->showGui)
         return;
     if (actionMode == ACTION_COMBAT) {

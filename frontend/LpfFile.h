@@ -4,6 +4,7 @@
 // delta of palette indices over the previous picture.
 #pragma once
 
+#include "core/SpanReader.h"
 #include "core/Types.h"
 
 constexpr int LPF_HEADER_SIZE = 128;
@@ -36,17 +37,12 @@ constexpr int LPF_PIXEL_BYTES = LPF_PIXEL_COUNT * 4;
 static_assert(LPF_PAGE_TABLE_OFFSET == LPF_PALETTE_OFFSET + 4 * LPF_PALETTE_ENTRIES);
 static_assert(LPF_PAGES_OFFSET == LPF_PAGE_TABLE_OFFSET + 6 * LPF_MAX_PAGES);
 
-// One entry of the page table in the file's header area.
+// One entry of the page table in the file's header area; a large page
+// starts with the same three values.
 struct LpfPageEntry {
     u16 firstRecord = 0;
     u16 recordCount = 0;
     u16 bytesUsed = 0;
-};
 
-inline u16 lpfShortAt(const u8* p) {
-    return static_cast<u16>(p[0] | (p[1] << 8));
-}
-inline u32 lpfIntAt(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
-}
+    void read(SpanReader& in) { in.fields(firstRecord, recordCount, bytesUsed); }
+};

@@ -326,16 +326,6 @@ bool Dx9Driver::beginScene() {
     return true;
 }
 
-void Dx9Driver::setScissor(bool on, int left, int top, int right, int bottom) {
-    if (!device)
-        return;
-    if (on) {
-        RECT r = {left, top, right, bottom};
-        device->SetScissorRect(&r);
-    }
-    device->SetRenderState(D3DRS_SCISSORTESTENABLE, on ? TRUE : FALSE);
-}
-
 void Dx9Driver::clear(const Color& colour, int which) {
     applyState();
     DWORD flags = 0;

@@ -57,7 +57,6 @@ class Dx9Driver : public GfxDriver {
     bool init(HINSTANCE instance, HWND window) override;
     bool beginScene() override;
     void clear(const Color& colour, int which) override;
-    void setScissor(bool on, int left, int top, int right, int bottom) override;
     bool endScene() override;
     bool present() override;
     void issueFrameFence() override;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/Array.h"
+#include "core/Config.h"
 #include "core/FileDatabase.h"
 #include "core/Log.h"
 #include "core/Platform.h"
@@ -14,6 +15,13 @@
 #include "graphics/TextureDescription.h"
 
 namespace {
+
+// The program's data folder is always a root of the file database, so the
+// next start finds there what this one wrote, whatever folder the game is
+// started from and wherever the images lie.
+std::string cacheFolder() {
+    return (globalConfig ? globalConfig->basePath : std::string()) + "data/compressedTextures/";
+}
 
 // Makes every missing folder of the path (which ends in '/').
 void createDirectoryPath(const std::string& folder) {
@@ -68,13 +76,14 @@ void Dx9Driver::checkCompressedTextures() {
     }
 
     int n = workNames.count;
+    const std::string folder = cacheFolder();
+    if (n > 0)
+        createDirectoryPath(folder);
     for (int i = 0; i < n; ++i) {
         const std::string& name = workNames[i];
         if (gfxStatusMessageHook)
             gfxStatusMessageHook("Compressing texture " + intToString(i) + " of " + intToString(n) + " (" +
                                  name + ")");
-        std::string folder = getBasePath(database->getFullName(name)) + "data/compressedTextures/";
-        createDirectoryPath(folder);
 
         FileInStream image(name);
         if (!image.isValid())

@@ -183,5 +183,3 @@ void GfxDriver::setAlphaTestMode(int mode) {
     }
     dirty = true;
 }
-
-void GfxDriver::setScissor(bool, int, int, int, int) {}

@@ -84,10 +84,6 @@ class GfxDriver : public GfxDriverState {
     // present).
     virtual bool beginScene();
     virtual void clear(const Color& colour, int which) = 0;
-    // Draws only into back-buffer pixels left <= x < right, top <= y <
-    // bottom until switched off; no part of the render state record, so
-    // resetState keeps it. A driver without the test draws everywhere.
-    virtual void setScissor(bool on, int left = 0, int top = 0, int right = 0, int bottom = 0);
     virtual bool endScene();
     virtual bool present() = 0;
     virtual void issueFrameFence();

@@ -14,8 +14,7 @@ AnimatedObject::~AnimatedObject() {
     delete animation;
 }
 
-void AnimatedObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
+void AnimatedObject::loadClassPart(InStream& stream) {
     const int n = static_cast<i16>(stream.readShort());
     if (n < 1)
         return;

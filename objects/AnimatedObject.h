@@ -16,7 +16,7 @@ class AnimatedObject : public ZOLTObject {
     AnimatedObject& operator=(const AnimatedObject&) = delete;
 
     // A record naming no frame leaves the object without an animation.
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
     // The base billboard with the animation's current frame; untextured
     // without an animation (the record's own texture is never drawn).
     void render() override;

@@ -17,7 +17,6 @@ void BookObject::use() {
     ZOLTObject::use();
 }
 
-void BookObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
+void BookObject::loadClassPart(InStream& stream) {
     stream.readString(bookText);
 }

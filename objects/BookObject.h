@@ -15,7 +15,7 @@ class BookObject : public ZOLTObject {
     std::string describe() override;
     // The map book opens the map; every book then runs its Use triggers.
     void use() override;
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
 
     std::string bookText;
 };

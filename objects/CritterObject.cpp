@@ -41,28 +41,8 @@ std::string CritterObject::describe() {
     return text + ".";
 }
 
-void CritterObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
-    // The fixed fields in one piece when they lie whole in the buffer; a
-    // record cut short by the end goes field by field for the sentinels.
-    const u32 fixedBytes = 9;
-    if (stream.remaining() >= fixedBytes) {
-        const u8* p = stream.buffer + stream.cursor;
-        animPack = static_cast<i16>(static_cast<u16>(p[0] | (p[1] << 8)));
-        animVariant = static_cast<i16>(static_cast<u16>(p[2] | (p[3] << 8)));
-        hp = static_cast<i16>(static_cast<u16>(p[4] | (p[5] << 8)));
-        attitude = p[6];
-        homeX = p[7];
-        homeY = p[8];
-        stream.cursor += fixedBytes;
-    } else {
-        animPack = static_cast<i16>(stream.readShort());
-        animVariant = static_cast<i16>(stream.readShort());
-        hp = static_cast<i16>(stream.readShort());
-        attitude = stream.readByte();
-        homeX = stream.readByte();
-        homeY = stream.readByte();
-    }
+void CritterObject::loadClassPart(InStream& stream) {
+    stream.fields(animPack, animVariant, hp, attitude, homeX, homeY);
     stream.readString(npcNameText);
     const int variableCount = static_cast<i16>(stream.readShort());
     privateVariables.count = 0;

@@ -39,7 +39,7 @@ class CritterObject : public ZOLTObject {
     ~CritterObject();
 
     std::string describe() override;
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
     void pick(PickQuery& query) override;
     void update() override;
     void render() override;

@@ -51,11 +51,8 @@ void DecoObject::look() {
     ZOLTObject::look();
 }
 
-void DecoObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
-    kind = stream.readByte();
-    solid = stream.readBool();
-    materialId = stream.readShort();
+void DecoObject::loadClassPart(InStream& stream) {
+    stream.fields(as<u8>(kind), solid, materialId);
     stream.readString(decoTexture);
     stream.readString(text1);
     stream.readString(text2);

@@ -32,7 +32,7 @@ class DecoObject : public ZOLTObject {
     // A gravestone shows its lines and its picture instead of a description;
     // a window shows the view through it, then the description.
     void look() override;
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
     void pick(PickQuery& query) override;
     // Only a solid decoration with geometry stops the player.
     void collide(CollisionPacket& packet) override;

@@ -53,11 +53,9 @@ DoorObject::~DoorObject() {
     delete texture;
 }
 
-void DoorObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
+void DoorObject::loadClassPart(InStream& stream) {
     stream.readString(doorTexture);
-    kind = stream.readByte();
-    openness = stream.readFloat();
+    stream.fields(as<u8>(kind), openness);
     // A door that is neither open nor shut by any finite measure would move
     // for ever and never block.
     if (!std::isfinite(openness))

@@ -38,7 +38,7 @@ class DoorObject : public ZOLTObject {
     void use() override;
     // True for a key, whether or not it fits (the message says which).
     bool useWith(ZOLTObject* item) override;
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
     void pick(PickQuery& query) override;
     // Only a door at rest blocks.
     void collide(CollisionPacket& packet) override;

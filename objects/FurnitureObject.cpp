@@ -18,8 +18,7 @@ FurnitureObject::~FurnitureObject() {
     delete model;
 }
 
-void FurnitureObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
+void FurnitureObject::loadClassPart(InStream& stream) {
     stream.readString(modelFile);
 }
 

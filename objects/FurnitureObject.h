@@ -17,7 +17,7 @@ class FurnitureObject : public ZOLTObject {
     FurnitureObject(const FurnitureObject&) = delete;
     FurnitureObject& operator=(const FurnitureObject&) = delete;
 
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
     // A model that did not load has no triangles: it is neither hit nor
     // solid (and draws nothing).
     void pick(PickQuery& query) override;

@@ -6,7 +6,6 @@ KeyObject::KeyObject() {
     type = OBJECT_KEY;
 }
 
-void KeyObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
+void KeyObject::loadClassPart(InStream& stream) {
     keyId = stream.readByte();
 }

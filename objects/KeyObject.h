@@ -8,7 +8,7 @@ class KeyObject : public ZOLTObject {
   public:
     KeyObject();
 
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
 
     u8 keyId = 0;
 };

@@ -6,8 +6,6 @@ LockObject::LockObject() {
     type = OBJECT_LOCK;
 }
 
-void LockObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
-    lockId = stream.readByte();
-    locked = stream.readBool();
+void LockObject::loadClassPart(InStream& stream) {
+    stream.fields(lockId, locked);
 }

@@ -9,7 +9,7 @@ class LockObject : public ZOLTObject {
   public:
     LockObject();
 
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
 
     u8 lockId = 0;
     bool locked = false;

@@ -36,8 +36,7 @@ std::string PlaqueObject::describe() {
     return text1 + text2;
 }
 
-void PlaqueObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
+void PlaqueObject::loadClassPart(InStream& stream) {
     stream.readString(plaqueTexture);
     stream.readString(text1);
     stream.readString(text2);

@@ -20,7 +20,7 @@ class PlaqueObject : public ZOLTObject {
     PlaqueObject();
 
     std::string describe() override;
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
     void pick(PickQuery& query) override;
     void render() override;
     void initGraphics(Map* map) override;

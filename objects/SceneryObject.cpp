@@ -3,7 +3,3 @@
 SceneryObject::SceneryObject() {
     type = OBJECT_SCENERY;
 }
-
-void SceneryObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
-}

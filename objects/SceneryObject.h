@@ -6,6 +6,4 @@
 class SceneryObject : public ZOLTObject {
   public:
     SceneryObject();
-
-    void loadFromStream(InStream& stream) override;
 };

@@ -18,8 +18,7 @@ void SwitchObject::use() {
     ZOLTObject::use();
 }
 
-void SwitchObject::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
+void SwitchObject::loadClassPart(InStream& stream) {
     const int n = static_cast<i16>(stream.readShort());
     for (int i = 0; i < n; ++i) {
         // A count larger than the record can hold ends with the data.

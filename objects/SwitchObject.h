@@ -18,7 +18,7 @@ class SwitchObject : public ZOLTObject {
     // The next state (0 after the last), then the Use triggers. A switch
     // without states keeps its state.
     void use() override;
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
     void pick(PickQuery& query) override;
     // A state without a texture of its own draws the square untextured.
     void render() override;

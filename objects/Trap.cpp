@@ -28,22 +28,8 @@ Trap::~Trap() {
     delete camera;
 }
 
-void Trap::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
-    // The type and the arguments in one piece when they lie whole in the
-    // buffer; one cut short by the end goes field by field for the sentinels.
-    const u32 fixedBytes = 1 + 2 * ARG_COUNT;
-    if (stream.remaining() >= fixedBytes) {
-        const u8* p = stream.buffer + stream.cursor;
-        trapType = p[0];
-        for (int i = 0; i < ARG_COUNT; ++i)
-            args[i] = static_cast<i16>(static_cast<u16>(p[1 + 2 * i] | (p[2 + 2 * i] << 8)));
-        stream.cursor += fixedBytes;
-    } else {
-        trapType = stream.readByte();
-        for (int i = 0; i < ARG_COUNT; ++i)
-            args[i] = static_cast<i16>(stream.readShort());
-    }
+void Trap::loadClassPart(InStream& stream) {
+    stream.fields(as<u8>(trapType), args);
     for (int i = 0; i < ARG_COUNT; ++i)
         stream.readString(strings[i]);
     if (trapType == TRAP_DO && args[0] == DO_TRAP_CAMERA_DISPLACE) {

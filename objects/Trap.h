@@ -45,7 +45,7 @@ class Trap : public ZOLTObject {
     // every child; otherwise nothing happens, to it or to its children.
     void trigger(u32 link, bool force) override;
     // A camera-displace trap also makes its camera here.
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
 
     // Out of the parent's lists, or out of the level at the top of one.
     void removeSelf();

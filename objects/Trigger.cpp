@@ -13,12 +13,8 @@ Trigger::Trigger() {
     type = OBJECT_TRIGGER;
 }
 
-void Trigger::loadFromStream(InStream& stream) {
-    ZOLTObject::loadFromStream(stream);
-    kind = stream.readByte();
-    triggerX = static_cast<i16>(stream.readShort());
-    triggerY = static_cast<i16>(stream.readShort());
-    targetLink = static_cast<u32>(stream.readInt());
+void Trigger::loadClassPart(InStream& stream) {
+    stream.fields(as<u8>(kind), triggerX, triggerY, targetLink);
 }
 
 void Trigger::fire() {

@@ -12,7 +12,7 @@ class Trigger : public ZOLTObject {
   public:
     Trigger();
 
-    void loadFromStream(InStream& stream) override;
+    void loadClassPart(InStream& stream) override;
 
     // Fires targetLink on every top-level object of the current level.
     void fire();

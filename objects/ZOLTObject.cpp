@@ -262,98 +262,96 @@ static int loadDepth = 0;
 
 namespace {
 
-// The fixed parts of an object record around its texture name.
-const u32 OBJECT_HEAD_BYTES = 16;  // item id .. link id
-const u32 OBJECT_PLACE_BYTES = 16; // tile x .. quality
-
-u16 u16At(const u8* p) {
-    return static_cast<u16>(p[0] | (p[1] << 8));
-}
-
-u32 u32At(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
+// The object of the type id read next, or null, logged, for an id without a
+// class (a record that cannot be skipped: the next byte is read as the next
+// child's id).
+ZOLTObject* newChild(InStream& stream, u8& typeId) {
+    typeId = stream.readByte();
+    ZOLTObject* child = ZOLTObject::createByType(typeId);
+    if (!child)
+        logLine("ERROR: ZOLTObject::loadFromStream - Could not create object of type '%i'", typeId);
+    return child;
 }
 
 } // namespace
 
-void ZOLTObject::loadFromStream(InStream& stream) {
-    // Every object of every level is read at start-up: a fixed part that lies
-    // whole in the buffer is taken apart in place, and only one cut short by
-    // the end of the file goes field by field for the sentinels.
-    if (stream.remaining() >= OBJECT_HEAD_BYTES) {
-        const u8* p = stream.buffer + stream.cursor;
-        itemId = u32At(p);
-        reserved0 = p[4];
-        pickable = p[5] != 0;
-        container = p[6] != 0;
-        owned = p[7] != 0;
-        reserved1 = u16At(p + 8);
-        qualityClass = p[10];
-        describable = p[11] != 0;
-        linkId = u32At(p + 12);
-        stream.cursor += OBJECT_HEAD_BYTES;
-    } else {
-        itemId = static_cast<u32>(stream.readInt());
-        reserved0 = stream.readByte();
-        pickable = stream.readBool();
-        container = stream.readBool();
-        owned = stream.readBool();
-        reserved1 = stream.readShort();
-        qualityClass = stream.readByte();
-        describable = stream.readBool();
-        linkId = static_cast<u32>(stream.readInt());
-    }
+int ZOLTObject::readBasePart(InStream& stream) {
+    stream.fields(itemId, reserved0, pickable, container, owned, reserved1, qualityClass, describable,
+                  linkId);
     stream.readString(textureName);
-    if (stream.remaining() >= OBJECT_PLACE_BYTES) {
-        const u8* p = stream.buffer + stream.cursor;
-        tileX = static_cast<i16>(u16At(p));
-        tileY = static_cast<i16>(u16At(p + 2));
-        subX = static_cast<i16>(u16At(p + 4));
-        z = static_cast<i16>(u16At(p + 6));
-        subY = static_cast<i16>(u16At(p + 8));
-        heading = static_cast<i16>(u16At(p + 10));
-        quantity = static_cast<i16>(u16At(p + 12));
-        quality = static_cast<i16>(u16At(p + 14));
-        stream.cursor += OBJECT_PLACE_BYTES;
-    } else {
-        tileX = static_cast<i16>(stream.readShort());
-        tileY = static_cast<i16>(stream.readShort());
-        subX = static_cast<i16>(stream.readShort());
-        z = static_cast<i16>(stream.readShort());
-        subY = static_cast<i16>(stream.readShort());
-        heading = static_cast<i16>(stream.readShort());
-        quantity = static_cast<i16>(stream.readShort());
-        quality = static_cast<i16>(stream.readShort());
-    }
+    stream.fields(tileX, tileY, subX, z, subY, heading, quantity, quality);
     stream.readString(article);
     stream.readString(name);
     stream.readString(pluralName);
     stream.readString(ownerName);
+    i16 childCount = 0;
+    stream.fields(childCount);
+    return childCount;
+}
 
-    const int childCount = static_cast<i16>(stream.readShort());
+void ZOLTObject::loadFromStream(InStream& stream) {
+    const int childCount = readBasePart(stream);
     if (childCount > 0 && loadDepth >= MAX_NESTING) {
         logLine("ERROR: ZOLTObject::loadFromStream - Objects nested deeper than %i levels", MAX_NESTING);
-        return;
+        dropChildren(stream, childCount);
+    } else if (childCount > 0) {
+        ++loadDepth;
+        for (int i = 0; i < childCount; ++i) {
+            // Past the end every id reads as 0: nothing more can be created. A
+            // level past the world's budget is left out: its load stops.
+            if (stream.isAtEnd() || World::levelBuildSpent())
+                break;
+            u8 typeId;
+            ZOLTObject* child = newChild(stream, typeId);
+            if (!child)
+                continue;
+            child->parent = this;
+            child->loadFromStream(stream);
+            addToTypedList(child);
+            allChildren.add(child);
+        }
+        --loadDepth;
     }
-    ++loadDepth;
-    for (int i = 0; i < childCount; ++i) {
-        // Past the end every id reads as 0: nothing more can be created. A
-        // level past the world's budget is left out: its load stops.
-        if (stream.isAtEnd() || World::levelBuildSpent())
-            break;
-        const u8 typeId = stream.readByte();
-        ZOLTObject* child = createByType(typeId);
-        if (!child) {
-            logLine("ERROR: ZOLTObject::loadFromStream - Could not create object of type '%i'", typeId);
+    loadClassPart(stream);
+}
+
+void ZOLTObject::loadClassPart(InStream& stream) {}
+
+void ZOLTObject::dropChildren(InStream& stream, int count) {
+    // An object whose children are being read: its type (its class part
+    // follows them) and how many are left. The first is this object's own
+    // list, after which its own class part follows.
+    struct Open {
+        u8 typeId;
+        int childrenLeft;
+    };
+    std::vector<Open> open{{0, count}};
+    for (;;) {
+        Open& top = open.back();
+        if (top.childrenLeft > 0 && !stream.isAtEnd()) {
+            --top.childrenLeft;
+            u8 typeId;
+            ZOLTObject* child = newChild(stream, typeId);
+            if (!child)
+                continue;
+            const int children = child->readBasePart(stream);
+            if (children > 0)
+                open.push_back({typeId, children});
+            else
+                child->loadClassPart(stream);
+            delete child;
             continue;
         }
-        child->parent = this;
-        child->loadFromStream(stream);
-        addToTypedList(child);
-        allChildren.add(child);
+        if (open.size() == 1)
+            return;
+        // Only the types of the open objects are kept, not the objects: a
+        // chain of them is as long as the data makes it. The class part is
+        // read into a new object of the same class.
+        ZOLTObject* object = createByType(top.typeId);
+        open.pop_back();
+        object->loadClassPart(stream);
+        delete object;
     }
-    --loadDepth;
 }
 
 bool ZOLTObject::billboardMatrix(Matrix* out) const {

@@ -50,8 +50,9 @@ class ZOLTObject {
     static void* operator new(size_t bytes);
     static void operator delete(void* p, size_t bytes);
 
-    // Children nested deeper than this in a level file are not read: each
-    // level of nesting costs only a few bytes of data but a stack frame.
+    // An object nested this deep in a level file keeps no children: they are
+    // read, each with everything under it, and dropped. Each level of nesting
+    // costs only a few bytes of data but, read into objects, a stack frame.
     static constexpr int MAX_NESTING = 32;
 
     // The operations in their fixed slot order.
@@ -63,8 +64,8 @@ class ZOLTObject {
     virtual bool useWith(ZOLTObject* item);
     // Passes a link on to every child.
     virtual void trigger(u32 linkId, bool force);
-    // The base part of the record and the children; classes read their own
-    // part after calling it.
+    // The whole record: the base part, the children, then the class part
+    // (loadClassPart).
     virtual void loadFromStream(InStream& stream);
     // The camera-facing billboard against the query's ray.
     virtual void pick(PickQuery& query);
@@ -127,6 +128,10 @@ class ZOLTObject {
     // list holds it (a trap that took itself out of the level).
     ZOLTObject();
 
+    // The class's own part of the record, which follows the children; the
+    // base has none.
+    virtual void loadClassPart(InStream& stream);
+
     // Pictures that face the camera (billboards, sprites): the two strip
     // triangles of corners, moved by m, against the ray, one-sided; a hit
     // makes this the query's object.
@@ -145,6 +150,11 @@ class ZOLTObject {
     static bool sweepMayReach(const CollisionPacket& packet, const Matrix& world, const Mesh* mesh);
 
   private:
+    // The base part of the record; gives the child count that ends it.
+    int readBasePart(InStream& stream);
+    // Reads count children with everything under them, as loadFromStream
+    // would, and keeps none, without recursing.
+    static void dropChildren(InStream& stream, int count);
     void addToTypedList(ZOLTObject* child);
     bool billboardMatrix(Matrix* out) const;
 };

@@ -30,9 +30,6 @@ const float SWEEP_RADIUS_FACTOR = 1.1f;
 // Kept off every contact by this much, so the next sweep does not start
 // touching the surface it slid along.
 const float VERY_CLOSE_DISTANCE = 100.0f * 0.01f * 0.005f;
-// Smaller total moves are dropped: it keeps a player standing on a slope from
-// creeping down it.
-const float SMALLEST_MOVE = 1.0f;
 const float TRAIL_SPACING = 75.0f;
 const Vector3 TRAIL_OFFSET(0.0f, 10.0f, 0.0f);
 const Vector3 EYE_OFFSET(0.0f, 190.0f, 0.0f);
@@ -97,15 +94,13 @@ void Player::update() {
         cameraController->setAngles(static_cast<float>(mouse[0]), static_cast<float>(mouse[1]));
     }
 
-    // Only the frames the player takes part in count toward his next step:
-    // the time spent on the map or in a talk does not move him afterwards.
-    if (config->frameTime > 0.0f)
-        timeSinceStep += config->frameTime;
-    if (config->time - lastStepTime > 1.0f / config->physicsRate) {
+    // Every frame the player takes part in moves him by its own time, so the
+    // camera moves on every frame of the display; a frame that took no time
+    // moves nothing. The time spent on the map or in a talk is not his.
+    if (config->frameTime > 0.0f) {
+        stepInterval = config->frameTime < MAX_STEP_INTERVAL ? config->frameTime : MAX_STEP_INTERVAL;
         // The velocities are distances per step at the physics rate; this
-        // step covers its own interval, however many frames that took.
-        stepInterval = timeSinceStep < MAX_STEP_INTERVAL ? timeSinceStep : MAX_STEP_INTERVAL;
-        timeSinceStep = 0.0f;
+        // step covers its own share of such steps.
         const float steps = stepInterval * config->physicsRate;
         if (config->gameMode)
             updateWalk();
@@ -124,10 +119,26 @@ void Player::update() {
         capFall(fallVelocity);
         capFall(fall);
 
-        if (config->collision)
-            collideWithWorld(velocity * steps, onGround ? GROUND_PROBE : fall * steps);
-        else
+        if (config->collision) {
+            // A short frame's move can stay below SMALLEST_MOVE, which the
+            // collision drops; carried over, such moves add up until they go
+            // through, so a slow walk or the top of a jump at a high frame
+            // rate still moves. Only what was too short to go is kept: a
+            // longer move that a wall stopped is not saved up to leap once
+            // the way is clear. On the ground the gravity pass only probes,
+            // and nothing of the probe is kept.
+            const bool probing = onGround;
+            const Vector3 move = velocity * steps + carriedMove;
+            const Vector3 gravity = probing ? GROUND_PROBE : fall * steps + carriedFall;
+            const Vector3 from = feet;
+            collideWithWorld(move, gravity);
+            const bool dropped = feet == from;
+            carriedMove = dropped && move.length() <= SMALLEST_MOVE ? move : Vector3();
+            carriedFall =
+                dropped && !probing && !onGround && gravity.length() <= SMALLEST_MOVE ? gravity : Vector3();
+        } else {
             feet += velocity * steps;
+        }
 
         cameraController->setPosition(feet);
         lastStepTime = config->time;

@@ -30,12 +30,11 @@ class Player {
 
     static Player* instance();
 
-    // At most one movement step a frame, and no more often than
-    // Config::physicsRate a second; re-applies the camera every frame while
-    // it is the current one. A step covers the frame times since the one
-    // before (at most MAX_STEP_INTERVAL): velocities are distances per step
-    // at the physics rate, so the player moves, falls and jumps the same at
-    // every frame rate.
+    // One movement step on every frame that took time, covering that
+    // frame's time (at most MAX_STEP_INTERVAL); re-applies the camera every
+    // frame while it is the current one. Velocities are distances per step
+    // at Config::physicsRate, so the player moves, falls and jumps the same
+    // at every frame rate, and moves on every frame of the display.
     void update();
     // The input of one step, over stepInterval seconds.
     void updateWalk();
@@ -44,6 +43,9 @@ class Player {
     // A longer pause (a slow frame, a stop) counts as this long, so the step
     // after it does not fling the player.
     static constexpr float MAX_STEP_INTERVAL = 0.1f;
+    // Smaller total moves are dropped: it keeps a player standing on a slope
+    // from creeping down it.
+    static constexpr float SMALLEST_MOVE = 1.0f;
 
     // Only on the ground.
     void jump();
@@ -88,8 +90,7 @@ class Player {
     u8 variables[VARIABLE_COUNT];
 
     float lastStepTime = 0.0f;
-    float timeSinceStep = 0.0f; // frame times summed since the last step
-    float stepInterval = 0.0f;  // seconds covered by the running (or last) step
+    float stepInterval = 0.0f; // seconds covered by the running (or last) step
     i32 pitchStep = 0;
     float speed = 2800.0f;
     float turnRate = 7.853982f; // 2.5 pi; game mode sets 3 pi
@@ -100,6 +101,10 @@ class Player {
     Vector3 velocity;     // per movement step at the physics rate
     Vector3 fallVelocity; // gravity and jumps, per movement step at the physics rate
     Vector3 radii;        // the centre is radii.y above the feet
+    // Moves too short for the collision to make, kept for the next step
+    // (each at most SMALLEST_MOVE long).
+    Vector3 carriedMove;
+    Vector3 carriedFall;
 
     CameraController1stPerson* cameraController; // owned
     CollisionPacket* collisionPacket;            // owned

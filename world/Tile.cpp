@@ -61,12 +61,7 @@ void MeshPiece::operator delete(MeshPiece* p, std::destroying_delete_t) {
 }
 
 void Decoration::read(InStream& stream) {
-    type = stream.readByte();
-    p0 = static_cast<i16>(stream.readShort());
-    p1 = static_cast<i16>(stream.readShort());
-    p2 = static_cast<i16>(stream.readShort());
-    p3 = static_cast<i16>(stream.readShort());
-    p4 = static_cast<i16>(stream.readShort());
+    stream.fields(as<u8>(type), p0, p1, p2, p3, p4);
 }
 
 MeshPiece* Decoration::buildGeometry(Tile* tile) const {
@@ -154,77 +149,15 @@ Tile::~Tile() {
     clearPieces();
 }
 
-namespace {
-
-const u32 TILE_RECORD_BYTES = 12; // up to and including the decoration count
-const u32 DECORATION_RECORD_BYTES = 11;
-
-// What InStream::remaining gives, inline: it is asked once per tile and
-// decoration record of every level.
-u32 bytesLeft(const InStream& stream) {
-    return stream.cursor < stream.size ? stream.size - stream.cursor : 0;
-}
-
-i16 shortAt(const u8* p) {
-    return static_cast<i16>(static_cast<u16>(p[0] | (p[1] << 8)));
-}
-
-} // namespace
-
-void Decoration::readWhole(const u8* p) {
-    type = p[0];
-    p0 = shortAt(p + 1);
-    p1 = shortAt(p + 3);
-    p2 = shortAt(p + 5);
-    p3 = shortAt(p + 7);
-    p4 = shortAt(p + 9);
-}
-
-ZOLT_BOUNDED_POINTERS void Tile::read(InStream& stream) {
-    // Every tile of every level passes through here at start-up: a record
-    // that lies whole in the buffer is taken apart in place, and only one cut
-    // short by the end of the file goes field by field for the sentinels.
-    if (bytesLeft(stream) >= TILE_RECORD_BYTES) {
-        const u8* p = stream.buffer + stream.cursor;
-        x = p[0];
-        y = p[1];
-        type = p[2];
-        floorHeight = p[3];
-        floorMaterial = shortAt(p + 4);
-        wallMaterial = shortAt(p + 6);
-        ceilingMaterial = shortAt(p + 8);
-        seen = p[10] != 0;
-        const int count = p[11];
-        stream.cursor += TILE_RECORD_BYTES;
-        if (count == 0)
-            return;
-        // The decorations are made in one step, as many as the buffer holds
-        // whole taken apart in place, the rest field by field.
-        Decoration* out = decorations.addSlots(count);
-        const u32 fit = bytesLeft(stream) / DECORATION_RECORD_BYTES;
-        const int whole = fit < static_cast<u32>(count) ? static_cast<int>(fit) : count;
-        const u8* record = stream.buffer + stream.cursor;
-        for (int i = 0; i < whole; ++i, record += DECORATION_RECORD_BYTES)
-            out[i].readWhole(record);
-        stream.cursor += static_cast<u32>(whole) * DECORATION_RECORD_BYTES;
-        for (int i = whole; i < count; ++i)
-            out[i].read(stream);
+void Tile::read(InStream& stream) {
+    u8 count = 0;
+    recordFields(stream, count);
+    if (count == 0)
         return;
-    }
-    x = stream.readByte();
-    y = stream.readByte();
-    type = stream.readByte();
-    floorHeight = stream.readByte();
-    floorMaterial = static_cast<i16>(stream.readShort());
-    wallMaterial = static_cast<i16>(stream.readShort());
-    ceilingMaterial = static_cast<i16>(stream.readShort());
-    seen = stream.readByte() != 0;
-    const int count = stream.readByte();
-    for (int i = 0; i < count; ++i) {
-        Decoration decoration;
-        decoration.read(stream);
-        decorations.add(decoration);
-    }
+    // The decorations are made in one step, then read in place.
+    Decoration* out = decorations.addSlots(count);
+    for (int i = 0; i < count; ++i)
+        out[i].read(stream);
 }
 
 int Tile::neighbourIndex(int nx, int ny) const {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <new>
+#include <utility>
 
 #include "core/Array.h"
+#include "core/SpanReader.h"
 #include "core/Types.h"
 #include "core/Vector3.h"
 #include "graphics/VertexFormats.h"
@@ -71,8 +73,6 @@ struct Decoration {
     i16 p0 = 0, p1 = 0, p2 = 0, p3 = 0, p4 = 0;
 
     void read(InStream& stream);
-    // The same from a record known to lie whole at p.
-    void readWhole(const u8* p);
     // Null (the caller warns) for every type without geometry.
     MeshPiece* buildGeometry(Tile* tile) const;
 };
@@ -101,6 +101,12 @@ class Tile {
     // One tile record; a short file gives the stream's sentinels (type 0,
     // materials -1).
     void read(InStream& stream);
+    // The record up to its decoration count, in file order, handed to in:
+    // the stream, for read, or FieldSizes, for TILE_RECORD_BYTES.
+    template <typename In> auto recordFields(In& in, u8& count) {
+        return in.fields(x, y, as<u8>(type), floorHeight, floorMaterial, wallMaterial, ceilingMaterial, seen,
+                         count);
+    }
     // -1 outside the owning map, else its index.
     int neighbourIndex(int nx, int ny) const;
 
@@ -158,3 +164,7 @@ class Tile {
     void addSideWall(int nx, int ny, const int closedTypes[2], int cornerA, int cornerB, int topCornerA,
                      int topCornerB, const Vector3& normal);
 };
+
+// The bytes of a tile record before its decorations.
+inline constexpr u32 TILE_RECORD_BYTES =
+    decltype(std::declval<Tile&>().recordFields(std::declval<FieldSizes&>(), std::declval<u8&>()))::value;

@@ -16,9 +16,9 @@
 //   foreground window sends it WM_ACTIVATE WA_INACTIVE. Focus changes that a
 //   real display reports later are posted, and only when they change the
 //   foreground window. A minimised window activated carries the minimised
-//   flag in the high word of wParam; when it is restored while still the
-//   foreground window it is sent WM_ACTIVATE WA_ACTIVE again, unflagged,
-//   right after its WM_SIZE SIZE_RESTORED.
+//   flag in the high word of wParam; restoring a window that is already the
+//   foreground window sends it no activation, only its WM_SIZE
+//   SIZE_RESTORED.
 // - Keyboard and mouse produce no window messages (the DirectInput face
 //   reads them from SDL directly), so neither does WM_SETCURSOR come. SDL
 //   reports no move or size loop either: WM_ENTERSIZEMOVE and

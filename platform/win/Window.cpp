@@ -221,13 +221,11 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     case SW_SHOWDEFAULT:
         showIfHidden(hWnd);
         if ((w = find(hWnd)) && (w->minimized || w->maximized)) {
-            const bool wasMinimized = w->minimized;
             w->minimized = w->maximized = false;
             if (w->sdl)
                 SDL_RestoreWindow(w->sdl);
             readSdlClientSize(*w);
             send(hWnd, WM_SIZE, SIZE_RESTORED, sizeParam(w->clientWidth, w->clientHeight));
-            reactivateRestored(hWnd, wasMinimized, false);
         }
         activate(hWnd);
         break;

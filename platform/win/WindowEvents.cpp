@@ -19,15 +19,6 @@ void readSdlClientSize(Window& w) {
     w.outer.bottom = w.outer.top + ch + 2 * b + c;
 }
 
-void reactivateRestored(HWND hwnd, bool wasMinimized, bool posted) {
-    if (!wasMinimized || zoltForegroundHwnd() != hwnd)
-        return;
-    if (posted)
-        post(hwnd, WM_ACTIVATE, activateParam(WA_ACTIVE, hwnd), 0);
-    else
-        send(hwnd, WM_ACTIVATE, activateParam(WA_ACTIVE, hwnd), 0);
-}
-
 // SDL reports what happened to its windows; the platform would have sent
 // these as window messages, so they are posted to the window's queue. What
 // this layer did itself (and SDL echoes later) changes no state and is dropped.
@@ -88,11 +79,9 @@ static void onSdlEvent(const SDL_Event& e, void*) {
     case SDL_WINDOWEVENT_RESTORED: {
         if (!w->minimized && !w->maximized)
             break;
-        const bool wasMinimized = w->minimized;
         w->minimized = w->maximized = false;
         readSdlClientSize(*w);
         post(hwnd, WM_SIZE, SIZE_RESTORED, sizeParam(w->clientWidth, w->clientHeight));
-        reactivateRestored(hwnd, wasMinimized, true);
         break;
     }
     case SDL_WINDOWEVENT_SIZE_CHANGED:

@@ -74,9 +74,6 @@ WPARAM activateParam(int state, HWND hwnd);
 void activate(HWND hwnd);
 void deactivateIfForeground(HWND hwnd);
 void readSdlClientSize(Window& w);
-// A foreground window activated while still minimised is, once restored,
-// told that it is active as a normal window.
-void reactivateRestored(HWND hwnd, bool wasMinimized, bool posted);
 // Shows a hidden window; true when it was hidden.
 bool showIfHidden(HWND hwnd);
 void ensureHook();

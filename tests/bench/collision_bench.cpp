@@ -5,10 +5,13 @@
 
 #include <vector>
 
+#include "CollisionSupport.h"
 #include "graphics/VertexFormats.h"
 #include "models/Collision.h"
 
 namespace {
+
+using testsupport::sweepPacket;
 
 constexpr float TILE = 375.0f;
 constexpr float CEILING = 1000.0f;
@@ -57,23 +60,10 @@ MeshData denseFloor(int cells) {
     return m;
 }
 
-CollisionPacket playerStep(Vector3 worldCentre, Vector3 worldVelocity) {
-    CollisionPacket p;
-    p.radius = Vector3(77, 110, 77);
-    p.worldPosition = worldCentre;
-    p.worldVelocity = worldVelocity;
-    p.velocity = Vector3(worldVelocity.x / 77, worldVelocity.y / 110, worldVelocity.z / 77);
-    p.velocityLength = p.velocity.length();
-    p.normalizedVelocity = p.velocity;
-    p.normalizedVelocity.normalize();
-    p.basePoint = Vector3(worldCentre.x / 77, worldCentre.y / 110, worldCentre.z / 77);
-    return p;
-}
-
 void BM_SweepRoomWindow(benchmark::State& state) {
     std::vector<MeshData> tiles = roomTiles();
     // Walking diagonally through the middle tile with the feet near the floor.
-    CollisionPacket start = playerStep({TILE * 1.5f, 115, TILE * 1.5f}, {20, -5, 20});
+    CollisionPacket start = sweepPacket({TILE * 1.5f, 115, TILE * 1.5f}, {20, -5, 20});
     int hits = 0;
     for (auto _ : state) {
         CollisionPacket packet = start;
@@ -91,7 +81,7 @@ BENCHMARK(BM_SweepRoomWindow);
 void BM_SweepDenseMesh(benchmark::State& state) {
     MeshData m = denseFloor(static_cast<int>(state.range(0)));
     float mid = 500 + state.range(0) * 10.0f;
-    CollisionPacket start = playerStep({mid, 112, mid}, {10, -8, 15});
+    CollisionPacket start = sweepPacket({mid, 112, mid}, {10, -8, 15});
     for (auto _ : state) {
         CollisionPacket packet = start;
         checkTriangles(&packet, m.vertices.data(), m.indices.data(), static_cast<u16>(m.indices.size() / 3));

@@ -77,8 +77,6 @@ void BM_PlayerStep(benchmark::State& state) {
     config->collision = true;
     config->frameTime = 1.0f / 30.0f;
     config->time = 1000.0f;
-    // Each run of this function starts the clock again; a last step from the
-    // previous run lies ahead of it and would hold every step back.
     Player::instance()->lastStepTime = 0.0f;
 
     Player* player = Player::instance();
@@ -97,9 +95,9 @@ void BM_PlayerStep(benchmark::State& state) {
     int steps = 0;
     for (auto _ : state) {
         // Hundreds of millions of frames would carry a float clock past the
-        // point where a frame no longer moves it, and the player would stop
-        // stepping: the clock goes back by whole seconds now and then, and
-        // the last step with it.
+        // point where a frame no longer moves it, and a step could no longer
+        // be told by its time: the clock goes back by whole seconds now and
+        // then, and the last step with it.
         if (config->time > 2000.0f) {
             config->time -= 1000.0f;
             player->lastStepTime -= 1000.0f;
@@ -110,7 +108,7 @@ void BM_PlayerStep(benchmark::State& state) {
         steps += player->lastStepTime != before;
         benchmark::DoNotOptimize(player->feet);
     }
-    // Every frame of 1/30 s is longer than a physics step: each must step.
+    // Every frame that takes time must step.
     if (steps != static_cast<int>(state.iterations()))
         state.SkipWithError("frames went by without a physics step");
     state.counters["level"] = setup.level;

@@ -15,6 +15,8 @@
 #include <new>
 #include <vector>
 
+#include "CollisionSupport.h"
+#include "WorldTeardown.h"
 #include "core/Config.h"
 #include "core/FileDatabase.h"
 #include "core/Stream.h"
@@ -107,40 +109,6 @@ void setUpOnce() {
     FileDatabase::instance();
 }
 
-// Every object of the tree under object, in the order the load made them.
-void collectObjects(ZOLTObject* object, std::vector<ZOLTObject*>& out) {
-    out.push_back(object);
-    for (int i = 0; i < object->allChildren.count; ++i)
-        collectObjects(object->allChildren[i], out);
-}
-
-// Everything a load made is given back, objects included (the program never
-// unloads; a tool that loads again does this), so that each load starts from
-// what the previous one left.
-void unloadWorld() {
-    World* w = World::instance();
-    w->setLevel(-2); // refused: nothing current changes
-    if (w->currentMap)
-        w->currentMap->deactivate();
-    for (int i = 0; i < w->materials.count; ++i)
-        delete w->materials[i];
-    std::vector<ZOLTObject*> objects;
-    for (int i = 0; i < w->maps.count; ++i)
-        for (int k = 0; w->maps[i] && k < w->maps[i]->objects.count; ++k)
-            collectObjects(w->maps[i]->objects[k], objects);
-    // The newest first, as the register of objects is searched from its end.
-    for (size_t i = objects.size(); i-- > 0;)
-        delete objects[i];
-    for (int i = 0; i < w->maps.count; ++i)
-        delete w->maps[i];
-    w->materials.count = 0;
-    w->maps.count = 0;
-    w->levelFiles.count = 0;
-    w->qualityWords.count = 0;
-    w->currentMap = nullptr;
-    w->currentLevel = -1;
-}
-
 // The loaded world, kept for the benchmarks that need one.
 World* loadedWorld() {
     setUpOnce();
@@ -198,7 +166,7 @@ void BM_WorldLoadFirst(benchmark::State& state) {
     for (auto _ : state) {
         if (World::instance()->maps.count > 0) {
             state.PauseTiming();
-            unloadWorld();
+            testsupport::unloadWorld();
             state.ResumeTiming();
         }
         World::instance()->load();
@@ -214,7 +182,7 @@ void BM_WorldLoad(benchmark::State& state) {
     setUpOnce();
     for (auto _ : state) {
         state.PauseTiming();
-        unloadWorld();
+        testsupport::unloadWorld();
         state.ResumeTiming();
         World::instance()->load();
         benchmark::DoNotOptimize(World::instance()->maps.count);
@@ -322,17 +290,7 @@ Vector3 openSpot(Map* map) {
 // along gravity (the slide adds at most a few more), each against the tiles
 // around the ellipsoid and every object of the level.
 void sweepOnce(Map* map, const Vector3& centre, const Vector3& move) {
-    CollisionPacket p;
-    p.radius = Vector3(77.0f, 110.0f, 77.0f);
-    p.worldPosition = centre;
-    p.worldVelocity = move;
-    p.velocity = Vector3(move.x / 77.0f, move.y / 110.0f, move.z / 77.0f);
-    p.velocityLength = p.velocity.length();
-    p.normalizedVelocity = p.velocity;
-    p.normalizedVelocity.normalize();
-    p.basePoint = Vector3(centre.x / 77.0f, centre.y / 110.0f, centre.z / 77.0f);
-    p.foundCollision = 0;
-    p.nearestDistance = -1.0;
+    CollisionPacket p = testsupport::sweepPacket(centre, move);
     map->collide(p);
     benchmark::DoNotOptimize(p.nearestDistance);
 }

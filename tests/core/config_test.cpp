@@ -116,6 +116,16 @@ TEST(Config, LoadTable) {
          "*datapath C:\\x *screen_width 640",
          with([](Settings& s) { s.dataPath = "", s.width = 640, s.unquotedDataPath = "C:\\x"; }),
          {START_QUOTE, SYMBOL_PAST}},
+        {"unquoted path with spaces, to the end of its line",
+         "*datapath   C:\\My Games\\uw1 \t\r\n*screen_width 640",
+         with([](Settings& s) { s.dataPath = "", s.width = 640, s.unquotedDataPath = "C:\\My Games\\uw1"; }),
+         {START_QUOTE, SYMBOL_PAST}},
+        {"unquoted path with spaces, up to the next key",
+         "*datapath /home/my games/uw1 *vsync 0",
+         with([](Settings& s) {
+             s.dataPath = "", s.vsync = false, s.unquotedDataPath = "/home/my games/uw1";
+         }),
+         {START_QUOTE, SYMBOL_PAST}},
         {"unquoted path, then a quoted one",
          "*datapath some/where\n*datapath \"there\"",
          with([](Settings& s) { s.dataPath = "there/"; }),

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "TestSupport.h"
 #include "core/Config.h"
 #include "core/FileDatabase.h"
+#include "core/SpanReader.h"
 #include "core/Stream.h"
 #include "core/Vector3.h"
 
@@ -190,6 +192,82 @@ TEST(InStream, BlockReadsMatchSingleReads) {
     EXPECT_EQ(ints[0], 0x12345678);
     EXPECT_EQ(floats[0], 1.5f);
     EXPECT_TRUE(v.isAtEnd());
+}
+
+// A record's field list reads what the same values read one after the other
+// give, wherever the span ends: whole, every field read; cut short, each
+// field that fits read and each other one its sentinel with the cursor left,
+// so a later byte may still be read. Nothing at or past the span's end is
+// read (filler lies there).
+TEST(SpanReader, RecordFieldsCutAtEveryByteReadAsOneValueAfterAnother) {
+    const std::string record =
+        bytesOf({0x81, 0x07, 0x02, 0x34, 0x12, 0xfe, 0xff, 0x01, 0x80, 0x02, 0x00, 0x78,
+                 0x56, 0x34, 0x12, 0x00, 0x00, 0xc0, 0x3f, 0xfd, 0xff, 0xff, 0xff, 0x44});
+    // How each field is stored and its sentinel; its value is decoded here
+    // from the bytes where the cursor stands.
+    enum Kind { UNSIGNED, SIGNED, BOOL, FLOAT };
+    struct Field {
+        int bytes;
+        Kind kind;
+        double sentinel;
+    };
+    const Field expected[] = {{1, UNSIGNED, 0}, {1, UNSIGNED, 0}, {1, BOOL, 0},    {2, UNSIGNED, 0xFFFF},
+                              {2, SIGNED, -1},  {2, SIGNED, -1},  {2, SIGNED, -1}, {4, UNSIGNED, 0xFFFFFFFFu},
+                              {4, FLOAT, -1.0}, {4, SIGNED, -1},  {1, UNSIGNED, 0}};
+    auto decode = [&record](const Field& f, size_t at) {
+        u32 bits = 0;
+        for (int b = 0; b < f.bytes; ++b)
+            bits |= static_cast<u32>(static_cast<u8>(record[at + b])) << (8 * b);
+        if (f.kind == BOOL)
+            return bits != 0 ? 1.0 : 0.0;
+        if (f.kind == FLOAT) {
+            float v;
+            std::memcpy(&v, &bits, 4);
+            return static_cast<double>(v);
+        }
+        if (f.kind == SIGNED && f.bytes == 2)
+            return static_cast<double>(static_cast<i16>(bits));
+        if (f.kind == SIGNED)
+            return static_cast<double>(static_cast<i32>(bits));
+        return static_cast<double>(bits);
+    };
+    constexpr u32 whole = recordBytes<u8, FieldAs<u8, i32>, bool, u16, i16(&)[3], u32, float, i32, u8>;
+    static_assert(whole == 24);
+    ASSERT_EQ(record.size(), whole);
+    for (size_t cut = 0; cut <= record.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const std::string bytes = record.substr(0, cut) + std::string(8, '\x5A');
+        SpanReader in(reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(cut));
+        u8 a = 9;
+        i32 kind = 9;
+        bool flag = true;
+        u16 code = 9;
+        i16 shorts[3] = {9, 9, 9};
+        u32 link = 9;
+        float f = 9.0f;
+        i32 n = 9;
+        u8 tail = 9;
+        in.fields(a, as<u8>(kind), flag, code, shorts, link, f, n, tail);
+        const double got[] = {double(a),         double(kind),      double(flag),      double(code),
+                              double(shorts[0]), double(shorts[1]), double(shorts[2]), double(link),
+                              double(f),         double(n),         double(tail)};
+        static_assert(std::size(got) == std::size(expected));
+        size_t at = 0;
+        for (size_t i = 0; i < std::size(expected); ++i) {
+            const bool fits = at + expected[i].bytes <= cut;
+            EXPECT_EQ(got[i], fits ? decode(expected[i], at) : expected[i].sentinel) << "field " << i;
+            if (fits)
+                at += expected[i].bytes;
+        }
+        EXPECT_EQ(in.cursor, at);
+        if (cut == record.size()) {
+            // Whole, against the values written, so the reference above is
+            // not all the test relies on.
+            const double values[] = {0x81, 7, 1, 0x1234, -2, -32767, 2, 0x12345678, 1.5, -3, 0x44};
+            for (size_t i = 0; i < std::size(values); ++i)
+                EXPECT_EQ(got[i], values[i]) << "field " << i;
+        }
+    }
 }
 
 TEST(InStream, UnterminatedStringIsReturnedWhole) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../shell/LogLines.h"
 #include "OrderedLines.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
@@ -84,6 +85,38 @@ TEST(Program, TextureCacheIsCheckedAfterTheMouseModesWhenAskedFor) {
     EXPECT_EQ(testsupport::readFile(p.file("stickySettings")).size(), 14u);
 }
 
+// Started twice from a folder of the player's, not the program's: the first
+// start compresses the module's image into the program's data folder, where
+// the second finds it fresh; the player's folder gets only the log.
+TEST(Program, TextureCacheIsReusedWhenStartedFromAnotherFolder) {
+    Program p;
+    p.write("config.cfg", "*fullscreen 0\n*screen_width 320\n*screen_height 240\n*compressedTextures 1\n");
+    p.copyIn(testsupport::binaryDir() + "/bin/uw1module/water_1.tga", "uw1module/water_1.tga");
+    testsupport::TempDir elsewhere;
+    p.startIn(elsewhere.path());
+    const std::string cache = p.file("data/compressedTextures/water_1.dds");
+    const std::string registered = "lookup name: water_1.dds  -  full name: " + cache;
+    auto log = [&elsewhere] {
+        return logLinesAfterFirst(testsupport::readFile(elsewhere.file("zolt_log.txt")));
+    };
+
+    ASSERT_EQ(p.run("2 close\n"), 0) << p.err();
+    std::vector<std::string> lines = log();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), registered), 1) << "compressed and registered";
+    ASSERT_EQ(testsupport::readFile(cache).substr(0, 4), "DDS ");
+    const fs::file_time_type written = fs::last_write_time(cache);
+
+    ASSERT_EQ(p.run("2 close\n"), 0) << p.err();
+    lines = log();
+    ASSERT_TRUE(inOrder(lines, {"Using compressed textures"})) << "the second start's log";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), registered), 0) << "found at the scan, not compressed";
+    EXPECT_EQ(fs::last_write_time(cache), written) << "not written again";
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(elsewhere.path()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"zolt_log.txt"});
+}
+
 TEST(Program, FailedGraphicsDriverShowsTheBoxAndExitsWithOne) {
     Program p;
     // No adapter mode has this size: the device cannot be made.
@@ -128,6 +161,9 @@ TEST(Program, UnusableDataFolderEndsStartUpNamingTheSettingAndTheFolder) {
          "Cannot use the data folder: the value of \"*datapath\" in <dir>/config.cfg must stand in double "
          "quotes, as "
          "in: *datapath \"<dir>/module\""},
+        {"unquoted path with a space", "*datapath <dir>/my module\n", "my module", true,
+         "Cannot use the data folder: the value of \"*datapath\" in <dir>/config.cfg must stand in double "
+         "quotes, as in: *datapath \"<dir>/my module\""},
         {"no level list", "*datapath \"<dir>/module\"\n", "module", false,
          "Cannot use the data folder '<dir>/module/' (\"*datapath\" in <dir>/config.cfg): no levels.dat "
          "found"},

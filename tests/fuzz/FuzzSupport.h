@@ -16,11 +16,7 @@
 #include "core/Compiler.h"
 #include "core/Log.h"
 #include "core/Stream.h"
-
-// For a target's own checks of what a reader built: nothing in them is worth
-// steering the fuzzer by, and with every compare traced a check over a whole
-// picture or table costs more than the reader did.
-#define ZOLT_FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+#include "tests/support/Untraced.h"
 
 namespace fuzzsupport {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/ByteOrder.h"
 #include "core/Stream.h"
 #include "frontend/CutscenePlayer.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -29,7 +30,7 @@ ZOLT_FUZZ_UNTRACED bool noNameHoldsANul(const Array<std::string>& names) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
-    const int n = size >= 2 ? static_cast<int16_t>(data[0] | (data[1] << 8)) : -1;
+    const int n = size >= 2 ? loadLittleEndian<i16>(data) : -1;
     if (n > static_cast<int>(size) - 2 + NAMES_PAST_THE_END)
         return 0;
     InStream in(data, static_cast<u32>(size));

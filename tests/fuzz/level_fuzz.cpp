@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ByteOrder.h"
 #include "core/Compiler.h"
 #include "core/Config.h"
 #include "core/Stream.h"
@@ -16,8 +17,11 @@
 #include "objects/ZOLTObject.h"
 #include "shell/Camera.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/CollisionSupport.h"
+#include "tests/support/WorldTeardown.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
+#include "world/Tile.h"
 #include "world/World.h"
 
 namespace {
@@ -27,10 +31,10 @@ void check(bool ok) {
         std::abort();
 }
 
-// Tiles take 12 bytes each; a level that claims many more than its bytes hold
-// is tile after tile of the same cut-short sentinel, which a few tiles past
-// the end reach as well as thousands do.
-const int MIN_TILE_BYTES = 12;
+// A level that claims many more tiles than its bytes hold is tile after tile
+// of the same cut-short sentinel, which a few tiles past the end reach as
+// well as thousands do.
+const size_t MIN_TILE_BYTES = TILE_RECORD_BYTES;
 const int TILES_PAST_THE_END = 8;
 // Every name in "levels.dat" up to the world's budget costs a search for its
 // file and a load; the names after it cost nothing.
@@ -44,9 +48,7 @@ const int FIRED_OBJECTS = 2;
 
 // The count that opens "levels.dat", as the reader reads it.
 i32 levelNameCount(const uint8_t* body) {
-    const u32 bits = static_cast<u32>(body[0]) | static_cast<u32>(body[1]) << 8 |
-                     static_cast<u32>(body[2]) << 16 | static_cast<u32>(body[3]) << 24;
-    return static_cast<i32>(bits);
+    return loadLittleEndian<i32>(body);
 }
 
 std::string scratch() {
@@ -79,22 +81,6 @@ size_t afterLevelNames(const uint8_t* body, size_t size) {
 
 void writeFile(const std::string& name, const uint8_t* data, size_t size) {
     fuzzsupport::writeScratchFile(scratch() + name, data, size);
-}
-
-// Game objects live to the end of the program; the fuzzer reads thousands of
-// levels, so it frees each level's objects itself (nesting is bounded by the
-// reader, so the recursion is too). The target's own clearing up is not
-// traced, as its checks are not: it tells the fuzzer nothing.
-ZOLT_FUZZ_UNTRACED void freeObject(ZOLTObject* object) {
-    for (int i = 0; i < object->allChildren.count; ++i)
-        freeObject(object->allChildren.data[i]);
-    delete object;
-}
-
-ZOLT_FUZZ_UNTRACED void freeObjects(Map& map) {
-    for (int i = 0; i < map.objects.count; ++i)
-        freeObject(map.objects.data[i]);
-    map.objects.count = 0;
 }
 
 ZOLT_FUZZ_UNTRACED void collect(ZOLTObject* object, std::vector<ZOLTObject*>& out) {
@@ -146,24 +132,6 @@ AnimatedTexture* const* batchMaterials() {
         return list;
     }();
     return made;
-}
-
-ZOLT_FUZZ_UNTRACED void resetWorld() {
-    World* w = World::instance();
-    for (int i = 0; i < w->materials.count; ++i)
-        delete w->materials.data[i];
-    for (int i = 0; i < w->maps.count; ++i) {
-        if (w->maps.data[i])
-            freeObjects(*w->maps.data[i]);
-        delete w->maps.data[i];
-    }
-    w->materials.count = 0;
-    w->maps.count = 0;
-    w->levelFiles.count = 0;
-    w->qualityWords.count = 0;
-    w->currentMap = nullptr;
-    w->currentLevel = -1;
-    w->levelBytesBuilt = 0;
 }
 
 // The largest of n indices, which are checked to lie in their block once,
@@ -221,15 +189,10 @@ void exerciseMap(Map& map) {
     if (tiles == 0)
         return;
     Tile* first = map.tileAt(0);
-    CollisionPacket packet;
-    packet.radius = Vector3(77.0f, 110.0f, 77.0f);
-    packet.worldPosition = Vector3(first->x * 375.0f + 200.0f, 200.0f, first->y * 375.0f + 200.0f);
-    packet.velocity = Vector3(3.0f, -1.0f, 2.0f);
-    packet.velocityLength = packet.velocity.length();
-    packet.normalizedVelocity = packet.velocity;
-    packet.normalizedVelocity.normalize();
-    packet.basePoint =
-        Vector3(packet.worldPosition.x / 77.0f, 200.0f / 110.0f, packet.worldPosition.z / 77.0f);
+    // The player's ellipsoid moving (3, -1, 2) in ellipsoid space.
+    CollisionPacket packet =
+        testsupport::sweepPacket(Vector3(first->x * 375.0f + 200.0f, 200.0f, first->y * 375.0f + 200.0f),
+                                 Vector3(231.0f, -110.0f, 154.0f));
     map.collide(packet);
 
     PickQuery q;
@@ -302,6 +265,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         World::instance()->qualityName(bodySize > 0 ? body[0] : 0, 3);
         break;
     }
-    resetWorld();
+    testsupport::unloadWorld();
     return 0;
 }

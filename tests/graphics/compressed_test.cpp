@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 #include "FrameReadback.h"
 #include "GfxTestSupport.h"
@@ -152,7 +153,10 @@ TEST_F(Cache, FreshCacheIsLeftAloneAndStaleEntriesAreRebuilt) {
     EXPECT_NE(sorted[0].find(" of 2 ("), std::string::npos);
 }
 
-TEST_F(Cache, ImageWithoutDataFolderCachesUnderTheCurrentDirectory) {
+// The module's images lie in no "data" folder; the game started from a
+// folder of the player's still caches them in the program's data folder,
+// which the file database scans at every start.
+TEST_F(Cache, ImageOutsideTheDataFolderCachesUnderTheProgramsDataFolder) {
     image("uw1module/art/rock.tga", gfxtest::tgaBytes(4, 4, {0xFF808080}));
     testsupport::TempDir work;
     coretest::ScopedCwd cwd(work.path());
@@ -160,9 +164,10 @@ TEST_F(Cache, ImageWithoutDataFolderCachesUnderTheCurrentDirectory) {
     driver->checkCompressedTextures();
     ASSERT_EQ(statusLines, std::vector<std::string>{"Compressing texture 0 of 1 (rock.tga)"});
     // The folder path did not exist: it is made, level by level.
-    std::string dds = testsupport::readFile(work.path() + "/data/compressedTextures/rock.dds");
+    std::string dds = testsupport::readFile(cacheFile("rock"));
     EXPECT_EQ(dds.substr(0, 4), "DDS ");
-    EXPECT_TRUE(FileDatabase::instance()->exists("rock.dds"));
+    EXPECT_EQ(FileDatabase::instance()->getFullName("rock.dds"), cacheFile("rock"));
+    EXPECT_TRUE(std::filesystem::is_empty(work.path())) << "nothing in the current folder";
 }
 
 TEST_F(Cache, FirstFailedSaveIsReportedOnce) {

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "CollisionSupport.h"
 #include "graphics/VertexFormats.h"
 
 namespace {
+
+using testsupport::ellipsoidPacket;
 
 struct Triangle {
     Vector3 a, b, c;
@@ -23,21 +26,6 @@ const Triangle BACK = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
 const Triangle FLAT = {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}};
 // Two corners in one place: one of its edges has zero length.
 const Triangle PINCHED = {{0, 0, 0}, {0, 0, 0}, {4, 0, 0}};
-
-// A packet ready for one sweep, with the mover's bookkeeping done the way the
-// player does it.
-CollisionPacket makePacket(Vector3 radius, Vector3 base, Vector3 velocity) {
-    CollisionPacket p;
-    p.radius = radius;
-    p.velocity = velocity;
-    p.velocityLength = velocity.length();
-    p.normalizedVelocity = velocity;
-    p.normalizedVelocity.normalize();
-    p.basePoint = base;
-    p.foundCollision = 0;
-    p.nearestDistance = -1.0;
-    return p;
-}
 
 struct MeshData {
     std::vector<NormalVertex> vertices;
@@ -147,7 +135,7 @@ TEST(CheckTriangles, SingleTriangleSweeps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CollisionPacket packet = makePacket({1, 1, 1}, c.base, c.velocity);
+        CollisionPacket packet = ellipsoidPacket({1, 1, 1}, c.base, c.velocity);
         MeshData mesh = meshOf({c.triangle});
         EXPECT_EQ(c.hit, sweep(&packet, mesh));
         EXPECT_EQ(c.hit ? 1 : 0, packet.foundCollision);
@@ -164,7 +152,7 @@ TEST(CheckTriangles, SingleTriangleSweeps) {
 }
 
 TEST(CheckTriangles, ZeroCountLeavesThePacketAlone) {
-    CollisionPacket packet = makePacket({1, 1, 1}, {1, 1, -3}, {0, 0, 4});
+    CollisionPacket packet = ellipsoidPacket({1, 1, 1}, {1, 1, -3}, {0, 0, 4});
     packet.foundCollision = 1;
     packet.nearestDistance = 123.0;
     packet.intersectionPoint = Vector3(5, 6, 7);
@@ -183,7 +171,7 @@ TEST(CheckTriangles, KeepsTheNearestHitAcrossCalls) {
 
     {
         SCOPED_TRACE("farther first, then nearer");
-        CollisionPacket packet = makePacket({1, 1, 1}, base, velocity);
+        CollisionPacket packet = ellipsoidPacket({1, 1, 1}, base, velocity);
         EXPECT_TRUE(sweep(&packet, meshOf({farther})));
         EXPECT_NEAR(3.0, packet.nearestDistance, 1e-6);
         EXPECT_TRUE(sweep(&packet, meshOf({nearer})));
@@ -193,7 +181,7 @@ TEST(CheckTriangles, KeepsTheNearestHitAcrossCalls) {
     }
     {
         SCOPED_TRACE("nearer first: a farther hit changes nothing");
-        CollisionPacket packet = makePacket({1, 1, 1}, base, velocity);
+        CollisionPacket packet = ellipsoidPacket({1, 1, 1}, base, velocity);
         EXPECT_TRUE(sweep(&packet, meshOf({nearer})));
         CollisionPacket before = packet;
         EXPECT_FALSE(sweep(&packet, meshOf({farther})));
@@ -203,7 +191,7 @@ TEST(CheckTriangles, KeepsTheNearestHitAcrossCalls) {
         SCOPED_TRACE(twinFirst ? "tie, twin first" : "tie, front first");
         const Triangle& first = twinFirst ? twin : nearer;
         const Triangle& second = twinFirst ? nearer : twin;
-        CollisionPacket packet = makePacket({1, 1, 1}, base, velocity);
+        CollisionPacket packet = ellipsoidPacket({1, 1, 1}, base, velocity);
         // Within one call as well as across two calls.
         EXPECT_TRUE(sweep(&packet, meshOf({first, second})));
         EXPECT_EQ(first.a, packet.triangle[0]);
@@ -214,7 +202,7 @@ TEST(CheckTriangles, KeepsTheNearestHitAcrossCalls) {
     }
     {
         SCOPED_TRACE("one call, nearest anywhere in the list");
-        CollisionPacket packet = makePacket({1, 1, 1}, base, velocity);
+        CollisionPacket packet = ellipsoidPacket({1, 1, 1}, base, velocity);
         EXPECT_TRUE(sweep(&packet, meshOf({BACK, farther, nearer, farther})));
         EXPECT_NEAR(2.0, packet.nearestDistance, 1e-6);
         EXPECT_EQ(nearer.b, packet.triangle[1]);
@@ -229,7 +217,7 @@ TEST(CheckTriangles, IndicesPickTheCornersAndOrderTheirWinding) {
                                           {77, 77, 77, 0, 0, 0, 0, 0}};
     const u16 front[] = {1, 2, 0};
     const u16 back[] = {1, 0, 2};
-    CollisionPacket packet = makePacket({1, 1, 1}, {1, 1, -3}, {0, 0, 4});
+    CollisionPacket packet = ellipsoidPacket({1, 1, 1}, {1, 1, -3}, {0, 0, 4});
     EXPECT_FALSE(checkTriangles(&packet, vertices.data(), back, 1));
     EXPECT_TRUE(checkTriangles(&packet, vertices.data(), front, 1));
     EXPECT_EQ(Vector3(0, 0, 0), packet.triangle[0]);
@@ -244,7 +232,7 @@ TEST(CheckTriangles, RadiiScaleTheWorldIntoEllipsoidSpace) {
     const Triangle wall = {{-1000, -1000, 500}, {-1000, 1000, 500}, {1000, -1000, 500}};
     Vector3 worldVelocity(0, 0, 600);
     Vector3 velocity(worldVelocity.x / radius.x, worldVelocity.y / radius.y, worldVelocity.z / radius.z);
-    CollisionPacket packet = makePacket(radius, {0, 0, 0}, velocity);
+    CollisionPacket packet = ellipsoidPacket(radius, {0, 0, 0}, velocity);
     ASSERT_TRUE(sweep(&packet, meshOf({wall})));
     EXPECT_NEAR(423.0 / 77.0, packet.nearestDistance, 1e-4);
     expectVectorNear({0, 0, 500.0f / 77.0f}, packet.intersectionPoint, 1e-5f);
@@ -260,7 +248,7 @@ TEST(CheckTriangles, CornersAreScaledByTheReciprocalRadius) {
     const Triangle wall = {{-141, -5, 205}, {-141, 10, 205}, {282, -5, 205}};
     ASSERT_NE(-141.0f / 77.0f, -141.0f * (1.0f / 77.0f));
     ASSERT_NE(-5.0f / 110.0f, -5.0f * (1.0f / 110.0f));
-    CollisionPacket packet = makePacket(radius, {0, 0, 0}, {0, 0, 4});
+    CollisionPacket packet = ellipsoidPacket(radius, {0, 0, 0}, {0, 0, 4});
     ASSERT_TRUE(sweep(&packet, meshOf({wall})));
     EXPECT_EQ(Vector3(-141.0f * (1.0f / 77.0f), -5.0f * (1.0f / 110.0f), 205.0f * (1.0f / 77.0f)),
               packet.triangle[0]);
@@ -285,10 +273,10 @@ TEST(CheckTriangles, ObjectMatrixAppliesBeforeTheRadii) {
     Vector3 start(300 / 77.0f, 60 / 110.0f, 0);
     Vector3 velocity(0, 0, 1500 / 77.0f);
 
-    CollisionPacket inWorld = makePacket(radius, start, velocity);
+    CollisionPacket inWorld = ellipsoidPacket(radius, start, velocity);
     ASSERT_TRUE(sweep(&inWorld, meshOf({placed})));
 
-    CollisionPacket withMatrix = makePacket(radius, start, velocity);
+    CollisionPacket withMatrix = ellipsoidPacket(radius, start, velocity);
     withMatrix.transform = world;
     withMatrix.pointsInWorldSpace = 0;
     ASSERT_TRUE(sweep(&withMatrix, meshOf({local})));
@@ -302,7 +290,7 @@ TEST(CheckTriangles, ObjectMatrixAppliesBeforeTheRadii) {
     }
     // Ignoring the matrix would test the untransformed triangle, which this
     // path misses or meets elsewhere.
-    CollisionPacket ignored = makePacket(radius, start, velocity);
+    CollisionPacket ignored = ellipsoidPacket(radius, start, velocity);
     sweep(&ignored, meshOf({local}));
     EXPECT_FALSE(ignored.foundCollision && ignored.nearestDistance == inWorld.nearestDistance);
 }

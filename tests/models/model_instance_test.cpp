@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "CollisionSupport.h"
 #include "FrameReadback.h"
 #include "ModelTestSupport.h"
 #include "graphics/DX9Mesh.h"
@@ -298,12 +299,8 @@ TEST_F(ModelInstanceTest, MeshCopiesServeCollision) {
     // along z by the placement) when its front reaches it.
     const Case cases[] = {{0.0f, true, 2.0}, {1.5f, true, 3.5}, {10.0f, false, 0.0}};
     for (const Case& c : cases) {
-        CollisionPacket packet;
-        packet.radius = Vector3(1, 1, 1);
-        packet.basePoint = Vector3(0, 0, -3);
-        packet.velocity = Vector3(0, 0, 5);
-        packet.velocityLength = 5.0f;
-        packet.normalizedVelocity = Vector3(0, 0, 1);
+        CollisionPacket packet =
+            testsupport::ellipsoidPacket(Vector3(1, 1, 1), Vector3(0, 0, -3), Vector3(0, 0, 5));
         packet.transform.makeTranslation(Vector3(0, 0, c.placedZ));
         packet.pointsInWorldSpace = 0;
         checkTriangles(&packet, mesh->vertices, mesh->indices, static_cast<u16>(mesh->indexCount / 3));

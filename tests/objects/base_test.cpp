@@ -3,6 +3,7 @@
 // camera-facing billboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,10 +14,13 @@
 
 #include "core/Stream.h"
 #include "graphics/TextureHandle.h"
+#include "objects/KeyObject.h"
+#include "objects/LockObject.h"
 #include "objects/Trigger.h"
 #include "objects/ZOLTObject.h"
 #include "shell/Camera.h"
 #include "tests/core/CoreTestSupport.h"
+#include "tests/objects/ObjectRecords.h"
 #include "tests/world/WorldObjects.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/Map.h"
@@ -227,6 +231,93 @@ TEST(ObjectBase, ChildrenWithoutAClassAreLoggedAndSkippedByteByByte) {
     Plain o2;
     o2.loadFromStream(s2);
     EXPECT_EQ(log2.lines().size(), 1u);
+}
+
+// Locks nested depth deep around the innermost record: lock k (lock id k,
+// locked when k is odd) the only child of lock k - 1. Each lock's record
+// opens before its child and closes with its class part after it.
+std::string lockChain(int depth, const std::string& innermost) {
+    std::string opening, closing;
+    objecttest::Base lock;
+    lock.name = "lock";
+    for (int k = 0; k < depth; ++k)
+        opening += objecttest::object(OBJECT_LOCK, lock, {""}, "");
+    for (int k = depth; k-- > 0;)
+        closing += Bytes().u8v(k).u8v(k % 2).data;
+    return opening + innermost + closing;
+}
+
+std::string keyRecord(const std::string& name, int keyId) {
+    objecttest::Base b;
+    b.name = name;
+    return objecttest::object(OBJECT_KEY, b, {}, Bytes().u8v(keyId).data);
+}
+
+// A trap holding a critter (with its private variables and an inventory of
+// nested locks) and a trigger: class parts of every length and kind.
+std::string mixedTree() {
+    Bytes critter;
+    critter.i16v(5).i16v(0).i16v(30).u8v(3).u8v(4).u8v(5).str("Shak").i16v(3).i16v(1).i16v(2).i16v(3);
+    critter.str("").str("head.tga").u8v(1);
+    objecttest::Base b;
+    const std::string inventory = lockChain(3, keyRecord("inner key", 5));
+    return objecttest::object(OBJECT_TRAP, b,
+                              {objecttest::object(OBJECT_CRITTER, b, {inventory}, critter.data),
+                               objecttest::trigger(TRIGGER_USE, 9)},
+                              objecttest::trapPart(16, {1, 2, 3}, "a text"));
+}
+
+// An object as deep as the guard allows keeps no children: they are read,
+// each with everything under it, and dropped, so that its own class part and
+// the rest of the level are read where the file has them, however deep the
+// data nests.
+TEST(ObjectBase, ChildrenPastTheNestingGuardAreReadAndDropped) {
+    const int guard = ZOLTObject::MAX_NESTING;
+    struct Case {
+        int locks;
+        std::string innermost;
+        bool innermostKept;
+    } cases[] = {
+        {guard, keyRecord("key", 77), true},
+        {guard + 1, keyRecord("key", 77), false},
+        {guard + 8, mixedTree(), false},
+        {200000, keyRecord("key", 77), false}, // recursing this deep would overrun the stack
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locks);
+        coretest::CapturedLog log;
+        const std::string objects = lockChain(c.locks, c.innermost) + keyRecord("after", 78);
+        bool ok = false;
+        std::unique_ptr<Map> map(worldtest::loadMap(worldtest::LevelBuilder(1, 1).bytes(2, objects), &ok));
+        EXPECT_TRUE(ok);
+        ASSERT_EQ(map->objects.count, 2);
+        ZOLTObject* o = map->objects[0];
+        for (int k = 0; k < std::min(c.locks, guard + 1); ++k) {
+            ASSERT_EQ(o->type, OBJECT_LOCK) << k;
+            EXPECT_EQ(static_cast<LockObject*>(o)->lockId, k) << k;
+            EXPECT_EQ(static_cast<LockObject*>(o)->locked, k % 2 == 1) << k;
+            EXPECT_EQ(o->name, "lock");
+            if (k == guard)
+                break;
+            ASSERT_EQ(o->allChildren.count, 1) << k;
+            EXPECT_EQ(o->allChildren[0]->parent, o);
+            o = o->allChildren[0];
+        }
+        if (c.innermostKept) {
+            ASSERT_EQ(o->type, OBJECT_KEY);
+            EXPECT_EQ(static_cast<KeyObject*>(o)->keyId, 77);
+        }
+        EXPECT_EQ(o->allChildren.count, 0);
+        ZOLTObject* after = map->objects[1];
+        ASSERT_EQ(after->type, OBJECT_KEY);
+        EXPECT_EQ(after->name, "after");
+        EXPECT_EQ(static_cast<KeyObject*>(after)->keyId, 78);
+        EXPECT_EQ(log.lines(),
+                  c.innermostKept
+                      ? std::vector<std::string>{}
+                      : std::vector<std::string>{
+                            "ERROR: ZOLTObject::loadFromStream - Objects nested deeper than 32 levels"});
+    }
 }
 
 TEST(ObjectBase, Descriptions) {

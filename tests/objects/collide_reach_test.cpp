@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "CollisionSupport.h"
 #include "core/Matrix.h"
 #include "graphics/DX9Mesh.h"
 #include "graphics/Mesh.h"
@@ -15,6 +16,8 @@
 #include "objects/ZOLTObject.h"
 
 namespace {
+
+using testsupport::sweepPacket;
 
 // Vertices and indices in memory only, as collision reads them.
 class MemoryMesh : public Mesh {
@@ -68,19 +71,6 @@ MemoryMesh* slab() {
     return new MemoryMesh(v, i);
 }
 
-CollisionPacket packetFor(const Vector3& centre, const Vector3& move, const Vector3& radius) {
-    CollisionPacket p;
-    p.radius = radius;
-    p.worldPosition = centre;
-    p.worldVelocity = move;
-    p.velocity = Vector3(move.x / radius.x, move.y / radius.y, move.z / radius.z);
-    p.velocityLength = p.velocity.length();
-    p.normalizedVelocity = p.velocity;
-    p.normalizedVelocity.normalize();
-    p.basePoint = Vector3(centre.x / radius.x, centre.y / radius.y, centre.z / radius.z);
-    return p;
-}
-
 bool sameBits(const void* a, const void* b, size_t n) {
     return std::memcmp(a, b, n) == 0;
 }
@@ -101,7 +91,7 @@ TEST(CollideReach, SkippedSweepsEndAsTheFullTestWould) {
                 for (const Vector3& m : moves) {
                     const Vector3 centre = world.transformPoint(Vector3(93.75f, 160.0f, 7.5f)) +
                                            Vector3(gx * 23.0f, gy * 41.0f, gz * 23.0f);
-                    CollisionPacket reference = packetFor(centre, m, radius);
+                    CollisionPacket reference = sweepPacket(centre, m, radius);
                     if (gy % 2 == 0) {
                         reference.foundCollision = 0;
                         reference.nearestDistance = -1.0;
@@ -267,7 +257,7 @@ void expectSameVerdicts(const char* name, const Mesh& mesh, const Matrix& world,
                     for (const Vector3& m : moves) {
                         const Vector3 centre = world.transformPoint(Vector3(40.0f, 60.0f, 10.0f)) +
                                                Vector3(gx * 37.0f, gy * 53.0f, gz * 37.0f);
-                        const CollisionPacket p = packetFor(centre, m, radius);
+                        const CollisionPacket p = sweepPacket(centre, m, radius);
                         const bool kept = Access::mayReach(p, world, &mesh);
                         if (kept != gatheredMayReach(p, world, mesh)) {
                             ADD_FAILURE()
@@ -314,7 +304,8 @@ TEST(CollideReach, RewrittenVerticesRenewTheBox) {
     for (int gx = -8; gx <= 8; ++gx)
         for (int gz = -8; gz <= 8; ++gz) {
             const Vector3 centre(887.5f + gx * 40.0f, 160.0f, -292.5f + gz * 40.0f);
-            CollisionPacket reference = packetFor(centre, Vector3(30.0f, 0.0f, 25.0f), Vector3(77, 110, 77));
+            CollisionPacket reference =
+                sweepPacket(centre, Vector3(30.0f, 0.0f, 25.0f), Vector3(77, 110, 77));
             reference.foundCollision = 0;
             CollisionPacket tested = reference;
             reference.transform = world;
@@ -339,7 +330,8 @@ TEST(CollideReach, MeshOfAnotherLayoutIsAlwaysSwept) {
     const u16 i[3] = {0, 1, 2};
     mesh->setData(v, 3, i, 3);
     EXPECT_FALSE(mesh->cornerBoxKnown);
-    const CollisionPacket distant = packetFor(Vector3(1e5f, 1e5f, 1e5f), Vector3(1, 0, 0), Vector3(1, 1, 1));
+    const CollisionPacket distant =
+        sweepPacket(Vector3(1e5f, 1e5f, 1e5f), Vector3(1, 0, 0), Vector3(1, 1, 1));
     EXPECT_TRUE(Access::mayReach(distant, Matrix(), mesh.get()));
 
     // Filled again with the collision layout, it is.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "CollisionSupport.h"
 #include "ObjectRecords.h"
 #include "graphics/Mesh.h"
 #include "models/Collision.h"
@@ -56,15 +57,7 @@ class Decorations : public gfxtest::DriverTest {
     // A sweep of the player's ellipsoid, left with the packet's resting state
     // disturbed so that restoring it shows.
     CollisionPacket sweep(ZOLTObject* o, const Vector3& centre, const Vector3& move) {
-        CollisionPacket p;
-        p.radius = Vector3(77.0f, 110.0f, 77.0f);
-        p.worldPosition = centre;
-        p.worldVelocity = move;
-        p.velocity = Vector3(move.x / p.radius.x, move.y / p.radius.y, move.z / p.radius.z);
-        p.velocityLength = p.velocity.length();
-        p.normalizedVelocity = p.velocity;
-        p.normalizedVelocity.normalize();
-        p.basePoint = Vector3(centre.x / p.radius.x, centre.y / p.radius.y, centre.z / p.radius.z);
+        CollisionPacket p = testsupport::sweepPacket(centre, move);
         p.transform.makeTranslation(Vector3(5.0f, 0.0f, 0.0f));
         p.pointsInWorldSpace = 1;
         o->collide(p);

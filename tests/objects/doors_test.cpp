@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "CollisionSupport.h"
 #include "ObjectTestSupport.h"
 #include "core/Stream.h"
 #include "graphics/Mesh.h"
@@ -445,15 +446,8 @@ TEST_F(DoorGraphics, BlocksOnlyAtRestAndLeavesThePacketAsItFoundIt) {
     // Walk at the leaf from the -z side, through its middle.
     const Vector3 middle = d->doorMatrix.transformPoint(Vector3(-93.75f, 150.0f, 0.0f));
     auto sweep = [&](DoorObject& door) {
-        CollisionPacket packet;
-        packet.radius = Vector3(30.0f, 50.0f, 30.0f);
-        packet.worldPosition = middle - Vector3(0.0f, 0.0f, 100.0f);
-        packet.worldVelocity = Vector3(0.0f, 0.0f, 200.0f);
-        packet.velocity = Vector3(0.0f, 0.0f, 200.0f / 30.0f);
-        packet.velocityLength = packet.velocity.length();
-        packet.normalizedVelocity = Vector3(0.0f, 0.0f, 1.0f);
-        packet.basePoint = Vector3(packet.worldPosition.x / 30.0f, packet.worldPosition.y / 50.0f,
-                                   packet.worldPosition.z / 30.0f);
+        CollisionPacket packet = testsupport::sweepPacket(
+            middle - Vector3(0.0f, 0.0f, 100.0f), Vector3(0.0f, 0.0f, 200.0f), Vector3(30.0f, 50.0f, 30.0f));
         door.collide(packet);
         EXPECT_EQ(packet.transform, Matrix());
         EXPECT_EQ(packet.pointsInWorldSpace, 1);

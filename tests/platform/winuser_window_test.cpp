@@ -255,9 +255,9 @@ TEST_F(WindowFace, MinimisingDeactivatesAndMarksActivationMinimised) {
     zoltActivateWindow(hwnd);
     expected = {{hwnd, WM_ACTIVATE, activation(WA_ACTIVE, true), 0}};
     EXPECT_EQ(take(), expected);
+    // Already the foreground window: the restore activates nothing more.
     ShowWindow(hwnd, SW_RESTORE);
-    expected = {{hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(792, 573)},
-                {hwnd, WM_ACTIVATE, activation(WA_ACTIVE), 0}};
+    expected = {{hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(792, 573)}};
     EXPECT_EQ(take(), expected);
 
     // Restored while another window has the focus: no activation.
@@ -370,11 +370,8 @@ TEST_F(WindowFace, SdlWindowEventsBecomePostedMessages) {
         {SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0, {{hwnd, WM_ACTIVATE, activation(WA_ACTIVE), 0}}},
         {SDL_WINDOWEVENT_MINIMIZED, 0, 0, {{hwnd, WM_SIZE, SIZE_MINIMIZED, 0}}},
         {SDL_WINDOWEVENT_MINIMIZED, 0, 0, {}},
-        {SDL_WINDOWEVENT_RESTORED,
-         0,
-         0,
-         {{hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(792, 573)},
-          {hwnd, WM_ACTIVATE, activation(WA_ACTIVE), 0}}},
+        // Still the foreground window: no activation comes with it.
+        {SDL_WINDOWEVENT_RESTORED, 0, 0, {{hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(792, 573)}}},
         {SDL_WINDOWEVENT_RESTORED, 0, 0, {}},
         {SDL_WINDOWEVENT_SIZE_CHANGED, 792, 573, {}},
         {SDL_WINDOWEVENT_RESIZED, 500, 400, {{hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(500, 400)}}},

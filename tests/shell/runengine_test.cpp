@@ -1,4 +1,4 @@
-#include "shell/RunEngine.h"
+#include "shell/app/RunEngine.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,7 +26,7 @@
 #include "shell/CameraController1stPerson.h"
 #include "shell/InputInterface.h"
 #include "shell/MouseControl.h"
-#include "shell/WinMain.h"
+#include "shell/app/WinMain.h"
 #include "world/Player.h"
 #include "zolt_platform/d3d9_testing.h"
 #include "zolt_platform/dinput_testing.h"
@@ -321,39 +321,37 @@ class MainLoop : public InScratchFolder {
             DispatchMessageA(&m);
     }
     unsigned presents() { return zoltD3d9TestCallCount("Present"); }
+    // The loop over that many posted messages and the quit after them; the
+    // frames it presented.
+    unsigned loopOver(int messages) {
+        for (int i = 0; i < messages; ++i)
+            PostMessageA(globalWindowHandle, WM_USER, 0, 0);
+        PostQuitMessage(0);
+        const unsigned before = presents();
+        runMainLoop();
+        return presents() - before;
+    }
 };
 
 TEST_F(MainLoop, RunningPassesUpdateAndDrawOneMessageEach) {
-    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
-    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
-    PostQuitMessage(0);
-    const unsigned before = presents();
-    runMainLoop();
+    const unsigned presented = loopOver(2);
     // Two passes for the two messages, a third that took WM_QUIT.
     EXPECT_EQ(globalConfig->frameCount, 3);
-    EXPECT_EQ(presents() - before, 3u);
+    EXPECT_EQ(presented, 3u);
     EXPECT_TRUE(globalConfig->quit);
 }
 
 TEST_F(MainLoop, StoppedPassesOnlyPumpMessages) {
     SendMessageA(globalWindowHandle, WM_ACTIVATE, WA_INACTIVE, 0);
     ASSERT_FALSE(globalConfig->running);
-    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
-    PostQuitMessage(0);
-    const unsigned before = presents();
-    runMainLoop();
+    EXPECT_EQ(loopOver(1), 0u);
     EXPECT_EQ(globalConfig->frameCount, 0);
-    EXPECT_EQ(presents() - before, 0u);
 }
 
 TEST_F(MainLoop, FrameThatCannotBeginDrawsNothing) {
     zoltD3d9TestLoseDevice(1000);
-    PostMessageA(globalWindowHandle, WM_USER, 0, 0);
-    PostQuitMessage(0);
-    const unsigned before = presents();
-    runMainLoop();
+    EXPECT_EQ(loopOver(1), 0u);
     EXPECT_EQ(globalConfig->frameCount, 2) << "the update side of both passes ran";
-    EXPECT_EQ(presents() - before, 0u);
 }
 
 TEST_F(MainLoop, ClosingWhileStoppedEndsTheLoop) {
@@ -366,6 +364,26 @@ TEST_F(MainLoop, ClosingWhileStoppedEndsTheLoop) {
     EXPECT_FALSE(zoltWindowState(globalWindowHandle).live);
     const std::vector<std::string> lines = logLinesAfterFirst(logText());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Stopping engine frop running.."), lines.end());
+}
+
+// Minimised, then activated from the task bar while still minimised, then
+// restored: the one activation, with the minimised flag, is all that comes,
+// and the size the restore reports is not the driver's; the engine updates
+// and draws again all the same.
+TEST_F(MainLoop, RestoredAfterAnActivationWhileMinimisedRunsAgain) {
+    ShowWindow(globalWindowHandle, SW_MINIMIZE);
+    ASSERT_FALSE(globalConfig->running);
+    zoltDinputResetCallCounts();
+    zoltActivateWindow(globalWindowHandle);
+    ShowWindow(globalWindowHandle, SW_RESTORE);
+    EXPECT_EQ(zoltDinputCallCount(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_KEYBOARD), 1) << "one activation";
+    EXPECT_EQ(zoltDinputCallCount(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_MOUSE), 1);
+    const std::vector<std::string> lines = logLinesAfterFirst(logText());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "not running again - expecting window of size (320,240)"),
+              lines.end());
+
+    EXPECT_EQ(loopOver(1), 2u);
+    EXPECT_EQ(globalConfig->frameCount, 2);
 }
 
 TEST_F(MainLoop, ShowStatusMessageDrawsOneFrameWhenItCanBegin) {

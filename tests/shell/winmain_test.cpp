@@ -1,4 +1,4 @@
-#include "shell/WinMain.h"
+#include "shell/app/WinMain.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "core/Platform.h"
 #include "graphics/Dx9Driver.h"
 #include "shell/Dx9InputDriver.h"
-#include "shell/RunEngine.h"
+#include "shell/app/RunEngine.h"
 #include "zolt_platform/dinput_testing.h"
 #include "zolt_platform/win_testing.h"
 
@@ -93,7 +93,9 @@ const Row kRows[] = {
     {"other activation", WM_ACTIVATE, 3, 0, true, false, true, true, true, true, 0, 0,
      "MESSAGE - Other activate message\r\n", 0},
     {"active while minimised", WM_ACTIVATE, (WPARAM)MAKELONG(WA_ACTIVE, 1), 0, true, false, true, true, false,
-     false, 0, 0, "", 0},
+     true, 1, 0, "", 0},
+    {"click active while minimised", WM_ACTIVATE, (WPARAM)MAKELONG(WA_CLICKACTIVE, 1), 0, true, false, true,
+     true, false, true, 1, 0, "", 0},
     {"active, no input driver", WM_ACTIVATE, WA_ACTIVE, 0, false, false, false, true, false, true, 0, 0, "",
      0},
     {"active, no settings", WM_ACTIVATE, WA_ACTIVE, 0, false, false, true, false, false, false, 1, 0, "", 0},
@@ -231,14 +233,18 @@ TEST(WndProc, MinimiseStopsAndRestoreResumesThoughTheSizeDiffers) {
     EXPECT_EQ(calls(ZOLT_DI_CALL_UNACQUIRE, ZOLT_DI_KEYBOARD), 1);
     EXPECT_EQ(log.lines(), "Stopping engine frop running..\r\n");
 
-    // Activated from the task bar while still minimised: nothing to show yet.
+    // Activated from the task bar while still minimised, as the platform
+    // does before it restores the window: the engine runs, both devices are
+    // acquired.
     zoltActivateWindow(window);
-    EXPECT_FALSE(config.running);
-    EXPECT_EQ(calls(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_KEYBOARD), 0);
+    EXPECT_TRUE(config.running);
+    EXPECT_EQ(calls(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_KEYBOARD), 1);
+    EXPECT_EQ(calls(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_MOUSE), 1);
 
+    // The restore itself brings no activation, and its size test fails.
     ShowWindow(window, SW_RESTORE);
     EXPECT_EQ(log.lines(), "not running again - expecting window of size (800,600)\r\n");
-    EXPECT_TRUE(config.running) << "the activation after the restore lets it run";
+    EXPECT_TRUE(config.running) << "still running after the restore";
     EXPECT_EQ(calls(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_KEYBOARD), 1);
     EXPECT_EQ(calls(ZOLT_DI_CALL_ACQUIRE, ZOLT_DI_MOUSE), 1);
     EXPECT_TRUE(input.poll(0)) << "both devices read again";

@@ -43,7 +43,7 @@ int ProgramRun::runScriptFile(const std::string& scriptPath, std::chrono::second
     const std::string errPath = dir_.file("stderr.txt");
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir_.path().c_str()) != 0)
+        if (chdir(startFolder_.empty() ? dir_.path().c_str() : startFolder_.c_str()) != 0)
             _exit(101);
         if (!freopen(errPath.c_str(), "w", stderr))
             _exit(102);

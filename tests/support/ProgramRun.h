@@ -27,6 +27,10 @@ class ProgramRun {
     void write(const std::string& name, const std::string& bytes);
     void copyIn(const std::string& from, const std::string& name);
 
+    // The folder the program is started in; the program's own folder unless
+    // set.
+    void startIn(const std::string& folder) { startFolder_ = folder; }
+
     // Plays the script (written beside the program) or the script file; the
     // exit code, or -1 when the program had to be killed at the deadline.
     int run(const std::string& script, std::chrono::seconds deadline = DEADLINE);
@@ -39,7 +43,7 @@ class ProgramRun {
 
   private:
     TempDir dir_;
-    std::string exe_, stderr_;
+    std::string exe_, stderr_, startFolder_;
 };
 
 struct Rgb {

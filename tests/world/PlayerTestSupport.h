@@ -24,8 +24,7 @@ inline Vector3 tileCentre(int x, int y, float height = 0.0f) {
 class Rig {
   public:
     // Game mode (walking with collision) or fly mode; the clock starts at
-    // 100 s, the time of the last step, so the first frame runs a step that
-    // covers that frame.
+    // 100 s.
     explicit Rig(bool gameMode = true) {
         config = coretest::makeConfig(dir.path() + "/");
         config->physicsRate = 60.0f;
@@ -41,7 +40,8 @@ class Rig {
     // The player lives for the whole process; table cases start afresh.
     void resetPlayer() {
         player->lastStepTime = config->time;
-        player->timeSinceStep = 0.0f;
+        player->carriedMove = Vector3();
+        player->carriedFall = Vector3();
         player->pitchStep = 0;
         player->speedFactor = 1.0f;
         player->turnFactor = 1.0f;
@@ -83,8 +83,9 @@ class Rig {
         player->setLookDirection(look);
     }
 
-    // One frame of dt seconds. At 30 frames a second each step covers two
-    // steps of the physics rate (the velocities are distances per such step).
+    // One frame of dt seconds, and with it one step. At 30 frames a second
+    // each step covers two steps of the physics rate (the velocities are
+    // distances per such step).
     void frame(float dt = 1.0f / 30.0f) {
         config->frameTime = dt;
         config->time += dt;

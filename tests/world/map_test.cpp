@@ -7,6 +7,7 @@
 #include "WorldTestSupport.h"
 #include "graphics/Mesh.h"
 #include "tests/graphics/GfxTestSupport.h"
+#include "world/Tile.h"
 #include "world/World.h"
 
 namespace {
@@ -150,6 +151,8 @@ void expectTilesReadUpToCut(const std::string& whole, size_t cut) {
 }
 
 } // namespace
+
+static_assert(TILE_RECORD_BYTES == 12, "x, y, type, floor height, three materials, seen, decoration count");
 
 TEST(MapStructure, TileAndDecorationRecordsCutAtEveryByte) {
     // Two tiles with two and one decorations; every field distinct and no

@@ -141,6 +141,9 @@ TEST(PlayerCollide, WalksUpAndDownASlope) {
     EXPECT_LT(onSlope.y, FLOOR_STEP);
     rig.frames(60);
     EXPECT_EQ(onSlope, rig.player->feet);
+    // Nor at a high frame rate, where each frame's probe slides even less.
+    rig.frames(1000, 0.001f);
+    EXPECT_EQ(onSlope, rig.player->feet);
 
     rig.hold(MovementKeys::FORWARD);
     lastY = rig.player->feet.y;

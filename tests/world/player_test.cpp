@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,19 +26,10 @@ Vector3 look(Player* p) {
     return d;
 }
 
-// A step interval a float clock near 100 s holds exactly: 20 ms less a
-// little, 1.171875 steps of the physics rate.
+// A frame time of 20 ms less a little: 1.171875 steps of the physics rate.
 const float STEP = 5.0f / 256.0f;
 
-// One step that covers dt seconds (more than one step of the physics rate).
-void stepOver(Rig& rig, float dt) {
-    rig.player->lastStepTime = rig.config->time;
-    rig.config->time += dt;
-    rig.config->frameTime = dt;
-    rig.player->update();
-}
-
-TEST(PlayerSteps, AtMostOneStepPerFrameAndNoMoreOftenThanThePhysicsRate) {
+TEST(PlayerSteps, EveryFrameThatTakesTimeStepsOverItsOwnTime) {
     struct Case {
         const char* name;
         float dt;
@@ -45,10 +37,11 @@ TEST(PlayerSteps, AtMostOneStepPerFrameAndNoMoreOftenThanThePhysicsRate) {
         int steps;
     };
     const Case cases[] = {
-        {"100 frames a second: every other frame", 0.01f, 60, 30},
+        {"100 frames a second: every frame", 0.01f, 60, 60},
         {"30 frames a second: every frame", 1.0f / 30.0f, 30, 30},
         {"one slow frame: one step, none caught up", 0.5f, 1, 1},
         {"four slow frames", 2.0f, 4, 4},
+        {"frames that take no time do not step", 0.0f, 10, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,14 +59,17 @@ TEST(PlayerSteps, AtMostOneStepPerFrameAndNoMoreOftenThanThePhysicsRate) {
                 ++steps;
                 covered += rig.rateSteps();
                 EXPECT_EQ(rig.config->time, rig.player->lastStepTime) << "set to the time, not advanced";
-                EXPECT_LE(rig.player->stepInterval, Player::MAX_STEP_INTERVAL)
-                    << "a long frame counts as 0.1 s";
+                EXPECT_FLOAT_EQ(std::fmin(c.dt, Player::MAX_STEP_INTERVAL), rig.player->stepInterval)
+                    << "the frame's own time, a long one counted as 0.1 s";
             }
         }
         EXPECT_EQ(c.steps, steps);
         // Fly speed is capped at 80 a step of the physics rate however long
         // the frames were.
         EXPECT_LE(rig.player->feet.z, 80.0f * covered + 0.01f);
+        if (c.steps == 0) {
+            EXPECT_EQ(0.0f, rig.player->feet.z);
+        }
     }
 }
 
@@ -90,7 +86,7 @@ TEST(PlayerWalk, ForwardReachesTheCapAndReleaseSlowsByAccelerationTimesFrameTime
     const float speeds[] = {27.34375f, 28, 28, 28};
     float z = z0;
     for (float s : speeds) {
-        stepOver(rig, STEP);
+        rig.frame(STEP);
         expectNear(Vector3(0, 0, s), rig.player->velocity, 1e-4f);
         z += s * 1.171875f;
         EXPECT_NEAR(z, rig.player->feet.z, 1e-2f);
@@ -99,7 +95,7 @@ TEST(PlayerWalk, ForwardReachesTheCapAndReleaseSlowsByAccelerationTimesFrameTime
     // Down by 1400 x STEP a step, stopping at 0.
     const float slowing[] = {0.65625f, 0.0f, 0.0f};
     for (float s : slowing) {
-        stepOver(rig, STEP);
+        rig.frame(STEP);
         expectNear(Vector3(0, 0, s), rig.player->velocity, 1e-3f);
     }
     EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-3f);
@@ -108,7 +104,7 @@ TEST(PlayerWalk, ForwardReachesTheCapAndReleaseSlowsByAccelerationTimesFrameTime
     // counts as a tenth of a second.
     rig.player->speedFactor = 0.5f;
     rig.hold(MovementKeys::BACK);
-    stepOver(rig, 0.125f);
+    rig.frame(0.125f);
     expectNear(Vector3(0, 0, -14), rig.player->velocity, 1e-4f);
 }
 
@@ -134,7 +130,7 @@ TEST(PlayerWalk, LeftAndRightTurnAndPitchTiltsTheLook) {
         rig.place(tileCentre(10, 10), Vector3(0, 0, 1));
         rig.player->turnFactor = c.turnFactor;
         rig.hold(c.key);
-        stepOver(rig, 0.125f); // counts as 0.1 s
+        rig.frame(0.125f); // counts as 0.1 s
         expectNear(c.expected, look(rig.player), 1e-5f);
         // Turning alone does not walk.
         EXPECT_EQ(0.0f, rig.player->velocity.x);
@@ -149,7 +145,7 @@ TEST(PlayerWalk, LeftAndRightTurnAndPitchTiltsTheLook) {
         rig.settle();
         rig.hold(MovementKeys::FORWARD);
         rig.hold(MovementKeys::RIGHT);
-        stepOver(rig, STEP);
+        rig.frame(STEP);
         EXPECT_EQ(0.0f, rig.player->velocity.x);
         EXPECT_NEAR(27.34375f, rig.player->velocity.z, 1e-4f);
         EXPECT_GT(look(rig.player).x, 0.0f);
@@ -161,13 +157,13 @@ TEST(PlayerWalk, LeftAndRightTurnAndPitchTiltsTheLook) {
     rig.settle();
     for (int i = 0; i < 7; ++i)
         rig.player->changePitchStep(1);
-    stepOver(rig, STEP);
+    rig.frame(STEP);
     // Five pitch steps lift the look by 1.0 before normalising.
     expectNear(Vector3(0, h, h), look(rig.player), 1e-5f);
     // The walk follows the look as it was before the step, vertical part
     // included: looking up walks slower.
     rig.hold(MovementKeys::FORWARD);
-    stepOver(rig, STEP);
+    rig.frame(STEP);
     expectNear(Vector3(0, 0, 27.34375f * h), rig.player->velocity, 1e-4f);
     EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-3f) << "walking looking up does not climb";
 }
@@ -249,22 +245,30 @@ TEST(PlayerJump, ForwardJumpCarriesThirtyAlongTheLook) {
     EXPECT_EQ(0.0f, rig.player->fallVelocity.z);
 }
 
-// The same jump and walk at 20, 60 and 200 frames a second: each step covers
-// its own interval, so what the player does per second does not depend on
-// how often the frames come. A jump peaks where steps at the physics rate
-// take it: 45 up less 441.9 / 60 a step, about 115 above the floor.
+// A 30 x 30 room, the player dropped near its west wall facing east, then
+// a second of frames of dt in which he lands.
+void landInTheBigRoom(Rig& rig, float dt) {
+    rig.useLevel(room(30, 30));
+    rig.place(tileCentre(3, 15, DROP), Vector3(1, 0, 0));
+    rig.frames(static_cast<int>(1.0f / dt + 0.5f), dt);
+    ASSERT_TRUE(rig.player->onGround);
+}
+
+// The same jump and walk at 20, 60, 200 and 1000 frames a second: each step
+// covers its own interval, so what the player does per second does not
+// depend on how often the frames come. A jump peaks where steps at the
+// physics rate take it: 45 up less 441.9 / 60 a step, about 115 above the
+// floor; near the top, where a thousandth of a second rises less than a
+// smallest move, the short rises add up instead of being lost.
 TEST(PlayerRates, JumpsAndWalksTheSameAtEveryFrameRate) {
     const float PEAK = 115.0f;
     const float GROUND_PER_SECOND = 28.0f * 60.0f;
-    for (float fps : {20.0f, 60.0f, 200.0f}) {
+    for (float fps : {20.0f, 60.0f, 200.0f, 1000.0f}) {
         SCOPED_TRACE(std::to_string(fps) + " frames a second");
         const float dt = 1.0f / fps;
         const int second = static_cast<int>(fps);
         Rig rig;
-        rig.useLevel(room(30, 30));
-        rig.place(tileCentre(3, 15, DROP), Vector3(1, 0, 0));
-        rig.frames(second, dt);
-        ASSERT_TRUE(rig.player->onGround);
+        ASSERT_NO_FATAL_FAILURE(landInTheBigRoom(rig, dt));
         const float floorY = rig.player->feet.y;
 
         rig.player->jump();
@@ -286,6 +290,84 @@ TEST(PlayerRates, JumpsAndWalksTheSameAtEveryFrameRate) {
     }
 }
 
+// A display at 60 Hz whose frames come up to half a millisecond early or
+// late: every frame moves the camera, by that frame's own time (none stands
+// still and none makes up for one that did), walking round in a circle and
+// flying straight ahead.
+TEST(PlayerRates, AtSixtyHertzWithJitterEveryFrameMovesTheCameraByItsOwnTime) {
+    struct Case {
+        const char* name;
+        bool gameMode;
+        std::vector<MovementKeys::Flag> keys;
+        float perSecond; // at full speed
+    };
+    const Case cases[] = {
+        {"walking", true, {MovementKeys::FORWARD, MovementKeys::RIGHT}, 28.0f * 60.0f},
+        {"flying", false, {MovementKeys::FORWARD}, 80.0f * 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.gameMode);
+        rig.useLevel(room(10, 10));
+        rig.place(tileCentre(5, 5, c.gameMode ? DROP : 300.0f), Vector3(0, 0, 1));
+        rig.settle();
+        for (MovementKeys::Flag k : c.keys)
+            rig.hold(k);
+        rig.frames(30, 1.0f / 60.0f); // up to speed
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> jitter(-0.0005f, 0.0005f);
+        Camera* camera = rig.player->cameraController->camera;
+        int still = 0, offItsTime = 0, firstOff = -1;
+        for (int i = 0; i < 600; ++i) {
+            const Vector3 eye = camera->position;
+            const float dt = 1.0f / 60.0f + jitter(random);
+            rig.frame(dt);
+            const float moved = (camera->position - eye).length();
+            still += moved == 0.0f;
+            if (std::fabs(moved - c.perSecond * dt) > 0.01f * c.perSecond * dt && offItsTime++ == 0)
+                firstOff = i;
+        }
+        EXPECT_EQ(0, still);
+        EXPECT_EQ(0, offItsTime) << "first at frame " << firstOff;
+        if (c.gameMode) {
+            EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-2f) << "walked round on the floor";
+        }
+    }
+}
+
+// Walking at the mouse's slowest a frame of a thousandth or two of a second
+// moves less than the collision takes; the short moves add up, and the walk
+// covers what it would at 60 frames a second.
+TEST(PlayerRates, SlowWalkingKeepsWalkingAtHighFrameRates) {
+    for (float fps : {1000.0f, 2500.0f}) {
+        SCOPED_TRACE(std::to_string(fps) + " frames a second");
+        const float dt = 1.0f / fps;
+        const int second = static_cast<int>(fps);
+        Rig rig;
+        ASSERT_NO_FATAL_FAILURE(landInTheBigRoom(rig, dt));
+        const Vector3 rest = rig.player->feet;
+
+        rig.player->speedFactor = 0.4f;
+        rig.hold(MovementKeys::FORWARD);
+        rig.frames(second / 4, dt); // up to speed
+        ASSERT_LT(0.4f * 28.0f * dt * 60.0f, Player::SMALLEST_MOVE) << "each frame alone moves too little";
+        const float x0 = rig.player->feet.x;
+        rig.frames(second, dt);
+        const float perSecond = 0.4f * 28.0f * 60.0f;
+        EXPECT_NEAR(rig.player->feet.x - x0, perSecond, 0.02f * perSecond);
+        EXPECT_NEAR(STANDING_GAP, rig.player->feet.y, 1e-2f) << "on the floor";
+        EXPECT_NEAR(rest.z, rig.player->feet.z, 1e-3f);
+
+        // Released, he stops where the walk took him: what is left over is
+        // less than a smallest move.
+        rig.releaseAll();
+        rig.frames(second / 4, dt);
+        const Vector3 stopped = rig.player->feet;
+        rig.frames(second, dt);
+        EXPECT_EQ(stopped, rig.player->feet);
+    }
+}
+
 // A slow frame (the game was busy, or paused) counts as at most a tenth of
 // a second: a jump taken on it still rises, and a walk does not leap.
 TEST(PlayerRates, SlowFrameNeitherSpoilsAJumpNorFlingsAWalk) {
@@ -293,10 +375,7 @@ TEST(PlayerRates, SlowFrameNeitherSpoilsAJumpNorFlingsAWalk) {
         SCOPED_TRACE(std::to_string(slow) + " s");
         const float dt = 1.0f / 60.0f;
         Rig rig;
-        rig.useLevel(room(30, 30));
-        rig.place(tileCentre(3, 15, DROP), Vector3(1, 0, 0));
-        rig.frames(60, dt);
-        ASSERT_TRUE(rig.player->onGround);
+        ASSERT_NO_FATAL_FAILURE(landInTheBigRoom(rig, dt));
         const float floorY = rig.player->feet.y;
 
         rig.player->jump();
@@ -361,7 +440,7 @@ TEST(PlayerFly, FliesInEveryDirectionThroughWallsWithoutGravity) {
 
         // Released, every part slows by 0.5 x 8000 x the step's interval.
         rig.releaseAll();
-        stepOver(rig, STEP);
+        rig.frame(STEP);
         Vector3 v = c.velocity;
         const float d = 4000.0f * STEP;
         auto slowed = [d](float s) { return s > 0 ? std::fmax(0.0f, s - d) : std::fmin(0.0f, s + d); };

@@ -2,8 +2,12 @@
 // the mover (walls, steps, the corners of +x/+z neighbours), picking along
 // the whole ray, and the per-frame update.
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
+#include "CollisionSupport.h"
 #include "WorldObjects.h"
 #include "WorldTestSupport.h"
 #include "core/Config.h"
@@ -21,20 +25,9 @@ using worldtest::LevelBuilder;
 using worldtest::loadMap;
 using worldtest::RecordingObject;
 
-// One sweep as the player sets it up: the move and centre in world units,
-// then their ellipsoid-space forms and a cleared hit.
+// One sweep of the player's ellipsoid through the map.
 CollisionPacket sweep(Map& map, const Vector3& centre, const Vector3& move) {
-    CollisionPacket p;
-    p.radius = Vector3(77.0f, 110.0f, 77.0f);
-    p.worldPosition = centre;
-    p.worldVelocity = move;
-    p.velocity = Vector3(move.x / p.radius.x, move.y / p.radius.y, move.z / p.radius.z);
-    p.velocityLength = p.velocity.length();
-    p.normalizedVelocity = p.velocity;
-    p.normalizedVelocity.normalize();
-    p.basePoint = Vector3(centre.x / p.radius.x, centre.y / p.radius.y, centre.z / p.radius.z);
-    p.foundCollision = 0;
-    p.nearestDistance = -1.0;
+    CollisionPacket p = testsupport::sweepPacket(centre, move);
     // Leftovers of an object's own sweep must not reach the tiles.
     p.transform.makeTranslation(Vector3(1000.0f, 0.0f, 0.0f));
     p.pointsInWorldSpace = 0;
@@ -173,6 +166,83 @@ TEST(MapCollision, ObjectsAreSweptAfterTheTilesAtTheMapEdge) {
     // Centre outside the map: no tile, but the objects still collide.
     sweep(*map, Vector3(-5000.0f, 100.0f, -5000.0f), Vector3(10.0f, 0.0f, 0.0f));
     EXPECT_EQ(journal, (std::vector<std::string>{"a collide", "b collide"}));
+}
+
+// What the map's sweep must end as: every triangle of every piece of the
+// tiles round the centre's tile, column by column, none left out.
+CollisionPacket plainSweep(Map& map, CollisionPacket p) {
+    const int tx = static_cast<int>(p.worldPosition.x * (1.0f / 375.0f));
+    const int tz = static_cast<int>(p.worldPosition.z * (1.0f / 375.0f));
+    for (int x = tx - 1; x <= tx + 1; ++x)
+        for (int z = tz - 1; z <= tz + 1; ++z) {
+            Tile* tile = map.getTile(x, z);
+            for (int k = 0; tile && k < tile->pieces.count; ++k) {
+                const MeshPiece* piece = tile->pieces[k];
+                checkTriangles(&p, piece->vertices, piece->indices, static_cast<u16>(piece->indexCount / 3));
+            }
+        }
+    return p;
+}
+
+bool sameBits(const void* a, const void* b, size_t n) {
+    return std::memcmp(a, b, n) == 0;
+}
+
+// The map passes over the triangles a sweep cannot reach; every sweep must
+// end exactly as the plain one does: the same hit or none, the same distance
+// to the bit, the same contact and triangle (of equal hits, the same first).
+TEST(MapCollision, SkippingWhatASweepCannotReachEndsAsThePlainSweep) {
+    // Every kind of tile at random heights, with door frames.
+    std::mt19937 random(2024);
+    LevelBuilder level(10, 10);
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 10; ++y) {
+            worldtest::TileLayout& t = level.tile(x, y);
+            t.type = static_cast<int>(random() % 10);
+            t.height = static_cast<int>(random() % 16);
+            if (t.type == 1 && random() % 3 == 0) {
+                worldtest::DecorationRecord frame;
+                frame.p1 = static_cast<int>(random() % 4) * 2;
+                frame.p2 = frame.p4 = static_cast<int>(random() % 8);
+                t.decorations.push_back(frame);
+            }
+        }
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    // Near each tile's edges and in its middle, low, high and under the
+    // ceiling.
+    std::vector<Vector3> centres;
+    for (int tx = 0; tx < 10; ++tx)
+        for (int tz = 0; tz < 10; ++tz)
+            for (float ox : {30.0f, 187.5f, 350.0f})
+                for (float oz : {30.0f, 187.5f, 350.0f})
+                    for (float oy : {112.0f, 400.0f, 1010.0f})
+                        centres.push_back(Vector3(tx * 375.0f + ox, map->getTile(tx, tz)->corners[0].y + oy,
+                                                  tz * 375.0f + oz));
+    const Vector3 radii[] = {testsupport::PLAYER_RADIUS, {20.0f, 30.0f, 20.0f}};
+    const Vector3 moves[] = {{46, 0, 12},     {0, -5, 0},     {-200, 0, 0}, {0, 0, 400},
+                             {150, 80, -150}, {-60, -40, 90}, {0, 300, 0},  {700, 0, -500}};
+    int hits = 0, misses = 0;
+    for (const Vector3& centre : centres)
+        for (const Vector3& radius : radii)
+            for (const Vector3& move : moves) {
+                CollisionPacket tested = testsupport::sweepPacket(centre, move, radius);
+                const CollisionPacket plain = plainSweep(*map, tested);
+                map->collide(tested);
+                if (tested.foundCollision != plain.foundCollision ||
+                    !sameBits(&tested.nearestDistance, &plain.nearestDistance, sizeof(double)) ||
+                    !sameBits(&tested.intersectionPoint, &plain.intersectionPoint, sizeof(Vector3)) ||
+                    !sameBits(tested.triangle, plain.triangle, sizeof plain.triangle)) {
+                    ADD_FAILURE() << "sweep from (" << centre.x << ", " << centre.y << ", " << centre.z
+                                  << ") move (" << move.x << ", " << move.y << ", " << move.z << ") radius "
+                                  << radius.x << ": found " << int(tested.foundCollision) << " at "
+                                  << tested.nearestDistance << ", plainly " << int(plain.foundCollision)
+                                  << " at " << plain.nearestDistance;
+                    return;
+                }
+                ++(tested.foundCollision ? hits : misses);
+            }
+    EXPECT_GT(hits, 10000);
+    EXPECT_GT(misses, 10000);
 }
 
 PickQuery makeRay(const Vector3& from, const Vector3& to) {

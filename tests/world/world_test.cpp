@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "WorldObjects.h"
+#include "WorldTeardown.h"
 #include "WorldTestSupport.h"
 #include "core/FileDatabase.h"
 #include "graphics/TextureHandle.h"
@@ -256,11 +257,7 @@ TEST_F(WorldFixture, LevelsPastTheBuildBudgetAreNotLoaded) {
                  {"doors.lev", 16, 3, 4ull << 20}};
     World* world = World::instance();
     for (const auto& c : cases) {
-        for (int i = 0; i < world->maps.count; ++i)
-            delete world->maps[i];
-        world->maps.count = 0;
-        world->levelFiles.count = 0;
-        world->levelBytesBuilt = 0;
+        testsupport::unloadWorld();
         world->levelBuildBudget = c.budget;
         Bytes l;
         l.i32v(c.copies + 1).str("small.lev");

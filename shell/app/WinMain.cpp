@@ -1,4 +1,4 @@
-#include "shell/WinMain.h"
+#include "shell/app/WinMain.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "graphics/GfxDriver.h"
 #include "shell/InputInterface.h"
-#include "shell/RunEngine.h"
+#include "shell/app/RunEngine.h"
 
 HINSTANCE globalInstanceHandle = nullptr;
 HWND globalWindowHandle = nullptr;
@@ -72,10 +72,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         switch (LOWORD(wParam)) {
         case WA_ACTIVE:
         case WA_CLICKACTIVE:
-            // A minimised window that gets the activation has nothing to show
-            // yet; the engine runs again once it is restored and active.
-            if (HIWORD(wParam) != 0)
-                break;
+            // Also while minimised: a window activated from the task bar is
+            // activated before it is restored, and the restore brings no
+            // activation of its own, so this is what lets the engine run
+            // again whatever size the restore reports.
             setRunning(true);
             acquireBoth();
             break;

@@ -1,0 +1,1 @@
+zolt_add_test(frontend_game_screen_frame_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_screen_frame_test.cpp LIBS zolt_game zolt_graphics zolt_test_graphics)

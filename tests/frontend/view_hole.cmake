@@ -1,1 +1,0 @@
-zolt_add_test(frontend_view_hole_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/view_hole_test.cpp LIBS zolt_game zolt_graphics zolt_test_graphics)

@@ -1,0 +1,54 @@
+// Giving back what a world load made, objects included, for the tests, the
+// benchmarks and the fuzz targets that load again and again in one process
+// (the program itself never unloads). Header only: the fuzz targets and the
+// benchmarks do not link the tests' support library.
+#pragma once
+
+#include "objects/ZOLTObject.h"
+#include "tests/support/Untraced.h"
+#include "world/Map.h"
+#include "world/World.h"
+
+namespace testsupport {
+
+// The object and everything inside it, the newest first: objects are made
+// before what they hold, and the register of objects is searched from its
+// end. (The reader bounds the nesting, so the recursion is bounded too.)
+ZOLT_FUZZ_UNTRACED inline void deleteObjectTree(ZOLTObject* object) {
+    for (int i = object->allChildren.count; i-- > 0;)
+        deleteObjectTree(object->allChildren[i]);
+    delete object;
+}
+
+// Every object of the map, the newest first, and its list emptied.
+ZOLT_FUZZ_UNTRACED inline void deleteObjects(Map& map) {
+    for (int i = map.objects.count; i-- > 0;)
+        deleteObjectTree(map.objects[i]);
+    map.objects.count = 0;
+}
+
+// The current level's batches, the materials, every map with its objects;
+// the world's lists left empty and no level current, so that the next load
+// starts from what this one left.
+ZOLT_FUZZ_UNTRACED inline void unloadWorld() {
+    World* w = World::instance();
+    if (w->currentMap)
+        w->currentMap->deactivate();
+    for (int i = 0; i < w->materials.count; ++i)
+        delete w->materials[i];
+    // The levels' objects were made in level order.
+    for (int i = w->maps.count; i-- > 0;)
+        if (w->maps[i])
+            deleteObjects(*w->maps[i]);
+    for (int i = 0; i < w->maps.count; ++i)
+        delete w->maps[i];
+    w->materials.count = 0;
+    w->maps.count = 0;
+    w->levelFiles.count = 0;
+    w->qualityWords.count = 0;
+    w->currentMap = nullptr;
+    w->currentLevel = -1;
+    w->levelBytesBuilt = 0;
+}
+
+} // namespace testsupport
