@@ -88,6 +88,15 @@ void UWDialogVM::load(InStream& stream) {
         import->id = u32(stream.readInt());
         imports.add(import);
     }
+    // An id past 16 bits matches no operand and no address. The table never
+    // replaces a key, so functions go in from the first and variables from
+    // the last.
+    for (int i = 0; i < imports.count; ++i)
+        if (imports[i]->kind == 0 && imports[i]->id < u32(MEMORY_WORDS))
+            functionIndex.insert(u16(imports[i]->id), i);
+    for (int i = imports.count - 1; i >= 0; --i)
+        if (imports[i]->kind == 1 && imports[i]->id < u32(MEMORY_WORDS))
+            variableIndex.insert(u16(imports[i]->id), i);
 
     // The pool's slots made at once (with room for the two names after them),
     // and each string read into its slot.
@@ -122,17 +131,19 @@ void UWDialogVM::loadGlobals() {
             continue;
         u16 value = getGameGlobal(*import);
         memory[u16(import->id)] = value;
-        logLine("storing game global %s=%i at stack=%i", import->name.c_str(), value, int(import->id));
+        if (logs())
+            logLine("storing game global %.*s=%i at stack=%i", LOG_MESSAGE_CHARS, import->name.c_str(), value,
+                    int(import->id));
     }
 
-    logLine("player index = %i, npcIndex = %i", playerNameIndex, npcNameIndex);
-    logLine("dump of constant pool:");
+    if (logs())
+        logLine("player index = %i, npcIndex = %i", playerNameIndex, npcNameIndex);
+    if (logs())
+        logLine("dump of constant pool:");
     // A pool can hold thousands of strings: each line is put together here,
     // the text "string %i = %s" gives, cut where a log line is cut.
-    if (!logWrites())
-        return;
     char line[LOG_MESSAGE_CHARS + 1];
-    for (int i = 0; i < stringPool.count; ++i) {
+    for (int i = 0; i < stringPool.count && logs(); ++i) {
         char* at = linetext::putText(linetext::putDecimal(linetext::putText(line, "string "), i), " = ");
         const char* text = stringPool[i].c_str();
         const size_t length = strnlen(text, static_cast<size_t>(line + LOG_MESSAGE_CHARS - at));
@@ -155,8 +166,64 @@ void UWDialogVM::storeGlobals() {
 }
 
 u16 UWDialogVM::addString(const std::string& text) {
+    // Index 65,536 would wrap round to string 0.
+    if (stringPool.count == MEMORY_WORDS) {
+        stringPool[MEMORY_WORDS - 1] = text;
+        return u16(MEMORY_WORDS - 1);
+    }
     stringPool.add(text);
     return u16(stringPool.count - 1);
+}
+
+void UWDialogVM::playerAsked() {
+    stepsWithoutPlayer = 0;
+    workWithoutPlayer = 0;
+    logLinesLeft = MAX_LOG_LINES_PER_TURN;
+    traceLinesLeft = MAX_TRACE_LINES_PER_TURN;
+    textLeft = MAX_TEXT_PER_TURN;
+    warned = 0;
+}
+
+bool UWDialogVM::logs() {
+    if (!logWrites())
+        return false;
+    if (logLinesLeft > 0) {
+        --logLinesLeft;
+        addWork(1);
+        return true;
+    }
+    passedBound(WARNED_LOG, MAX_LOG_LINES_PER_TURN, "log lines", "not written");
+    return false;
+}
+
+void UWDialogVM::passedBound(u8 bound, int limit, const char* what, const char* rest) {
+    if (warned & bound)
+        return;
+    warned |= bound;
+    logLine("WARNING: UWDialogVM - more than %i %s since the player's last answer, the rest %s", limit, what,
+            rest);
+}
+
+bool UWDialogVM::takeText(size_t chars) {
+    addWork(1 + charsWork(chars));
+    // Every text takes a line of the scroll, an empty one too.
+    const size_t cost = chars + 1;
+    if (cost <= size_t(textLeft)) {
+        textLeft -= i32(cost);
+        return true;
+    }
+    textLeft = 0;
+    passedBound(WARNED_TEXT, MAX_TEXT_PER_TURN, "characters of text", "dropped");
+    return false;
+}
+
+bool UWDialogVM::takeTraceLine() {
+    if (traceLinesLeft > 0) {
+        --traceLinesLeft;
+        return true;
+    }
+    passedBound(WARNED_TRACE, MAX_TRACE_LINES_PER_TURN, "trace lines", "dropped");
+    return false;
 }
 
 void UWDialogVM::push(u16 value) {
@@ -178,23 +245,25 @@ void UWDialogVM::poke(u16 address, u16 value) {
     memory[address] = value;
 }
 
-const char* UWDialogVM::variableName(u16 address) const {
-    const char* name = "<unnamed>";
-    for (int i = 0; i < imports.count; ++i)
-        if (imports[i]->kind == 1 && imports[i]->id == address)
-            name = imports[i]->name.c_str();
-    return name;
+const char* UWDialogVM::variableName(u16 address) {
+    i32 index = -1;
+    if (variableIndex.count > 0 && variableIndex.find(address, index))
+        return imports[index]->name.c_str();
+    return "<unnamed>";
 }
 
 u16 UWDialogVM::fetchMem(u16 address) {
     u16 value = memory[address];
-    logLine("%sfetching %04x(%s = %04x)", TRACE_INDENT, address, variableName(address), value);
+    if (logs())
+        logLine("%sfetching %04x(%.*s = %04x)", TRACE_INDENT, address, LOG_MESSAGE_CHARS,
+                variableName(address), value);
     return value;
 }
 
 void UWDialogVM::storeMem(u16 address, u16 value) {
     memory[address] = value;
-    logLine("%s%04x(%s)=%04x", TRACE_INDENT, address, variableName(address), value);
+    if (logs())
+        logLine("%s%04x(%.*s)=%04x", TRACE_INDENT, address, LOG_MESSAGE_CHARS, variableName(address), value);
 }
 
 bool UWDialogVM::fetchOperand(u16* out) {
@@ -207,6 +276,14 @@ bool UWDialogVM::fetchOperand(u16* out) {
     return true;
 }
 
+// The step's own line, written while the turn may still log one; the
+// errors that halt the machine are written whatever the turn has written.
+#define STEP_LINE(...)                                                                                       \
+    do {                                                                                                     \
+        if (traced)                                                                                          \
+            logLine(__VA_ARGS__);                                                                            \
+    } while (false)
+
 bool UWDialogVM::step() {
     if (halted)
         return false;
@@ -216,10 +293,19 @@ bool UWDialogVM::step() {
         halted = 1;
         return false;
     }
+    if (workWithoutPlayer >= MAX_WORK_WITHOUT_PLAYER) {
+        logLine("ERROR: UWDialogVM - %lld units of work without waiting for the player, conversation stopped",
+                static_cast<long long>(workWithoutPlayer));
+        halted = 1;
+        return false;
+    }
     ++stepsWithoutPlayer;
+    addWork(1);
 
-    // Every step's line starts with its address.
-    if (logWrites()) {
+    // Every step's line starts with its address; a turn past its log lines
+    // writes neither.
+    const bool traced = logs();
+    if (traced) {
         char address[16];
         *linetext::putText(linetext::putHex4(address, pc), ": ") = '\0';
         logNoNewline("%s", address);
@@ -245,30 +331,30 @@ bool UWDialogVM::step() {
     u16 a, b, v;
     switch (op) {
     case NOP:
-        logLine("NOP");
+        STEP_LINE("NOP");
         break;
     case ADD:
         a = pop();
         b = pop();
-        logLine("ADD %04x + %04x", a, b);
+        STEP_LINE("ADD %04x + %04x", a, b);
         push(u16(b + a));
         break;
     case MUL:
         a = pop();
         b = pop();
-        logLine("MUL %04x * %04x", a, b);
+        STEP_LINE("MUL %04x * %04x", a, b);
         push(u16(u32(b) * u32(a)));
         break;
     case SUB:
         a = pop();
         b = pop();
-        logLine("SUB %04x - %04x", b, a);
+        STEP_LINE("SUB %04x - %04x", b, a);
         push(u16(b - a));
         break;
     case DIV:
         a = pop();
         b = pop();
-        logLine("DIV %04x / %04x", b, a);
+        STEP_LINE("DIV %04x / %04x", b, a);
         if (a == 0) {
             logLine("UWDialogVM: DIV: division by zero");
             halted = 1;
@@ -279,7 +365,7 @@ bool UWDialogVM::step() {
     case MOD:
         a = pop();
         b = pop();
-        logLine("MOD %04x / %04x", b, a);
+        STEP_LINE("MOD %04x / %04x", b, a);
         if (a == 0) {
             logLine("UWDialogVM: MOD: division by zero");
             halted = 1;
@@ -290,84 +376,84 @@ bool UWDialogVM::step() {
     case OR:
         a = pop();
         b = pop();
-        logLine("OR %04x || %04x", b, a);
+        STEP_LINE("OR %04x || %04x", b, a);
         push(a != 0 || b != 0);
         break;
     case AND:
         a = pop();
         b = pop();
-        logLine("AND %04x && %04x", b, a);
+        STEP_LINE("AND %04x && %04x", b, a);
         push(a != 0 && b != 0);
         break;
     case NOT:
         a = pop();
-        logLine("NOT");
+        STEP_LINE("NOT");
         push(a == 0);
         break;
     case TSTGT:
         a = pop();
         b = pop();
-        logLine("TSTGT %04x > %04x", b, a);
+        STEP_LINE("TSTGT %04x > %04x", b, a);
         push(b > a);
         break;
     case TSTGE:
         a = pop();
         b = pop();
-        logLine("TSTGE %04x >= %04x", b, a);
+        STEP_LINE("TSTGE %04x >= %04x", b, a);
         push(b >= a);
         break;
     case TSTLT:
         a = pop();
         b = pop();
-        logLine("TSTLT %04x < %04x", b, a);
+        STEP_LINE("TSTLT %04x < %04x", b, a);
         push(b < a);
         break;
     case TSTLE:
         a = pop();
         b = pop();
-        logLine("TSTLE %04x <= %04x", b, a);
+        STEP_LINE("TSTLE %04x <= %04x", b, a);
         push(b <= a);
         break;
     case TSTEQ:
         a = pop();
         b = pop();
-        logLine("TSTEQ %04x == %04x", b, a);
+        STEP_LINE("TSTEQ %04x == %04x", b, a);
         push(b == a);
         break;
     case TSTNE:
         a = pop();
         b = pop();
-        logLine("TSTNE %04x != %04x", b, a);
+        STEP_LINE("TSTNE %04x != %04x", b, a);
         push(b != a);
         break;
     case JMP:
         pc = operand;
-        logLine("JMP -> %04x", pc);
+        STEP_LINE("JMP -> %04x", pc);
         break;
     case BEQ:
         v = pop();
         if (v == 0)
             pc = u16(operandAddress + operand);
-        logLine("BEQ -> %04x (stack=%04x, jump=%04x)", pc, v, operand);
+        STEP_LINE("BEQ -> %04x (stack=%04x, jump=%04x)", pc, v, operand);
         break;
     case BNE:
         v = pop();
         if (v != 0)
             pc = u16(operandAddress + operand);
-        logLine("BNE -> %04x (stack=%04x, jump=%04x)", pc, v, operand);
+        STEP_LINE("BNE -> %04x (stack=%04x, jump=%04x)", pc, v, operand);
         break;
     case BRA:
         pc = u16(operandAddress + operand);
-        logLine("BRA -> %04x", pc);
+        STEP_LINE("BRA -> %04x", pc);
         break;
     case CALL:
         push(u16(operandAddress + 1));
         pc = operand;
         ++callDepth;
-        logLine("CALL -> %04x (depth=%i)", operand, callDepth);
+        STEP_LINE("CALL -> %04x (depth=%i)", operand, callDepth);
         break;
     case CALLI:
-        logLine("CALLI %04x", operand);
+        STEP_LINE("CALLI %04x", operand);
         callIntrinsic(operand);
         break;
     case RET:
@@ -376,46 +462,46 @@ bool UWDialogVM::step() {
             halted = 1;
         else
             pc = pop();
-        logLine("RET -> %04x (depth=%i)", pc, callDepth);
+        STEP_LINE("RET -> %04x (depth=%i)", pc, callDepth);
         break;
     case PUSHI:
-        logLine("PUSHI %04x", operand);
+        STEP_LINE("PUSHI %04x", operand);
         push(operand);
         break;
     case PUSHI_EFF:
-        logLine("PUSHI_EFF %04x (fp=%04x, code=%04x)", int(fp) + int(operand), fp, operand);
+        STEP_LINE("PUSHI_EFF %04x (fp=%04x, code=%04x)", int(fp) + int(operand), fp, operand);
         push(u16(fp + operand));
         break;
     case POP:
         pop();
-        logLine("POP");
+        STEP_LINE("POP");
         break;
     case SWAP:
         a = pop();
         b = pop();
-        logLine("SWAP (%04x, %04x)", a, b);
+        STEP_LINE("SWAP (%04x, %04x)", a, b);
         push(a);
         push(b);
         break;
     case PUSHFP:
-        logLine("PUSHFP (%04x)", fp);
+        STEP_LINE("PUSHFP (%04x)", fp);
         push(fp);
         break;
     case POPFP:
         fp = pop();
-        logLine("POPFP (=%04x)", fp);
+        STEP_LINE("POPFP (=%04x)", fp);
         break;
     case SP_TO_FP:
         fp = sp;
-        logLine("SP_TO_FP (fp=%04x)", fp);
+        STEP_LINE("SP_TO_FP (fp=%04x)", fp);
         break;
     case FP_TO_SP:
         sp = fp;
-        logLine("FP_TO_SP (sp=%04x)", sp);
+        STEP_LINE("FP_TO_SP (sp=%04x)", sp);
         break;
     case ADDSP:
         v = pop();
-        logLine("ADDSP (%04x)", v);
+        STEP_LINE("ADDSP (%04x)", v);
         // v pushes of the fill: the words after sp, round to the start of
         // memory.
         fillWords(u16(sp + 1), v);
@@ -423,49 +509,51 @@ bool UWDialogVM::step() {
         break;
     case FETCH_MEM:
         a = pop();
-        logLine("FETCH_MEM: (%04x)", a);
+        STEP_LINE("FETCH_MEM: (%04x)", a);
         push(fetchMem(a));
         break;
     case STO:
         v = pop();
         a = pop();
-        logLine("STO (%04x=%04x)", a, v);
+        STEP_LINE("STO (%04x=%04x)", a, v);
         storeMem(a, v);
         break;
     case OFFSET:
         a = pop();
         b = pop();
-        logLine("OFFSET -> %04x (%04x + %04x)", u16(b + a - 1), a, u16(b - 1));
+        STEP_LINE("OFFSET -> %04x (%04x + %04x)", u16(b + a - 1), a, u16(b - 1));
         push(u16(b + a - 1));
         break;
     case START:
-        logLine("START");
+        STEP_LINE("START");
         break;
     case SAVE_REG:
         resultRegister = pop();
-        logLine("SAVE_REG (=%04x)", resultRegister);
+        STEP_LINE("SAVE_REG (=%04x)", resultRegister);
         break;
     case PUSH_REG:
-        logLine("PUSH_REG (%04x)", resultRegister);
+        STEP_LINE("PUSH_REG (%04x)", resultRegister);
         push(resultRegister);
         break;
     case EXIT:
-        logLine("EXIT");
+        STEP_LINE("EXIT");
         halted = 1;
         break;
     case SAY_OP:
         v = pop();
-        logLine("SAY_OP (%04x)", v);
+        STEP_LINE("SAY_OP (%04x)", v);
         sayOp(v);
         break;
     case RESPOND:
-        logLine("WARNING: unhandled RESPOND opcode");
+        STEP_LINE("WARNING: unhandled RESPOND opcode");
         break;
     case NEG:
         a = pop();
-        logLine("NEG (%04x -> %04x)", a, unsigned(-int(a)));
+        STEP_LINE("NEG (%04x -> %04x)", a, unsigned(-int(a)));
         push(u16(-int(a)));
         break;
     }
     return !halted;
 }
+
+#undef STEP_LINE

@@ -11,6 +11,7 @@
 
 #include "core/Array.h"
 #include "core/Color.h"
+#include "core/HashTable.h"
 #include "core/Types.h"
 
 struct AnswerItem;
@@ -75,12 +76,33 @@ class UWDialogVM {
     static constexpr int MEMORY_WORDS = 65536;
     static constexpr u16 FILL = 0xBAAD;
     // The pool's indices are 16-bit; the file's strings leave room for the
-    // two names.
-    static constexpr int MAX_FILE_STRINGS = MEMORY_WORDS - 2;
+    // two names and for one typed answer.
+    static constexpr int MAX_FILE_STRINGS = MEMORY_WORDS - 3;
     // Code that neither halts nor waits for the player would otherwise keep
     // the game inside one frame for good; this many steps in a row without a
     // menu or a question end the conversation.
     static constexpr int MAX_STEPS_WITHOUT_PLAYER = 1000000;
+
+    // What the machine may add between two of the player's answers (from a
+    // menu or a question to the next, from the start to the first). Code can
+    // loop over memory it never stored to, or show texts that grow by
+    // substitution, without end; what passes a bound is dropped, with one
+    // warning a bound and a turn.
+    // Answers of one menu; the screen shows ten or more, and 1 to 9 choose.
+    static constexpr int MAX_MENU_ANSWERS = 16;
+    // Characters of the texts the scrolls get: what the critter says, the
+    // menu's answers and the trace lines.
+    static constexpr int MAX_TEXT_PER_TURN = 65536;
+    static constexpr int MAX_TRACE_LINES_PER_TURN = 1000;
+    static constexpr int MAX_LOG_LINES_PER_TURN = 100000;
+
+    // Work, counted in steps' worth: a step, a log line and an entry of a
+    // list that a built-in takes in count one each, and WORK_CHARS words
+    // searched or characters copied, changed or shown count one. The front
+    // end bounds each frame by it; this much of it without a menu or a
+    // question ends the conversation, as the steps do.
+    static constexpr int WORK_CHARS = 64;
+    static constexpr i64 MAX_WORK_WITHOUT_PLAYER = 2500000;
     // Codes replaced in one text; a replacement that reproduces its own code
     // would otherwise never end.
     static constexpr int MAX_SUBSTITUTIONS = 256;
@@ -97,7 +119,8 @@ class UWDialogVM {
     // already was, in which case nothing happens and nothing is logged).
     bool step();
     // Appends a typed answer to the pool; its index is what the front end
-    // puts into the result register.
+    // puts into the result register. A full pool gives its last slot, which
+    // the file's strings leave free, to the newest typed answer.
     u16 addString(const std::string& text);
     void loadGlobals();
     // Once halted: the critter's variables get the memory's words back and it
@@ -154,6 +177,10 @@ class UWDialogVM {
     i32 callDepth = 1;
     // Steps since the player was last asked something.
     i32 stepsWithoutPlayer = 0;
+    // Work since the machine was made, and since the player was last asked
+    // something.
+    i64 work = 0;
+    i64 workWithoutPlayer = 0;
 
   private:
     void load(InStream& stream);
@@ -165,15 +192,17 @@ class UWDialogVM {
     // The pool string, or "" after logging and halting when the index lies
     // outside the pool (as SAY_OP does).
     bool poolString(u16 index, const char* user, std::string* out);
+    // The same without the copy: null after logging and halting.
+    const std::string* poolText(u16 index, const char* user);
     // The name of the last imported variable living at the address.
-    const char* variableName(u16 address) const;
+    const char* variableName(u16 address);
     // Words of a list from address on, up to (not including) the end marker.
     // A list never wraps round to address 0: one without an end marker ends
     // with the memory's last word, with a warning.
-    Array<u16> readList(u16 address, u16 endMarker, const char* user) const;
+    Array<u16> readList(u16 address, u16 endMarker, const char* user);
     // Where that list's end marker is, or MEMORY_WORDS (with the warning)
     // for a list without one.
-    int listEnd(u16 address, u16 endMarker, const char* user) const;
+    int listEnd(u16 address, u16 endMarker, const char* user);
     bool fetchOperand(u16* out);
     // Stores the fill in count words from first on, round to the start of
     // memory past its end (count at most MEMORY_WORDS).
@@ -181,8 +210,47 @@ class UWDialogVM {
     // Hands a menu to the front end, which then waits for the player; a
     // halted machine or an empty menu shows nothing.
     void offerMenu(Array<AnswerItem*>* menu, const char* user);
+    // Pool string index, substituted, as the menu's next answer; false when
+    // the menu is full or the turn has no room for the text, and the menu
+    // ends there.
+    bool addAnswer(Array<AnswerItem*>* menu, u16 index, const char* user, u16 value);
+    // What the critter says, to the conversation scroll while the turn has
+    // room for it.
+    void say(const std::string& text);
+
+    void addWork(i64 units) {
+        work += units;
+        workWithoutPlayer += units;
+    }
+    static i64 charsWork(size_t chars) { return i64(chars / WORK_CHARS); }
+    // The player is asked something: the next turn starts with every bound
+    // of it whole.
+    void playerAsked();
+    // Whether this turn may still write a log line, counted when it may (and
+    // only while the log writes at all); the first line refused writes the
+    // warning instead.
+    bool logs();
+    // Whether this turn may still show a text of that many characters, or a
+    // trace line; the first one refused warns, and once a text has been
+    // refused the turn shows none.
+    bool takeText(size_t chars);
+    bool takeTraceLine();
+    // The warning of a bound of the turn, the first time it refuses.
+    void passedBound(u8 bound, int limit, const char* what, const char* rest);
 
     ConversationHost* host;
+    // Index into imports of the first function and the last variable of each
+    // id, made when the imports are read: looked up by every CALLI and every
+    // traced memory access.
+    HashTable<u16, i32> functionIndex;
+    HashTable<u16, i32> variableIndex;
+    // What is left of this turn's bounds.
+    i32 logLinesLeft = MAX_LOG_LINES_PER_TURN;
+    i32 traceLinesLeft = MAX_TRACE_LINES_PER_TURN;
+    i32 textLeft = MAX_TEXT_PER_TURN;
+    // The bounds that have warned this turn, one bit each.
+    enum : u8 { WARNED_LOG = 1, WARNED_TRACE = 2, WARNED_TEXT = 4, WARNED_SUBSTITUTION = 8 };
+    u8 warned = 0;
     // The text being shown and substitution's scratch texts, kept from one
     // text to the next.
     std::string shownText;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversation/AnswerItem.h"
 #include "conversation/ConversationHost.h"
@@ -54,6 +55,33 @@ std::string number(int v) {
     return intToString(v);
 }
 
+// Whether the text holds the part, in time linear in both (a plain search
+// can take the product of the two lengths, and both come from the file).
+bool containsText(const std::string& text, const std::string& part) {
+    const size_t m = part.size();
+    if (m == 0)
+        return true;
+    if (m > text.size())
+        return false;
+    // For each prefix of the part, the longest proper prefix that is also
+    // its suffix.
+    std::vector<size_t> border(m, 0);
+    for (size_t i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && part[i] != part[k])
+            k = border[k - 1];
+        if (part[i] == part[k])
+            ++k;
+        border[i] = k;
+    }
+    for (size_t i = 0, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != part[k])
+            k = border[k - 1];
+        if (text[i] == part[k] && ++k == m)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 using linetext::putDecimal;
@@ -72,25 +100,34 @@ u16 UWDialogVM::argument(int i) const {
     return memory[argumentAddress(i)];
 }
 
-bool UWDialogVM::poolString(u16 index, const char* user, std::string* out) {
-    if (index < stringPool.count) {
-        *out = stringPool[index];
-        return true;
-    }
+const std::string* UWDialogVM::poolText(u16 index, const char* user) {
+    if (index < stringPool.count)
+        return &stringPool[index];
     logLine("ERROR: argument to '%s' is out of bounds (index=%i, max=%i)", user, index, stringPool.count);
     halted = 1;
-    out->clear();
-    return false;
+    return nullptr;
 }
 
-int UWDialogVM::listEnd(u16 address, u16 endMarker, const char* user) const {
+bool UWDialogVM::poolString(u16 index, const char* user, std::string* out) {
+    const std::string* text = poolText(index, user);
+    if (!text) {
+        out->clear();
+        return false;
+    }
+    addWork(charsWork(text->size()));
+    *out = *text;
+    return true;
+}
+
+int UWDialogVM::listEnd(u16 address, u16 endMarker, const char* user) {
     const int end = int(std::find(memory + address, memory + MEMORY_WORDS, endMarker) - memory);
-    if (end == MEMORY_WORDS)
+    addWork(charsWork(size_t(end - address)));
+    if (end == MEMORY_WORDS && logs())
         logLine("WARNING: UWDialogVM - list of '%s' at %04x has no end marker", user, address);
     return end;
 }
 
-Array<u16> UWDialogVM::readList(u16 address, u16 endMarker, const char* user) const {
+Array<u16> UWDialogVM::readList(u16 address, u16 endMarker, const char* user) {
     const int end = listEnd(address, endMarker, user);
     Array<u16> list;
     if (end > address)
@@ -99,22 +136,24 @@ Array<u16> UWDialogVM::readList(u16 address, u16 endMarker, const char* user) co
 }
 
 void UWDialogVM::tracePrint(const std::string& text) {
+    if (!takeTraceLine() || !takeText(text.size()))
+        return;
     host->addConversationText(text, host->whiteColour());
     host->addMessage(text, host->whiteColour());
-    logLine("%s", text.c_str());
+    if (logs())
+        logLine("%s", text.c_str());
 }
 
 void UWDialogVM::callIntrinsic(u16 id) {
-    ImportRecord* function = nullptr;
-    for (int i = 0; i < imports.count && !function; ++i)
-        if (imports[i]->kind == 0 && imports[i]->id == id)
-            function = imports[i];
-    if (!function) {
+    i32 index = -1;
+    if (functionIndex.count == 0 || !functionIndex.find(id, index)) {
         logLine("WARNING: UWDialogVM - could not find imported function %i", id);
         halted = 1;
         return;
     }
-    logLine("Calling intrinsic: %s", function->name.c_str());
+    ImportRecord* function = imports[index];
+    if (logs())
+        logLine("Calling intrinsic: %.*s", LOG_MESSAGE_CHARS, function->name.c_str());
     for (const Builtin& builtin : BUILTINS) {
         if (function->name == builtin.name) {
             (this->*builtin.run)();
@@ -130,8 +169,15 @@ void UWDialogVM::sayOp(u16 index) {
     if (!poolString(index, "SAY_OP", &text))
         return;
     substitute(text);
+    say(text);
+}
+
+void UWDialogVM::say(const std::string& text) {
+    if (!takeText(text.size()))
+        return;
     host->addConversationText(text, host->inkColour());
-    logLine("Printing: %.*s", LOG_MESSAGE_CHARS, text.c_str());
+    if (logs())
+        logLine("Printing: %.*s", LOG_MESSAGE_CHARS, text.c_str());
 }
 
 void UWDialogVM::substitute(std::string& text) {
@@ -179,10 +225,10 @@ void UWDialogVM::substitute(std::string& text) {
     auto writeTrace = [this, &traced]() {
         for (int i = 0; i < traced.count; ++i) {
             const Traced& t = traced[i];
-            if (t.address >= 0)
+            if (t.address >= 0 && logs())
                 logLine("global value %i = %i", t.address, t.value);
-            if (t.varstring)
-                logLine("varstring at %i = %s", t.value, stringPool[t.value].c_str());
+            if (t.varstring && logs())
+                logLine("varstring at %i = %.*s", t.value, LOG_MESSAGE_CHARS, stringPool[t.value].c_str());
         }
         traced.count = 0;
     };
@@ -202,7 +248,10 @@ void UWDialogVM::substitute(std::string& text) {
             break;
         if (codes >= MAX_SUBSTITUTIONS || growth > MAX_SUBSTITUTION_GROWTH) {
             traced.count = 0;
-            logLine("WARNING: UWDialogVM - substitution stopped after %i codes", codes);
+            if (!(warned & WARNED_SUBSTITUTION) && logs()) {
+                warned |= WARNED_SUBSTITUTION;
+                logLine("WARNING: UWDialogVM - substitution stopped after %i codes", codes);
+            }
             break;
         }
         char source = code[1];
@@ -269,6 +318,7 @@ void UWDialogVM::substitute(std::string& text) {
     writeTrace();
     done.append(rest.data() + head, rest.size() - head);
     text.assign(done);
+    addWork(codes + charsWork(text.size()));
 }
 
 u16 UWDialogVM::getGameGlobal(ImportRecord& import) {
@@ -291,12 +341,14 @@ u16 UWDialogVM::getGameGlobal(ImportRecord& import) {
         return npcNameIndex;
     if (name == "play_name")
         return playerNameIndex;
-    logLine("WARNING: Returning 0 as '%s'", name.c_str());
+    if (logs())
+        logLine("WARNING: Returning 0 as '%.*s'", LOG_MESSAGE_CHARS, name.c_str());
     return 0;
 }
 
 void UWDialogVM::noteUnsetGlobal(ImportRecord& import, u16 value) {
-    logLine("Did not set '%s' to %i", import.name.c_str(), value);
+    if (logs())
+        logLine("Did not set '%.*s' to %i", LOG_MESSAGE_CHARS, import.name.c_str(), value);
 }
 
 i32 UWDialogVM::idToType(u16 id) {
@@ -304,9 +356,11 @@ i32 UWDialogVM::idToType(u16 id) {
         tracePrint("WARNING: idToType on objectID");
         return NO_TYPE;
     }
-    char category[40];
-    *putHex4(putText(category, "item is of UW category "), static_cast<u32>(id - 1000) * 16) = '\0';
-    logLine("%s", category);
+    if (logs()) {
+        char category[40];
+        *putHex4(putText(category, "item is of UW category "), static_cast<u32>(id - 1000) * 16) = '\0';
+        logLine("%s", category);
+    }
     int index = id - 1000;
     if (index < int(std::size(TYPE_OF_ITEM_ID)))
         return TYPE_OF_ITEM_ID[index];
@@ -325,28 +379,44 @@ void UWDialogVM::offerMenu(Array<AnswerItem*>* menu, const char* user) {
     // A menu without answers could never be answered and would hold the
     // player in the conversation for good.
     if (menu->count == 0) {
-        logLine("WARNING: UWDialogVM - %s without answers, result 0", user);
+        if (logs())
+            logLine("WARNING: UWDialogVM - %s without answers, result 0", user);
         freeAnswerMenu(menu);
         resultRegister = 0;
         return;
     }
-    stepsWithoutPlayer = 0;
+    playerAsked();
     host->showAnswers(menu);
+}
+
+bool UWDialogVM::addAnswer(Array<AnswerItem*>* menu, u16 index, const char* user, u16 value) {
+    if (menu->count == MAX_MENU_ANSWERS) {
+        logLine("WARNING: UWDialogVM - %s with more than %i answers, the rest dropped", user,
+                MAX_MENU_ANSWERS);
+        return false;
+    }
+    const std::string& text = stringPool[index];
+    if (logs())
+        logLine("adding possible answer: %04x (%.*s)", index, LOG_MESSAGE_CHARS, text.c_str());
+    AnswerItem* item = new AnswerItem();
+    item->text = text;
+    substitute(item->text);
+    if (!takeText(item->text.size())) {
+        delete item;
+        return false;
+    }
+    item->value = value;
+    menu->add(item);
+    return true;
 }
 
 void UWDialogVM::in_babl_menu() {
     Array<u16> list = readList(argumentAddress(1), 0, "babl_menu");
     Array<AnswerItem*>* menu = new Array<AnswerItem*>();
     for (int k = 0; k < list.count && !halted; ++k) {
-        std::string text;
-        if (!poolString(list[k], "babl_menu", &text))
+        addWork(1);
+        if (!poolText(list[k], "babl_menu") || !addAnswer(menu, list[k], "babl_menu", u16(k + 1)))
             break;
-        logLine("adding possible answer: %04x (%s)", list[k], text.c_str());
-        AnswerItem* item = new AnswerItem();
-        item->text = text;
-        substitute(item->text);
-        item->value = u16(k + 1);
-        menu->add(item);
     }
     offerMenu(menu, "babl_menu");
 }
@@ -356,19 +426,20 @@ void UWDialogVM::in_babl_fmenu() {
     Array<u16> list = readList(argumentAddress(1), 0, "babl_fmenu");
     Array<AnswerItem*>* menu = new Array<AnswerItem*>();
     for (int k = 0; k < list.count && !halted; ++k) {
-        std::string text;
-        if (!poolString(list[k], "babl_fmenu", &text))
+        addWork(1);
+        const std::string* text = poolText(list[k], "babl_fmenu");
+        if (!text)
             break;
+        // The answers left out are no answers of the menu: only those kept
+        // count toward its bound.
         if (memory[u16(flags + k)] == 0) {
-            logLine("skipping unavailable answer: %04x (%s)", list[k], text.c_str());
+            if (logs())
+                logLine("skipping unavailable answer: %04x (%.*s)", list[k], LOG_MESSAGE_CHARS,
+                        text->c_str());
             continue;
         }
-        logLine("adding possible answer: %04x (%s)", list[k], text.c_str());
-        AnswerItem* item = new AnswerItem();
-        item->text = text;
-        substitute(item->text);
-        item->value = list[k];
-        menu->add(item);
+        if (!addAnswer(menu, list[k], "babl_fmenu", list[k]))
+            break;
     }
     offerMenu(menu, "babl_fmenu");
 }
@@ -384,12 +455,11 @@ void UWDialogVM::in_print() {
     if (!poolString(argumentAddress(1), "print", &text))
         return;
     substitute(text);
-    host->addConversationText(text, host->inkColour());
-    logLine("Printing: %.*s", LOG_MESSAGE_CHARS, text.c_str());
+    say(text);
 }
 
 void UWDialogVM::in_babl_ask() {
-    stepsWithoutPlayer = 0;
+    playerAsked();
     host->beginTextInput();
 }
 
@@ -399,6 +469,7 @@ void UWDialogVM::in_compare() {
         return;
     first = toLower(first);
     second = toLower(second);
+    addWork(charsWork(first.size() + second.size()));
     bool equal = first == second;
     resultRegister = equal;
     tracePrint("check: ('" + first + "' == '" + second + "') == " + (equal ? "true" : "false"));
@@ -408,10 +479,12 @@ void UWDialogVM::in_random() {
     u16 n = argument(1);
     int result = 1;
     // rand() % 0 would trap; the range 1..n then holds only 1.
-    if (n == 0)
-        logLine("WARNING: in_random() with n = 0, result 1");
-    else
+    if (n == 0) {
+        if (logs())
+            logLine("WARNING: in_random() with n = 0, result 1");
+    } else {
         result = int(unsigned(host->randomNumber()) % n) + 1;
+    }
     resultRegister = u16(result);
     tracePrint("in_random = " + number(result));
 }
@@ -422,7 +495,8 @@ void UWDialogVM::in_contains() {
         return;
     first = toLower(first);
     second = toLower(second);
-    bool found = first.find(second) != std::string::npos;
+    addWork(charsWork(first.size() + second.size()));
+    bool found = containsText(first, second);
     resultRegister = found;
     tracePrint("check: does '" + first + "' contain '" + second + "' == " + (found ? "1" : "0"));
 }
@@ -453,10 +527,12 @@ void UWDialogVM::in_sex() {
     std::string text;
     if (!poolString(female, "sex", &text))
         return;
-    logLine("in_sec female: %04x (%s)", female, text.c_str());
+    if (logs())
+        logLine("in_sec female: %04x (%.*s)", female, LOG_MESSAGE_CHARS, text.c_str());
     if (!poolString(male, "sex", &text))
         return;
-    logLine("in_sec male: %04x (%s)", male, text.c_str());
+    if (logs())
+        logLine("in_sec male: %04x (%.*s)", male, LOG_MESSAGE_CHARS, text.c_str());
     resultRegister = male;
 }
 
@@ -483,7 +559,8 @@ void UWDialogVM::in_gronk_door() {
     u16 close = argument(1);
     u16 y = argument(2);
     u16 x = argument(3);
-    logLine("Gronk_door: (%i,%i) - %i", x, y, close);
+    if (logs())
+        logLine("Gronk_door: (%i,%i) - %i", x, y, close);
     ZOLTObject* door = host->findDoorAt(x, y);
     if (!door)
         return;
@@ -516,9 +593,14 @@ void UWDialogVM::in_set_likes_dislikes() {
             return;
         char line[48];
         for (int k = address; k < end; ++k) {
+            addWork(1);
+            const bool isType = memory[k] >= 1000;
+            const i32 type = isType ? idToType(memory[k]) : 0;
+            if (!logs())
+                continue;
             char* at = putText(line, which);
-            if (memory[k] >= 1000)
-                at = putDecimal(putText(at, " object type: "), idToType(memory[k]));
+            if (isType)
+                at = putDecimal(putText(at, " object type: "), type);
             else
                 at = putHex4(putText(at, " specific item: "), memory[k]);
             *at = '\0';

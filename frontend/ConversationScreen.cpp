@@ -172,11 +172,14 @@ void FrontEnd::updateConversation() {
         conversation.conversationState = CONVERSATION_RUNNING;
     }
     // The machine ends code that never waits for the player by itself after
-    // its own count of steps; within a frame the budget bounds it.
+    // its own count of steps and work; within a frame the budgets bound it.
+    UWDialogVM* vm = conversation.dialogVM;
+    const i64 workBefore = vm->work;
     for (int steps = 0;
-         steps < CONVERSATION_STEPS_PER_FRAME && conversation.conversationState == CONVERSATION_RUNNING;
+         steps < CONVERSATION_STEPS_PER_FRAME && vm->work - workBefore < CONVERSATION_WORK_PER_FRAME &&
+         conversation.conversationState == CONVERSATION_RUNNING;
          ++steps) {
-        if (!conversation.dialogVM->step())
+        if (!vm->step())
             break;
     }
     if (!conversation.dialogVM->halted)

@@ -248,9 +248,11 @@ class FrontEnd {
     // text first, then the menu's pages, and from the menu's last page back
     // to its first.
     void onConversationClick(bool pressed);
-    // Steps of the machine in one frame; a longer computation goes on in the
-    // next frame, so no frame stalls on it.
+    // Steps of the machine in one frame, and its work (a step and its log
+    // line are two of it, a built-in that walks a long list much more); a
+    // longer computation goes on in the next frame, so no frame stalls on it.
     static constexpr int CONVERSATION_STEPS_PER_FRAME = 20000;
+    static constexpr i64 CONVERSATION_WORK_PER_FRAME = 50000;
 
     // The render state of every 2-D screen: no depth, no lighting, alpha
     // blending, point filtering.

@@ -239,4 +239,84 @@ inline int run(UWDialogVM& vm, int limit = 10000) {
     return steps;
 }
 
+// The operand that makes a branch placed next in the file land on target.
+inline u16 branchTo(const CodeFile& f, u16 target) {
+    return u16(target - (f.code.size() + 1));
+}
+
+// Programs that would flood the game between two of the player's answers.
+namespace crafted {
+
+// A text that is its own substitution (memory[address] holding its index),
+// so that every code it holds brings in the whole text again; each turn of
+// that adds some 1,000 characters, until the substitution stops.
+inline std::string selfGrowingText(u16 address) {
+    std::string text = "@GS" + std::to_string(address);
+    for (int i = 0; i < 200; ++i)
+        text += " grow";
+    return text;
+}
+
+// Fills memory from 0x0400 to its end with the index of a self-growing
+// text, by pushes that run the stack round the end of memory, and offers the
+// whole of it (tens of thousands of words, no end marker) as one menu.
+inline CodeFile menuFlood() {
+    CodeFile f;
+    f.function("babl_menu", 1);
+    f.string("Farewell.").string(selfGrowingText(5));
+    f.op(Op::PUSHI, 0x03FF).op(Op::POPFP).op(Op::FP_TO_SP);
+    const u16 fill = u16(f.code.size());
+    for (int i = 0; i < 60; ++i)
+        f.op(Op::PUSHI, 1);
+    // On until sp has wrapped round to the bottom of memory.
+    f.op(Op::SP_TO_FP).op(Op::PUSHFP).op(Op::PUSHI, 0x0100).op(Op::TSTLT);
+    f.op(Op::BEQ, branchTo(f, fill));
+    f.store(5, 1);
+    f.op(Op::PUSHI, 0x02FF).op(Op::POPFP).op(Op::FP_TO_SP);
+    f.op(Op::PUSHI, 0x0400).op(Op::PUSHI, 1).op(Op::CALLI, 1).op(Op::POP).op(Op::POP);
+    f.op(Op::PUSHI, 0).op(Op::SAY_OP).op(Op::EXIT);
+    return f;
+}
+
+// Says a self-growing text over and over.
+inline CodeFile growingSpeech() {
+    CodeFile f;
+    f.string(selfGrowingText(5));
+    f.store(5, 0);
+    const u16 loop = u16(f.code.size());
+    f.op(Op::PUSHI, 0).op(Op::SAY_OP).op(Op::BRA, branchTo(f, loop));
+    return f;
+}
+
+// Calls set_likes_dislikes over and over with two lists of memory the code
+// never stored to, up to one end marker at its last word: every word is an
+// item id without a type, traced. Each call counts itself in memory[0x0300].
+inline CodeFile likesLoop(u16 endMarkerAt = 0xFFFF) {
+    CodeFile f;
+    f.function("set_likes_dislikes", 1);
+    f.store(endMarkerAt, 0xFFFF).store(0x0300, 0);
+    const u16 loop = u16(f.code.size());
+    f.op(Op::PUSHI, 0x0300).op(Op::PUSHI, 0x0300).op(Op::FETCH_MEM).op(Op::PUSHI, 1).op(Op::ADD).op(Op::STO);
+    f.op(Op::PUSHI, 0x0400).op(Op::PUSHI, 0x0400).op(Op::PUSHI, 2).op(Op::CALLI, 1);
+    f.op(Op::POP).op(Op::POP).op(Op::POP).op(Op::BRA, branchTo(f, loop));
+    return f;
+}
+
+// So many imports before the one function it calls, in a loop with a
+// memory fetch and a store: every look-up of a name or a function would
+// walk them all.
+inline CodeFile importFlood(int imports) {
+    CodeFile f;
+    for (int i = 0; i < imports; ++i)
+        f.function("x", 1000);
+    f.function("find_barter", 2);
+    const u16 loop = u16(f.code.size());
+    f.op(Op::PUSHI, 0x0300).op(Op::FETCH_MEM).op(Op::POP).store(0x0301, 7);
+    f.op(Op::PUSHI, 0x0301).op(Op::PUSHI, 1).op(Op::CALLI, 2).op(Op::POP).op(Op::POP);
+    f.op(Op::BRA, branchTo(f, loop));
+    return f;
+}
+
+} // namespace crafted
+
 } // namespace convtest

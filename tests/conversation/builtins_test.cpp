@@ -2,6 +2,8 @@
 // each does to the host, "@" substitution and item ids to object types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -256,6 +258,124 @@ TEST(UWDialogVMBuiltins, EmptyMenuAnswersZeroAndGoesOn) {
     }
 }
 
+TEST(UWDialogVMBuiltins, MenusKeepTheirFirstAnswersUpToTheBound) {
+    struct Row {
+        const char* builtin;
+        int unavailable, available; // list positions, the unavailable first
+        int kept;
+    };
+    const Row rows[] = {
+        {"babl_menu", 0, 12, 12},
+        {"babl_menu", 0, 40, UWDialogVM::MAX_MENU_ANSWERS},
+        // The answers left out take no room of the menu.
+        {"babl_fmenu", 20, 12, 12},
+        {"babl_fmenu", 20, 40, UWDialogVM::MAX_MENU_ANSWERS},
+    };
+    static_assert(UWDialogVM::MAX_MENU_ANSWERS >= 10, "the screen shows ten answers or more");
+    for (const Row& row : rows) {
+        RecordingHost host;
+        std::unique_ptr<UWDialogVM> vm = machine(host, {"a", "b", "c"});
+        const u16 list = 0x0800, flags = 0x0900;
+        const int positions = row.unavailable + row.available;
+        for (int k = 0; k < positions; ++k) {
+            vm->memory[list + k] = u16(1 + k % 3);
+            vm->memory[flags + k] = k >= row.unavailable;
+        }
+        vm->memory[list + positions] = 0;
+        vm->memory[u16(vm->sp - 1)] = list;
+        vm->memory[u16(vm->sp - 2)] = flags;
+        coretest::CapturedLog log;
+        vm->callIntrinsic(idOf(row.builtin));
+        const std::string what = std::string(row.builtin) + " " + std::to_string(positions);
+        ASSERT_EQ(host.menus.size(), 1u) << what;
+        ASSERT_EQ(host.menus[0]->count, row.kept) << what;
+        for (int i = 0; i < row.kept; ++i) {
+            const int position = row.unavailable + i;
+            const bool fmenu = row.unavailable > 0;
+            EXPECT_EQ((*host.menus[0])[i]->value, fmenu ? 1 + position % 3 : position + 1)
+                << what << " " << i;
+        }
+        const std::string warning = "WARNING: UWDialogVM - " + std::string(row.builtin) + " with more than " +
+                                    std::to_string(UWDialogVM::MAX_MENU_ANSWERS) +
+                                    " answers, the rest dropped";
+        EXPECT_EQ(log.count(warning), row.kept < row.available ? 1u : 0u) << what;
+    }
+}
+
+TEST(UWDialogVMBuiltins, TextsAndTracesOfATurnStopAtTheirBoundsWithOneWarning) {
+    struct Row {
+        const char* name;
+        // The code that says or traces once, done 1,100 times, then once more
+        // after a typed question.
+        std::function<void(CodeFile&)> once;
+        std::string journalLine;
+        int keptBeforeQuestion;
+        std::string warning;
+    };
+    const std::string text(100, 't');
+    const Row rows[] = {
+        {"texts", [](CodeFile& f) { f.op(Op::PUSHI, 0).op(Op::SAY_OP); }, "conversation ink " + text,
+         // Each text takes its characters and its line.
+         UWDialogVM::MAX_TEXT_PER_TURN / int(text.size() + 1),
+         "WARNING: UWDialogVM - more than 65536 characters of text since the player's last answer, the rest "
+         "dropped"},
+        {"traces",
+         [](CodeFile& f) {
+             f.op(Op::PUSHI, 0x0301).op(Op::PUSHI, 1).op(Op::CALLI, 1).op(Op::POP).op(Op::POP);
+         },
+         "message white in_find_barter: ID = 7", UWDialogVM::MAX_TRACE_LINES_PER_TURN,
+         "WARNING: UWDialogVM - more than 1000 trace lines since the player's last answer, the rest dropped"},
+    };
+    for (const Row& row : rows) {
+        CodeFile file;
+        file.function("find_barter", 1).function("babl_ask", 2).string(text);
+        file.store(0x0301, 7);
+        for (int i = 0; i < 1100; ++i)
+            row.once(file);
+        file.op(Op::PUSHI, 0).op(Op::CALLI, 2).op(Op::POP);
+        row.once(file);
+        file.op(Op::EXIT);
+        coretest::CapturedLog log;
+        RecordingHost host;
+        std::unique_ptr<UWDialogVM> vm = makeVM(file.bytes(), host);
+        run(*vm, 100000);
+        EXPECT_TRUE(vm->halted) << row.name;
+        const auto question = std::find(host.journal.begin(), host.journal.end(), "beginTextInput");
+        ASSERT_NE(question, host.journal.end()) << row.name;
+        EXPECT_EQ(std::count(host.journal.begin(), question, row.journalLine), row.keptBeforeQuestion)
+            << row.name;
+        EXPECT_EQ(std::count(question, host.journal.end(), row.journalLine), 1) << "a new turn, " << row.name;
+        EXPECT_EQ(log.count(row.warning), 1u) << row.name;
+    }
+}
+
+TEST(UWDialogVMBuiltins, ContainsFindsPartsThatOverlapThemselvesInLinearTime) {
+    struct Row {
+        std::string text, part;
+        u16 found;
+    };
+    // The last: a part that matches almost everywhere but never whole, in
+    // a text twice its length; searching it afresh at every place would take
+    // their product.
+    const Row rows[] = {
+        {"aaab", "aab", 1},
+        {"ababab", "abab", 1},
+        {"abab", "abc", 0},
+        {"xyzabcabd", "abcabd", 1},
+        {std::string(2000000, 'a'), std::string(1000000, 'a') + "b", 0},
+    };
+    for (const Row& row : rows) {
+        RecordingHost host;
+        std::unique_ptr<UWDialogVM> vm = machine(host, {row.text, row.part});
+        setArguments(*vm, {0, 1});
+        const auto start = std::chrono::steady_clock::now();
+        vm->callIntrinsic(idOf("contains"));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0)
+            << row.part.size();
+        EXPECT_EQ(vm->resultRegister, row.found) << row.part.substr(0, 10);
+    }
+}
+
 TEST(UWDialogVMBuiltins, StringIndicesOutsideThePoolHalt) {
     struct Row {
         const char* builtin;
@@ -319,8 +439,8 @@ TEST(UWDialogVMBuiltins, ListWithoutEndMarkerEndsWithTheMemory) {
         int words;
     };
     // No 0 anywhere in memory: the list runs to the last word and never on
-    // round to address 0.
-    const Row rows[] = {{0x0001, UWDialogVM::MEMORY_WORDS - 1}, {0xFFF0, 16}, {0xFFFF, 1}};
+    // round to address 0; the menu keeps its first answers.
+    const Row rows[] = {{0x0001, UWDialogVM::MEMORY_WORDS - 1}, {0xFFF8, 8}, {0xFFFF, 1}};
     for (const Row& row : rows) {
         RecordingHost host;
         std::unique_ptr<UWDialogVM> vm = machine(host, {"a", "b"});
@@ -330,10 +450,11 @@ TEST(UWDialogVMBuiltins, ListWithoutEndMarkerEndsWithTheMemory) {
         vm->memory[row.address] = 2; // the first answer, to tell where the list starts
         coretest::CapturedLog log;
         vm->callIntrinsic(idOf("babl_menu"));
+        const int kept = std::min(row.words, UWDialogVM::MAX_MENU_ANSWERS);
         ASSERT_EQ(host.menus.size(), 1u) << row.address;
-        ASSERT_EQ(host.menus[0]->count, row.words) << row.address;
+        ASSERT_EQ(host.menus[0]->count, kept) << row.address;
         EXPECT_EQ((*host.menus[0])[0]->text, "Bragit") << row.address;
-        EXPECT_EQ((*host.menus[0])[row.words - 1]->value, row.words) << row.address;
+        EXPECT_EQ((*host.menus[0])[kept - 1]->value, kept) << row.address;
         char warning[96];
         std::snprintf(warning, sizeof(warning),
                       "WARNING: UWDialogVM - list of 'babl_menu' at %04x has no end marker", row.address);

@@ -216,7 +216,7 @@ TEST(UWDialogVMLoad, CountsBeyondTheFileReadWhatIsThere) {
         {5, 0, 0, std::string("ab\0\1", 4), 1, 2, 0,
          "WARNING: UWDialogVM - import count 5 exceeds the file, 1 read"},
         {0, 0x7FFFFFFF, 0, "", 0, 2, 0,
-         "WARNING: UWDialogVM - string count 2147483647 exceeds the 65534 pool entries"},
+         "WARNING: UWDialogVM - string count 2147483647 exceeds the 65533 pool entries"},
         {0, 5, 0, std::string("hi\0", 3), 0, 5, 0,
          "WARNING: UWDialogVM - string count 5 exceeds the file, 3 read"},
         {0, 0, 0x7FFFFFFF, "", 0, 2, 0,
@@ -272,21 +272,45 @@ TEST(UWDialogVMLoad, PartsCutShortReadAsFarAsTheyGo) {
     EXPECT_EQ(vm->code[1], 0xFFFF);
 }
 
-TEST(UWDialogVMLoad, PoolKeepsRoomForTheNames) {
-    const int strings = UWDialogVM::MAX_FILE_STRINGS + 10;
+// A file of that many empty strings and no code.
+std::string fileOfStrings(int strings) {
     std::string bytes(1, '\0');
     CodeFile::putInt(bytes, 0);
     CodeFile::putInt(bytes, 0);
     CodeFile::putInt(bytes, strings);
-    bytes += std::string(strings, '\0');
+    bytes += std::string(size_t(strings), '\0');
+    return bytes;
+}
+
+TEST(UWDialogVMLoad, PoolKeepsRoomForTheNames) {
     coretest::CapturedLog log;
     RecordingHost host;
-    std::unique_ptr<UWDialogVM> vm = makeVM(bytes, host);
-    EXPECT_EQ(vm->stringPool.count, UWDialogVM::MEMORY_WORDS);
-    EXPECT_EQ(vm->npcNameIndex, 65534);
-    EXPECT_EQ(vm->playerNameIndex, 65535);
-    EXPECT_EQ(vm->stringPool[65535], "Avatar");
-    EXPECT_EQ(log.count("WARNING: UWDialogVM - string count 65544 exceeds the 65534 pool entries"), 1u);
+    std::unique_ptr<UWDialogVM> vm = makeVM(fileOfStrings(UWDialogVM::MAX_FILE_STRINGS + 10), host);
+    EXPECT_EQ(vm->stringPool.count, UWDialogVM::MEMORY_WORDS - 1);
+    EXPECT_EQ(vm->npcNameIndex, 65533);
+    EXPECT_EQ(vm->playerNameIndex, 65534);
+    EXPECT_EQ(vm->stringPool[65534], "Avatar");
+    EXPECT_EQ(log.count("WARNING: UWDialogVM - string count 65543 exceeds the 65533 pool entries"), 1u);
+}
+
+TEST(UWDialogVMLoad, FullPoolKeepsItsLastSlotForTheTypedAnswer) {
+    // As many strings as the pool has room for beside the two names: the
+    // typed answers would take index 65,536, which is string 0.
+    coretest::CapturedLog log;
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(fileOfStrings(UWDialogVM::MEMORY_WORDS - 2), host);
+    EXPECT_EQ(log.count("WARNING: UWDialogVM - string count 65534 exceeds the 65533 pool entries"), 1u);
+    for (const char* typed : {"yes", "no", "maybe"}) {
+        const u16 index = vm->addString(typed);
+        EXPECT_EQ(index, 65535) << typed;
+        EXPECT_EQ(vm->stringPool[index], typed);
+        EXPECT_EQ(vm->stringPool[0], "") << "no answer takes the place of another string";
+        EXPECT_EQ(vm->stringPool[65534], "Avatar");
+    }
+    // A pool with room left appends as before.
+    std::unique_ptr<UWDialogVM> small = makeVM(fileOfStrings(3), host);
+    EXPECT_EQ(small->addString("yes"), 5);
+    EXPECT_EQ(small->addString("no"), 6);
 }
 
 TEST(UWDialogVMLoad, PoolDumpLinesAreWhatTheirFormatGives) {

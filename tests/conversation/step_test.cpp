@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "ConversationTestSupport.h"
 #include "tests/core/CoreTestSupport.h"
@@ -344,12 +346,87 @@ TEST(UWDialogVMStep, ATypedQuestionRestartsTheStepCount) {
     RecordingHost host;
     std::unique_ptr<UWDialogVM> vm = makeVM(file.bytes(), host);
     vm->stepsWithoutPlayer = UWDialogVM::MAX_STEPS_WITHOUT_PLAYER - 2;
+    vm->workWithoutPlayer = UWDialogVM::MAX_WORK_WITHOUT_PLAYER - 2;
     EXPECT_TRUE(vm->step());
     EXPECT_TRUE(vm->step());
     EXPECT_EQ(std::count(host.journal.begin(), host.journal.end(), "beginTextInput"), 1);
     // The player's answer came after the question: the steps after it are
-    // the first of a new count, not the last of the old one.
+    // the first of a new count, not the last of the old one; so is the work.
     EXPECT_TRUE(vm->step());
     EXPECT_FALSE(vm->halted);
     EXPECT_EQ(vm->stepsWithoutPlayer, 1);
+}
+
+TEST(UWDialogVMStep, HeavyBuiltinsWithoutThePlayerAreStoppedByTheirWork) {
+    // Each step of this loop's call walks two lists of 64,500 words: far
+    // from a million steps, but as much work as many millions.
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(crafted::likesLoop().bytes(), host);
+    coretest::CapturedLog log;
+    run(*vm, UWDialogVM::MAX_STEPS_WITHOUT_PLAYER);
+    EXPECT_TRUE(vm->halted);
+    EXPECT_LT(vm->stepsWithoutPlayer, 1000);
+    EXPECT_GE(vm->workWithoutPlayer, UWDialogVM::MAX_WORK_WITHOUT_PLAYER);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "ERROR: UWDialogVM - " + std::to_string(vm->workWithoutPlayer) +
+                                " units of work without waiting for the player, conversation stopped");
+}
+
+TEST(UWDialogVMStep, ImportLookupsTakeAsLongWithManyImports) {
+    // The same 20,000 steps of fetches, stores and calls, with the function
+    // called after one import and after 300,000; the names of the memory
+    // traces are looked up while the log writes.
+    auto timeSteps = [](int imports) {
+        RecordingHost host;
+        std::unique_ptr<UWDialogVM> vm = makeVM(crafted::importFlood(imports).bytes(), host);
+        coretest::CapturedLog log;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(run(*vm, 20000), 20000) << imports;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double few = timeSteps(1);
+    const double many = timeSteps(300000);
+    EXPECT_LT(many, 3.0 * few + 0.25) << "with few imports " << few << " s";
+}
+
+TEST(UWDialogVMStep, LogLinesOfATurnStopAtTheirBoundWithOneWarning) {
+    // Counts to 20,000 (15 lines a turn of the loop), then asks, says "Done"
+    // and halts.
+    CodeFile file;
+    file.function("babl_ask", 1).string("Done").store(0x0300, 0);
+    const u16 loop = u16(file.code.size());
+    file.op(Op::PUSHI, 0x0300)
+        .op(Op::PUSHI, 0x0300)
+        .op(Op::FETCH_MEM)
+        .op(Op::PUSHI, 1)
+        .op(Op::ADD)
+        .op(Op::STO);
+    file.op(Op::PUSHI, 0x0300).op(Op::FETCH_MEM).op(Op::PUSHI, 20000).op(Op::TSTLT);
+    file.op(Op::BNE, branchTo(file, loop));
+    file.op(Op::PUSHI, 0).op(Op::CALLI, 1).op(Op::POP).op(Op::PUSHI, 0).op(Op::SAY_OP).op(Op::EXIT);
+    coretest::CapturedLog log;
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(file.bytes(), host);
+    run(*vm, 1000000);
+    EXPECT_TRUE(vm->halted);
+    EXPECT_EQ(vm->memory[0x0300], 20000) << "the code ran on, unlogged";
+    const std::vector<std::string> lines = log.lines();
+    const std::string warning = "WARNING: UWDialogVM - more than 100000 log lines since the player's last "
+                                "answer, the rest not written";
+    const auto warned = std::find(lines.begin(), lines.end(), warning);
+    ASSERT_NE(warned, lines.end());
+    EXPECT_EQ(warned - lines.begin(), UWDialogVM::MAX_LOG_LINES_PER_TURN) << "the load's lines count too";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), 1);
+    // After the question, a turn of its own.
+    const size_t end = file.code.size();
+    auto at = [](size_t address, const std::string& line) {
+        char prefix[8];
+        std::snprintf(prefix, sizeof(prefix), "%04x: ", unsigned(address));
+        return prefix + line;
+    };
+    EXPECT_EQ(
+        std::vector<std::string>(warned + 1, lines.end()),
+        (std::vector<std::string>{at(end - 5, "POP"), at(end - 4, "PUSHI 0000"), at(end - 2, "SAY_OP (0000)"),
+                                  "Printing: Done", at(end - 1, "EXIT")}));
 }

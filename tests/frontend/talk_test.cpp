@@ -392,6 +392,90 @@ TEST_F(Talk, EndlessLoopIsStillStoppedAfterItsMillionSteps) {
     EXPECT_EQ(countLines("steps without waiting for the player, conversation stopped"), 1);
 }
 
+TEST_F(Talk, FrameOfHeavyBuiltinsStopsAtItsWorkBudget) {
+    // Each call walks two lists of 1,000 words, far fewer steps than the
+    // frame's budget of steps allows; it counts its calls in memory[0x0300].
+    const int wordsPerCall = 2 * 1000;
+    writeFile("likes.cnv", convtest::crafted::likesLoop(0x0400 + 1000).bytes());
+    fe->startConversation(&critter);
+    frame();
+    ASSERT_NE(fe->conversation.dialogVM, nullptr);
+    const int calls = fe->conversation.dialogVM->memory[0x0300];
+    EXPECT_GT(calls, 0);
+    EXPECT_LE(calls, FrontEnd::CONVERSATION_WORK_PER_FRAME / wordsPerCall + 1)
+        << "every word taken in is work of the frame";
+    EXPECT_EQ(fe->conversation.conversationState, CONVERSATION_RUNNING);
+    frame();
+    EXPECT_GT(fe->conversation.dialogVM->memory[0x0300], calls) << "the next frame goes on";
+    // The machine stops it by its work without the player; then the traces
+    // shown are paged and the talk ends.
+    for (int frames = 0; fe->mode == MODE_CONVERSATION && frames < 2000; ++frames) {
+        if (fe->conversation.conversationState == CONVERSATION_WAIT_CLICK)
+            click();
+        else
+            frame();
+    }
+    EXPECT_EQ(fe->mode, MODE_GAME);
+}
+
+TEST_F(Talk, CraftedFloodsStayBoundedAndTheTalkEnds) {
+    struct Row {
+        const char* name;
+        CodeFile file;
+        std::vector<std::string> warnings; // each written once
+    };
+    const Row rows[] = {
+        {"a menu of every word to the end of memory, each growing",
+         convtest::crafted::menuFlood(),
+         {"WARNING: UWDialogVM - list of 'babl_menu' at 0400 has no end marker",
+          "WARNING: UWDialogVM - more than 65536 characters of text since the player's last answer, the rest "
+          "dropped"}},
+        {"a growing text said over and over",
+         convtest::crafted::growingSpeech(),
+         {"WARNING: UWDialogVM - more than 65536 characters of text since the player's last answer, the rest "
+          "dropped"}},
+        {"likes and dislikes of memory never stored to",
+         convtest::crafted::likesLoop(),
+         {"WARNING: UWDialogVM - more than 1000 trace lines since the player's last answer, the rest dropped",
+          "WARNING: UWDialogVM - more than 100000 log lines since the player's last answer, the rest not "
+          "written"}},
+    };
+    for (const Row& row : rows) {
+        writeFile("flood.cnv", row.file.bytes());
+        const int logged = int(lines().size());
+        fe->startConversation(&critter);
+        ASSERT_EQ(fe->mode, MODE_CONVERSATION) << row.name;
+        double slowest = 0.0;
+        size_t mostText = 0;
+        int frames = 0;
+        for (; fe->mode == MODE_CONVERSATION && frames < 3000; ++frames) {
+            const auto start = std::chrono::steady_clock::now();
+            if (fe->conversation.conversationState == CONVERSATION_WAIT_CLICK)
+                click();
+            else if (fe->conversation.conversationState == CONVERSATION_WAIT_ANSWER)
+                key(2);
+            else
+                frame();
+            slowest = std::max(
+                slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            size_t text = 0;
+            for (TextBox* box : {fe->conversation.conversationScroll, fe->messageScroll})
+                for (int i = 0; i < box->lines.count; ++i)
+                    text += box->lines[i].size();
+            mostText = std::max(mostText, text);
+        }
+        EXPECT_EQ(fe->mode, MODE_GAME) << row.name;
+        EXPECT_LT(slowest, 1.0) << row.name;
+        // Each text in each scroll, with the space that begins its first line.
+        EXPECT_LE(mostText,
+                  2u * (UWDialogVM::MAX_TEXT_PER_TURN + UWDialogVM::MAX_TRACE_LINES_PER_TURN) + 4096)
+            << row.name;
+        const std::vector<std::string> all = lines();
+        for (const std::string& warning : row.warnings)
+            EXPECT_EQ(std::count(all.begin() + logged, all.end(), warning), 1) << row.name << ": " << warning;
+    }
+}
+
 TEST_F(Talk, ReturnEndingATypedAnswerIsOneKeyEvent) {
     CodeFile f;
     f.function("babl_ask", 3);

@@ -1,6 +1,9 @@
 // The conversation machine on arbitrary bytes: the code-file loader, then
-// stepping with a bound, a player who always picks the first answer and
-// types the same text, and the write-back at the end.
+// stepping with the front end's frame budgets, a player who always picks
+// the first answer and types the same text, and the write-back at the end.
+// The host keeps what the machine shows as the game does, word-wrapped in
+// the two scrolls, and holds the machine to what one turn (from one of the
+// player's answers to the next) may add.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,11 +13,17 @@
 #include "conversation/UWDialogVM.h"
 #include "core/Log.h"
 #include "core/Stream.h"
+#include "frontend/FrontEnd.h"
+#include "frontend/TextBox.h"
 #include "objects/ZOLTObject.h"
+#include "overlay/Font.h"
+#include "overlay/FontManager.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
+// A frame's worth of steps and work at most, as many frames as the game
+// would run before the player could answer.
 const int STEP_BOUND = 3000;
 
 class Thing : public ZOLTObject {
@@ -25,19 +34,72 @@ class Thing : public ZOLTObject {
     }
 };
 
+// The scrolls' font as the game's: 8 pixels a line, 5 a character and 4 a
+// space. Made in memory, so no file and no texture is needed.
+void installScrollFont() {
+    FontManager* fm = FontManager::instance();
+    Font* found = nullptr;
+    if (fm->fonts.find("font5x6p", found))
+        return;
+    Font* font = new Font();
+    font->name = "font5x6p";
+    font->size = 8;
+    for (int c = 33; c < 127; ++c)
+        font->glyphWidth[c] = 5;
+    font->glyphWidth[static_cast<unsigned char>(' ')] = 4;
+    fm->fonts.insert("font5x6p", font);
+}
+
+// The scrolls at the sizes they have on an 800 x 600 back buffer.
+TextBox* makeScroll(float width, float height) {
+    const float size[2] = {width * 1.25f, height * 1.5f};
+    return new TextBox(size, "font5x6p");
+}
+
 // Answers like a player would, so that menus and questions run on.
 class FuzzHost : public ConversationHost {
   public:
-    void addConversationText(const std::string& text, const Color&) override { shown += text.size(); }
-    void addMessage(const std::string& text, const Color&) override { shown += text.size(); }
-    void showAnswers(Array<AnswerItem*>* menu) override {
-        if (menu->count > 0)
-            vm->resultRegister = (*menu)[0]->value;
-        for (int i = 0; i < menu->count; ++i)
-            delete (*menu)[i];
-        delete menu;
+    FuzzHost() : conversationScroll(makeScroll(328.0f, 165.0f)), messageScroll(makeScroll(582.0f, 58.0f)) {}
+    ~FuzzHost() override {
+        delete conversationScroll;
+        delete messageScroll;
     }
-    void beginTextInput() override { vm->resultRegister = vm->addString("yes"); }
+    FuzzHost(const FuzzHost&) = delete;
+    FuzzHost& operator=(const FuzzHost&) = delete;
+
+    void addConversationText(const std::string& text, const Color& colour) override {
+        shown(text.size());
+        conversationScroll->addText(text, colour);
+    }
+    void addMessage(const std::string& text, const Color& colour) override {
+        // Only trace lines come here, each after its copy in the other scroll.
+        if (++traceLines > UWDialogVM::MAX_TRACE_LINES_PER_TURN)
+            std::abort();
+        messageScroll->addText(text, colour);
+    }
+    void showAnswers(Array<AnswerItem*>* menu) override {
+        if (menu->count < 1 || menu->count > UWDialogVM::MAX_MENU_ANSWERS)
+            std::abort();
+        messageScroll->clear();
+        for (int i = 0; i < menu->count; ++i) {
+            shown((*menu)[i]->text.size());
+            messageScroll->addText(std::to_string(i + 1) + ".  " + (*menu)[i]->text, Color());
+        }
+        const AnswerItem* chosen = (*menu)[0];
+        conversationScroll->addText(chosen->text, Color());
+        vm->resultRegister = chosen->value;
+        freeAnswerMenu(menu);
+        messageScroll->clear();
+        newTurn();
+    }
+    void beginTextInput() override {
+        const std::string typed = "yes";
+        vm->resultRegister = vm->addString(typed);
+        if (vm->stringPool[vm->resultRegister] != typed)
+            std::abort();
+        conversationScroll->addText(typed, Color());
+        newTurn();
+    }
     Color inkColour() override { return Color(); }
     Color whiteColour() override { return Color(); }
     std::string playerName() override { return "Avatar"; }
@@ -71,9 +133,25 @@ class FuzzHost : public ConversationHost {
     u8 flags[256] = {};
     u16 variables[4] = {1, 2, 3, 4};
     int moves = 0;
-    size_t shown = 0;
     Thing door{OBJECT_DOOR, 9};
     Thing item{OBJECT_KEY, 7};
+
+  private:
+    // Each text shown takes its characters and a line of the turn's room.
+    void shown(size_t chars) {
+        textThisTurn += chars + 1;
+        if (textThisTurn > size_t(UWDialogVM::MAX_TEXT_PER_TURN))
+            std::abort();
+    }
+    void newTurn() {
+        textThisTurn = 0;
+        traceLines = 0;
+    }
+
+    TextBox* conversationScroll;
+    TextBox* messageScroll;
+    size_t textThisTurn = 0;
+    int traceLines = 0;
 };
 
 } // namespace
@@ -86,12 +164,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Formatting every trace line is part of what runs on the bytes.
     fuzzsupport::installDiscardingLog();
+    installScrollFont();
     fuzzsupport::InputStream stream(data, size);
     stream.readByte(); // the format byte, which the front end checks
     FuzzHost host;
     UWDialogVM machine(stream, nullptr, host);
     host.vm = &machine;
-    for (int i = 0; i < STEP_BOUND && machine.step(); ++i) {
+    const i64 workBefore = machine.work;
+    for (int i = 0; i < STEP_BOUND && machine.work - workBefore < FrontEnd::CONVERSATION_WORK_PER_FRAME &&
+                    machine.step();
+         ++i) {
     }
     machine.storeGlobals();
     return 0;

@@ -1,4 +1,4 @@
-#include "shell/RunEngine.h"
+#include "shell/app/RunEngine.h"
 
 #include <windows.h>
 // windows.h defines a console mouse flag of this name; the window kit's
@@ -24,7 +24,7 @@
 #include "shell/Dx9InputDriver.h"
 #include "shell/InputInterface.h"
 #include "shell/MouseControl.h"
-#include "shell/WinMain.h"
+#include "shell/app/WinMain.h"
 
 FontManager* globalFontManager = nullptr;
 

@@ -1,4 +1,4 @@
-#include "shell/WinMain.h"
+#include "shell/app/WinMain.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "graphics/GfxDriver.h"
 #include "shell/InputInterface.h"
-#include "shell/RunEngine.h"
+#include "shell/app/RunEngine.h"
 
 HINSTANCE globalInstanceHandle = nullptr;
 HWND globalWindowHandle = nullptr;
