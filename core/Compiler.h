@@ -42,13 +42,14 @@
 
 #if ZOLT_ADDRESS_CHECKS
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 // ZOLT_RANGE_CHECKED: for an inner loop over a range that its caller has
 // bounded once and handed to checkRange (the pixels of one run of a picture,
-// say). Sanitizer builds leave out their checks of each access in it, which
-// cost many times the access itself, and Clang's fuzzing builds do not trace
-// its comparisons: its bound tells the fuzzer nothing its caller's do not.
+// say). Sanitizer builds leave out their checks of each access in it, and
+// fuzzing builds do not trace its comparisons: its caller's one check of the
+// whole range stands for them.
 //
 // ZOLT_BOUNDED_POINTERS: for a decoder that steps its pointers only inside
 // ranges it bounds itself (its input and its picture, say). Sanitizer builds
@@ -79,5 +80,46 @@ inline void checkRange(const void* p, size_t size, bool write) {
     (void)p;
     (void)size;
     (void)write;
+#endif
+}
+
+// The engine's own allocators (the level storage, the object regions) pack
+// many blocks into memory they take from the system. In a build that checks
+// memory they leave ALLOCATION_GAP bytes between two blocks, and mark those
+// gaps and whatever else they hold but have not handed out (the rest of a
+// region, a block given back and waiting for reuse) unusable: a touch of it
+// is then reported as one past the end of a heap block, or of a freed one,
+// would be. Elsewhere the gap is 0 and the marks are nothing.
+constexpr size_t ALLOCATION_GAP = ZOLT_ADDRESS_CHECKS ? 16 : 0;
+
+inline void markUnusable(const void* p, size_t size) {
+#if ZOLT_ADDRESS_CHECKS
+    ASAN_POISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+inline void markUsable(const void* p, size_t size) {
+#if ZOLT_ADDRESS_CHECKS
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+// Memory taken from the system that holds pointers to heap blocks (objects
+// and tiles with their lists and names): the leak checker searches it for
+// them, as it searches the heap and the globals, for the process's life.
+// What is marked unusable is passed over, so a block given back keeps no
+// leak hidden.
+inline void keepSearchedForLeaks(const void* p, size_t size) {
+#if ZOLT_ADDRESS_CHECKS
+    __lsan_register_root_region(p, size);
+#else
+    (void)p;
+    (void)size;
 #endif
 }

@@ -53,13 +53,9 @@ constexpr CellMask ROW_1 = mask(0, 7, 0);
 constexpr CellMask ROW_2 = mask(0, 0, 7);
 
 CellMask fillMask(int type) {
-    switch (type) {
-    case TILE_OPEN:
-    case TILE_SLOPE_PLUS_Y:
-    case TILE_SLOPE_MINUS_Y:
-    case TILE_SLOPE_PLUS_X:
-    case TILE_SLOPE_MINUS_X:
+    if (isWholeOpenTile(type))
         return FULL_CELL;
+    switch (type) {
     case TILE_DIAGONAL_PLUS_X_MINUS_Y:
         return mask(1, 3, 7);
     case TILE_DIAGONAL_MINUS_X_MINUS_Y:
@@ -132,7 +128,6 @@ void FrontEnd::drawAutomap() {
         Tile* tile = map->getTile(x, y);
         return tile ? tile->type : static_cast<i32>(TILE_SOLID);
     };
-    auto isOneOf = [](int type, int a, int b, int c) { return type == a || type == b || type == c; };
 
     for (int x = 0; x < width; ++x)
         for (int y = 0; y < height; ++y) {
@@ -153,14 +148,17 @@ void FrontEnd::drawAutomap() {
             paintCell(automap.pixelBuffer, x, y, diagonalMask(type), WALL);
             // A side shows an edge where the neighbour is a wall toward this
             // tile, unless this tile's own diagonal closes that side.
+            auto edge = [&](int nx, int ny, TileSide facing, TileSide own) {
+                return closesSide(typeAt(nx, ny), facing) && !closesSide(type, own);
+            };
             CellMask edges = 0;
-            if (isOneOf(typeAt(x - 1, y), 0, 3, 5) && type != 2 && type != 4)
+            if (edge(x - 1, y, TILE_SIDE_PLUS_X, TILE_SIDE_MINUS_X))
                 edges |= COLUMN_0;
-            if (isOneOf(typeAt(x + 1, y), 0, 2, 4) && type != 3 && type != 5)
+            if (edge(x + 1, y, TILE_SIDE_MINUS_X, TILE_SIDE_PLUS_X))
                 edges |= COLUMN_2;
-            if (isOneOf(typeAt(x, y + 1), 0, 4, 5) && type != 2 && type != 3)
+            if (edge(x, y + 1, TILE_SIDE_MINUS_Y, TILE_SIDE_PLUS_Y))
                 edges |= ROW_0;
-            if (isOneOf(typeAt(x, y - 1), 0, 2, 3) && type != 4 && type != 5)
+            if (edge(x, y - 1, TILE_SIDE_PLUS_Y, TILE_SIDE_MINUS_Y))
                 edges |= ROW_2;
             paintCell(automap.pixelBuffer, x, y, edges, WALL);
         }

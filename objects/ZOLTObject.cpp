@@ -5,10 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
-#include <utility>
 #include <vector>
-
-#include <windows.h>
 
 #include "core/Log.h"
 #include "core/Matrix.h"
@@ -28,6 +25,7 @@
 #include "objects/LinkFire.h"
 #include "objects/LockObject.h"
 #include "objects/Messages.h"
+#include "objects/ObjectRegions.h"
 #include "objects/PlaqueObject.h"
 #include "objects/SceneryObject.h"
 #include "objects/SwitchObject.h"
@@ -39,108 +37,13 @@
 #include "world/World.h"
 #include "world/WorldUnits.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZOLT_OBJECTS_ON_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZOLT_OBJECTS_ON_HEAP 1
-#endif
-#endif
-
-namespace {
-
-#ifndef ZOLT_OBJECTS_ON_HEAP
-// A level holds hundreds of objects of a few hundred bytes each; a region
-// takes a few thousand.
-const size_t OBJECT_REGION_BYTES = 1 << 20;
-
-// The room of a deleted object, kept for the next object of the same size
-// (the classes come in a dozen sizes), linked through its first bytes.
-struct FreeObject {
-    FreeObject* next;
-};
-
-struct ObjectRegions {
-    u8* next = nullptr;
-    size_t left = 0;
-    std::vector<u8*> starts;                           // every region, for telling its objects apart
-    std::vector<std::pair<size_t, FreeObject*>> freed; // by size: rooms of deleted objects
-};
-
-ObjectRegions& objectRegions() {
-    static ObjectRegions* regions = new ObjectRegions();
-    return *regions;
-}
-
-bool inObjectRegion(const void* p) {
-    const u8* b = static_cast<const u8*>(p);
-    for (u8* start : objectRegions().starts)
-        if (b >= start && b < start + OBJECT_REGION_BYTES)
-            return true;
-    return false;
-}
-
-size_t objectRoom(size_t bytes) {
-    return (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-}
-#endif
-
-} // namespace
-
 void* ZOLTObject::operator new(size_t bytes) {
     World::chargeLevelBuild(bytes);
-#ifndef ZOLT_OBJECTS_ON_HEAP
-    const size_t aligned = objectRoom(bytes);
-    ObjectRegions& regions = objectRegions();
-    for (auto& [size, head] : regions.freed) {
-        if (size == aligned && head) {
-            FreeObject* out = head;
-            head = out->next;
-            return out;
-        }
-    }
-    if (aligned <= OBJECT_REGION_BYTES) {
-        if (aligned > regions.left) {
-            void* region =
-                VirtualAlloc(nullptr, OBJECT_REGION_BYTES, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-            if (region) {
-                regions.starts.push_back(static_cast<u8*>(region));
-                regions.next = static_cast<u8*>(region);
-                regions.left = OBJECT_REGION_BYTES;
-            }
-        }
-        if (aligned <= regions.left) {
-            void* out = regions.next;
-            regions.next += aligned;
-            regions.left -= aligned;
-            return out;
-        }
-    }
-#endif
-    return ::operator new(bytes);
+    return ObjectRegions::take(bytes);
 }
 
 void ZOLTObject::operator delete(void* p, size_t bytes) {
-#ifndef ZOLT_OBJECTS_ON_HEAP
-    if (inObjectRegion(p)) {
-        // Kept for the next object of its size: a tool or test that loads
-        // levels again and again reuses the rooms of the objects it deleted.
-        const size_t aligned = objectRoom(bytes);
-        ObjectRegions& regions = objectRegions();
-        FreeObject* room = static_cast<FreeObject*>(p);
-        for (auto& [size, head] : regions.freed) {
-            if (size == aligned) {
-                room->next = head;
-                head = room;
-                return;
-            }
-        }
-        room->next = nullptr;
-        regions.freed.push_back({aligned, room});
-        return;
-    }
-#endif
-    ::operator delete(p);
+    ObjectRegions::give(p, bytes);
 }
 
 ZOLTObject* ZOLTObject::createByType(u8 typeId) {

@@ -42,11 +42,9 @@ class ZOLTObject {
     // A new object of the class of the type id, or null for an id without one.
     static ZOLTObject* createByType(u8 typeId);
 
-    // Objects live until the program ends: they are made one after the
-    // other in large regions that are never given back. Deleting one, as
-    // tests and tools do, keeps its room for the next object of its size.
-    // Sanitizer builds take each from the heap, where its bounds and
-    // lifetime are checked.
+    // Objects live until the program ends, in the object regions
+    // (objects/ObjectRegions.h); deleting one, as tests and tools do, keeps
+    // its room for the next object of its size.
     static void* operator new(size_t bytes);
     static void operator delete(void* p, size_t bytes);
 

@@ -1,2 +1,2 @@
-target_sources(zolt_world PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ZOLTObject.cpp)
+target_sources(zolt_world PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ZOLTObject.cpp ${CMAKE_CURRENT_LIST_DIR}/ObjectRegions.cpp)
 target_sources(zolt_world PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Messages.cpp)

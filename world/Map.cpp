@@ -2,10 +2,6 @@
 
 #include <cstring>
 #include <new>
-#include <utility>
-#include <vector>
-
-#include <windows.h>
 
 #include "core/Compiler.h"
 #include "core/Log.h"
@@ -24,147 +20,29 @@ MaterialBatch::~MaterialBatch() {
         delete extraMeshes[i];
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZOLT_LEVEL_STORAGE_ON_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZOLT_LEVEL_STORAGE_ON_HEAP 1
-#endif
-#endif
-
-namespace {
-
-// The tiles and pieces of the levels, in blocks whose pages are all in place
-// when they are handed out (a level writes every byte of them while it
-// loads). A destroyed map's blocks are kept for the next map to load: the
-// program never destroys one, tests and tools load many. Small tile blocks
-// and sanitizer builds use the heap, where bounds and lifetimes are checked.
-#ifndef ZOLT_LEVEL_STORAGE_ON_HEAP
-const size_t STORAGE_UNIT = 64 * 1024;
-const size_t SMALL_BLOCK = 16 * 1024;
-const size_t UNITS_PER_REGION = 16;
-
-size_t storageBytes(size_t bytes) {
-    return (bytes + STORAGE_UNIT - 1) / STORAGE_UNIT * STORAGE_UNIT;
-}
-
-struct LevelStorage {
-    std::vector<void*> spareUnits;                     // single units, given back
-    std::vector<std::pair<void*, size_t>> spareBlocks; // larger blocks, given back
-    u8* region = nullptr;                              // units not handed out yet
-    size_t regionLeft = 0;
-};
-
-LevelStorage& levelStorage() {
-    static LevelStorage* storage = new LevelStorage();
-    return *storage;
-}
-
-void* newRegion(size_t bytes) {
-    void* p = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
-#endif
-
-void* takeLevelBlock(size_t bytes) {
-#ifndef ZOLT_LEVEL_STORAGE_ON_HEAP
-    if (bytes >= SMALL_BLOCK) {
-        LevelStorage& storage = levelStorage();
-        const size_t size = storageBytes(bytes);
-        if (size == STORAGE_UNIT) {
-            if (!storage.spareUnits.empty()) {
-                void* p = storage.spareUnits.back();
-                storage.spareUnits.pop_back();
-                return p;
-            }
-            if (storage.regionLeft == 0) {
-                storage.region = static_cast<u8*>(newRegion(STORAGE_UNIT * UNITS_PER_REGION));
-                storage.regionLeft = UNITS_PER_REGION;
-            }
-            void* p = storage.region;
-            storage.region += STORAGE_UNIT;
-            --storage.regionLeft;
-            return p;
-        }
-        for (size_t i = 0; i < storage.spareBlocks.size(); ++i) {
-            if (storage.spareBlocks[i].second == size) {
-                void* p = storage.spareBlocks[i].first;
-                storage.spareBlocks.erase(storage.spareBlocks.begin() + static_cast<long>(i));
-                return p;
-            }
-        }
-        return newRegion(size);
-    }
-#endif
-    return ::operator new(bytes);
-}
-
-void giveLevelBlock(void* p, size_t bytes) {
-#ifndef ZOLT_LEVEL_STORAGE_ON_HEAP
-    if (bytes >= SMALL_BLOCK) {
-        const size_t size = storageBytes(bytes);
-        if (size == STORAGE_UNIT)
-            levelStorage().spareUnits.push_back(p);
-        else
-            levelStorage().spareBlocks.push_back({p, size});
-        return;
-    }
-#endif
-    ::operator delete(p);
-}
-
-} // namespace
-
 Map::Map() {}
 
 Map::~Map() {
     releaseBatches();
     releaseTiles();
-    for (int i = 0; i < pieceBlocks.count; ++i)
-        giveLevelBlock(pieceBlocks[i], PIECE_BLOCK_BYTES);
 }
 
 void Map::releaseTiles() {
-    if (tileBlock) {
+    if (storage.holdsTiles()) {
         for (int i = 0; i < tilesMade; ++i)
             tiles[i].~Tile();
-        giveLevelBlock(tileBlock, tileBlockBytes);
+        storage.giveTileBlock();
     } else {
         delete[] tiles;
     }
     tiles = nullptr;
-    tileBlock = nullptr;
-    tileBlockBytes = 0;
     tilesMade = 0;
-}
-
-void* Map::pieceRoomInNewBlock(size_t bytes) {
-    if (!buildingPieces || bytes > PIECE_BLOCK_BYTES)
-        return nullptr;
-    pieceBlocks.add(static_cast<u8*>(takeLevelBlock(PIECE_BLOCK_BYTES)));
-    World::chargeLevelBuild(PIECE_BLOCK_BYTES);
-    pieceBlockUsed = 0;
-    return pieceBlocks[pieceBlocks.count - 1];
-}
-
-bool Map::takePieceSlots() {
-    // Room for the lists of a run of tiles at a time (64 of the longest a
-    // tile is lent); what is left of a run too short for the next tile
-    // stays unused.
-    static const int SLOTS_PER_RUN = 64 * PIECE_LIST_SLOTS;
-    pieceSlots = static_cast<MeshPiece**>(pieceStorage(SLOTS_PER_RUN * sizeof(MeshPiece*)));
-    if (!pieceSlots)
-        return false;
-    pieceSlotsLeft = SLOTS_PER_RUN;
-    return true;
 }
 
 void Map::buildWallsInOrder(int index, int gridX, int gridY, Array<int>& elsewhere) {
     Tile& tile = tiles[index];
     if (tile.x == gridX && tile.y == gridY)
-        tile.buildWalls();
+        tile.buildWalls(&storage.pieces);
     else
         elsewhere.add(index);
 }
@@ -185,12 +63,9 @@ bool Map::load(InStream& stream) {
         // record places it elsewhere than its place in the grid finds its
         // neighbours by those coordinates, anywhere in the level; its walls
         // wait until every tile has been read.
-        tileBlockBytes = sizeof(Tile) * static_cast<size_t>(count);
-        tileBlock = takeLevelBlock(tileBlockBytes);
-        tiles = static_cast<Tile*>(tileBlock);
-        World::chargeLevelBuild(tileBlockBytes);
-        buildingPieces = true;
-        pieceSlotsLeft = 0;
+        tiles = storage.takeTileBlock(count);
+        World::chargeLevelBuild(sizeof(Tile) * static_cast<size_t>(count));
+        PieceSink* sink = &storage.pieces;
         Array<int> elsewhere;
         Array<int> decorated; // tiles with decorations, in tile order
         int walled = 0;       // tiles before this one have their walls (or wait in elsewhere)
@@ -207,9 +82,9 @@ bool Map::load(InStream& stream) {
                 decorated.add(i);
                 World::chargeLevelBuild(static_cast<size_t>(tile->decorations.capacity) * sizeof(Decoration));
             }
-            lendPieceSlots(*tile);
-            tile->buildFloor();
-            tile->buildCeiling();
+            storage.lendPieceSlots(*tile);
+            tile->buildFloor(sink);
+            tile->buildCeiling(sink);
             // The neighbours of the tile at walled lie at most width
             // places after it.
             while (walled + width <= i) {
@@ -222,18 +97,15 @@ bool Map::load(InStream& stream) {
             }
         }
         for (; walled < count; ++walled)
-            tiles[walled].buildWalls();
+            tiles[walled].buildWalls(sink);
         for (int k = 0; k < elsewhere.count; ++k)
-            tiles[elsewhere[k]].buildWalls();
+            tiles[elsewhere[k]].buildWalls(sink);
         // Door frames, in tile order once every wall stands.
         for (int k = 0; k < decorated.count; ++k) {
             if (World::levelBuildSpent())
                 return stopLoad();
-            tiles[decorated[k]].buildDecorations();
+            tiles[decorated[k]].buildDecorations(sink);
         }
-        buildingPieces = false;
-        pieceSlots = nullptr;
-        pieceSlotsLeft = 0;
     }
 
     const int objectCount = static_cast<i16>(stream.readShort());
@@ -253,9 +125,6 @@ bool Map::load(InStream& stream) {
 }
 
 bool Map::stopLoad() {
-    buildingPieces = false;
-    pieceSlots = nullptr;
-    pieceSlotsLeft = 0;
     releaseTiles();
     width = 0;
     height = 0;

@@ -6,6 +6,7 @@
 #include "core/Array.h"
 #include "core/Types.h"
 #include "graphics/VertexFormats.h"
+#include "world/LevelStorage.h"
 #include "world/Tile.h"
 
 class AnimatedTexture;
@@ -94,56 +95,7 @@ class Map {
     Array<ZOLTObject*> activeTriggers;
     Array<ZOLTObject*> removals;
 
-    // While Map::load builds the geometry: room for one piece in blocks the
-    // map keeps until it is destroyed (null at other times, and for sizes
-    // a block cannot hold). Thousands of small pieces per level would
-    // otherwise each be a heap block of their own.
-    void* pieceStorage(size_t bytes) {
-        void* out = pieceRoom(bytes);
-        if (out)
-            pieceBlockUsed += pieceBytes(bytes);
-        return out;
-    }
-    // Where the next piece of at most bytes will go, for one built in place
-    // before its size is known: the following pieceStorage of no more than
-    // bytes returns this. Null when pieceStorage would give null.
-    void* pieceRoom(size_t bytes) {
-        if (buildingPieces && pieceBlocks.count > 0 &&
-            pieceBlockUsed + pieceBytes(bytes) <= PIECE_BLOCK_BYTES)
-            return pieceBlocks.data[pieceBlocks.count - 1] + pieceBlockUsed;
-        return pieceRoomInNewBlock(bytes);
-    }
-
   private:
-    // One unit of the levels' storage.
-    static constexpr size_t PIECE_BLOCK_BYTES = 64 * 1024;
-    // Piece slots lent to a tile at most: floor, ceiling, walls and one door
-    // frame.
-    static constexpr int PIECE_LIST_SLOTS = 4;
-
-    // What a piece of bytes takes of a block: the next piece stays aligned.
-    static constexpr size_t pieceBytes(size_t bytes) {
-        return (bytes + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
-    }
-    // Starts a fresh block (none yet used of it) and returns it.
-    void* pieceRoomInNewBlock(size_t bytes);
-    // Lends a fresh tile, just read, as many piece slots from the map's
-    // blocks as its load makes pieces: a solid tile has no floor, and each
-    // decoration can make one. A tile needing more than PIECE_LIST_SLOTS
-    // keeps a list of its own.
-    void lendPieceSlots(Tile& tile) {
-        Array<MeshPiece*>& list = tile.pieces;
-        const int slots = (tile.type == TILE_SOLID ? 2 : 3) + tile.decorations.count;
-        if (list.data || list.count != 0 || slots > PIECE_LIST_SLOTS || list.capacity < slots)
-            return;
-        if (pieceSlotsLeft < slots && !takePieceSlots())
-            return;
-        list.useStorage(pieceSlots, slots);
-        pieceSlots += slots;
-        pieceSlotsLeft -= slots;
-    }
-    // Room for the slots of a run of tiles; false when there is none.
-    bool takePieceSlots();
     void releaseTiles();
     // Ends a load that cannot go on: no tiles, false.
     bool stopLoad();
@@ -152,14 +104,9 @@ class Map {
     // in elsewhere for later.
     void buildWallsInOrder(int index, int gridX, int gridY, Array<int>& elsewhere);
 
-    Array<u8*> pieceBlocks; // owned
-    size_t pieceBlockUsed = 0;
-    bool buildingPieces = false;
-    MeshPiece** pieceSlots = nullptr; // the run of lent slots being handed out
-    int pieceSlotsLeft = 0;           // slots, not tiles
-    // Map::load makes each tile in place in one block, where it reads it
-    // (tiles set from outside come from new[]); this many are made.
-    void* tileBlock = nullptr;
-    size_t tileBlockBytes = 0;
+    // Map::load makes each tile in place in the storage's tile block, where
+    // it reads it (tiles set from outside come from new[]); this many are
+    // made.
+    LevelStorage storage;
     int tilesMade = 0;
 };

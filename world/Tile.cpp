@@ -7,15 +7,16 @@
 #include "core/Compiler.h"
 #include "core/Log.h"
 #include "core/Stream.h"
+#include "world/LevelStorage.h"
 #include "world/Map.h"
 #include "world/WorldUnits.h"
 
 MeshPiece::MeshPiece(int kind) : kind(kind) {}
 
 MeshPiece::MeshPiece(int kind, int material, NormalVertex* vertices, int vertexCount, u16* indices,
-                     int indexCount, bool tileU, bool tileV, bool inMapStorage)
+                     int indexCount, bool tileU, bool tileV, bool inLevelStorage)
     : kind(kind), material(material), vertices(vertices), vertexCount(vertexCount), indices(indices),
-      indexCount(indexCount), tileU(tileU), tileV(tileV), inMapStorage(inMapStorage) {}
+      indexCount(indexCount), tileU(tileU), tileV(tileV), inLevelStorage(inLevelStorage) {}
 
 namespace {
 
@@ -25,36 +26,34 @@ namespace {
 //
 // The builders below step their pointers only inside the arrays they make
 // or were handed with their counts (a piece's block, a tile's corners, the
-// walls' working arrays), so they are marked ZOLT_BOUNDED_POINTERS: every
-// access stays checked in sanitizer builds, only the test of each pointer
-// step for wrapping round the address space is left out.
+// walls' room), hence ZOLT_BOUNDED_POINTERS.
 [[gnu::always_inline]] ZOLT_BOUNDED_POINTERS inline MeshPiece* newPiece(int kind, int newVertexCount,
-                                                                        int newIndexCount, Map* storage,
+                                                                        int newIndexCount, PieceSink* sink,
                                                                         int material = 0, bool tileU = true,
                                                                         bool tileV = true) {
     const size_t vertexCount = newVertexCount > 0 ? static_cast<size_t>(newVertexCount) : 0;
     const size_t indexCount = newIndexCount > 0 ? static_cast<size_t>(newIndexCount) : 0;
     static_assert(sizeof(MeshPiece) % alignof(NormalVertex) == 0, "vertices follow the piece");
     const size_t bytes = sizeof(MeshPiece) + vertexCount * sizeof(NormalVertex) + indexCount * sizeof(u16);
-    void* block = storage ? storage->pieceStorage(bytes) : nullptr;
-    const bool inMap = block != nullptr;
+    void* block = sink ? sink->take(bytes) : nullptr;
+    const bool inStorage = block != nullptr;
     if (!block)
         block = ::operator new(bytes);
     NormalVertex* arrays = reinterpret_cast<NormalVertex*>(static_cast<MeshPiece*>(block) + 1);
     return new (block)
         MeshPiece(kind, material, vertexCount > 0 ? arrays : nullptr, static_cast<int>(vertexCount),
                   indexCount > 0 ? reinterpret_cast<u16*>(arrays + vertexCount) : nullptr,
-                  static_cast<int>(indexCount), tileU, tileV, inMap);
+                  static_cast<int>(indexCount), tileU, tileV, inStorage);
 }
 
 } // namespace
 
-MeshPiece* MeshPiece::create(int kind, int newVertexCount, int newIndexCount, Map* storage) {
-    return newPiece(kind, newVertexCount, newIndexCount, storage);
+MeshPiece* MeshPiece::create(int kind, int newVertexCount, int newIndexCount, PieceSink* sink) {
+    return newPiece(kind, newVertexCount, newIndexCount, sink);
 }
 
 void MeshPiece::operator delete(MeshPiece* p, std::destroying_delete_t) {
-    const bool own = !p->inMapStorage;
+    const bool own = !p->inLevelStorage;
     p->~MeshPiece();
     if (own)
         ::operator delete(p);
@@ -64,9 +63,9 @@ void Decoration::read(InStream& stream) {
     stream.fields(as<u8>(type), p0, p1, p2, p3, p4);
 }
 
-MeshPiece* Decoration::buildGeometry(Tile* tile) const {
+MeshPiece* Decoration::buildGeometry(Tile* tile, PieceSink* sink) const {
     if (type == 0)
-        return DoorFrame::buildGeometry(*this, tile);
+        return DoorFrame::buildGeometry(*this, tile, sink);
     return nullptr;
 }
 
@@ -74,7 +73,8 @@ static Vector3 positionOf(const NormalVertex& v) {
     return Vector3(v.x, v.y, v.z);
 }
 
-ZOLT_BOUNDED_POINTERS MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile) {
+ZOLT_BOUNDED_POINTERS MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile,
+                                                          PieceSink* sink) {
     const int heading = decoration.p1;
     // Only the four axis headings have a frame line; any other value would
     // leave the line undefined.
@@ -119,7 +119,7 @@ ZOLT_BOUNDED_POINTERS MeshPiece* DoorFrame::buildGeometry(const Decoration& deco
     const Vector3 front[8] = {pTop, qTop, p, q, aTop, bTop, a, b};
     const float us[8] = {0.0f, 1.0f, 0.0f, 1.0f, 0.25f, 0.75f, 0.25f, 0.75f};
 
-    MeshPiece* piece = newPiece(MESH_PIECE_DOOR_FRAME, 16, 54, tile->map, tile->wallMaterial, false, true);
+    MeshPiece* piece = newPiece(MESH_PIECE_DOOR_FRAME, 16, 54, sink, tile->wallMaterial, false, true);
     NormalVertex vertices[16];
     for (int i = 0; i < 8; ++i) {
         vertices[i] = makeNormalVertex(front[i], n, us[i], WorldUnits::wallV(front[i].y));
@@ -137,13 +137,6 @@ ZOLT_BOUNDED_POINTERS MeshPiece* DoorFrame::buildGeometry(const Decoration& deco
     tile->doorAnchor = b + d * 0.5f;
     return piece;
 }
-
-NormalVertex* Tile::wallVertices = nullptr;
-int Tile::wallVertexRoom = 0;
-int Tile::wallIndexRoom = 0;
-int Tile::wallVertexCount = 0;
-u16* Tile::wallIndices = nullptr;
-int Tile::wallIndexCount = 0;
 
 Tile::~Tile() {
     clearPieces();
@@ -196,15 +189,11 @@ void Tile::computeCornerHeights() {
 
 namespace {
 
-// The half tiles, types 2 to 5: one floor triangle, and a diagonal wall.
-inline bool isHalfTile(int type) {
-    return type >= TILE_DIAGONAL_PLUS_X_MINUS_Y && type <= TILE_DIAGONAL_MINUS_X_PLUS_Y;
-}
-
-// Every field of one vertex written in place. A vertex put together on the
-// stack and copied whole would be read back with wide loads right after
-// narrow stores, which the processor cannot forward: a stall on every corner
-// of every tile.
+// Every field of one vertex written in place. The builders write each value
+// of their vertices and indices where it goes, in the piece or the tile: a
+// vertex or an index group put together on the stack and copied would be
+// read back with wide loads right after narrow stores, which the processor
+// cannot forward, a stall on every corner of every tile and every wall quad.
 inline void setVertex(NormalVertex& out, float x, float y, float z, float nx, float ny, float nz, float u,
                       float v) {
     out.x = x;
@@ -219,7 +208,7 @@ inline void setVertex(NormalVertex& out, float x, float y, float z, float nx, fl
 
 } // namespace
 
-[[gnu::flatten]] ZOLT_BOUNDED_POINTERS void Tile::buildFloor() {
+[[gnu::flatten]] ZOLT_BOUNDED_POINTERS void Tile::buildFloor(PieceSink* sink) {
     const float x0 = static_cast<float>(x) * TILE_SIZE;
     const float x1 = static_cast<float>(x + 1) * TILE_SIZE;
     const float z0 = static_cast<float>(y) * TILE_SIZE;
@@ -252,16 +241,16 @@ inline void setVertex(NormalVertex& out, float x, float y, float z, float nx, fl
     std::memcpy(floorIndexStorage, source, sizeof(floorIndexStorage));
     floorIndexCount = count;
 
-    void* block = map ? map->pieceStorage(sizeof(MeshPiece)) : nullptr;
-    const bool inMap = block != nullptr;
+    void* block = sink ? sink->take(sizeof(MeshPiece)) : nullptr;
+    const bool inStorage = block != nullptr;
     if (!block)
         block = ::operator new(sizeof(MeshPiece));
     pieces.add(new (block) MeshPiece(MESH_PIECE_FLOOR, floorMaterial, corners, 4, floorIndices,
-                                     floorIndexCount, false, false, inMap));
+                                     floorIndexCount, false, false, inStorage));
 }
 
-[[gnu::flatten]] ZOLT_BOUNDED_POINTERS void Tile::buildCeiling() {
-    MeshPiece* piece = newPiece(MESH_PIECE_CEILING, 4, floorIndexCount, map, ceilingMaterial, true, true);
+[[gnu::flatten]] ZOLT_BOUNDED_POINTERS void Tile::buildCeiling(PieceSink* sink) {
+    MeshPiece* piece = newPiece(MESH_PIECE_CEILING, 4, floorIndexCount, sink, ceilingMaterial, true, true);
     // The corners' x, z, u and v, read field by field (the corners were just
     // written the same way), with the ceiling's height and normal.
     NormalVertex* out = piece->vertices;
@@ -299,20 +288,17 @@ static Vector3 horizontal(const Vector3& v) {
     return h;
 }
 
-[[gnu::flatten]] ZOLT_BOUNDED_POINTERS void Tile::buildWalls() {
+[[gnu::flatten]] ZOLT_BOUNDED_POINTERS void Tile::buildWalls(PieceSink* sink) {
     // Solid tiles (most of every level) and types without walls get their
     // empty walls piece and nothing else.
-    if (type < TILE_OPEN || type > TILE_SLOPE_MINUS_X) {
-        pieces.add(newPiece(MESH_PIECE_WALLS, 0, 0, map, wallMaterial, false, true));
+    if (!hasWalls(type)) {
+        pieces.add(newPiece(MESH_PIECE_WALLS, 0, 0, sink, wallMaterial, false, true));
         return;
     }
-    // The working arrays live on the stack: every tile of every level passes
-    // through here at start-up. While a level loads, the walls are collected
-    // where the walls piece will hold them, in the map's storage, so that
-    // they are written once: the indices first, in room for as many quads
-    // as the tile's type can have, then the vertices. (Indices gathered on
-    // the stack and copied after would be read back with wide loads right
-    // after narrow stores, a stall the processor cannot forward around.)
+    // With a sink the walls are collected where the walls piece will hold
+    // them, so that they are written once: the indices first, in room for as
+    // many quads as the tile's type can have, then the vertices. Without one
+    // they are collected on the stack and copied into the piece.
     NormalVertex workVertices[WALL_WORK_VERTICES];
     u16 workIndices[WALL_WORK_INDICES];
     const int mostQuads = isHalfTile(type) ? WALL_MOST_DIAGONAL_QUADS : WALL_MOST_QUADS;
@@ -321,16 +307,13 @@ static Vector3 horizontal(const Vector3& v) {
                       0,
                   "the vertices follow the indices' room");
     const size_t mostBytes = sizeof(MeshPiece) + indexBytes + mostQuads * 4 * sizeof(NormalVertex);
-    MeshPiece* room = map ? static_cast<MeshPiece*>(map->pieceRoom(mostBytes)) : nullptr;
+    MeshPiece* room = sink ? static_cast<MeshPiece*>(sink->reserve(mostBytes)) : nullptr;
     u16* indicesInPlace = room ? reinterpret_cast<u16*>(room + 1) : nullptr;
     NormalVertex* inPlace =
         room ? reinterpret_cast<NormalVertex*>(reinterpret_cast<u8*>(indicesInPlace) + indexBytes) : nullptr;
-    wallVertices = inPlace ? inPlace : workVertices;
-    wallVertexRoom = inPlace ? mostQuads * 4 : WALL_WORK_VERTICES;
-    wallIndices = inPlace ? indicesInPlace : workIndices;
-    wallIndexRoom = inPlace ? mostQuads * 6 : WALL_WORK_INDICES;
-    wallVertexCount = 0;
-    wallIndexCount = 0;
+    WallBuilder walls = inPlace
+                            ? WallBuilder{inPlace, mostQuads * 4, indicesInPlace, mostQuads * 6}
+                            : WallBuilder{workVertices, WALL_WORK_VERTICES, workIndices, WALL_WORK_INDICES};
 
     const Vector3 c0 = positionOf(corners[0]);
     const Vector3 c1 = positionOf(corners[1]);
@@ -342,64 +325,59 @@ static Vector3 horizontal(const Vector3& v) {
     case TILE_SLOPE_MINUS_Y:
     case TILE_SLOPE_PLUS_X:
     case TILE_SLOPE_MINUS_X:
-        addWallPlusY();
-        addWallMinusY();
-        addWallPlusX();
-        addWallMinusX();
+        addWallPlusY(walls);
+        addWallMinusY(walls);
+        addWallPlusX(walls);
+        addWallMinusX(walls);
         break;
     case TILE_DIAGONAL_PLUS_X_MINUS_Y:
-        addWallQuad(2, 1, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c3 - c0));
-        addWallPlusX();
-        addWallMinusY();
+        addWallQuad(walls, 2, 1, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c3 - c0));
+        addWallPlusX(walls);
+        addWallMinusY(walls);
         break;
     case TILE_DIAGONAL_MINUS_X_MINUS_Y:
-        addWallQuad(0, 3, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c2 - c1));
-        addWallMinusX();
-        addWallMinusY();
+        addWallQuad(walls, 0, 3, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c2 - c1));
+        addWallMinusX(walls);
+        addWallMinusY(walls);
         break;
     case TILE_DIAGONAL_PLUS_X_PLUS_Y:
-        addWallQuad(3, 0, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c1 - c2));
-        addWallPlusX();
-        addWallPlusY();
+        addWallQuad(walls, 3, 0, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c1 - c2));
+        addWallPlusX(walls);
+        addWallPlusY(walls);
         break;
     case TILE_DIAGONAL_MINUS_X_PLUS_Y:
-        addWallQuad(1, 2, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c0 - c3));
-        addWallMinusX();
-        addWallPlusY();
+        addWallQuad(walls, 1, 2, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c0 - c3));
+        addWallMinusX(walls);
+        addWallPlusY(walls);
         break;
     default:
         break;
     }
 
     MeshPiece* piece;
+    const int vertexCount = walls.vertexCount;
+    const int indexCount = walls.indexCount;
     if (inPlace) {
         // The piece takes the room its walls were collected in (only its
         // header when there are none).
-        const size_t bytes =
-            wallVertexCount > 0
-                ? sizeof(MeshPiece) + indexBytes + static_cast<size_t>(wallVertexCount) * sizeof(NormalVertex)
-                : sizeof(MeshPiece);
-        void* block = map->pieceStorage(bytes);
-        piece = new (block) MeshPiece(MESH_PIECE_WALLS, wallMaterial, wallVertexCount > 0 ? inPlace : nullptr,
-                                      wallVertexCount, wallIndexCount > 0 ? indicesInPlace : nullptr,
-                                      wallIndexCount, false, true, true);
+        const size_t bytes = vertexCount > 0 ? sizeof(MeshPiece) + indexBytes +
+                                                   static_cast<size_t>(vertexCount) * sizeof(NormalVertex)
+                                             : sizeof(MeshPiece);
+        piece = new (sink->commit(bytes))
+            MeshPiece(MESH_PIECE_WALLS, wallMaterial, vertexCount > 0 ? inPlace : nullptr, vertexCount,
+                      indexCount > 0 ? indicesInPlace : nullptr, indexCount, false, true, true);
     } else {
-        piece = newPiece(MESH_PIECE_WALLS, wallVertexCount, wallIndexCount, map, wallMaterial, false, true);
-        if (wallVertexCount > 0)
-            std::memcpy(piece->vertices, wallVertices, wallVertexCount * sizeof(NormalVertex));
-        if (wallIndexCount > 0)
-            std::memcpy(piece->indices, wallIndices, wallIndexCount * sizeof(u16));
+        piece = newPiece(MESH_PIECE_WALLS, vertexCount, indexCount, sink, wallMaterial, false, true);
+        if (vertexCount > 0)
+            std::memcpy(piece->vertices, walls.vertices, vertexCount * sizeof(NormalVertex));
+        if (indexCount > 0)
+            std::memcpy(piece->indices, walls.indices, indexCount * sizeof(u16));
     }
     pieces.add(piece);
-
-    wallVertices = nullptr;
-    wallIndices = nullptr;
-    wallVertexCount = 0;
-    wallIndexCount = 0;
 }
 
-ZOLT_BOUNDED_POINTERS inline void Tile::addSideWall(int nx, int ny, const int closedTypes[2], int cornerA,
-                                                    int cornerB, int topCornerA, int topCornerB,
+ZOLT_BOUNDED_POINTERS inline void Tile::addSideWall(WallBuilder& walls, int nx, int ny, TileSide facingSide,
+                                                    int cornerA, int cornerB, int topCornerA, int topCornerB,
                                                     const Vector3& normal) {
     const int index = neighbourIndex(nx, ny);
     if (index < 0)
@@ -408,8 +386,7 @@ ZOLT_BOUNDED_POINTERS inline void Tile::addSideWall(int nx, int ny, const int cl
     if (!neighbour)
         return;
     float topA, topB;
-    const int t = neighbour->type;
-    if (t == TILE_SOLID || t == closedTypes[0] || t == closedTypes[1]) {
+    if (closesSide(neighbour->type, facingSide)) {
         topA = CEILING_HEIGHT;
         topB = CEILING_HEIGHT;
     } else {
@@ -419,70 +396,64 @@ ZOLT_BOUNDED_POINTERS inline void Tile::addSideWall(int nx, int ny, const int cl
     // Lower at both ends: that wall is the neighbour's.
     if (topA < corners[cornerA].y && topB < corners[cornerB].y)
         return;
-    addWallQuad(cornerA, cornerB, topA, topB, normal);
+    addWallQuad(walls, cornerA, cornerB, topA, topB, normal);
 }
 
-inline void Tile::addWallPlusY() {
-    static const int closed[2] = {TILE_DIAGONAL_PLUS_X_PLUS_Y, TILE_DIAGONAL_MINUS_X_PLUS_Y};
-    addSideWall(x, y + 1, closed, 0, 1, 2, 3, Vector3(0.0f, 0.0f, -1.0f));
+inline void Tile::addWallPlusY(WallBuilder& walls) {
+    addSideWall(walls, x, y + 1, TILE_SIDE_MINUS_Y, 0, 1, 2, 3, Vector3(0.0f, 0.0f, -1.0f));
 }
 
-inline void Tile::addWallMinusY() {
-    static const int closed[2] = {TILE_DIAGONAL_PLUS_X_MINUS_Y, TILE_DIAGONAL_MINUS_X_MINUS_Y};
-    addSideWall(x, y - 1, closed, 3, 2, 1, 0, Vector3(0.0f, 0.0f, 1.0f));
+inline void Tile::addWallMinusY(WallBuilder& walls) {
+    addSideWall(walls, x, y - 1, TILE_SIDE_PLUS_Y, 3, 2, 1, 0, Vector3(0.0f, 0.0f, 1.0f));
 }
 
-inline void Tile::addWallPlusX() {
-    static const int closed[2] = {TILE_DIAGONAL_PLUS_X_MINUS_Y, TILE_DIAGONAL_PLUS_X_PLUS_Y};
-    addSideWall(x + 1, y, closed, 1, 3, 0, 2, Vector3(-1.0f, 0.0f, 0.0f));
+inline void Tile::addWallPlusX(WallBuilder& walls) {
+    addSideWall(walls, x + 1, y, TILE_SIDE_MINUS_X, 1, 3, 0, 2, Vector3(-1.0f, 0.0f, 0.0f));
 }
 
-inline void Tile::addWallMinusX() {
-    static const int closed[2] = {TILE_DIAGONAL_MINUS_X_MINUS_Y, TILE_DIAGONAL_MINUS_X_PLUS_Y};
-    addSideWall(x - 1, y, closed, 2, 0, 3, 1, Vector3(1.0f, 0.0f, 0.0f));
+inline void Tile::addWallMinusX(WallBuilder& walls) {
+    addSideWall(walls, x - 1, y, TILE_SIDE_PLUS_X, 2, 0, 3, 1, Vector3(1.0f, 0.0f, 0.0f));
 }
 
-ZOLT_BOUNDED_POINTERS inline void Tile::addWallQuad(int cornerA, int cornerB, float topA, float topB,
-                                                    Vector3 normal) {
+ZOLT_BOUNDED_POINTERS inline void Tile::addWallQuad(WallBuilder& walls, int cornerA, int cornerB, float topA,
+                                                    float topB, Vector3 normal) {
     const Vector3 a = positionOf(corners[cornerA]);
     const Vector3 b = positionOf(corners[cornerB]);
     const Vector3 aTop(a.x, topA, a.z);
     const Vector3 bTop(b.x, topB, b.z);
-    addWallQuadVertices(makeNormalVertex(aTop, normal, 0.0f, WorldUnits::wallV(aTop.y)),
+    addWallQuadVertices(walls, makeNormalVertex(aTop, normal, 0.0f, WorldUnits::wallV(aTop.y)),
                         makeNormalVertex(bTop, normal, 1.0f, WorldUnits::wallV(bTop.y)),
                         makeNormalVertex(a, normal, 0.0f, WorldUnits::wallV(a.y)),
                         makeNormalVertex(b, normal, 1.0f, WorldUnits::wallV(b.y)));
 }
 
-ZOLT_BOUNDED_POINTERS inline void Tile::addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1,
-                                                            const NormalVertex& v2, const NormalVertex& v3) {
-    if (!wallVertices || wallVertexCount + 4 > wallVertexRoom || wallIndexCount + 6 > wallIndexRoom)
+ZOLT_BOUNDED_POINTERS inline void Tile::addWallQuadVertices(WallBuilder& walls, const NormalVertex& v0,
+                                                            const NormalVertex& v1, const NormalVertex& v2,
+                                                            const NormalVertex& v3) {
+    if (walls.vertexCount + 4 > walls.vertexRoom || walls.indexCount + 6 > walls.indexRoom)
         return;
-    const int base = wallVertexCount;
-    NormalVertex* out = wallVertices + base;
+    const int base = walls.vertexCount;
+    NormalVertex* out = walls.vertices + base;
     out[0] = v0;
     out[1] = v1;
     out[2] = v2;
     out[3] = v3;
-    wallVertexCount += 4;
-    // Each index stored where it goes: a six-index group put together on
-    // the stack first would be read back across two narrow stores, which
-    // stalls.
+    walls.vertexCount += 4;
     const u16 b = static_cast<u16>(base);
-    u16* to = wallIndices + wallIndexCount;
+    u16* to = walls.indices + walls.indexCount;
     to[0] = b;
     to[1] = static_cast<u16>(b + 1);
     to[2] = static_cast<u16>(b + 2);
     to[3] = static_cast<u16>(b + 1);
     to[4] = static_cast<u16>(b + 3);
     to[5] = static_cast<u16>(b + 2);
-    wallIndexCount += 6;
+    walls.indexCount += 6;
 }
 
-ZOLT_BOUNDED_POINTERS void Tile::buildDecorations() {
+ZOLT_BOUNDED_POINTERS void Tile::buildDecorations(PieceSink* sink) {
     const Decoration* list = decorations.data;
     for (int i = 0; i < decorations.count; ++i) {
-        MeshPiece* piece = list[i].buildGeometry(this);
+        MeshPiece* piece = list[i].buildGeometry(this, sink);
         if (piece)
             pieces.add(piece);
         else
@@ -491,12 +462,12 @@ ZOLT_BOUNDED_POINTERS void Tile::buildDecorations() {
 }
 
 ZOLT_BOUNDED_POINTERS void Tile::clearPieces() {
-    // A piece in the map's storage ends with nothing to free (its
+    // A piece in the level's storage ends with nothing to free (its
     // destructor does nothing): only pieces of their own are deleted.
-    static_assert(std::is_trivially_destructible_v<MeshPiece>, "a piece in map storage needs no ending");
+    static_assert(std::is_trivially_destructible_v<MeshPiece>, "a piece in level storage needs no ending");
     MeshPiece* const* list = pieces.data;
     for (int i = 0; i < pieces.count; ++i)
-        if (!list[i]->inMapStorage)
+        if (!list[i]->inLevelStorage)
             delete list[i];
     pieces.count = 0;
 }

@@ -14,6 +14,7 @@
 
 class InStream;
 class Map;
+class PieceSink;
 class Tile;
 
 enum TileType {
@@ -28,6 +29,37 @@ enum TileType {
     TILE_SLOPE_PLUS_X = 8,
     TILE_SLOPE_MINUS_X = 9
 };
+
+// The classes of tile types, for the geometry and the automap alike.
+// The half tiles: one floor triangle and a diagonal wall.
+constexpr bool isHalfTile(int type) {
+    return type >= TILE_DIAGONAL_PLUS_X_MINUS_Y && type <= TILE_DIAGONAL_MINUS_X_PLUS_Y;
+}
+// Open and the slopes: floor over the whole tile, walls only toward neighbours.
+constexpr bool isWholeOpenTile(int type) {
+    return type == TILE_OPEN || (type >= TILE_SLOPE_PLUS_Y && type <= TILE_SLOPE_MINUS_X);
+}
+// Open, the half tiles and the slopes; solid tiles and types without a
+// meaning have none.
+constexpr bool hasWalls(int type) {
+    return type >= TILE_OPEN && type <= TILE_SLOPE_MINUS_X;
+}
+
+enum TileSide { TILE_SIDE_PLUS_X = 0, TILE_SIDE_MINUS_X = 1, TILE_SIDE_PLUS_Y = 2, TILE_SIDE_MINUS_Y = 3 };
+
+// A solid tile, or a half tile whose open triangle does not touch the side:
+// a neighbour closed on the side it turns toward a tile walls that tile up
+// to the ceiling.
+constexpr bool closesSide(int type, TileSide side) {
+    // Bit t: type t is closed on the side.
+    constexpr u32 closed[4] = {
+        1u << TILE_SOLID | 1u << TILE_DIAGONAL_MINUS_X_MINUS_Y | 1u << TILE_DIAGONAL_MINUS_X_PLUS_Y, // +x
+        1u << TILE_SOLID | 1u << TILE_DIAGONAL_PLUS_X_MINUS_Y | 1u << TILE_DIAGONAL_PLUS_X_PLUS_Y,   // -x
+        1u << TILE_SOLID | 1u << TILE_DIAGONAL_PLUS_X_MINUS_Y | 1u << TILE_DIAGONAL_MINUS_X_MINUS_Y, // +y
+        1u << TILE_SOLID | 1u << TILE_DIAGONAL_PLUS_X_PLUS_Y | 1u << TILE_DIAGONAL_MINUS_X_PLUS_Y,   // -y
+    };
+    return static_cast<u32>(type) < 32 && (closed[side] >> type & 1u) != 0;
+}
 
 // Also what picking reports as the surface hit.
 enum MeshPieceKind {
@@ -44,15 +76,14 @@ struct MeshPiece {
     explicit MeshPiece(int kind);
     // Every field at once, as the tiles make their pieces.
     MeshPiece(int kind, int material, NormalVertex* vertices, int vertexCount, u16* indices, int indexCount,
-              bool tileU, bool tileV, bool inMapStorage);
+              bool tileU, bool tileV, bool inLevelStorage);
     MeshPiece(const MeshPiece&) = delete;
     MeshPiece& operator=(const MeshPiece&) = delete;
 
     // A piece with its own arrays for the given counts (none for 0), freed
-    // with it by delete. Given a map that is loading, the block comes from
-    // the map's storage and lives as long as the map (delete then only ends
-    // the piece).
-    static MeshPiece* create(int kind, int vertexCount, int indexCount, Map* storage = nullptr);
+    // with it by delete. Given a loading level's sink, the block comes from
+    // it and lives as long as the level (delete then only ends the piece).
+    static MeshPiece* create(int kind, int vertexCount, int indexCount, PieceSink* sink = nullptr);
     static void operator delete(MeshPiece* p, std::destroying_delete_t);
 
     int kind;
@@ -63,7 +94,7 @@ struct MeshPiece {
     int indexCount = 0;
     bool tileU = true; // texture wraps along u when drawn
     bool tileV = true;
-    bool inMapStorage = false;
+    bool inLevelStorage = false;
 };
 
 // Only type 0, the door frame, has geometry: p1 its heading, p2 and p4 the
@@ -73,8 +104,9 @@ struct Decoration {
     i16 p0 = 0, p1 = 0, p2 = 0, p3 = 0, p4 = 0;
 
     void read(InStream& stream);
-    // Null (the caller warns) for every type without geometry.
-    MeshPiece* buildGeometry(Tile* tile) const;
+    // Null (the caller warns) for every type without geometry. The piece
+    // goes to the sink when one is given, as Tile's builders say.
+    MeshPiece* buildGeometry(Tile* tile, PieceSink* sink = nullptr) const;
 };
 
 class DoorFrame {
@@ -82,7 +114,7 @@ class DoorFrame {
     // A wall across the tile with an opening in its middle half; sets the
     // tile's door anchor. Null (with a warning) for headings other than 0,
     // 2, 4 and 6.
-    static MeshPiece* buildGeometry(const Decoration& decoration, Tile* tile);
+    static MeshPiece* buildGeometry(const Decoration& decoration, Tile* tile, PieceSink* sink = nullptr);
 };
 
 class Tile {
@@ -110,23 +142,40 @@ class Tile {
     // -1 outside the owning map, else its index.
     int neighbourIndex(int nx, int ny) const;
 
-    // Geometry, in the passes Map::load and Map::rebuildArea run: floor and
-    // ceiling of every tile first (walls read the neighbours' corners), then
-    // walls, then decorations.
+    // Geometry. A tile's walls read its neighbours' corners, which their
+    // floors set, so those floors are built before the walls; door frames
+    // come last, in tile order. Map::rebuildArea runs the steps as passes
+    // over its square; Map::load interleaves them as it reads the tiles.
+    // The pieces go to the sink of a loading level; without one (a rebuild)
+    // each is a heap block of its own.
     void computeCornerHeights();
-    void buildFloor();
-    void buildCeiling();
-    void buildWalls();
-    void buildDecorations();
+    void buildFloor(PieceSink* sink = nullptr);
+    void buildCeiling(PieceSink* sink = nullptr);
+    void buildWalls(PieceSink* sink = nullptr);
+    void buildDecorations(PieceSink* sink = nullptr);
     void clearPieces();
+    // The pieces the steps above make: ceiling and walls, a floor unless
+    // solid, and at most one per decoration.
+    int pieceBudget() const { return (type == TILE_SOLID ? 2 : 3) + decorations.count; }
 
-    void addWallPlusY();
-    void addWallMinusY();
-    void addWallPlusX();
-    void addWallMinusX();
-    void addWallQuad(int cornerA, int cornerB, float topA, float topB, Vector3 normal);
-    void addWallQuadVertices(const NormalVertex& v0, const NormalVertex& v1, const NormalVertex& v2,
-                             const NormalVertex& v3);
+    // The walls of one tile while buildWalls collects them, in room it
+    // chose: counts and room in vertices and indices.
+    struct WallBuilder {
+        NormalVertex* vertices;
+        int vertexRoom;
+        u16* indices;
+        int indexRoom;
+        int vertexCount = 0;
+        int indexCount = 0;
+    };
+    void addWallPlusY(WallBuilder& walls);
+    void addWallMinusY(WallBuilder& walls);
+    void addWallPlusX(WallBuilder& walls);
+    void addWallMinusX(WallBuilder& walls);
+    void addWallQuad(WallBuilder& walls, int cornerA, int cornerB, float topA, float topB, Vector3 normal);
+    // Nothing once the room is full.
+    void addWallQuadVertices(WallBuilder& walls, const NormalVertex& v0, const NormalVertex& v1,
+                             const NormalVertex& v2, const NormalVertex& v3);
 
     bool hasDoorFrame() const;
     i16 doorHeading() const;
@@ -151,18 +200,11 @@ class Tile {
     Array<Decoration> decorations;
     Array<MeshPiece*> pieces; // owned
 
-    // The working arrays of the walls being built (buildWalls sets them for
-    // the time it runs; null otherwise).
-    static NormalVertex* wallVertices;
-    static int wallVertexRoom;
-    static int wallVertexCount;
-    static u16* wallIndices;
-    static int wallIndexRoom;
-    static int wallIndexCount;
-
   private:
-    void addSideWall(int nx, int ny, const int closedTypes[2], int cornerA, int cornerB, int topCornerA,
-                     int topCornerB, const Vector3& normal);
+    // The wall toward the neighbour at (nx, ny), whose side facingSide faces
+    // this tile.
+    void addSideWall(WallBuilder& walls, int nx, int ny, TileSide facingSide, int cornerA, int cornerB,
+                     int topCornerA, int topCornerB, const Vector3& normal);
 };
 
 // The bytes of a tile record before its decorations.

@@ -1,0 +1,121 @@
+// The memory of a level: its tiles in one block, the pieces its load builds
+// packed into blocks of their own, and the piece slots lent to its tiles.
+// The blocks come from a pool every level of the process shares; a
+// destroyed level's blocks go back to it for the next level to load (the
+// program never destroys one, tests and tools load many). Thousands of small
+// pieces and lists per level would otherwise each be a heap block.
+#pragma once
+
+#include <cstddef>
+
+#include "core/Array.h"
+#include "core/Compiler.h"
+#include "core/Types.h"
+#include "world/Tile.h"
+
+// Where a loading level's pieces go: packed one after another, each aligned
+// for the next, into blocks kept until the sink is destroyed. A piece built
+// in place before its size is known reserves the room of the most it can
+// take, is built there, and commits what it took; commit checks that a
+// reserve gave that much room.
+class PieceSink {
+  public:
+    static constexpr size_t BLOCK_BYTES = 64 * 1024;
+
+    PieceSink() = default;
+    ~PieceSink();
+    PieceSink(const PieceSink&) = delete;
+    PieceSink& operator=(const PieceSink&) = delete;
+
+    // Where the next commit of at most bytes puts them; null for a size no
+    // block holds. Inline, as commit is: every piece of every level passes
+    // through here at start-up.
+    void* reserve(size_t bytes) {
+        if (block && used + packedBytes(bytes) <= BLOCK_BYTES) {
+            openReservation(bytes);
+            return block + used;
+        }
+        return reserveInNewBlock(bytes);
+    }
+    // Takes bytes of the room the last reserve gave and returns it (the
+    // address reserve returned). Committing more than was reserved, or
+    // without a reserve, is a fault of the caller and ends the program.
+    void* commit(size_t bytes) {
+        if (bytes > reserved)
+            commitBeyondReserve(bytes, reserved);
+        u8* out = block + used;
+        markUnusable(out + bytes, reserved - bytes);
+        used += packedBytes(bytes);
+        reserved = 0;
+        return out;
+    }
+    // Room for exactly bytes, taken at once; null when reserve gives none.
+    void* take(size_t bytes) { return reserve(bytes) ? commit(bytes) : nullptr; }
+
+  private:
+    // What a piece of bytes takes of a block, its gap included: the next
+    // piece stays aligned.
+    static constexpr size_t packedBytes(size_t bytes) {
+        return (bytes + ALLOCATION_GAP + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
+    }
+    void openReservation(size_t bytes) {
+        markUnusable(block + used, reserved);
+        reserved = bytes;
+        markUsable(block + used, bytes);
+    }
+    // Starts a fresh block (none of it used) with the reservation in it.
+    void* reserveInNewBlock(size_t bytes);
+    [[noreturn]] ZOLT_NOINLINE static void commitBeyondReserve(size_t bytes, size_t reserved);
+
+    Array<u8*> blocks;   // owned: given back to the pool with the sink
+    u8* block = nullptr; // the last of them, being filled
+    size_t used = 0;
+    size_t reserved = 0; // of the reservation open at block + used; 0 when none is
+};
+
+class LevelStorage {
+  public:
+    LevelStorage() = default;
+    ~LevelStorage();
+    LevelStorage(const LevelStorage&) = delete;
+    LevelStorage& operator=(const LevelStorage&) = delete;
+
+    // Room for a level's count tiles, not yet made (the map makes each one
+    // where it reads it); the block given before is given back first.
+    Tile* takeTileBlock(int count);
+    // The tiles in it must have been ended.
+    void giveTileBlock();
+    bool holdsTiles() const { return tileBlock != nullptr; }
+
+    // Lends a fresh tile, just read, as many piece slots as its load makes
+    // pieces (Tile::pieceBudget). A tile needing more than MOST_SLOTS_LENT,
+    // or one whose list is no longer fresh, keeps a list of its own.
+    void lendPieceSlots(Tile& tile) {
+        Array<MeshPiece*>& list = tile.pieces;
+        const int slots = tile.pieceBudget();
+        if (list.data || list.count != 0 || slots > MOST_SLOTS_LENT || list.capacity < slots)
+            return;
+        if (slotsLeft < slots && !takeSlotRun())
+            return;
+        markUsable(slotRun, static_cast<size_t>(slots) * sizeof(MeshPiece*));
+        list.useStorage(slotRun, slots);
+        slotRun += slots + SLOT_GAP;
+        slotsLeft -= slots + SLOT_GAP;
+    }
+
+    PieceSink pieces;
+
+  private:
+    // Floor, ceiling, walls and one door frame.
+    static constexpr int MOST_SLOTS_LENT = 4;
+    static constexpr int SLOT_GAP = static_cast<int>(ALLOCATION_GAP / sizeof(MeshPiece*));
+
+    // Room for the slots of a run of tiles, from the piece blocks; false
+    // when there is none.
+    bool takeSlotRun();
+
+    void* tileBlock = nullptr;
+    size_t tileBlockBytes = 0;
+    MeshPiece** slotRun = nullptr; // the slots not lent yet of the current run
+    int slotsLeft = 0;             // slots, not tiles
+};
