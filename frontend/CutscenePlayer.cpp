@@ -176,10 +176,8 @@ struct Advance {
 
 // What an operation's first byte starts: a short run (0, then count and
 // index), a short dump (1 to 0x7F: that many indices), a short skip (0x81 to
-// 0xFF: the byte less 0x80 pixels) or a long operation (0x80, then a word). Looked up rather than
-// worked out: a fuzzing build traces every comparison of the byte, several for
-// each of the thousands of operations in a frame, where a switch over these
-// few values costs it nothing.
+// 0xFF: the byte less 0x80 pixels) or a long operation (0x80, then a word),
+// looked up by the byte in one table.
 enum class Operation : u8 { RUN, DUMP, SKIP, LONG };
 
 struct OperationTable {
@@ -198,9 +196,9 @@ constexpr OperationTable OPERATIONS = [] {
 
 // The pixels of one run or dump from at (inside the picture) on, none written
 // at or past the end of the picture. The picture and the data have been
-// checked as a whole and these bounds keep every access inside them: nothing
-// in these loops is checked again per pixel, nor are their bounds traced in a
-// fuzzing build. bgra holds all 256 entries.
+// checked as a whole and these bounds keep every access inside them, so
+// nothing in these loops is checked again per pixel (ZOLT_RANGE_CHECKED).
+// bgra holds all 256 entries.
 ZOLT_RANGE_CHECKED Advance runPixels(u8* picture, int at, const u8* p, const u8* end, const u32* bgra,
                                      u8 index, int n) {
     const u32 colour = bgra[index];
@@ -273,9 +271,7 @@ ZOLT_BOUNDED_POINTERS void CutscenePlayer::decodeRunSkipDump(const u8* data, con
     while (step.p < end) {
         const u8* p = step.p;
         const u8 b = *p++;
-        // The bounds here and below are pointers, whose comparisons a fuzzing
-        // build does not trace; an operation cut short ends decoding where it
-        // stands.
+        // An operation cut short ends decoding where it stands.
         switch (OPERATIONS.of[b]) {
         case Operation::RUN:
             // Count and index.
