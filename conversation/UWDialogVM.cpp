@@ -247,7 +247,7 @@ void UWDialogVM::poke(u16 address, u16 value) {
 
 const char* UWDialogVM::variableName(u16 address) {
     i32 index = -1;
-    if (variableIndex.count > 0 && variableIndex.find(address, index))
+    if (variableIndex.find(address, index))
         return imports[index]->name.c_str();
     return "<unnamed>";
 }

@@ -146,7 +146,7 @@ void UWDialogVM::tracePrint(const std::string& text) {
 
 void UWDialogVM::callIntrinsic(u16 id) {
     i32 index = -1;
-    if (functionIndex.count == 0 || !functionIndex.find(id, index)) {
+    if (!functionIndex.find(id, index)) {
         logLine("WARNING: UWDialogVM - could not find imported function %i", id);
         halted = 1;
         return;

@@ -70,9 +70,9 @@ std::string Element::getAttributeValue(const std::string& attributeName) {
 }
 
 void Element::writeStartTag(OutStream& out, bool empty) {
-    // Right after '<' an empty name would read as an end tag ("</>") and a
-    // leading '!' as a comment; after a space the reader takes either as
-    // the name it is.
+    // Right after '<' a leading '!' reads as a comment, and an empty name of
+    // an empty element as an end tag ("</>"); after a space the reader takes
+    // either as the name it is.
     const bool spaced = name.empty() || name[0] == '!';
     out.writeString((spaced ? "< " : "<") + name);
     for (Attribute* a : attributes) {

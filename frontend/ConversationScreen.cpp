@@ -182,7 +182,7 @@ void FrontEnd::updateConversation() {
         if (!vm->step())
             break;
     }
-    if (!conversation.dialogVM->halted)
+    if (!vm->halted)
         return;
     if (conversation.textUnacknowledged) {
         if (conversation.conversationState != CONVERSATION_WAIT_CLICK)

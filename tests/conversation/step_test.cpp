@@ -390,6 +390,26 @@ TEST(UWDialogVMStep, ImportLookupsTakeAsLongWithManyImports) {
     EXPECT_LT(many, 3.0 * few + 0.25) << "with few imports " << few << " s";
 }
 
+TEST(UWDialogVMStep, ImportsSharingAnIdCallTheFirstFunctionAndNameTheLastVariable) {
+    CodeFile file;
+    file.variable("first_name", 0x0300).function("babl_ask", 1).variable("last_name", 0x0300);
+    file.function("no_such_builtin", 1);
+    file.op(Op::PUSHI, 0x0300).op(Op::FETCH_MEM).op(Op::POP);
+    file.op(Op::PUSHI, 0).op(Op::CALLI, 1).op(Op::POP).op(Op::EXIT);
+    coretest::CapturedLog log;
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(file.bytes(), host);
+    run(*vm);
+    EXPECT_EQ(std::count(host.journal.begin(), host.journal.end(), "beginTextInput"), 1);
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("fetching 0300(last_name = ") != std::string::npos;
+    }));
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("(first_name") != std::string::npos;
+    }));
+}
+
 TEST(UWDialogVMStep, LogLinesOfATurnStopAtTheirBoundWithOneWarning) {
     // Counts to 20,000 (15 lines a turn of the loop), then asks, says "Done"
     // and halts.

@@ -22,8 +22,9 @@
 
 namespace {
 
-// A frame's worth of steps and work at most, as many frames as the game
-// would run before the player could answer.
+// Each input runs at most this many steps and at most one frame's work, as
+// the front end counts it: the steps and work bounds of a whole turn are the
+// machine's own tests' to reach.
 const int STEP_BOUND = 3000;
 
 class Thing : public ZOLTObject {

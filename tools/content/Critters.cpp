@@ -29,8 +29,9 @@ const Rgba CLEAR{0, 0, 0, 0};
 const float SIDE_OF[8] = {0.0f, 0.7f, 1.0f, 0.7f, 0.0f, -0.7f, -1.0f, -0.7f};
 
 Image paintGoblinView(const CritterLook& look, int view, int step) {
-    constexpr int W = 32, H = 64;
-    constexpr float FOOT = 62.0f;
+    const FrameSize frame = frameOf(CritterBuild::Goblin);
+    const int W = frame.w, H = frame.h;
+    const float FOOT = frame.foot;
     const float side = SIDE_OF[view & 7];
     const bool front = view >= 3 && view <= 5;
     const bool profile = view == 2 || view == 6;
