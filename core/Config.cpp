@@ -32,7 +32,19 @@ ControlSettings::ControlSettings()
     : mouseSpeed(3), hardwareCursor(true), cursorMode(false), invertMouse(false),
       spareControlFlag(false), controlTuning{0.005f, 5.0f, 5.0f, 650.0f, 10000.0f} {}
 
-Config::Config() = default;
+Config::Config() : clockOrigin(getTimeSeconds()) {}
+
+void Config::startClock() {
+    clockSeconds = getTimeSeconds() - clockOrigin;
+    time = static_cast<float>(clockSeconds);
+}
+
+void Config::tickClock() {
+    const double now = getTimeSeconds() - clockOrigin;
+    frameTime = static_cast<float>(now - clockSeconds);
+    clockSeconds = now;
+    time = static_cast<float>(now);
+}
 
 void Config::setDefaults() {
     basePath = getApplicationDirectory();

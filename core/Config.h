@@ -43,7 +43,7 @@ struct RunSettings {
     float fieldOfViewDegrees = 85.0f;
     float fieldOfView = 1.4835298f;
     int frameCount = 0;
-    float time = 0.0f;      // seconds, from getTimeSeconds
+    float time = 0.0f;      // seconds of the game's clock (Config::clockOrigin)
     float frameTime = 0.0f; // seconds since the previous update
     u32 timeMs = 0;         // milliseconds, from timeGetTime
     float physicsRate = 60.0f;
@@ -71,6 +71,16 @@ class Config : public PathSettings, public RunSettings, public ControlSettings {
 
     // Writes the 14 little-endian bytes of "stickySettings" into basePath.
     void saveStickySettings();
+
+    // The game's clock counts from the settings' creation, the program's
+    // start, so that its float copy `time` keeps a fine step for a long game
+    // however long the machine has been up. startClock sets it to now;
+    // tickClock moves it on and sets frameTime from the double clock, which
+    // keeps its precision however long the game runs.
+    void startClock();
+    void tickClock();
+    double clockOrigin = 0.0;  // getTimeSeconds at the settings' creation
+    double clockSeconds = 0.0; // the game's clock at the last start or tick
 
     // What stood where "*datapath" wanted a double-quoted value, to the end
     // of its line or the next key (the data path is then empty); empty when

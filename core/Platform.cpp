@@ -22,10 +22,7 @@ i64 getPerformanceFrequency() {
 }
 
 double getTimeSeconds() {
-    // Counting from the first call keeps float copies of the clock precise
-    // however long the machine has been up.
-    static const i64 origin = getPerformanceCounter();
-    return (double)(getPerformanceCounter() - origin) / (double)getPerformanceFrequency();
+    return (double)getPerformanceCounter() / (double)getPerformanceFrequency();
 }
 
 void memzero(void* p, u32 n) {

@@ -165,9 +165,7 @@ void Application::setGameMode(bool game) {
 
 void Application::update() {
     globalConfig->timeMs = timeGetTime();
-    const double t = getTimeSeconds();
-    globalConfig->frameTime = static_cast<float>(t - static_cast<double>(globalConfig->time));
-    globalConfig->time = static_cast<float>(t);
+    globalConfig->tickClock();
 
     framesCounted += 1;
     secondsCounted += globalConfig->frameTime;

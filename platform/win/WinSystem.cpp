@@ -2,6 +2,7 @@
 // directory, directory enumeration, directory creation, renaming files and
 // the clocks.
 #include "windows.h"
+#include "zolt_platform/win_testing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -316,12 +319,23 @@ BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType) {
     return TRUE;
 }
 
+// Nanoseconds a test has moved the clocks on by.
+static std::atomic<int64_t> clockAdvance{0};
+
+void zoltAdvanceClock(int64_t nanoseconds) {
+    clockAdvance += nanoseconds;
+}
+
+static uint64_t monotonicNanoseconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec + (uint64_t)clockAdvance.load();
+}
+
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
     if (!lpPerformanceCount)
         return FALSE;
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    lpPerformanceCount->QuadPart = (LONGLONG)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+    lpPerformanceCount->QuadPart = (LONGLONG)monotonicNanoseconds();
     return TRUE;
 }
 
@@ -333,8 +347,5 @@ BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency) {
 }
 
 DWORD WINAPI timeGetTime(void) {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    uint64_t ms = (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
-    return (DWORD)ms;
+    return (DWORD)(monotonicNanoseconds() / 1000000u);
 }

@@ -19,6 +19,18 @@ void readSdlClientSize(Window& w) {
     w.outer.bottom = w.outer.top + ch + 2 * b + c;
 }
 
+// The window becomes the foreground window, as a click or the task bar makes
+// it: the old one is deactivated first.
+static void takeForeground(HWND hwnd) {
+    HWND old = zoltForegroundHwnd();
+    if (old == hwnd)
+        return;
+    zoltSetForegroundHwnd(hwnd);
+    if (find(old))
+        post(old, WM_ACTIVATE, activateParam(WA_INACTIVE, old), (LPARAM)hwnd);
+    post(hwnd, WM_ACTIVATE, activateParam(WA_ACTIVE, hwnd), (LPARAM)old);
+}
+
 // SDL reports what happened to its windows; the platform would have sent
 // these as window messages, so they are posted to the window's queue. What
 // this layer did itself (and SDL echoes later) changes no state and is dropped.
@@ -45,16 +57,9 @@ static void onSdlEvent(const SDL_Event& e, void*) {
     if (!w || w->destroying)
         return;
     switch (e.window.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED: {
-        HWND old = zoltForegroundHwnd();
-        if (old == hwnd)
-            break;
-        zoltSetForegroundHwnd(hwnd);
-        if (find(old))
-            post(old, WM_ACTIVATE, activateParam(WA_INACTIVE, old), (LPARAM)hwnd);
-        post(hwnd, WM_ACTIVATE, activateParam(WA_ACTIVE, hwnd), (LPARAM)old);
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        takeForeground(hwnd);
         break;
-    }
     case SDL_WINDOWEVENT_FOCUS_LOST:
         if (zoltForegroundHwnd() != hwnd)
             break;
@@ -67,6 +72,12 @@ static void onSdlEvent(const SDL_Event& e, void*) {
         w->minimized = true;
         w->maximized = false;
         post(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+        // A minimised window is no longer the foreground window: the
+        // platform deactivates it right after the size message.
+        if (zoltForegroundHwnd() == hwnd) {
+            zoltSetForegroundHwnd(nullptr);
+            post(hwnd, WM_ACTIVATE, activateParam(WA_INACTIVE, hwnd), 0);
+        }
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
         if (w->maximized)
@@ -79,9 +90,14 @@ static void onSdlEvent(const SDL_Event& e, void*) {
     case SDL_WINDOWEVENT_RESTORED: {
         if (!w->minimized && !w->maximized)
             break;
+        const bool wasMinimized = w->minimized;
         w->minimized = w->maximized = false;
         readSdlClientSize(*w);
         post(hwnd, WM_SIZE, SIZE_RESTORED, sizeParam(w->clientWidth, w->clientHeight));
+        // Restored from the task bar while no window of ours has the focus:
+        // it comes back as the foreground window.
+        if (wasMinimized && !zoltForegroundHwnd())
+            takeForeground(hwnd);
         break;
     }
     case SDL_WINDOWEVENT_SIZE_CHANGED:

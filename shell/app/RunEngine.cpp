@@ -148,7 +148,7 @@ void checkCompressedTextureCache() {
 
 // Taken before the application's init, so the first frame's time includes it.
 void startGameClock() {
-    globalConfig->time = (float)getTimeSeconds();
+    globalConfig->startClock();
 }
 
 // Current until the player's camera is applied; nothing else points to it,

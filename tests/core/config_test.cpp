@@ -9,6 +9,7 @@
 #include "core/Config.h"
 #include "core/FileDatabase.h"
 #include "core/Platform.h"
+#include "zolt_platform/win_testing.h"
 
 namespace {
 
@@ -217,6 +218,32 @@ std::string bytes(std::initializer_list<int> v) {
     for (int b : v)
         s += (char)b;
     return s;
+}
+
+// The game's clock at 60 frames a second, on a machine up for a few minutes
+// or for two weeks, in a game just started or 18 hours old: every frame
+// time is the frame's own, and the float clock moves on by the frame.
+TEST(Config, GameClockKeepsItsPrecisionHoweverLongTheMachineAndTheGameRun) {
+    const int64_t HOUR = 3600LL * 1000000000LL;
+    const int64_t FRAME = 16666667; // nanoseconds
+    struct Case {
+        int64_t up, game;
+    } cases[] = {{0, 0}, {14 * 24 * HOUR, 0}, {0, 18 * HOUR}, {14 * 24 * HOUR, 18 * HOUR}};
+    for (const Case& c : cases) {
+        zoltAdvanceClock(c.up);
+        Config config; // the program starts
+        zoltAdvanceClock(c.game);
+        config.startClock();
+        EXPECT_NEAR(config.time, c.game / 1e9, 1.0) << c.up << " " << c.game;
+        for (int frame = 0; frame < 60; ++frame) {
+            const float before = config.time;
+            zoltAdvanceClock(FRAME);
+            config.tickClock();
+            // What the machine spent between the ticks beside the frame.
+            EXPECT_NEAR(config.frameTime, 1.0 / 60.0, 0.002) << c.up << " " << c.game << " " << frame;
+            EXPECT_NEAR(config.time - before, 1.0 / 60.0, 0.006) << c.up << " " << c.game << " " << frame;
+        }
+    }
 }
 
 TEST(Config, StickySettingsBytes) {

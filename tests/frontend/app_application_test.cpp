@@ -121,7 +121,7 @@ TEST_F(GameTest, FrameRateIsComputedOnlyOnceMoreThanASecondIsCounted) {
     // The frame time is the real time since the clock was last read; start
     // the clock now so a slow start-up (sanitizers, a busy machine) does not
     // count as this frame.
-    globalConfig->time = static_cast<float>(getTimeSeconds());
+    globalConfig->startClock();
     const float before = globalConfig->time;
     app->update();
     EXPECT_EQ(app->framesCounted, 10);
@@ -132,7 +132,7 @@ TEST_F(GameTest, FrameRateIsComputedOnlyOnceMoreThanASecondIsCounted) {
     EXPECT_FLOAT_EQ(app->secondsCounted, 0.5f + globalConfig->frameTime);
 
     app->secondsCounted = 1.5f;
-    globalConfig->time = static_cast<float>(getTimeSeconds());
+    globalConfig->startClock();
     app->update();
     EXPECT_EQ(app->framesCounted, 0);
     EXPECT_EQ(app->secondsCounted, 0.0f);

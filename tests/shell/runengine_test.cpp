@@ -386,6 +386,42 @@ TEST_F(MainLoop, RestoredAfterAnActivationWhileMinimisedRunsAgain) {
     EXPECT_EQ(globalConfig->frameCount, 2);
 }
 
+// What SDL reports when a window manager minimises and restores the window,
+// in the orders window managers send it: each time the engine draws again,
+// though no restore reports the driver's size.
+TEST_F(MainLoop, MinimisedAndRestoredBySdlEventsDrawsAgain) {
+    const std::vector<std::vector<uint8_t>> orders = {
+        {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+        {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED},
+        {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_GAINED},
+        {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED,
+         SDL_WINDOWEVENT_FOCUS_GAINED},
+    };
+    for (size_t i = 0; i < orders.size(); ++i) {
+        const std::vector<uint8_t>& order = orders[i];
+        // Minimised (and maybe deactivated) first: the loop stops drawing.
+        const size_t stopping = order[0] == SDL_WINDOWEVENT_FOCUS_LOST ? 2 : 1;
+        for (size_t k = 0; k < stopping; ++k)
+            zoltInjectWindowEvent(globalWindowHandle, order[k]);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        globalConfig->quit = false;
+        EXPECT_EQ(loopOver(2), 0u) << "order " << i;
+        ASSERT_FALSE(globalConfig->running) << "order " << i;
+        for (size_t k = stopping; k < order.size(); ++k)
+            zoltInjectWindowEvent(globalWindowHandle, order[k]);
+        globalConfig->quit = false;
+        EXPECT_GE(loopOver(2), 2u) << "order " << i;
+        EXPECT_TRUE(globalConfig->running) << "order " << i;
+        // Back to a restored, active window for the next order.
+        zoltInjectWindowEvent(globalWindowHandle, SDL_WINDOWEVENT_RESTORED);
+        zoltInjectWindowEvent(globalWindowHandle, SDL_WINDOWEVENT_FOCUS_GAINED);
+        globalConfig->quit = false;
+        loopOver(0);
+    }
+}
+
 TEST_F(MainLoop, ShowStatusMessageDrawsOneFrameWhenItCanBegin) {
     const unsigned before = presents();
     showStatusMessage("Compressing textures");

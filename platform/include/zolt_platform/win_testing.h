@@ -27,6 +27,11 @@ void zoltClearRecordedMessageBoxes();
 typedef void (*ZoltExitHook)(UINT exitCode);
 void zoltSetExitHook(ZoltExitHook hook);
 
+// --- clock -------------------------------------------------------------------------
+// Moves QueryPerformanceCounter and timeGetTime on by that many nanoseconds,
+// as if the machine had been up that much longer; the clocks keep running.
+void zoltAdvanceClock(int64_t nanoseconds);
+
 // --- frame metric ----------------------------------------------------------------
 // The frame around the client area of a window with a caption or sizing frame.
 enum : int {
