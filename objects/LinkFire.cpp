@@ -1,5 +1,9 @@
 #include "objects/LinkFire.h"
 
+#include <cstdint>
+#include <memory>
+
+#include "core/HashTable.h"
 #include "core/Log.h"
 #include "objects/ZOLTObject.h"
 
@@ -29,28 +33,39 @@ bool countPass() {
     return true;
 }
 
-int lower(int a, int b) {
-    return a < b ? a : b;
+// The objects that the walks under way have given the link: each walk's run
+// after the runs of the walks it is nested in. One array for all of them, so
+// that a walk allocates nothing once it has grown.
+Array<ZOLTObject*> visitedByWalks;
+
+using VisitedSet = HashTable<uintptr_t, bool>;
+
+uintptr_t keyOf(const ZOLTObject* object) {
+    return reinterpret_cast<uintptr_t>(object);
 }
 
-// Where a walk by index goes on after list[i], which was visited, was given
-// the link; following was the object after it then. Objects only leave the
-// list (the later ones moving down) or join it at its end meanwhile.
-int walkOn(const Array<ZOLTObject*>& list, int i, const ZOLTObject* visited, const ZOLTObject* following) {
-    if (i < list.count && list[i] == visited)
-        return i + 1;
-    // Objects before it left the list.
-    const int from = lower(i, list.count - 1);
-    for (int j = from; j >= 0; --j)
-        if (list[j] == visited)
-            return j + 1;
-    // It left the list itself: the one that followed it is next, wherever
-    // it has moved down to.
-    if (following)
-        for (int j = from; j >= 0; --j)
-            if (list[j] == following)
-                return j;
-    return lower(i, list.count);
+// Ends a walk's run of visited objects, also when a trigger throws.
+struct WalkRun {
+    int base = visitedByWalks.count;
+    std::unique_ptr<VisitedSet> seen; // made when the list first changes under the walk
+    ~WalkRun() { visitedByWalks.count = base; }
+    bool visited(const ZOLTObject* object) const { return seen->contains(keyOf(object)); }
+    void makeSeen() {
+        seen = std::make_unique<VisitedSet>();
+        for (int k = base; k < visitedByWalks.count; ++k)
+            seen->insert(keyOf(visitedByWalks[k]), true);
+    }
+};
+
+// Where a walk goes on after list[i] was given the link and objects at or
+// before i left the list meanwhile. Objects only leave a list (the later
+// ones moving down, in order) or join it at its end, so the visited objects
+// still in it lead it: the walk goes on after the last of them.
+int walkOn(const Array<ZOLTObject*>& list, int i, const WalkRun& run) {
+    int j = i < list.count - 1 ? i : list.count - 1;
+    while (j >= 0 && !run.visited(list[j]))
+        --j;
+    return j + 1;
 }
 
 } // namespace
@@ -81,12 +96,25 @@ LinkFire::~LinkFire() {
 }
 
 void LinkFire::passOn(Array<ZOLTObject*>& list, u32 link, bool force) {
+    WalkRun run;
     for (int i = 0; i < list.count;) {
+        if (run.seen && run.visited(list[i])) {
+            ++i; // visited already, and back in the list
+            continue;
+        }
         if (!countPass())
             return;
         ZOLTObject* object = list[i];
-        ZOLTObject* following = i + 1 < list.count ? list[i + 1] : nullptr;
+        visitedByWalks.add(object);
+        if (run.seen)
+            run.seen->insert(keyOf(object), true);
         object->trigger(link, force);
-        i = walkOn(list, i, object, following);
+        if (i < list.count && list[i] == object) {
+            ++i; // nothing before it left: the next one is unvisited
+            continue;
+        }
+        if (!run.seen)
+            run.makeSeen();
+        i = walkOn(list, i, run);
     }
 }

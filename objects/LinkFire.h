@@ -32,11 +32,12 @@ class LinkFire {
     // it passes nothing on.
     bool admitted() const { return admitted_; }
 
-    // Passes the link to every object of list in order, walking it by index
-    // and reading its length at every step, so that objects appended
-    // meanwhile are reached; an object that leaves the list while it has the
-    // link (a trap that removes itself) does not make the one after it miss
-    // the link. Inside a fire every object reached is one pass of its budget.
+    // Passes the link once to every object that is in list when the walk
+    // reaches it, in order: the walk goes by index and reads the length at
+    // every step, so that objects appended meanwhile are reached, and objects
+    // that leave the list while one has the link (a trap that removes itself,
+    // the traps a nested fire takes out) make no later one miss it. Inside a
+    // fire every object reached is one pass of its budget.
     static void passOn(Array<ZOLTObject*>& list, u32 link, bool force);
 
   private:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -603,6 +604,75 @@ TEST_F(Traps, ObjectAfterATrapThatLeavesTheWalkStillGetsTheLink) {
     World::instance()->fireLink(8);
     EXPECT_EQ(holder->allChildren.count, 1);
     EXPECT_EQ(underParent, std::vector<std::string>({"sibling trigger 8 forced"}));
+}
+
+// The walk of link 1 over [E, V, F, G]: V, a create-objects trap, leaves
+// the level, and its set-variable child fires link 2, whose create-objects
+// traps E and F leave it too. G, after them all, still gets link 1.
+TEST_F(Traps, ObjectAfterTheVisitedAndTheFollowingThatBothLeftGetsTheLink) {
+    useLevel();
+    std::vector<std::string> journal;
+    add(objecttest::trap(2, TRAP_CREATE_OBJECTS, {}));
+    add(objecttest::trap(1, TRAP_CREATE_OBJECTS, {},
+                         {objecttest::trap(0, TRAP_SET_VARIABLE, {1, 5, 0}, {objecttest::trigger(2, 2)})}));
+    add(objecttest::trap(2, TRAP_CREATE_OBJECTS, {}));
+    listener(&journal, "G");
+    World::instance()->fireLink(1);
+    EXPECT_EQ(journal, std::vector<std::string>({"G trigger 2", "G trigger 1"}));
+    EXPECT_EQ(World::instance()->currentMap->objects.count, 1);
+}
+
+// Every order of removal (and of objects joining at the end) while a walk is
+// under way: each object in the list when the walk reaches it gets the link
+// once, and no object gets it twice.
+TEST_F(Traps, EveryObjectInTheListWhenTheWalkReachesItGetsTheLinkOnce) {
+    struct Case {
+        const char* list;    // the level's objects, one letter each
+        char actor;          // whose trigger changes the list
+        const char* leave;   // the objects that leave the level then
+        const char* join;    // new objects put at its end then
+        const char* reached; // who got the link, in order
+    } cases[] = {
+        {"EVFG", 'V', "EFV", "", "EVG"},     {"ABCD", 'B', "B", "", "ABCD"},
+        {"ABCD", 'B', "BC", "", "ABD"},      {"ABCD", 'B', "AB", "", "ABCD"},
+        {"ABCD", 'B', "ABC", "", "ABD"},     {"ABCD", 'B', "A", "", "ABCD"},
+        {"ABCD", 'B', "D", "", "ABC"},       {"ABCD", 'B', "C", "X", "ABDX"},
+        {"ABCD", 'D', "ABCD", "X", "ABCDX"}, {"ABCD", 'A', "A", "X", "ABCDX"},
+        {"ABCD", 'B', "CD", "XY", "ABXY"},   {"ABC", 'A', "ABC", "", "A"},
+        {"ABCD", 'C', "BCD", "", "ABC"},     {"ABCDE", 'C', "ACE", "X", "ABCDX"},
+    };
+    useLevel();
+    for (const Case& c : cases) {
+        Map* map = World::instance()->currentMap;
+        map->objects.count = 0; // the objects of the case before are the test's to keep
+        std::vector<std::string> journal;
+        std::map<char, RecordingObject*> objects;
+        std::vector<std::unique_ptr<RecordingObject>> owned;
+        auto make = [&](char name) {
+            owned.push_back(std::make_unique<RecordingObject>(OBJECT_SCENERY));
+            RecordingObject* o = owned.back().get();
+            objects[name] = o;
+            o->onTrigger = [&journal, name] { journal.push_back(std::string(1, name)); };
+            return o;
+        };
+        for (const char* n = c.list; *n; ++n)
+            World::instance()->addObject(make(*n));
+        objects[c.actor]->onTrigger = [&, name = c.actor] {
+            journal.push_back(std::string(1, name));
+            for (const char* n = c.leave; *n; ++n)
+                World::instance()->removeObject(objects[*n]);
+            for (const char* n = c.join; *n; ++n)
+                World::instance()->addObject(make(*n));
+        };
+        World::instance()->fireLink(1);
+        std::string reached;
+        for (const std::string& j : journal)
+            if (j.size() == 1)
+                reached += j;
+        EXPECT_EQ(reached, c.reached)
+            << c.list << " " << c.actor << " takes out " << c.leave << ", adds " << c.join;
+        map->objects.count = 0;
+    }
 }
 
 } // namespace
