@@ -1,5 +1,9 @@
 #include "core/Config.h"
 
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
 #include "core/Log.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
@@ -24,6 +28,21 @@ std::string unquotedValue(const u8* buffer, u32 size, u32 at) {
     while (end > at && isBlank(buffer[end - 1]))
         --end;
     return std::string(reinterpret_cast<const char*>(buffer) + at, end - at);
+}
+
+// A relative data folder that is not found from the current folder is the
+// one beside the program, where config.cfg is, when that one exists: the
+// same copy of the game starts from any folder.
+std::string fromProgramFolderIfMissing(const std::string& dataPath, const std::string& basePath) {
+    if (dataPath.empty() || dataPath[0] == '/' || basePath.empty())
+        return dataPath;
+    std::error_code ec;
+    if (std::filesystem::is_directory(dataPath, ec))
+        return dataPath;
+    const std::string besideProgram = basePath + dataPath;
+    if (std::filesystem::is_directory(besideProgram, ec))
+        return besideProgram;
+    return dataPath;
 }
 
 } // namespace
@@ -85,8 +104,15 @@ void Config::load(const std::string& path) {
                 // meets its tokens as ordinary symbols.
                 const u32 at = stream->cursor;
                 unquotedDataPath.clear();
+                unterminatedDataPath.clear();
                 if (value.empty() && at < stream->size && stream->buffer[at - 1] != '"')
                     unquotedDataPath = unquotedValue(stream->buffer, stream->size, at);
+                else if (value.empty() && at > 0 && stream->buffer[at - 1] == '"' &&
+                         !std::memchr(stream->buffer + at, '"', stream->size - at))
+                    // A start quote and no end quote: the reader stopped past
+                    // the start quote.
+                    unterminatedDataPath = unquotedValue(stream->buffer, stream->size, at);
+                dataPath = fromProgramFolderIfMissing(dataPath, basePath);
             } else if (symbol == "*enginepath")
                 enginePath = normalizeDirectory(stream->getStringSymbol());
         }

@@ -87,6 +87,9 @@ class Config : public PathSettings, public RunSettings, public ControlSettings {
     // the value was quoted. Kept so that start-up can tell the player what
     // to write instead.
     std::string unquotedDataPath;
+    // What followed "*datapath"'s start quote, to the end of its line, when
+    // no end quote came after it; empty otherwise.
+    std::string unterminatedDataPath;
 };
 
 // Null until start-up creates the one Config.

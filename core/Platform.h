@@ -14,8 +14,9 @@ template <typename T> class Array;
 i64 getPerformanceCounter();
 i64 getPerformanceFrequency();
 
-// The system's one clock, in seconds counted from the first call in the
-// process (so that float copies such as Config::time keep their precision).
+// The system's one clock: the performance counter over its frequency, in
+// seconds. The game's float clock (Config::time) counts from the program's
+// start instead, so that it keeps its precision.
 double getTimeSeconds();
 
 void memzero(void* p, u32 n);

@@ -52,10 +52,14 @@ void checkDataFolder() {
         return;
     const std::string settings = globalConfig->basePath + "config.cfg";
     const std::string& unquoted = globalConfig->unquotedDataPath;
+    const std::string& unterminated = globalConfig->unterminatedDataPath;
     std::string text;
     if (!unquoted.empty()) {
         text = "Cannot use the data folder: the value of \"*datapath\" in " + settings +
                " must stand in double quotes, as in: *datapath \"" + unquoted + "\"";
+    } else if (!unterminated.empty()) {
+        text = "Cannot use the data folder: the value of \"*datapath\" in " + settings +
+               " has no closing double quote; write it as in: *datapath \"" + unterminated + "\"";
     } else {
         const char* missing = !materials && !levels ? "no materials.dat and no levels.dat"
                               : !materials          ? "no materials.dat"

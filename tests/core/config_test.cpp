@@ -72,6 +72,7 @@ struct Settings {
     bool fullscreen = true, vsync = true, compressed = false, sticky = false, debug = false;
     std::string dataPath = "<default>", enginePath = "";
     std::string unquotedDataPath = "";
+    std::string unterminatedDataPath = "";
 };
 
 struct LoadCase {
@@ -131,6 +132,10 @@ TEST(Config, LoadTable) {
          "*datapath some/where\n*datapath \"there\"",
          with([](Settings& s) { s.dataPath = "there/"; }),
          {START_QUOTE, SYMBOL_PAST}},
+        {"path without its end quote",
+         "*datapath \"/my games/uw1\r\n*screen_width 640",
+         with([](Settings& s) { s.dataPath = "", s.width = 640, s.unterminatedDataPath = "/my games/uw1"; }),
+         {"WARNING: InStream::getStringSymbol - Expected end quote. returning empty string", SYMBOL_PAST}},
         {"unknown key skips as symbols",
          "*unknown 5 *screen_height 5",
          with([](Settings& s) { s.height = 5; }),
@@ -175,9 +180,33 @@ TEST(Config, LoadTable) {
         EXPECT_EQ(cfg->dataPath, e.dataPath == "<default>" ? defaultData : e.dataPath) << c.name;
         EXPECT_EQ(cfg->enginePath, e.enginePath) << c.name;
         EXPECT_EQ(cfg->unquotedDataPath, e.unquotedDataPath) << c.name;
+        EXPECT_EQ(cfg->unterminatedDataPath, e.unterminatedDataPath) << c.name;
         EXPECT_EQ(log.lines(), c.warnings) << c.name;
         EXPECT_TRUE(cfg->running) << c.name;
     }
+}
+
+// A relative data folder is the current folder's when it is there, else the
+// one beside the program (where config.cfg is), else left as written.
+TEST(Config, RelativeDataPathMissingFromTheCurrentFolderIsTakenFromTheProgramsFolder) {
+    testsupport::TempDir dir, elsewhere;
+    std::filesystem::create_directories(dir.file("beside only"));
+    std::filesystem::create_directories(dir.file("both"));
+    std::filesystem::create_directories(elsewhere.file("both"));
+    const std::string before = std::filesystem::current_path().string();
+    std::filesystem::current_path(elsewhere.path());
+    struct Case {
+        const char* value;
+        std::string expected;
+    } cases[] = {
+        {"beside only", dir.file("beside only") + "/"}, {"both", "both/"}, {"nowhere", "nowhere/"}, {"", ""}};
+    for (const Case& c : cases) {
+        Config* cfg = coretest::makeConfig(dir.path() + "/");
+        testsupport::writeFile(dir.file("config.cfg"), std::string("*datapath \"") + c.value + "\"");
+        cfg->load(cfg->basePath + "config.cfg");
+        EXPECT_EQ(cfg->dataPath, c.expected) << c.value;
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST(Config, MissingConfigBuildsTheDatabaseAndReadsOneFoundThere) {

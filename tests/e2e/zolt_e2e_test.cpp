@@ -164,6 +164,9 @@ TEST(Program, UnusableDataFolderEndsStartUpNamingTheSettingAndTheFolder) {
         {"unquoted path with a space", "*datapath <dir>/my module\n", "my module", true,
          "Cannot use the data folder: the value of \"*datapath\" in <dir>/config.cfg must stand in double "
          "quotes, as in: *datapath \"<dir>/my module\""},
+        {"path without its end quote", "*datapath \"<dir>/module\n", "module", true,
+         "Cannot use the data folder: the value of \"*datapath\" in <dir>/config.cfg has no closing double "
+         "quote; write it as in: *datapath \"<dir>/module\""},
         {"no level list", "*datapath \"<dir>/module\"\n", "module", false,
          "Cannot use the data folder '<dir>/module/' (\"*datapath\" in <dir>/config.cfg): no levels.dat "
          "found"},
@@ -196,6 +199,20 @@ TEST(Program, UnusableDataFolderEndsStartUpNamingTheSettingAndTheFolder) {
             EXPECT_NE(l, "*** Initializing application: ***") << "the game did not start";
         EXPECT_FALSE(fs::exists(p.file("stickySettings")));
     }
+}
+
+// The same copy of the game, with a data folder beside it named relatively,
+// starts from its own folder and from any other.
+TEST(Program, RelativeDataPathStartsFromAnyFolder) {
+    Program p(false);
+    writeEmptyLists(p.file("module"));
+    p.write("config.cfg",
+            "*fullscreen 0\n*screen_width 320\n*screen_height 240\n*vsync 0\n*datapath \"module\"\n");
+    EXPECT_EQ(p.run("3 close\n"), 0) << p.err();
+    testsupport::TempDir elsewhere;
+    p.startIn(elsewhere.path());
+    EXPECT_EQ(p.run("3 close\n"), 0) << p.err();
+    EXPECT_EQ(p.err().find("[MessageBox]"), std::string::npos) << p.err();
 }
 
 TEST(Program, QuotedDataPathToAUsableFolderStarts) {
