@@ -187,6 +187,9 @@ class Device final : public ComObject<IDirectInputDevice8A> {
         if (kind_ == ZOLT_DI_KEYBOARD) {
             std::memcpy(data, keys_, sizeof(keys_));
         } else {
+            releaseHeld();
+            if (holding_)
+                pinRead_ = true;
             DIMOUSESTATE state;
             state.lX = dx_;
             state.lY = dy_;
@@ -204,6 +207,8 @@ class Device final : public ComObject<IDirectInputDevice8A> {
             return hr;
         zoltPumpSdlEvents();
         checkFocus();
+        if (kind_ != ZOLT_DI_KEYBOARD && acquired_)
+            releaseHeld();
         if (!inOut || recordSize != sizeof(DIDEVICEOBJECTDATA))
             return DIERR_INVALIDPARAM;
         if (!format_)
@@ -291,6 +296,19 @@ class Device final : public ComObject<IDirectInputDevice8A> {
         records_.clear();
         overflowed_ = false;
         dx_ = dy_ = dz_ = 0;
+        held_.clear();
+        holding_ = pinRead_ = false;
+    }
+
+    // Once the pin of a warp has been read, what came after it is taken in.
+    void releaseHeld() {
+        if (!holding_ || !pinRead_)
+            return;
+        holding_ = pinRead_ = false;
+        std::vector<SDL_Event> held;
+        held.swap(held_);
+        for (const SDL_Event& e : held)
+            onMouseEvent(e);
     }
 
     bool gathering() {
@@ -338,6 +356,25 @@ class Device final : public ComObject<IDirectInputDevice8A> {
     }
 
     void onMouseEvent(const SDL_Event& e) {
+        if (holding_) {
+            held_.push_back(e);
+            return;
+        }
+        if (e.type == SDL_MOUSEMOTION && e.motion.which == ZOLT_WARP_MOUSEID) {
+            if (!gathering())
+                return;
+            dx_ -= (LONG)ZOLT_WARP_PIN;
+            dy_ -= (LONG)ZOLT_WARP_PIN;
+            record(DIMOFS_X, (DWORD)(LONG)-ZOLT_WARP_PIN);
+            record(DIMOFS_Y, (DWORD)(LONG)-ZOLT_WARP_PIN);
+            SDL_Event fromCorner = e;
+            fromCorner.motion.which = 0;
+            fromCorner.motion.xrel = e.motion.x;
+            fromCorner.motion.yrel = e.motion.y;
+            holding_ = true;
+            held_.push_back(fromCorner);
+            return;
+        }
         switch (e.type) {
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID || !gathering())
@@ -416,6 +453,11 @@ class Device final : public ComObject<IDirectInputDevice8A> {
     BYTE keys_[256];
     BYTE buttons_[4];
     LONG dx_ = 0, dy_ = 0, dz_ = 0;
+    // A warp's pin is being reported: the mouse events after it wait in
+    // held_ until a state read has reported the pin (pinRead_) and the
+    // device is read again.
+    std::vector<SDL_Event> held_;
+    bool holding_ = false, pinRead_ = false;
 };
 
 class DirectInput final : public ComObject<IDirectInput8A> {

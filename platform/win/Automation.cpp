@@ -7,7 +7,7 @@
 // One command per line; blank lines and lines starting with '#' are skipped:
 //   <frame> key down|up|press <SDL key name>     e.g. "40 key press Escape"
 //   <frame> mouse move <dx> <dy>                 relative motion
-//   <frame> mouse to <x> <y>                     client position
+//   <frame> mouse to <x> <y>                     client position, whatever came before
 //   <frame> mouse down|up|click left|middle|right|x1|x2
 //   <frame> wheel <clicks>                       positive away from the user
 //   <frame> capture <file.png>                   the back buffer after that frame
@@ -259,13 +259,11 @@ void run(Script& s, const Command& c, HWND window) {
         s.mouseY += c.b;
         zoltInjectMouseMotion(window, s.mouseX, s.mouseY, c.a, c.b);
         break;
-    case Op::MouseTo: {
-        const int dx = c.a - s.mouseX, dy = c.b - s.mouseY;
+    case Op::MouseTo:
         s.mouseX = c.a;
         s.mouseY = c.b;
-        zoltInjectMouseMotion(window, s.mouseX, s.mouseY, dx, dy);
+        zoltInjectMouseWarp(window, s.mouseX, s.mouseY);
         break;
-    }
     case Op::MouseDown:
         zoltInjectMouseButton(window, c.a, true);
         break;

@@ -51,6 +51,20 @@ void zoltInjectMouseMotion(HWND hwnd, int x, int y, int dx, int dy) {
     zoltDispatchSdlEvent(e);
 }
 
+void zoltInjectMouseWarp(HWND hwnd, int x, int y) {
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.timestamp = now();
+    e.motion.windowID = windowIdOf(hwnd);
+    e.motion.which = ZOLT_WARP_MOUSEID;
+    e.motion.state = buttonState;
+    e.motion.x = x;
+    e.motion.y = y;
+    lastX = x;
+    lastY = y;
+    zoltDispatchSdlEvent(e);
+}
+
 void zoltInjectMouseButton(HWND hwnd, int sdlButton, bool down) {
     if (sdlButton < 1 || sdlButton > 32)
         return;

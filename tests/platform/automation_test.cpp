@@ -78,8 +78,7 @@ TEST(Automation, CommandsRunAfterTheirFrameInFileOrder) {
     EXPECT_EQ(events[2].motion.yrel, -3);
     EXPECT_EQ(events[3].motion.x, 40);
     EXPECT_EQ(events[3].motion.y, 50);
-    EXPECT_EQ(events[3].motion.xrel, 35);
-    EXPECT_EQ(events[3].motion.yrel, 53);
+    EXPECT_EQ(events[3].motion.which, ZOLT_WARP_MOUSEID) << "absolute, whatever came before";
     EXPECT_EQ(events[3].motion.windowID, SDL_GetWindowID(zoltSdlWindowFromHwnd(hwnd)));
     events.clear();
 
@@ -103,7 +102,7 @@ TEST(Automation, CommandsRunAfterTheirFrameInFileOrder) {
     messages.clear();
     zoltOnFramePresented(hwnd);
     dispatchAll();
-    EXPECT_EQ(messages, (std::vector<UINT>{WM_SIZE}));
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_SIZE, WM_ACTIVATE})) << "minimised, and so deactivated";
     EXPECT_TRUE(zoltWindowState(hwnd).minimized);
 
     messages.clear();

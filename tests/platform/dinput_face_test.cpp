@@ -5,6 +5,7 @@
 #include "winsys.h"
 #include "zolt_platform/dinput_testing.h"
 #include "zolt_platform/sdl_bridge.h"
+#include "zolt_platform/win_testing.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -274,6 +275,45 @@ TEST(DinputFace, MouseRecordsAndRelativeState) {
     EXPECT_EQ(0, st.lZ);
     // Keyboard events do not reach the mouse, nor mouse events the keyboard.
     EXPECT_TRUE(read(d.keyboard).empty());
+}
+
+// A warp ("mouse to") puts a clamped position where it says whatever came
+// before: one read reports the pin to the top left corner, the next the
+// motion from the corner, with the button pressed after the warp.
+TEST(DinputFace, WarpPinsToTheCornerThenMovesFromItAtTheNextRead) {
+    Devices d;
+    makeDevices(d);
+    zoltDinputInjectMouseMotion(5, -3);
+    zoltInjectMouseWarp(kWindow, 40, 50);
+    zoltDinputInjectMouseButton(0, true);
+    struct Expected {
+        DWORD ofs;
+        DWORD data;
+    };
+    auto expectRecords = [&](std::vector<Expected> expected, const char* read_) {
+        auto records = read(d.mouse);
+        ASSERT_EQ(expected.size(), records.size()) << read_;
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(expected[i].ofs, records[i].dwOfs) << read_ << " " << i;
+            EXPECT_EQ(expected[i].data, records[i].dwData) << read_ << " " << i;
+        }
+    };
+    const DWORD pin = (DWORD)(LONG)-ZOLT_WARP_PIN;
+    expectRecords({{DIMOFS_X, 5}, {DIMOFS_Y, (DWORD)-3}, {DIMOFS_X, pin}, {DIMOFS_Y, pin}}, "first");
+    DIMOUSESTATE st;
+    ASSERT_EQ(DI_OK, d.mouse->GetDeviceState(sizeof(st), &st));
+    EXPECT_EQ(5 - ZOLT_WARP_PIN, st.lX);
+    EXPECT_EQ(-3 - ZOLT_WARP_PIN, st.lY);
+    EXPECT_EQ(0, st.rgbButtons[0]) << "the click waits for the move";
+
+    expectRecords({{DIMOFS_X, 40}, {DIMOFS_Y, 50}, {DIMOFS_BUTTON0, 0x80}}, "second");
+    ASSERT_EQ(DI_OK, d.mouse->GetDeviceState(sizeof(st), &st));
+    EXPECT_EQ(40, st.lX);
+    EXPECT_EQ(50, st.lY);
+    EXPECT_EQ(0x80, st.rgbButtons[0]);
+    ASSERT_EQ(DI_OK, d.mouse->GetDeviceState(sizeof(st), &st));
+    EXPECT_EQ(0, st.lX);
+    EXPECT_TRUE(read(d.mouse).empty());
 }
 
 TEST(DinputFace, OverflowKeepsOldestAndReportsOnce) {

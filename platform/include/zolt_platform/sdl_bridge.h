@@ -36,6 +36,15 @@ void zoltPumpSdlEvents();
 // (input injection for tests and the automation script).
 void zoltDispatchSdlEvent(const SDL_Event& event);
 
+// A mouse motion whose `which` is this puts the pointer at its (x, y) in the
+// window whatever the program made of earlier motion (the automation's
+// "mouse to"): the mouse device reports a motion that pins a clamped
+// position at the top left corner (ZOLT_WARP_PIN to the left and up), and
+// only at the read after that one the motion from there to (x, y), with the
+// mouse events that came meanwhile.
+constexpr uint32_t ZOLT_WARP_MOUSEID = 0x5A4F4C54u;
+constexpr long ZOLT_WARP_PIN = 1L << 16;
+
 // --- frames ----------------------------------------------------------------
 // Called by the Direct3D 9 face after each successful Present; counts frames
 // and runs the registered frame hook (the automation script).

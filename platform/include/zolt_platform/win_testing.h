@@ -73,6 +73,10 @@ void zoltInjectKey(int sdlScancode, bool down);
 // Pointer motion to (x, y) in client pixels of hwnd's window, moved by
 // (dx, dy) since the last report.
 void zoltInjectMouseMotion(HWND hwnd, int x, int y, int dx, int dy);
+// The pointer put at (x, y) in client pixels of hwnd's window, whatever
+// the program made of earlier motion: the mouse device reads it as a motion
+// to the top left corner, then, at its next read, the motion from there.
+void zoltInjectMouseWarp(HWND hwnd, int x, int y);
 // A mouse button by SDL button number (1 left, 2 middle, 3 right, 4 and 5
 // the side buttons) at the last known pointer position.
 void zoltInjectMouseButton(HWND hwnd, int sdlButton, bool down);
