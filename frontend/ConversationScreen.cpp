@@ -275,6 +275,10 @@ void FrontEnd::renderConversationBox() {
     conversation.converseScreen.render();
     const float at[2] = {114.0f * scaleX, 102.0f * scaleY};
     conversation.conversationScroll->render(at);
-    conversation.conversationLinesShown =
-        std::max(conversation.conversationLinesShown, windowEnd(conversation.conversationScroll));
+    // A line counts as read once the talk waits for the player with it on
+    // screen (the player then pages past it): while the machine runs on over
+    // several frames, a frame's sight of a page is no reading of it.
+    if (conversation.conversationState != CONVERSATION_RUNNING)
+        conversation.conversationLinesShown =
+            std::max(conversation.conversationLinesShown, windowEnd(conversation.conversationScroll));
 }

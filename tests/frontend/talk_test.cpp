@@ -645,4 +645,40 @@ TEST_F(Talk, MenuLongerThanTheScrollIsPagedAndAnAnswerIsTakenOnceSeen) {
     EXPECT_EQ(fe->mode, MODE_GAME);
 }
 
+// A story, then a count that runs over several frames, then one more line
+// and a menu: while the count runs the story's first page stays, and no line
+// leaves the window before the player has paged past it.
+TEST_F(Talk, PagesWaitForThePlayerWhileATurnRunsOverSeveralFrames) {
+    CodeFile f;
+    f.function("print", 1).function("babl_menu", 2);
+    f.string(words(0, 300)).string("word300").string("Answer 1").string("Answer 2");
+    print(f, 0);
+    f.store(0x80, 0);
+    const u16 loop = u16(f.code.size());
+    f.op(Op::PUSHI, 0x80).op(Op::PUSHI, 0x80).op(Op::FETCH_MEM).op(Op::PUSHI, 1).op(Op::ADD).op(Op::STO);
+    f.op(Op::PUSHI, 0x80).op(Op::FETCH_MEM).op(Op::PUSHI, 10000).op(Op::TSTLT);
+    f.op(Op::BNE, u16(loop - (f.code.size() + 1)));
+    print(f, 1);
+    f.store(0x50, 2).store(0x51, 3).store(0x52, 0);
+    f.op(Op::PUSHI, 0x50).op(Op::PUSHI, 1).op(Op::CALLI, 2).op(Op::POP).op(Op::POP);
+    f.op(Op::EXIT);
+    writeFile("story.cnv", f.bytes());
+    fe->startConversation(&critter);
+    TextBox* box = fe->conversation.conversationScroll;
+    int running = 0;
+    while (fe->conversation.conversationState == CONVERSATION_RUNNING && running < 100) {
+        frame();
+        ++running;
+        EXPECT_EQ(box->firstLine, 0) << "frame " << running;
+    }
+    ASSERT_GT(running, 2) << "the count must run over several frames for this test";
+    ASSERT_EQ(fe->conversation.conversationState, CONVERSATION_WAIT_ANSWER);
+    ASSERT_TRUE(box->hasMore()) << "the story must not fit for this test";
+    EXPECT_EQ(box->firstLine, 0) << "the window waits at the story's first line";
+    EXPECT_TRUE(allWordsAmong(pageThrough(box, CONVERSATION_WAIT_ANSWER), 0, 301));
+    key(2);
+    click();
+    EXPECT_EQ(fe->mode, MODE_GAME);
+}
+
 } // namespace
