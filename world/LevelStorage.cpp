@@ -1,5 +1,6 @@
 #include "world/LevelStorage.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -122,6 +123,10 @@ void* PieceSink::reserveInNewBlock(size_t bytes) {
 void PieceSink::commitBeyondReserve(size_t bytes, size_t reserved) {
     logLine("ERROR: PieceSink::commit - %u bytes committed where %u were reserved",
             static_cast<unsigned>(bytes), static_cast<unsigned>(reserved));
+    // The log may not be open (or be past its allowance): the line goes to
+    // the error stream too, so that the end of the program says why.
+    std::fprintf(stderr, "ERROR: PieceSink::commit - %u bytes committed where %u were reserved\n",
+                 static_cast<unsigned>(bytes), static_cast<unsigned>(reserved));
     std::abort();
 }
 

@@ -109,13 +109,21 @@ void setUpOnce() {
     FileDatabase::instance();
 }
 
+// The levels that loaded: a level past its budget stays a null entry.
+int loadedLevels(World* w) {
+    int n = 0;
+    for (int m = 0; m < w->maps.count; ++m)
+        n += w->maps[m] != nullptr;
+    return n;
+}
+
 // The loaded world, kept for the benchmarks that need one.
 World* loadedWorld() {
     setUpOnce();
     World* w = World::instance();
     if (w->maps.count == 0)
         w->load();
-    if (w->maps.count != 9)
+    if (loadedLevels(w) != 9)
         std::abort();
     return w;
 }
@@ -172,7 +180,7 @@ void BM_WorldLoadFirst(benchmark::State& state) {
         World::instance()->load();
         benchmark::DoNotOptimize(World::instance()->maps.count);
     }
-    state.counters["levels"] = World::instance()->maps.count;
+    state.counters["levels"] = loadedLevels(World::instance());
     cost.report(state);
 }
 BENCHMARK(BM_WorldLoadFirst)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -187,7 +195,7 @@ void BM_WorldLoad(benchmark::State& state) {
         World::instance()->load();
         benchmark::DoNotOptimize(World::instance()->maps.count);
     }
-    state.counters["levels"] = World::instance()->maps.count;
+    state.counters["levels"] = loadedLevels(World::instance());
     state.counters["vertices"] = totalVertices(World::instance());
     state.counters["digest"] = geometryDigest(World::instance());
 }

@@ -37,26 +37,27 @@ TEST(LevelStorage, CommitTakesWhatReserveGaveAndNoMore) {
 
     // A commit without its reserve, or beyond it, is refused by ending the
     // program; a reserve that gives no room leaves none reserved.
-    EXPECT_DEATH(sink.commit(8), "");
+    const char* NONE_RESERVED = "ERROR: PieceSink::commit - 8 bytes committed where 0 were reserved";
+    EXPECT_DEATH(sink.commit(8), NONE_RESERVED);
     EXPECT_DEATH(
         {
             sink.reserve(64);
             sink.commit(72);
         },
-        "");
+        "ERROR: PieceSink::commit - 72 bytes committed where 64 were reserved");
     EXPECT_DEATH(
         {
             sink.take(64);
             sink.commit(8);
         },
-        "");
+        NONE_RESERVED);
     EXPECT_DEATH(
         {
             sink.reserve(64);
             sink.reserve(PieceSink::BLOCK_BYTES + 1);
             sink.commit(8);
         },
-        "");
+        NONE_RESERVED);
 }
 
 void writeThrough(u8* from, u8* to) {
