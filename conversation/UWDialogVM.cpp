@@ -25,6 +25,10 @@ static_assert(sizeof("                                                          
 } // namespace
 
 UWDialogVM::UWDialogVM(InStream& stream, CritterObject* npc, ConversationHost& host) : npc(npc), host(&host) {
+    logGate.admit = admitTurnLog;
+    logGate.user = this;
+    // Loading is the first turn's start: its lines (the pool's dump) count.
+    LogGateScope charged(&logGate);
     fillWords(0, MEMORY_WORDS);
     load(stream);
     loadGlobals();
@@ -179,6 +183,7 @@ void UWDialogVM::playerAsked() {
     stepsWithoutPlayer = 0;
     workWithoutPlayer = 0;
     logLinesLeft = MAX_LOG_LINES_PER_TURN;
+    logBytesLeft = MAX_LOG_BYTES_PER_TURN;
     traceLinesLeft = MAX_TRACE_LINES_PER_TURN;
     textLeft = MAX_TEXT_PER_TURN;
     warned = 0;
@@ -187,21 +192,35 @@ void UWDialogVM::playerAsked() {
 bool UWDialogVM::logs() {
     if (!logWrites())
         return false;
-    if (logLinesLeft > 0) {
+    if (logLinesLeft > 0 && logBytesLeft > 0) {
         --logLinesLeft;
         addWork(1);
         return true;
     }
-    passedBound(WARNED_LOG, MAX_LOG_LINES_PER_TURN, "log lines", "not written");
+    if (logLinesLeft <= 0)
+        passedBound(WARNED_LOG, MAX_LOG_LINES_PER_TURN, "log lines", "not written");
     return false;
 }
 
-void UWDialogVM::passedBound(u8 bound, int limit, const char* what, const char* rest) {
+bool UWDialogVM::admitTurnLog(void* user, size_t bytes, bool startsLine) {
+    UWDialogVM* vm = static_cast<UWDialogVM*>(user);
+    if (!startsLine || i64(bytes) <= vm->logBytesLeft) {
+        vm->logBytesLeft -= std::min(i64(bytes), vm->logBytesLeft);
+        return true;
+    }
+    vm->logBytesLeft = 0;
+    vm->passedBound(WARNED_LOG_BYTES, MAX_LOG_BYTES_PER_TURN, "bytes of log", "not written");
+    return false;
+}
+
+void UWDialogVM::passedBound(u8 bound, long long limit, const char* what, const char* rest) {
     if (warned & bound)
         return;
     warned |= bound;
-    logLine("WARNING: UWDialogVM - more than %i %s since the player's last answer, the rest %s", limit, what,
-            rest);
+    // The warning itself is not the turn's to meter.
+    LogGateScope unmetered(nullptr);
+    logLine("WARNING: UWDialogVM - more than %lld %s since the player's last answer, the rest %s", limit,
+            what, rest);
 }
 
 bool UWDialogVM::takeText(size_t chars) {
@@ -287,6 +306,8 @@ bool UWDialogVM::fetchOperand(u16* out) {
 bool UWDialogVM::step() {
     if (halted)
         return false;
+    // What the step and the host write is charged to the turn.
+    LogGateScope charged(&logGate);
     if (stepsWithoutPlayer >= MAX_STEPS_WITHOUT_PLAYER) {
         logLine("ERROR: UWDialogVM - %i steps without waiting for the player, conversation stopped",
                 stepsWithoutPlayer);

@@ -12,6 +12,7 @@
 #include "core/Array.h"
 #include "core/Color.h"
 #include "core/HashTable.h"
+#include "core/Log.h"
 #include "core/Types.h"
 
 struct AnswerItem;
@@ -95,6 +96,9 @@ class UWDialogVM {
     static constexpr int MAX_TEXT_PER_TURN = 65536;
     static constexpr int MAX_TRACE_LINES_PER_TURN = 1000;
     static constexpr int MAX_LOG_LINES_PER_TURN = 100000;
+    // Bytes of log, the host's lines during the turn included: a whole real
+    // talk traces about 10 KB.
+    static constexpr i64 MAX_LOG_BYTES_PER_TURN = 4 << 20;
 
     // Work, counted in steps' worth: a step, a log line and an entry of a
     // list that a built-in takes in count one each, and WORK_CHARS words
@@ -236,7 +240,10 @@ class UWDialogVM {
     bool takeText(size_t chars);
     bool takeTraceLine();
     // The warning of a bound of the turn, the first time it refuses.
-    void passedBound(u8 bound, int limit, const char* what, const char* rest);
+    void passedBound(u8 bound, long long limit, const char* what, const char* rest);
+    // The log gate's meter: a line that starts when the turn's bytes are
+    // spent is dropped.
+    static bool admitTurnLog(void* vm, size_t bytes, bool startsLine);
 
     ConversationHost* host;
     // Index into imports of the first function and the last variable of each
@@ -246,10 +253,19 @@ class UWDialogVM {
     HashTable<u16, i32> variableIndex;
     // What is left of this turn's bounds.
     i32 logLinesLeft = MAX_LOG_LINES_PER_TURN;
+    i64 logBytesLeft = MAX_LOG_BYTES_PER_TURN;
+    // Charges every line written while the machine runs to its turn.
+    LogGate logGate;
     i32 traceLinesLeft = MAX_TRACE_LINES_PER_TURN;
     i32 textLeft = MAX_TEXT_PER_TURN;
     // The bounds that have warned this turn, one bit each.
-    enum : u8 { WARNED_LOG = 1, WARNED_TRACE = 2, WARNED_TEXT = 4, WARNED_SUBSTITUTION = 8 };
+    enum : u8 {
+        WARNED_LOG = 1,
+        WARNED_TRACE = 2,
+        WARNED_TEXT = 4,
+        WARNED_SUBSTITUTION = 8,
+        WARNED_LOG_BYTES = 16
+    };
     u8 warned = 0;
     // The text being shown and substitution's scratch texts, kept from one
     // text to the next.

@@ -1,6 +1,7 @@
 #include "core/Log.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,7 +18,7 @@ const size_t MESSAGE_BUFFER = LOG_MESSAGE_CHARS + 1;
 // a character at a time, gathered on the stack (a message is at most
 // MESSAGE_BUFFER - 1 characters) and written in one piece.
 // Out of line: its buffer is on the stack only for the lines that need it.
-ZOLT_NOINLINE void writeTranslated(FILE* file, const char* text, size_t length, bool newline) {
+ZOLT_NOINLINE void writeTranslated(Log* log, const char* text, size_t length, bool newline) {
     char out[2 * MESSAGE_BUFFER + 2];
     size_t used = 0;
     const char* p = text;
@@ -36,7 +37,7 @@ ZOLT_NOINLINE void writeTranslated(FILE* file, const char* text, size_t length, 
         out[used++] = '\n';
     }
     if (used > 0)
-        std::fwrite(out, 1, used, file);
+        log->put(out, used);
 }
 
 } // namespace
@@ -87,10 +88,13 @@ void writeFormatted(Log* log, bool newline, const char* format, va_list args) {
         std::vsnprintf(buffer, MESSAGE_BUFFER, format, args);
         length = std::strlen(buffer);
     }
+    const bool endsLine = newline || (length > 0 && buffer[length - 1] == '\n');
+    if (!log->admit(buffer, newline ? length + 2 : length, endsLine))
+        return;
     // Most lines hold no '\n': they go out as they are, their end added in
     // place, in one write.
     if (std::memchr(buffer, '\n', length)) {
-        writeTranslated(log->file, buffer, length, newline);
+        writeTranslated(log, buffer, length, newline);
         return;
     }
     if (newline) {
@@ -98,10 +102,112 @@ void writeFormatted(Log* log, bool newline, const char* format, va_list args) {
         buffer[length++] = '\n';
     }
     if (length > 0)
-        std::fwrite(buffer, 1, length, log->file);
+        log->put(buffer, length);
+}
+
+bool isErrorLine(const char* text, size_t length) {
+    return length >= 5 && (std::memcmp(text, "ERROR", 5) == 0 || std::memcmp(text, "Error", 5) == 0);
 }
 
 } // namespace
+
+void Log::put(const char* text, size_t length) {
+    std::fwrite(text, 1, length, file);
+    bytesWritten += length;
+    atLineStart = text[length - 1] == '\n';
+}
+
+void Log::notice(const char* text) {
+    if (!atLineStart)
+        put("\r\n", 2);
+    put(text, std::strlen(text));
+    put("\r\n", 2);
+}
+
+bool Log::admit(const char* text, size_t length, bool endsLine) {
+    const bool startsLine = atLineStart;
+    const bool admitted = decide(text, length);
+    if (!admitted) {
+        linesDropped += startsLine;
+        if (length > 0)
+            atLineStart = endsLine;
+    }
+    return admitted;
+}
+
+bool Log::decide(const char* text, size_t length) {
+    if (errorAllowanceSpent) {
+        return false;
+    }
+    if (!atLineStart) {
+        // A piece that continues a line goes with its start, within the
+        // allowance for errors.
+        if (droppingLine)
+            return false;
+        if (gate && gate->admit)
+            gate->admit(gate->user, length, false);
+        if (bytesWritten + length <= allowance + errorAllowance)
+            return true;
+    } else {
+        const bool error = isErrorLine(text, length);
+        if (!error && gate && gate->admit && !gate->admit(gate->user, length, true)) {
+            droppingLine = true;
+            return false;
+        }
+        if (!allowanceSpent && bytesWritten + length > allowance) {
+            allowanceSpent = true;
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "WARNING: Log - %llu bytes written, the log's allowance; from here on only ERROR "
+                          "lines are written",
+                          static_cast<unsigned long long>(bytesWritten));
+            notice(line);
+        }
+        if (!allowanceSpent || (error && bytesWritten + length <= allowance + errorAllowance)) {
+            droppingLine = false;
+            return true;
+        }
+        if (!error) {
+            droppingLine = true;
+            return false;
+        }
+    }
+    errorAllowanceSpent = true;
+    droppingLine = true;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "ERROR: Log - %llu bytes written, the allowance for errors too; the log stops here",
+                  static_cast<unsigned long long>(bytesWritten));
+    notice(line);
+    return false;
+}
+
+LogGateScope::LogGateScope(LogGate* gate) {
+    if (!globalLog)
+        return;
+    previous = globalLog->gate;
+    globalLog->gate = gate;
+}
+
+LogGateScope::~LogGateScope() {
+    if (globalLog)
+        globalLog->gate = previous;
+}
+
+bool LogRepeats::admit() {
+    if (written < shown) {
+        ++written;
+        return true;
+    }
+    ++counted;
+    return false;
+}
+
+void LogRepeats::flush() {
+    if (counted > 0)
+        logLine("WARNING: %s - %u more lines like the last not written", what, counted);
+    written = counted = 0;
+}
 
 void Log::write(const char* format, ...) {
     va_list args;

@@ -6,6 +6,24 @@
 #include <cstdio>
 
 #include "core/Compiler.h"
+#include "core/Types.h"
+
+// What one run may write to the log: a real talk traces about 10 KB and a
+// whole game's start a few hundred, so this holds thousands of talks. Past
+// it one line says so and only ERROR lines go on, up to an allowance of
+// their own; past that one more line says so and nothing more is written.
+constexpr u64 LOG_ALLOWANCE_BYTES = 32ull << 20;
+constexpr u64 LOG_ERROR_ALLOWANCE_BYTES = 1ull << 20;
+
+// A meter that a caller puts in front of the log while it runs, so that every
+// line written meanwhile, its own and its callees', is charged to it (a
+// conversation's turn). Asked with every piece written: false for the piece
+// that starts a line drops the whole line; a piece that continues a line it
+// admitted is only charged. ERROR lines are not asked.
+struct LogGate {
+    bool (*admit)(void* user, size_t bytes, bool startsLine) = nullptr;
+    void* user = nullptr;
+};
 
 class Log {
   public:
@@ -26,6 +44,60 @@ class Log {
     FILE* file = nullptr;     // null when opening failed
     char* fileName = nullptr; // owned copy of the name given
     bool enabled = false;     // true only when the file was opened
+
+    // The meter of the file: what it got, and what was dropped.
+    u64 bytesWritten = 0;
+    u64 linesDropped = 0;
+    u64 allowance = LOG_ALLOWANCE_BYTES;
+    u64 errorAllowance = LOG_ERROR_ALLOWANCE_BYTES;
+    LogGate* gate = nullptr; // the caller's meter, while it runs
+
+    // Decides a write of length bytes: a piece that starts a line decides for
+    // the pieces that continue it. Writes the notices of a spent allowance.
+    // endsLine: the write ends its line (a dropped one too).
+    bool admit(const char* text, size_t length, bool endsLine);
+    // Puts out text that was admitted and counts it.
+    void put(const char* text, size_t length);
+
+  private:
+    bool atLineStart = true;
+    bool droppingLine = false;
+    bool allowanceSpent = false;
+    bool errorAllowanceSpent = false;
+    void notice(const char* text);
+    bool decide(const char* text, size_t length);
+};
+
+// The gate of the log for as long as it lives; the one before it comes back.
+class LogGateScope {
+  public:
+    explicit LogGateScope(LogGate* gate);
+    ~LogGateScope();
+    LogGateScope(const LogGateScope&) = delete;
+    LogGateScope& operator=(const LogGateScope&) = delete;
+
+  private:
+    LogGate* previous = nullptr;
+};
+
+// A source that may repeat a line without end (a reader's warning for every
+// record, a trap's warning for every action): the first `shown` lines are
+// written, the rest only counted, and flush writes one line with their count
+// ("WARNING: <what> - %u more lines like the last not written") and starts
+// again. Sane data writes no more than `shown` such lines, so its log stays
+// as it was.
+class LogRepeats {
+  public:
+    explicit LogRepeats(const char* what, u32 shown = 20) : what(what), shown(shown) {}
+    // True when the line is to be written.
+    bool admit();
+    void flush();
+    u32 written = 0;
+    u32 counted = 0;
+
+  private:
+    const char* what;
+    u32 shown;
 };
 
 // The most characters a message keeps; the rest of a longer one is cut. A

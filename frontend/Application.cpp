@@ -14,6 +14,7 @@
 #include "frontend/FrontEnd.h"
 #include "frontend/ObjectMessageReceiver.h"
 #include "graphics/GfxDriver.h"
+#include "objects/LinkFire.h"
 #include "overlay/FontManager.h"
 #include "shell/InputInterface.h"
 #include "shell/MouseControl.h"
@@ -166,6 +167,9 @@ void Application::setGameMode(bool game) {
 void Application::update() {
     globalConfig->timeMs = timeGetTime();
     globalConfig->tickClock();
+    // Every link fire of the frame, the player's, the level's and the
+    // conversation's, draws on one budget.
+    LinkFire::newFrame();
 
     framesCounted += 1;
     secondsCounted += globalConfig->frameTime;

@@ -11,27 +11,24 @@ namespace {
 
 // The fire running; everything runs on the one thread.
 struct FireState {
-    int open = 0; // fires admitted and not closed, the one at the top included
-    u32 link = 0; // of the fire at the top
-    u32 passes = 0;
-    bool budgetSpent = false;
-    u32 tooDeep = 0; // nested fires refused for their depth
+    int open = 0;           // fires admitted and not closed, the one at the top included
+    u32 link = 0;           // of the fire at the top
+    u32 tooDeep = 0;        // nested fires refused for their depth
+    bool spentHere = false; // the frame's budget ran out in this fire
 };
 
 FireState running;
 
-// Counts one pass of the fire running; false once its budget is spent. A
-// link passed on outside any fire (an object set off by hand) is not counted.
-bool countPass() {
-    if (running.open == 0)
-        return true;
-    if (running.passes >= LinkFire::MAX_PASSES) {
-        running.budgetSpent = true;
-        return false;
-    }
-    ++running.passes;
-    return true;
-}
+// The budget that every fire of the frame draws on.
+struct FrameBudget {
+    u32 work = 0;
+    bool spent = false;
+};
+
+FrameBudget frame;
+
+// The same warning of a trap's action for every pass of a fire.
+LogRepeats actionWarnings("Trap - warnings of one fire");
 
 // The objects that the walks under way have given the link: each walk's run
 // after the runs of the walks it is nested in. One array for all of them, so
@@ -72,10 +69,10 @@ int walkOn(const Array<ZOLTObject*>& list, int i, const WalkRun& run) {
 
 LinkFire::LinkFire(u32 link) {
     if (running.open == 0)
-        running = FireState{0, link, 0, false, 0};
-    if (running.budgetSpent)
+        running = FireState{0, link, 0, false};
+    if (frame.spent)
         return;
-    if (running.open > MAX_NESTING) {
+    if (running.open > MAX_NESTED_FIRES) {
         ++running.tooDeep;
         return;
     }
@@ -86,13 +83,39 @@ LinkFire::LinkFire(u32 link) {
 LinkFire::~LinkFire() {
     if (!admitted_ || --running.open > 0)
         return;
-    if (running.budgetSpent)
-        logLine("WARNING: Map::fireLink - the fire of link %u passed its links on %u times; the rest of it "
-                "is dropped",
-                running.link, running.passes);
-    else if (running.tooDeep > 0)
+    actionWarnings.flush();
+    if (running.tooDeep > 0 && !running.spentHere)
         logLine("WARNING: Map::fireLink - links nested deeper than %i in the fire of link %u: %u not fired",
-                MAX_NESTING, running.link, running.tooDeep);
+                MAX_NESTED_FIRES, running.link, running.tooDeep);
+}
+
+void LinkFire::newFrame() {
+    frame = FrameBudget{};
+}
+
+bool LinkFire::charge(u32 units) {
+    if (frame.spent)
+        return false;
+    if (units <= FRAME_WORK - frame.work) {
+        frame.work += units;
+        return true;
+    }
+    frame.work = FRAME_WORK;
+    frame.spent = true;
+    running.spentHere = running.open > 0;
+    logLine(
+        "WARNING: Map::fireLink - the fires of this frame did %u units of work, their budget, by the fire "
+        "of link %u; the rest of this frame's fires are dropped",
+        FRAME_WORK, running.link);
+    return false;
+}
+
+u32 LinkFire::frameWork() {
+    return frame.work;
+}
+
+bool LinkFire::admitActionWarning() {
+    return actionWarnings.admit();
 }
 
 void LinkFire::passOn(Array<ZOLTObject*>& list, u32 link, bool force) {
@@ -102,7 +125,7 @@ void LinkFire::passOn(Array<ZOLTObject*>& list, u32 link, bool force) {
             ++i; // visited already, and back in the list
             continue;
         }
-        if (!countPass())
+        if (!LinkFire::charge(1))
             return;
         ZOLTObject* object = list[i];
         visitedByWalks.add(object);

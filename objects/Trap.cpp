@@ -5,6 +5,7 @@
 #include "core/Stream.h"
 #include "core/StringUtils.h"
 #include "objects/DoorObject.h"
+#include "objects/LinkFire.h"
 #include "objects/Messages.h"
 #include "objects/Trigger.h"
 #include "shell/Camera.h"
@@ -16,8 +17,16 @@
 u8 Trap::puzzleCursorX = 0;
 u8 Trap::puzzleCursorY = 0;
 
+// What a trap writes to the scroll is work of the fire it belongs to.
 static void addMessage(const std::string& text, int colour) {
+    LinkFire::charge(static_cast<u32>(text.size() / LinkFire::CHARS_PER_UNIT));
     ObjectMessages::addMessage(text, colour);
+}
+
+// A rebuild of a square of tiles costs a unit a tile.
+static void rebuild(World* world, int x, int y, int radius) {
+    LinkFire::charge(static_cast<u32>((2 * radius + 1) * (2 * radius + 1)));
+    world->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), static_cast<u8>(radius));
 }
 
 Trap::Trap() {
@@ -107,7 +116,7 @@ void Trap::doTrap() {
         if (h > 8)
             h = 1;
         tile->floorHeight = static_cast<u8>(h);
-        world->rebuildArea(static_cast<u8>(tileX), static_cast<u8>(tileY), 1);
+        rebuild(world, tileX, tileY, 1);
         break;
     }
     case DO_TRAP_TILE_PUZZLE:
@@ -157,11 +166,12 @@ void Trap::doTilePuzzle(u8 op) {
                 tile->floorHeight = static_cast<u8>(h);
         }
     }
-    world->rebuildArea(static_cast<u8>(cx), static_cast<u8>(cy), 2);
+    rebuild(world, cx, cy, 2);
 }
 
 void Trap::createObjects() {
     addMessage("Catch: CreateObject", ObjectMessages::WHITE);
+    LinkFire::charge(static_cast<u32>(otherChildren.count));
     World* world = World::instance();
     for (int i = 0; i < otherChildren.count; ++i) {
         ZOLTObject* object = otherChildren[i];
@@ -257,8 +267,9 @@ void Trap::checkVariable() {
     int from = first;
     int to = first + count - 1;
     if (count > 0 && (from < 0 || to >= Player::VARIABLE_COUNT)) {
-        logLine("WARNING: Trap::checkVariable - variables %i..%i outside 0..%i", from, to,
-                Player::VARIABLE_COUNT - 1);
+        if (LinkFire::admitActionWarning())
+            logLine("WARNING: Trap::checkVariable - variables %i..%i outside 0..%i", from, to,
+                    Player::VARIABLE_COUNT - 1);
         from = from < 0 ? 0 : from;
         to = to >= Player::VARIABLE_COUNT ? Player::VARIABLE_COUNT - 1 : to;
     }

@@ -165,18 +165,25 @@ static int loadDepth = 0;
 
 namespace {
 
+// A level of bad type ids would write a line for every byte.
+LogRepeats unknownTypes("ZOLTObject::loadFromStream");
+
 // The object of the type id read next, or null, logged, for an id without a
 // class (a record that cannot be skipped: the next byte is read as the next
 // child's id).
 ZOLTObject* newChild(InStream& stream, u8& typeId) {
     typeId = stream.readByte();
     ZOLTObject* child = ZOLTObject::createByType(typeId);
-    if (!child)
+    if (!child && unknownTypes.admit())
         logLine("ERROR: ZOLTObject::loadFromStream - Could not create object of type '%i'", typeId);
     return child;
 }
 
 } // namespace
+
+void ZOLTObject::endLevelLoad() {
+    unknownTypes.flush();
+}
 
 int ZOLTObject::readBasePart(InStream& stream) {
     stream.fields(itemId, reserved0, pickable, container, owned, reserved1, qualityClass, describable,
@@ -194,8 +201,8 @@ int ZOLTObject::readBasePart(InStream& stream) {
 
 void ZOLTObject::loadFromStream(InStream& stream) {
     const int childCount = readBasePart(stream);
-    if (childCount > 0 && loadDepth >= MAX_NESTING) {
-        logLine("ERROR: ZOLTObject::loadFromStream - Objects nested deeper than %i levels", MAX_NESTING);
+    if (childCount > 0 && loadDepth >= MAX_LOAD_NESTING) {
+        logLine("ERROR: ZOLTObject::loadFromStream - Objects nested deeper than %i levels", MAX_LOAD_NESTING);
         dropChildren(stream, childCount);
     } else if (childCount > 0) {
         ++loadDepth;

@@ -41,6 +41,9 @@ class ZOLTObject {
   public:
     // A new object of the class of the type id, or null for an id without one.
     static ZOLTObject* createByType(u8 typeId);
+    // The end of a level's objects: the count of the reader's repeated
+    // lines it did not write.
+    static void endLevelLoad();
 
     // Objects live until the program ends, in the object regions
     // (objects/ObjectRegions.h); deleting one, as tests and tools do, keeps
@@ -51,7 +54,7 @@ class ZOLTObject {
     // An object nested this deep in a level file keeps no children: they are
     // read, each with everything under it, and dropped. Each level of nesting
     // costs only a few bytes of data but, read into objects, a stack frame.
-    static constexpr int MAX_NESTING = 32;
+    static constexpr int MAX_LOAD_NESTING = 32;
 
     // The operations in their fixed slot order.
     virtual void setPosition(i16 tileX, i16 tileY, i16 subX, i16 z, i16 subY);

@@ -108,6 +108,12 @@ bool Map::load(InStream& stream) {
         }
     }
 
+    const bool loaded = loadObjects(stream);
+    ZOLTObject::endLevelLoad();
+    return loaded;
+}
+
+bool Map::loadObjects(InStream& stream) {
     const int objectCount = static_cast<i16>(stream.readShort());
     for (int i = 0; i < objectCount; ++i) {
         if (World::levelBuildSpent())
@@ -278,6 +284,7 @@ ZOLT_BOUNDED_POINTERS void Map::calculateBatches() {
 }
 
 void Map::activate() {
+    batchesStale = false;
     releaseBatches();
     double t0 = getTimeSeconds();
     calculateBatches();
@@ -289,6 +296,7 @@ void Map::activate() {
 }
 
 void Map::deactivate() {
+    batchesStale = false;
     releaseBatches();
     for (int i = 0; i < objects.count; ++i)
         objects[i]->releaseGraphics(this);
@@ -315,6 +323,7 @@ void Map::rebuildArea(u8 x, u8 y, u8 radius) {
     for (int cx = x0; cx <= x1; ++cx)
         for (int cy = y0; cy <= y1; ++cy)
             getTile(cx, cy)->buildDecorations();
-    releaseBatches();
-    calculateBatches();
+    // Only a current level has batches to bring up to date.
+    if (batches)
+        batchesStale = true;
 }

@@ -71,8 +71,12 @@ class Map {
     void calculateBatches();
     void releaseBatches();
     // Rebuilds the pieces of the square of tiles within radius of (x, y) and
-    // all batches; tiles outside keep their walls.
+    // all batches; tiles outside keep their walls. Only drawing reads the
+    // batches, so they are rebuilt once, by the next render, however many
+    // rebuilds the frame's traps make.
     void rebuildArea(u8 x, u8 y, u8 radius);
+    // Batches that a rebuild has made stale; the next render rebuilds them.
+    bool batchesStale = false;
 
     void render();
     // Feeds the tiles around the ellipsoid and every object to the sweep.
@@ -99,6 +103,8 @@ class Map {
     void releaseTiles();
     // Ends a load that cannot go on: no tiles, false.
     bool stopLoad();
+    // The level's objects, after its tiles.
+    bool loadObjects(InStream& stream);
     // The walls of the tile at index, whose neighbours at its place in the
     // grid have all been read; one placed elsewhere by its record is left
     // in elsewhere for later.

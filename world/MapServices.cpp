@@ -49,6 +49,11 @@ void Map::render() {
     GfxDriver* gfx = globalGfxDriver;
     if (!tiles || !gfx)
         return;
+    if (batchesStale) {
+        batchesStale = false;
+        releaseBatches();
+        calculateBatches();
+    }
     const bool game = globalConfig && globalConfig->gameMode;
     gfx->setLighting(game);
     gfx->setAmbientLight(game ? Color(150.0f, 150.0f, 150.0f, 255.0f)

@@ -410,6 +410,50 @@ TEST(UWDialogVMStep, ImportsSharingAnIdCallTheFirstFunctionAndNameTheLastVariabl
     }));
 }
 
+// A turn's log is bounded in bytes too, and what the host writes while the
+// machine runs (a warning for every quest flag read) is charged to the turn.
+TEST(UWDialogVMStep, LogBytesOfATurnStopAtTheirBoundWithTheHostsLinesCharged) {
+    struct WordyHost : RecordingHost {
+        u8 questFlag(int number) override {
+            ++asked;
+            logLine("WARNING: host - quest flag %d %s", number, std::string(900, 'x').c_str());
+            return RecordingHost::questFlag(number);
+        }
+        int asked = 0;
+    };
+    CodeFile file;
+    file.function("get_quest", 1).function("babl_ask", 2).store(0x0300, 5).store(0x0301, 0);
+    const u16 loop = u16(file.code.size());
+    file.op(Op::PUSHI, 0x0300).op(Op::PUSHI, 1).op(Op::CALLI, 1).op(Op::POP).op(Op::POP);
+    file.op(Op::PUSHI, 0x0301)
+        .op(Op::PUSHI, 0x0301)
+        .op(Op::FETCH_MEM)
+        .op(Op::PUSHI, 1)
+        .op(Op::ADD)
+        .op(Op::STO);
+    file.op(Op::PUSHI, 0x0301).op(Op::FETCH_MEM).op(Op::PUSHI, 20000).op(Op::TSTLT);
+    file.op(Op::BNE, branchTo(file, loop));
+    file.op(Op::PUSHI, 0).op(Op::CALLI, 2).op(Op::POP).op(Op::EXIT);
+    coretest::CapturedLog log;
+    WordyHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(file.bytes(), host);
+    run(*vm, 1000000);
+    EXPECT_EQ(host.asked, 20000) << "the code ran on, unlogged";
+    const std::string bytes = log.bytes();
+    EXPECT_LE(bytes.size(), size_t(UWDialogVM::MAX_LOG_BYTES_PER_TURN) + 4096);
+    EXPECT_GT(bytes.size(), size_t(UWDialogVM::MAX_LOG_BYTES_PER_TURN) - 4096);
+    const std::vector<std::string> lines = log.lines();
+    const auto hostLines = std::count_if(
+        lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("WARNING: host - ", 0) == 0; });
+    EXPECT_GT(hostLines, 1000);
+    EXPECT_LT(hostLines, 4700);
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(),
+                   "WARNING: UWDialogVM - more than 4194304 bytes of log since the player's last answer, "
+                   "the rest not written"),
+        1);
+}
+
 TEST(UWDialogVMStep, LogLinesOfATurnStopAtTheirBoundWithOneWarning) {
     // Counts to 20,000 (15 lines a turn of the loop), then asks, says "Done"
     // and halts.

@@ -141,3 +141,89 @@ TEST(Log, LongMessagesAreCutAt1023Characters) {
 }
 
 } // namespace
+
+namespace {
+
+// The log's own meter: past its allowance one line says so and only ERROR
+// lines go on; past the errors' allowance one more line says so and the log
+// stops, whatever is written after.
+TEST(Log, AllowanceStopsTheLogWithOneLineAndLetsErrorsPassUpToTheirOwn) {
+    coretest::CapturedLog log;
+    globalLog->allowance = 1000;
+    globalLog->errorAllowance = 200;
+    for (int i = 0; i < 1000; ++i) {
+        logLine("line %04d", i);       // 11 bytes
+        logLine("ERROR: bad %04d", i); // 17 bytes
+    }
+    const std::string bytes = log.bytes();
+    EXPECT_EQ(globalLog->bytesWritten, bytes.size());
+    const std::vector<std::string> lines = log.lines();
+    int notices = 0, plain = 0, errors = 0;
+    for (const std::string& l : lines) {
+        notices += l.find("WARNING: Log - ") == 0 || l.find("ERROR: Log - ") == 0;
+        plain += l.find("line ") == 0;
+        errors += l.find("ERROR: bad ") == 0;
+    }
+    EXPECT_EQ(notices, 2);
+    EXPECT_GT(plain, 30);
+    EXPECT_GT(errors, plain) << "errors go on past the allowance";
+    EXPECT_LE(bytes.size() - (lines.back().size() + 2), 1200u) << "up to their own";
+    EXPECT_EQ(globalLog->linesDropped, 2000u - plain - errors);
+    EXPECT_EQ(lines.back(), "ERROR: Log - " +
+                                std::to_string(globalLog->bytesWritten - (lines.back().size() + 2)) +
+                                " bytes written, the allowance for errors too; the log stops here");
+}
+
+// A gate meters what is written while it stands: it drops whole lines, is
+// charged for the pieces that continue a line it let through, and is not
+// asked for ERROR lines.
+TEST(Log, GateDropsWholeLinesAndIsChargedForTheirContinuations) {
+    coretest::CapturedLog log;
+    struct Meter {
+        size_t bytes = 0;
+        int lines = 0;
+    } meter;
+    LogGate gate;
+    gate.user = &meter;
+    gate.admit = [](void* user, size_t bytes, bool startsLine) {
+        Meter* m = static_cast<Meter*>(user);
+        if (startsLine && m->lines == 2)
+            return false;
+        m->lines += startsLine;
+        m->bytes += bytes;
+        return true;
+    };
+    {
+        LogGateScope scope(&gate);
+        logNoNewline("0001: ");
+        logLine("first");
+        logLine("second");
+        logNoNewline("0003: ");
+        logLine("third");
+        logLine("ERROR: still written");
+    }
+    logLine("after the gate");
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"0001: first", "second", "ERROR: still written", "after the gate"}));
+    EXPECT_EQ(meter.bytes, std::string("0001: first\r\nsecond\r\n").size());
+    EXPECT_EQ(globalLog->linesDropped, 1u);
+    EXPECT_EQ(globalLog->gate, nullptr);
+}
+
+TEST(Log, RepeatsPastTheFirstFewAreCountedInOneLine) {
+    coretest::CapturedLog log;
+    LogRepeats repeats("Reader::read", 3);
+    for (int i = 0; i < 10; ++i)
+        if (repeats.admit())
+            logLine("WARNING: Reader::read - record %d is bad", i);
+    repeats.flush();
+    repeats.flush();
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARNING: Reader::read - record 0 is bad",
+                                                     "WARNING: Reader::read - record 1 is bad",
+                                                     "WARNING: Reader::read - record 2 is bad",
+                                                     "WARNING: Reader::read - 7 more lines like the last not "
+                                                     "written"}));
+    EXPECT_TRUE(repeats.admit()) << "a flush starts the count again";
+}
+
+} // namespace

@@ -231,6 +231,23 @@ TEST(ObjectBase, ChildrenWithoutAClassAreLoggedAndSkippedByteByByte) {
     Plain o2;
     o2.loadFromStream(s2);
     EXPECT_EQ(log2.lines().size(), 1u);
+    ZOLTObject::endLevelLoad();
+
+    // A level of bad ids writes the first few lines and, at the end of the
+    // level's objects, one count of the rest.
+    coretest::CapturedLog log3;
+    Bytes d = baseRecord();
+    d.i16v(30000);
+    for (int i = 0; i < 30000; ++i)
+        d.u8v(3);
+    InStream s3(d.data.data(), static_cast<u32>(d.data.size()));
+    Plain o3;
+    o3.loadFromStream(s3);
+    ZOLTObject::endLevelLoad();
+    const std::vector<std::string> lines = log3.lines();
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[19], "ERROR: ZOLTObject::loadFromStream - Could not create object of type '3'");
+    EXPECT_EQ(lines[20], "WARNING: ZOLTObject::loadFromStream - 29980 more lines like the last not written");
 }
 
 // Locks nested depth deep around the innermost record: lock k (lock id k,
@@ -272,7 +289,7 @@ std::string mixedTree() {
 // the rest of the level are read where the file has them, however deep the
 // data nests.
 TEST(ObjectBase, ChildrenPastTheNestingGuardAreReadAndDropped) {
-    const int guard = ZOLTObject::MAX_NESTING;
+    const int guard = ZOLTObject::MAX_LOAD_NESTING;
     struct Case {
         int locks;
         std::string innermost;

@@ -531,7 +531,7 @@ TEST_F(Traps, LinksLeadingBackToThemselvesStop) {
     add(objecttest::trap(21, TRAP_SET_VARIABLE, {1, 7, 0}, {objecttest::trigger(2, 21)}));
     Player::instance()->variables[7] = 0;
     World::instance()->fireLink(21);
-    EXPECT_EQ(Player::instance()->variables[7], LinkFire::MAX_NESTING + 1)
+    EXPECT_EQ(Player::instance()->variables[7], LinkFire::MAX_NESTED_FIRES + 1)
         << "the first pass and one for each nested fire allowed";
     EXPECT_EQ(
         log.count("WARNING: Map::fireLink - links nested deeper than 16 in the fire of link 21: 1 not fired"),
@@ -545,35 +545,70 @@ TEST_F(Traps, LinksLeadingBackToThemselvesStop) {
     EXPECT_EQ(Player::instance()->variables[8], 40);
 }
 
-// One fire does a bounded amount of work however its traps fan out: a
-// set-variable trap whose three triggers fire its own link would pass the
-// link on 3^16 times and more. Past the budget the rest of the fire is
-// dropped, with one warning for all of it.
-TEST_F(Traps, FanOutOfOneFireStopsAtItsBudgetWithOneWarning) {
+// The fires of one frame do a bounded amount of work however their traps
+// fan out: a set-variable trap whose three triggers fire its own link would
+// pass the link on 3^16 times and more. Past the frame's budget the rest of
+// the frame's fires are dropped, with one warning for the frame; the next
+// frame has a budget of its own.
+TEST_F(Traps, FanOutOfTheFramesFiresStopsAtItsBudgetWithOneWarning) {
     useLevel();
     coretest::CapturedLog log;
+    LinkFire::newFrame();
     u32 reached = 0;
     RecordingObject* level = new RecordingObject(OBJECT_SCENERY);
     level->onTrigger = [&reached] {
         // Past the budget the fire would run for minutes: stop it here.
-        if (++reached > LinkFire::MAX_PASSES)
+        if (++reached > LinkFire::FRAME_WORK)
             throw std::runtime_error("the fire went on past its budget");
     };
     World::instance()->addObject(level);
     const std::string back = objecttest::trigger(2, 30);
     add(objecttest::trap(30, TRAP_SET_VARIABLE, {1, 9, 0}, {back, back, back}));
-
-    for (int fire = 1; fire <= 2; ++fire) {
-        reached = 0;
-        ASSERT_NO_THROW(World::instance()->fireLink(30)) << fire;
-        EXPECT_GT(reached, LinkFire::MAX_PASSES / 8) << "each fire has a budget of its own";
-        std::vector<std::string> warnings;
+    const std::string warning =
+        "WARNING: Map::fireLink - the fires of this frame did 100000 units of work, "
+        "their budget, by the fire of link 30; the rest of this frame's fires are dropped";
+    auto warnings = [&log] {
+        std::vector<std::string> out;
         for (const std::string& line : log.lines())
             if (line.rfind("WARNING", 0) == 0)
-                warnings.push_back(line);
-        EXPECT_EQ(warnings,
-                  std::vector<std::string>(fire, "WARNING: Map::fireLink - the fire of link 30 passed "
-                                                 "its links on 100000 times; the rest of it is dropped"));
+                out.push_back(line);
+        return out;
+    };
+    for (int frame = 1; frame <= 2; ++frame) {
+        reached = 0;
+        ASSERT_NO_THROW(World::instance()->fireLink(30)) << frame;
+        EXPECT_GT(reached, LinkFire::FRAME_WORK / 8) << "each frame has a budget of its own";
+        EXPECT_EQ(LinkFire::frameWork(), LinkFire::FRAME_WORK);
+        // A second fire in the same frame, and a move of the player onto
+        // more triggers, find the budget spent.
+        reached = 0;
+        World::instance()->fireLink(30);
+        EXPECT_EQ(reached, 0u);
+        EXPECT_EQ(warnings(), std::vector<std::string>(frame, warning));
+        LinkFire::newFrame();
+    }
+}
+
+// What a pass's action costs is charged beside the pass: a text by its
+// characters, created objects by their count, a rebuild by its tiles.
+TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
+    useLevel();
+    Trap* text = add<Trap>(objecttest::trap(40, TRAP_TEXT, {}));
+    text->strings[0] = std::string(640, 'a');
+    add(objecttest::trap(41, TRAP_DO, {DO_TRAP_FLOOR_CYCLE}, {}, Base{}));
+    Trap* creator = add<Trap>(objecttest::trap(42, TRAP_CREATE_OBJECTS, {}));
+    for (int i = 0; i < 5; ++i)
+        creator->addChild(new RecordingObject(OBJECT_SCENERY), true);
+    struct Case {
+        u32 link;
+        u32 atLeast; // the action's own cost, past the passes
+    } cases[] = {{40, 10}, {41, 9}, {42, 5}};
+    for (const Case& c : cases) {
+        LinkFire::newFrame();
+        const u32 passes = static_cast<u32>(World::instance()->currentMap->objects.count);
+        World::instance()->fireLink(c.link);
+        EXPECT_GE(LinkFire::frameWork(), passes + c.atLeast) << c.link;
+        EXPECT_LE(LinkFire::frameWork(), passes + c.atLeast + 10) << c.link;
     }
 }
 

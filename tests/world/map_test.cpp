@@ -462,4 +462,30 @@ TEST_F(MapBatches, RebuildAreaClampsAndRebuildsTheSquare) {
     EXPECT_NE(map->batches[0].mesh, nullptr);
 }
 
+// A frame of rebuilds (a trap's fire of floor cycles) rebuilds the tiles each
+// time and the batches once, when the level is next drawn.
+TEST_F(MapBatches, RebuildsOfAFrameRebuildTheBatchesOnceAtTheNextRender) {
+    LevelBuilder level(4, 4);
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    map->activate();
+    ASSERT_EQ(map->batches[0].vertexCount, 16 * 4);
+    const Mesh* before = map->batches[0].mesh;
+    for (int h = 1; h <= 50; ++h) {
+        map->getTile(0, 0)->floorHeight = static_cast<u8>(h % 8 + 1);
+        map->rebuildArea(0, 0, 1);
+    }
+    EXPECT_TRUE(map->batchesStale);
+    EXPECT_EQ(map->batches[0].mesh, before) << "no batch rebuilt yet";
+    map->render();
+    EXPECT_FALSE(map->batchesStale);
+    ASSERT_NE(map->batches[0].mesh, nullptr);
+    // The corner's floor now stands at its last height, 50 % 8 + 1 steps.
+    const Mesh* mesh = map->batches[0].mesh;
+    float highest = 0.0f;
+    const NormalVertex* vertices = reinterpret_cast<const NormalVertex*>(mesh->vertices);
+    for (int i = 0; i < mesh->vertexCount; ++i)
+        highest = std::max(highest, vertices[i].y);
+    EXPECT_EQ(highest, 3 * 62.5f);
+}
+
 } // namespace
