@@ -37,10 +37,24 @@ void FrontEnd::startConversation(CritterObject* critter) {
     conversation.conversationLinesShown = 0;
 }
 
+namespace {
+
+// Adds to the conversation scroll, whose lines from the first not yet read
+// on stay; the count of lines read moves down with the lines the box drops.
+void addToConversationScroll(ConversationScreenState& c, const std::string& text, Color colour) {
+    TextBox* box = c.conversationScroll;
+    box->keepFrom = c.conversationLinesShown;
+    const i64 dropped = box->linesDropped;
+    box->addText(text, colour);
+    c.conversationLinesShown -= static_cast<i32>(box->linesDropped - dropped);
+}
+
+} // namespace
+
 void FrontEnd::addConversationText(const std::string& text, Color colour) {
     if (!conversation.conversationScroll)
         return;
-    conversation.conversationScroll->addText(text, colour);
+    addToConversationScroll(conversation, text, colour);
     holdUnreadConversation();
     conversation.textUnacknowledged = true;
 }
@@ -121,7 +135,7 @@ void FrontEnd::selectAnswer(int digit) {
     if (hasPageLeft(conversation.conversationScroll) || !answerShown(digit))
         return;
     const AnswerItem* chosen = (*conversation.answers)[digit - 1];
-    conversation.conversationScroll->addText(chosen->text, UI_PALETTE[UI_REPLY]);
+    addToConversationScroll(conversation, chosen->text, UI_PALETTE[UI_REPLY]);
     holdUnreadConversation();
     conversation.dialogVM->resultRegister = chosen->value;
     freeAnswers();

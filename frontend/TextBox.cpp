@@ -1,7 +1,9 @@
 #include "frontend/TextBox.h"
 
 #include <climits>
+#include <utility>
 
+#include "core/Log.h"
 #include "overlay/FontManager.h"
 
 TextBox::TextBox(const float size[2], const std::string& fontName)
@@ -31,23 +33,42 @@ void TextBox::appendLine(const std::string& line, const Color& colour) {
     colors.add(colour);
 }
 
+namespace {
+
+// The width of a line that measured `width` once `text` follows it: what
+// FontManager::textWidth gives for the two together, measured from where the
+// line ends, so that a line is measured once however many words it takes.
+int widthAfter(FontManager* fm, int width, char separator, const std::string& text) {
+    width += fm->glyphAdvance(separator, width);
+    for (char c : text)
+        width += fm->glyphAdvance(c, width);
+    return width;
+}
+
+} // namespace
+
 void TextBox::addText(const std::string& text, Color colour) {
     selectFontWhite();
     FontManager* fm = FontManager::instance();
     pageLimit = lines.count;
+    const i32 before = lines.count;
 
     std::string line;
+    int lineWidth = 0;
     size_t start = 0;
     while (true) {
         size_t end = text.find_first_of(" \n", start);
         const std::string word =
             text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string candidate = line + " " + word;
-        if (static_cast<float>(fm->textWidth(candidate)) <= width) {
-            line = candidate;
+        const int candidate = widthAfter(fm, lineWidth, ' ', word);
+        if (static_cast<float>(candidate) <= width) {
+            line += ' ';
+            line += word;
+            lineWidth = candidate;
         } else {
             appendLine(line, colour);
             line = word;
+            lineWidth = fm->textWidth(word);
         }
         if (end == std::string::npos)
             break;
@@ -55,7 +76,47 @@ void TextBox::addText(const std::string& text, Color colour) {
     }
     if (!line.empty())
         appendLine(line, colour);
+    if (!keepWithin(before))
+        return;
     scrollDown();
+}
+
+bool TextBox::keepWithin(i32 before) {
+    const i32 keep = firstLine < keepFrom ? firstLine : keepFrom;
+    if (lines.count - keep > MAX_LINES) {
+        // More lines than the box keeps would wait to be read: the text is
+        // left out rather than any line not yet read.
+        if (!refusing)
+            logLine("WARNING: TextBox - %i lines wait to be read; a text of %i lines is left out",
+                    before - keep, lines.count - before);
+        refusing = true;
+        for (i32 i = before; i < lines.count; ++i)
+            lines[i] = std::string();
+        lines.count = before;
+        colors.count = before;
+        return false;
+    }
+    refusing = false;
+    if (lines.count <= MAX_LINES + TRIM_LINES)
+        return true;
+    // The oldest lines that have been read go, a run at a time.
+    i32 drop = lines.count - MAX_LINES;
+    if (drop > keep)
+        drop = keep;
+    for (i32 i = drop; i < lines.count; ++i) {
+        lines[i - drop] = std::move(lines[i]);
+        colors[i - drop] = colors[i];
+    }
+    for (i32 i = lines.count - drop; i < lines.count; ++i)
+        lines[i] = std::string();
+    lines.count -= drop;
+    colors.count -= drop;
+    firstLine -= drop;
+    pageLimit = pageLimit > drop ? pageLimit - drop : 0;
+    if (keepFrom != NO_HOLD)
+        keepFrom -= drop;
+    linesDropped += drop;
+    return true;
 }
 
 bool TextBox::hasMore() const {

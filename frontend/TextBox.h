@@ -2,7 +2,10 @@
 // with: the message scroll and the conversation scroll. The window follows
 // the newest text, but stops at the first line of an addition longer than the
 // box until nextPage; "[MORE]" stands below the window while lines remain
-// under it. Lines stay until clear.
+// under it. A box keeps at most MAX_LINES lines (a run more before it trims):
+// past them the oldest lines that have been read go, and an addition that
+// would leave more lines than that waiting to be read is left out, with one
+// warning for a run of them.
 #pragma once
 
 #include <string>
@@ -32,6 +35,12 @@ class TextBox {
     // the next addition resets it.
     void clear();
 
+    // Far more than a game's talk or its messages say between two looks;
+    // the player never scrolls back.
+    static constexpr i32 MAX_LINES = 2000;
+    static constexpr i32 TRIM_LINES = 256;
+    static constexpr i32 NO_HOLD = 0x7FFFFFFF;
+
     std::string font;
     float width;
     float height;
@@ -40,8 +49,19 @@ class TextBox {
     i32 pageLimit = 0;
     Array<std::string> lines;
     Array<Color> colors; // one per line, same index
+    // Lines from keepFrom on are still to be read (the owner's hold; the
+    // window's first line holds too): none of them is dropped, and dropped
+    // lines move it down with the rest.
+    i32 keepFrom = NO_HOLD;
+    // Lines dropped from the front since the box was made: an owner that
+    // keeps line indices of its own moves them by the change.
+    i64 linesDropped = 0;
 
   private:
+    // After an addition of the lines from before on: false when it was left
+    // out; else the oldest read lines go past the bound.
+    bool keepWithin(i32 before);
+    bool refusing = false;
     void selectFontWhite();
     void appendLine(const std::string& line, const Color& colour);
 };

@@ -71,6 +71,7 @@ int FontManager::lineHeight() {
 }
 
 int FontManager::glyphAdvance(char c, int x) {
+    ++advancesMeasured;
     if (!currentFont)
         return 0;
     if (c == '\t') {

@@ -32,6 +32,8 @@ class FontManager {
     // The advance of c with the pen x pixels from the start of the text; a
     // tab reaches the next tab stop strictly after x.
     int glyphAdvance(char c, int x);
+    // Advances measured since the manager was made: what text layout costs.
+    u64 advancesMeasured = 0;
     // The advance of the first length characters (all for -1).
     int textWidth(const std::string& s, int length = -1);
     // Adds the characters first..last (-1: to the end) at (x, y), aligned by

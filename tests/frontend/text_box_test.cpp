@@ -8,6 +8,7 @@
 
 #include "FrontEndTestSupport.h"
 #include "frontend/TextBox.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace {
 
@@ -105,6 +106,59 @@ TEST_F(TextBoxes, WrapsWordsToTheWidth) {
         for (int i = 0; i < box.colors.count; ++i)
             EXPECT_EQ(box.colors[i], INK) << c.name << " line " << i;
     }
+}
+
+// Laying out a text costs time linear in its length, also when the font
+// measures nothing (a missing font, or one without a space): such a text
+// stays on one line, which is measured once, not again for every word.
+TEST_F(TextBoxes, LayoutMeasuresEachCharacterOnceWhateverTheFontMeasures) {
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += "word ";
+    for (const char* font : {"fixed", "nosuchfont"}) {
+        const float size[2] = {40.0f * frontendtest::GLYPH_WIDTH, 5.0f * frontendtest::LINE_HEIGHT};
+        TextBox box(size, font);
+        const u64 before = fm->advancesMeasured;
+        box.addText(text, INK);
+        EXPECT_LE(fm->advancesMeasured - before, 3 * text.size()) << font;
+        EXPECT_GE(box.lines.count, 1) << font;
+    }
+}
+
+// Past its bound a box drops its oldest lines that have been read; the
+// window and its limit move with them, and the count of dropped lines lets
+// an owner move its own line numbers.
+TEST_F(TextBoxes, OldestReadLinesGoPastTheBound) {
+    TextBox box = make(40, 3);
+    for (int i = 0; i < 5000; ++i)
+        box.addText("line " + std::to_string(i), INK);
+    EXPECT_LE(box.lines.count, TextBox::MAX_LINES + TextBox::TRIM_LINES);
+    EXPECT_GE(box.lines.count, TextBox::MAX_LINES);
+    EXPECT_EQ(box.colors.count, box.lines.count);
+    EXPECT_EQ(box.linesDropped, 5000 - box.lines.count);
+    EXPECT_EQ(box.lines[box.lines.count - 1], " line 4999");
+    EXPECT_EQ(box.lines[0], " line " + std::to_string(box.linesDropped));
+    EXPECT_EQ(box.firstLine, box.lines.count - 3) << "the window shows the newest lines";
+    EXPECT_FALSE(box.hasMore());
+}
+
+// Lines not yet read are never dropped: an addition that would leave more of
+// them than the box keeps is left out, with one warning for the run.
+TEST_F(TextBoxes, LinesNotYetReadStayAndTextPastThemIsLeftOut) {
+    TextBox box = make(40, 3);
+    coretest::CapturedLog log;
+    box.keepFrom = 0; // the owner has had none read
+    for (int i = 0; i < 2500; ++i)
+        box.addText("line " + std::to_string(i), INK);
+    EXPECT_EQ(box.lines.count, TextBox::MAX_LINES);
+    EXPECT_EQ(box.lines[0], " line 0");
+    EXPECT_EQ(box.linesDropped, 0);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARNING: TextBox - 2000 lines wait to be read; a text "
+                                                     "of 1 lines is left out"}));
+    // Once they have been read the box takes text again.
+    box.keepFrom = TextBox::MAX_LINES;
+    box.addText("after", INK);
+    EXPECT_EQ(box.lines[box.lines.count - 1], " after");
 }
 
 TEST_F(TextBoxes, EachLineKeepsItsColour) {
