@@ -57,11 +57,20 @@ bool CutscenePlayer::openFile() {
     pagesSize = 0;
     currentPage = nullptr;
     recordSizes = nullptr;
-    delete file;
-    file = nullptr;
-    if (fileIndex < 0 || fileIndex >= files.count)
+    if (fileIndex < 0 || fileIndex >= files.count) {
+        delete file;
+        file = nullptr;
         return false;
-    file = new FileInStream(files[fileIndex]);
+    }
+    // A list that names the open file again plays it from the bytes already
+    // read.
+    if (!file || fileName != files[fileIndex]) {
+        delete file;
+        file = new FileInStream(files[fileIndex]);
+        fileName = files[fileIndex];
+        ++filesRead;
+    }
+    file->cursor = 0;
     return file->isValid() && readAnimation(*file);
 }
 
@@ -93,6 +102,8 @@ bool CutscenePlayer::readAnimation(InStream& in) {
     pages = pagesSize ? bytes + LPF_PAGES_OFFSET : nullptr;
     currentPage = nullptr;
     recordSizes = nullptr;
+    offsetPage = nullptr;
+    offsetRecord = -1;
     return true;
 }
 
@@ -129,14 +140,27 @@ void CutscenePlayer::decodeFrame() {
         const int k = frameInFile - own.firstRecord;
         u16 offset = 0;
         bool inFile = true;
-        page.cursor = LPF_PAGE_HEADER_SIZE;
-        for (int i = 0; i < k; ++i) {
-            if (page.remaining() < 2) {
-                inFile = false;
-                break;
+        if (currentPage == offsetPage && k == offsetRecord + 1 && k > 0 &&
+            LPF_PAGE_HEADER_SIZE + 2 * static_cast<u32>(k) <= limit) {
+            // The frame after the one decoded before: one more size.
+            page.cursor = LPF_PAGE_HEADER_SIZE + 2 * static_cast<u32>(k - 1);
+            offset = static_cast<u16>(offsetValue + page.read<u16>());
+            ++recordSizesRead;
+        } else {
+            page.cursor = LPF_PAGE_HEADER_SIZE;
+            for (int i = 0; i < k; ++i) {
+                if (page.remaining() < 2) {
+                    inFile = false;
+                    break;
+                }
+                offset = static_cast<u16>(offset + page.read<u16>());
+                ++recordSizesRead;
             }
-            offset = static_cast<u16>(offset + page.read<u16>());
         }
+        offsetPage = inFile ? currentPage : nullptr;
+        offsetRecord = k;
+        offsetValue = offset;
+        ++framesDecoded;
         logLine("offset for pageFrame=%i is %i, dataSize = %i", k, offset, own.bytesUsed);
         page.cursor = LPF_PAGE_HEADER_SIZE + 2 * static_cast<u32>(own.recordCount) + offset;
         if (inFile && offset < own.bytesUsed && page.remaining() >= LPF_RECORD_HEADER_SIZE) {
@@ -355,8 +379,20 @@ void CutscenePlayer::seek(int frame) {
     bool going = openFile();
     if (!going)
         logLine("ending cutscene: no more files");
-    while (going && globalFrame < frame)
+    while (going && globalFrame < frame) {
+        // At the start of a file that the list names again next, with both
+        // passes before the frame sought (and the end frame): this pass
+        // leaves the picture as the next one will, so it is passed over.
+        const i64 pass = std::max<u32>(frameCount(), 1);
+        if (frameInFile == 0 && fileIndex + 1 < files.count && files[fileIndex + 1] == files[fileIndex] &&
+            globalFrame + 2 * pass <= frame &&
+            !(endFrame > globalFrame && endFrame <= globalFrame + 2 * pass)) {
+            globalFrame = static_cast<i32>(globalFrame + pass);
+            ++fileIndex;
+            continue;
+        }
         going = step();
+    }
     if (!going) {
         logLine("stopping seek");
         finished = true;

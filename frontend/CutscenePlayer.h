@@ -39,6 +39,10 @@ class CutscenePlayer {
     // One frame, then the end and file-change checks. False when the show ended.
     bool step();
     // Restarts the list and decodes frames until globalFrame reaches frame.
+    // A frame's decoding writes fixed pixels and leaves the rest, so playing
+    // one file again right after itself changes nothing: where the list
+    // names a file several times in a row, the seek decodes only the last
+    // two passes of it before the frame sought.
     void seek(int frame);
 
     // The picture into the system-memory texture, then into the render target.
@@ -80,6 +84,16 @@ class CutscenePlayer {
     // from; null when the file ends there.
     const u8* pages = nullptr;
     InStream* file = nullptr; // the file openFile read; owned
+    std::string fileName;     // the name file was read by
+    // What playing has cost: files read, record sizes summed, frames decoded.
+    u32 filesRead = 0;
+    u64 recordSizesRead = 0;
+    u32 framesDecoded = 0;
+    // Where the record before the one decoded next starts in its page: the
+    // frames of a page are decoded in order, each from the offset before.
+    const u8* offsetPage = nullptr;
+    i32 offsetRecord = -1;
+    u16 offsetValue = 0;
     i32 endFrame = -1;
     float lastStepTime = 0.0f;
     LpfPageEntry pageTable[LPF_MAX_PAGES];

@@ -228,6 +228,52 @@ TEST_F(Cutscene, SeekDecodesEveryFrameBeforeTheStart) {
     EXPECT_EQ(pixelAt(player, 0), shown(21));
 }
 
+// A gravestone's picture index reaches 32,767: a list that names one file
+// that many times reads it once, and the seek decodes the passes that leave
+// the picture as it is only once; the picture is the one every pass leaves.
+TEST_F(Cutscene, SeekThroughAListNamingOneFileAgainAndAgainReadsItOnceInBoundedWork) {
+    addMarked("one.lpf", {5, 6});
+    add("many.cut", lpftest::cutBytes(std::vector<std::string>(16383, "one.lpf")));
+    CutscenePlayer player;
+    ASSERT_TRUE(player.play("many"));
+    player.seek(32001);
+    EXPECT_FALSE(player.finished);
+    EXPECT_EQ(player.globalFrame, 32001);
+    EXPECT_EQ(player.fileIndex, 16000);
+    EXPECT_EQ(player.frameInFile, 1);
+    EXPECT_EQ(pixelAt(player, 0), shown(5));
+    EXPECT_EQ(player.filesRead, 1u);
+    EXPECT_LE(player.framesDecoded, 5u);
+    EXPECT_TRUE(player.step());
+    EXPECT_EQ(pixelAt(player, 0), shown(6));
+    // An end frame inside the passes is still met.
+    CutscenePlayer ending;
+    ASSERT_TRUE(ending.play("many"));
+    ending.endFrame = 1001;
+    ending.seek(20000);
+    EXPECT_TRUE(ending.finished);
+    EXPECT_EQ(ending.globalFrame, 1001);
+    EXPECT_EQ(pixelAt(ending, 0), shown(5));
+}
+
+// The frames of a page are decoded in order, each from the record offset
+// of the one before: a seek through a page of many frames reads each
+// record's size once, not all the sizes before every frame.
+TEST_F(Cutscene, SeekThroughAPageReadsEachRecordSizeOnce) {
+    std::vector<int> marks;
+    for (int i = 0; i < 3000; ++i)
+        marks.push_back(i % 200);
+    addMarked("long.lpf", marks);
+    add("long.cut", lpftest::cutBytes({"long.lpf"}));
+    CutscenePlayer player;
+    ASSERT_TRUE(player.play("long"));
+    player.seek(2999);
+    EXPECT_EQ(player.globalFrame, 2999);
+    EXPECT_EQ(player.framesDecoded, 2999u);
+    EXPECT_LE(player.recordSizesRead, 3000u);
+    EXPECT_EQ(pixelAt(player, 0), shown(2998 % 200));
+}
+
 TEST_F(Cutscene, StillEndsAtItsFirstDueStepWithoutDecoding) {
     addTwoFileShow();
     CutscenePlayer player;
