@@ -1,12 +1,40 @@
 // The engine's chained hash table with string or 16-bit integer keys.
 // Iteration order (bucket 0 upwards, newest first within a bucket since the
 // last rehash) is visible to callers and must not change.
+//
+// The chains follow a hash that data can defeat: names chosen to share its
+// value (h = 2h + c) fall into one chain, and every look-up of them walks it.
+// A string table whose look-up meets a chain longer than LONG_CHAIN gets a
+// second index of its nodes by a seeded hash, which every look-up then uses;
+// the chains, and so the order, stay as they are.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
 #include "core/Types.h"
+
+// The seeded hash of the second index: FNV-1a over the bytes from a seed
+// drawn once per process, then mixed so that every bit of it counts.
+u64 hashTableIndexSeed();
+inline u64 hashTableIndexHash(const std::string& key) {
+    u64 h = hashTableIndexSeed();
+    for (char c : key)
+        h = (h ^ static_cast<u8>(c)) * 1099511628211ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+// Integer keys have no second index (their chains are bounded by the key's
+// range); this only lets the template compile for them.
+template <typename I, typename = std::enable_if_t<std::is_integral_v<I>>>
+inline u64 hashTableIndexHash(I key) {
+    return static_cast<u64>(key);
+}
 
 // Each character counts as a signed 8-bit value whatever the signedness of
 // plain char on the target, so bytes 128..255 subtract and the bucket of a key
@@ -83,19 +111,24 @@ template <typename K, typename V> class HashTable {
             }
         }
         delete[] buckets;
+        delete[] index;
     }
+
+    // A chain this long met by a string look-up makes the second index.
+    static constexpr u32 LONG_CHAIN = 16;
 
     // Never replaces: an existing key gives false and keeps its value. The
     // growth test runs first, also for an insert that is then refused.
     bool insert(K key, V value) {
         if (static_cast<u64>(count) > 2ull * bucketCount)
             rehash();
+        if (findNode(key))
+            return false;
         u32 b = bucketOf(key);
-        for (Node* n = buckets[b]; n; n = n->next)
-            if (n->key == key)
-                return false;
         buckets[b] = new Node{key, value, buckets[b]};
         ++count;
+        if (index)
+            indexAdd(buckets[b]);
         return true;
     }
 
@@ -120,6 +153,8 @@ template <typename K, typename V> class HashTable {
             Node* n = *link;
             if (n->key == key) {
                 *link = n->next;
+                if (index)
+                    indexRemove(n);
                 delete n;
                 --count;
                 return true;
@@ -157,12 +192,88 @@ template <typename K, typename V> class HashTable {
     u32 bucketCount;
     Node** buckets;
     int count;
+    // Keys compared by look-ups and inserts, for what a look-up costs.
+    u64 probes = 0;
+    // The second index (string keys only): open addressing by
+    // hashTableIndexHash, null until a long chain is met.
+    Node** index = nullptr;
+    u32 indexCapacity = 0;
 
   private:
-    Node* findNode(const K& key) const {
-        for (Node* n = buckets[bucketOf(key)]; n; n = n->next)
+    static constexpr bool STRING_KEYS = std::is_same_v<K, std::string>;
+
+    Node* findNode(const K& key) {
+        if constexpr (STRING_KEYS) {
+            if (index) {
+                const u32 mask = indexCapacity - 1;
+                for (u32 i = static_cast<u32>(hashTableIndexHash(key)) & mask; index[i]; i = (i + 1) & mask) {
+                    ++probes;
+                    if (index[i]->key == key)
+                        return index[i];
+                }
+                return nullptr;
+            }
+        }
+        u32 walked = 0;
+        for (Node* n = buckets[bucketOf(key)]; n; n = n->next) {
+            ++probes;
+            ++walked;
             if (n->key == key)
                 return n;
+        }
+        if constexpr (STRING_KEYS) {
+            if (walked > LONG_CHAIN)
+                makeIndex();
+        }
         return nullptr;
+    }
+
+    void makeIndex() {
+        u32 capacity = 64;
+        while (capacity < 2u * static_cast<u32>(count) + 2u)
+            capacity *= 2;
+        delete[] index;
+        index = new Node*[capacity]();
+        indexCapacity = capacity;
+        for (u32 b = 0; b < bucketCount; ++b)
+            for (Node* n = buckets[b]; n; n = n->next)
+                indexPlace(n);
+    }
+
+    void indexPlace(Node* node) {
+        const u32 mask = indexCapacity - 1;
+        u32 i = static_cast<u32>(hashTableIndexHash(node->key)) & mask;
+        while (index[i])
+            i = (i + 1) & mask;
+        index[i] = node;
+    }
+
+    void indexAdd(Node* node) {
+        if (2u * static_cast<u32>(count) + 2u > indexCapacity)
+            makeIndex(); // the node is in its chain already
+        else
+            indexPlace(node);
+    }
+
+    // Linear probing's deletion: the nodes after the hole that may not stand
+    // past it move back into it.
+    void indexRemove(Node* node) {
+        const u32 mask = indexCapacity - 1;
+        u32 i = static_cast<u32>(hashTableIndexHash(node->key)) & mask;
+        while (index[i] && index[i] != node)
+            i = (i + 1) & mask;
+        if (!index[i])
+            return;
+        index[i] = nullptr;
+        for (u32 j = (i + 1) & mask; index[j]; j = (j + 1) & mask) {
+            const u32 home = static_cast<u32>(hashTableIndexHash(index[j]->key)) & mask;
+            // index[j] may fill the hole when its home does not lie in (i, j].
+            const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+            if (!between) {
+                index[i] = index[j];
+                index[j] = nullptr;
+                i = j;
+            }
+        }
     }
 };

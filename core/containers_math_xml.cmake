@@ -1,5 +1,6 @@
 target_sources(zolt_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Color.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HashTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MathUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Matrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Plane.cpp

@@ -159,6 +159,13 @@ void Gui::loadScreen(const std::string& fileName) {
         XML::Element* e = dynamic_cast<XML::Element*>(container->children[i]);
         if (!e)
             continue;
+        const bool element =
+            e->name == "text" || e->name == "region" || e->name == "invslot" || e->name == "image";
+        if (element && images.count + regions.count + slots.count + texts.count >= MAX_ELEMENTS) {
+            logLine("WARNING: Gui::loadScreen - '%s' holds more than %i elements; the rest are left out",
+                    fileName.c_str(), MAX_ELEMENTS);
+            break;
+        }
         if (e->name == "text") {
             GuiText text;
             text.font = e->getAttributeValue("font");

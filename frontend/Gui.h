@@ -76,6 +76,11 @@ class Gui {
     // stands for.
     static std::string textMessage(const GuiText& text, const std::string& npcName);
 
+    // Every element is drawn or tested every frame: the largest real screen
+    // holds 34, and a screen of this many full-screen images still draws in
+    // a fraction of a second.
+    static constexpr int MAX_ELEMENTS = 256;
+
     Array<GuiImage> images;
     Array<GuiRect> regions;
     Array<HotZone> slots;

@@ -392,6 +392,54 @@ TEST(HashTable, IterationOrderMatchesBucketsAndChains) {
     }
 }
 
+// Names chosen to share the chains' hash: every two-letter block "ab" or
+// "b`" adds the same to it, so fourteen of them make 16,384 names of one
+// chain. Look-ups of them stay a few probes each, through the second index,
+// and the chains keep them in the order they always had.
+TEST(HashTable, NamesSharingOneHashCostAFewProbesEach) {
+    std::vector<std::string> names;
+    for (int bits = 0; bits < 12000; ++bits) {
+        std::string name;
+        for (int k = 0; k < 14; ++k)
+            name += (bits >> k) & 1 ? "b`" : "ab";
+        names.push_back(name);
+    }
+    ASSERT_EQ(hashTableHash(names[0]), hashTableHash(names[11999]));
+    HashTable<std::string, int> table;
+    OrderModel model;
+    for (int i = 0; i < 12000; ++i) {
+        ASSERT_TRUE(table.insert(names[i], i));
+        model.insert(names[i]);
+    }
+    EXPECT_NE(table.index, nullptr);
+    std::vector<std::string> seen;
+    for (auto it = table.iterate(); it; ++it)
+        seen.push_back(it.key());
+    EXPECT_EQ(seen, model.order()) << "the order the chains give";
+    EXPECT_LT(table.probes, 12000u * 8u) << "inserts";
+    const u64 before = table.probes;
+    for (int i = 0; i < 12000; ++i) {
+        int v = -1;
+        ASSERT_TRUE(table.find(names[i], v));
+        EXPECT_EQ(v, i);
+    }
+    EXPECT_LT(table.probes - before, 12000u * 4u) << "look-ups";
+    // Removing half keeps the rest found and the removed ones gone.
+    for (int i = 0; i < 12000; i += 2)
+        ASSERT_TRUE(table.remove(names[i]));
+    for (int i = 0; i < 12000; ++i)
+        EXPECT_EQ(table.contains(names[i]), i % 2 == 1) << i;
+    // The chains are the table's own: every node is still in the one bucket.
+    int inBucket = 0;
+    for (auto* n = table.buckets[table.bucketOf(names[1])]; n; n = n->next)
+        ++inBucket;
+    EXPECT_EQ(inBucket, 6000);
+    int iterated = 0;
+    for (auto it = table.iterate(); it; ++it)
+        ++iterated;
+    EXPECT_EQ(iterated, 6000);
+}
+
 TEST(HashTable, IteratorEdges) {
     HashTable<u16, int> empty;
     HashTable<u16, int>::Iterator none(&empty);

@@ -3,6 +3,8 @@
 // lines), what render binds and draws, and the two hit tests.
 #include <gtest/gtest.h>
 
+#include "tests/core/CoreTestSupport.h"
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -192,6 +194,24 @@ TEST_F(Screens, SecondLoadAppends) {
     gui.loadScreen("twice.xml");
     EXPECT_EQ(gui.regions.count, 2);
     EXPECT_EQ(gui.texts.count, 2);
+}
+
+// Every element is drawn or tested every frame: a screen holds a bounded
+// number of them, in file order, and says once that it left the rest out.
+TEST_F(Screens, ElementsPastTheBoundAreLeftOutWithOneWarning) {
+    std::string children;
+    for (int i = 0; i < 5000; ++i)
+        children +=
+            i % 2 ? "<image texture=\"big.tga\" width=\"640\" height=\"400\"/>" : "<region name=\"r\"/>";
+    coretest::CapturedLog log;
+    Gui gui = load(wrap(children), "flood.xml");
+    EXPECT_EQ(gui.images.count + gui.regions.count, Gui::MAX_ELEMENTS);
+    EXPECT_EQ(gui.images.count, Gui::MAX_ELEMENTS / 2);
+    int warnings = 0;
+    for (const std::string& l : log.lines())
+        warnings +=
+            l == "WARNING: Gui::loadScreen - 'flood.xml' holds more than 256 elements; the rest are left out";
+    EXPECT_EQ(warnings, 1);
 }
 
 struct NumberCase {
