@@ -75,7 +75,9 @@ if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelW
     # A target may tighten the limits in tests/fuzz/<name>.options (later flags win).
     options=()
     [ -f "tests/fuzz/$name.options" ] && read -r -a options <"tests/fuzz/$name.options"
-    if "$f" -runs=30000 -max_total_time=4 -timeout=5 -rss_limit_mb=1024 -print_final_stats=0 "${options[@]}" "$work" >"$work.log" 2>&1; then
+    # An input that takes over a second, or memory past the limit, is a
+    # finding like a crash: crafted data must not multiply work or memory.
+    if "$f" -runs=30000 -max_total_time=4 -timeout=1 -rss_limit_mb=1024 -print_final_stats=0 "${options[@]}" "$work" >"$work.log" 2>&1; then
       fuzz_ok=$((fuzz_ok+1)); echo "fuzz $name: ok"
     else
       fuzz_bad=$((fuzz_bad+1)); status=1; echo "fuzz $name: FAILED"; tail -n 40 "$work.log"

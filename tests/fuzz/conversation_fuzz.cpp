@@ -22,10 +22,11 @@
 
 namespace {
 
-// Each input runs at most this many steps and at most one frame's work, as
-// the front end counts it: the steps and work bounds of a whole turn are the
-// machine's own tests' to reach.
+// Each input runs FRAMES frames of at most this many steps and at most one
+// frame's work each, as the front end counts it: the steps and work bounds of
+// a whole turn are the machine's own tests' to reach.
 const int STEP_BOUND = 3000;
+const int FRAMES = 6;
 
 class Thing : public ZOLTObject {
   public:
@@ -171,10 +172,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzHost host;
     UWDialogVM machine(stream, nullptr, host);
     host.vm = &machine;
-    const i64 workBefore = machine.work;
-    for (int i = 0; i < STEP_BOUND && machine.work - workBefore < FrontEnd::CONVERSATION_WORK_PER_FRAME &&
-                    machine.step();
-         ++i) {
+    // Several frames, each within the front end's budget of work; the host
+    // answers every menu and question, so the talk runs over several turns.
+    bool running = true;
+    for (int frame = 0; frame < FRAMES && running; ++frame) {
+        const i64 workBefore = machine.work;
+        for (int i = 0; i < STEP_BOUND && machine.work - workBefore < FrontEnd::CONVERSATION_WORK_PER_FRAME;
+             ++i)
+            if (!(running = machine.step()))
+                break;
     }
     machine.storeGlobals();
     return 0;

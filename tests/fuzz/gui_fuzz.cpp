@@ -74,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(gui.images.count >= 0 && gui.regions.count >= 0 && gui.slots.count >= 0 && gui.texts.count >= 0);
     // Elements cost bytes of the file: a screen never holds more than it
     // could have spelt out.
-    check(static_cast<size_t>(gui.images.count + gui.regions.count + gui.slots.count + gui.texts.count) <=
-          size);
+    const int elements = gui.images.count + gui.regions.count + gui.slots.count + gui.texts.count;
+    check(static_cast<size_t>(elements) <= size);
+    check(elements <= Gui::MAX_ELEMENTS);
     for (int i = 0; i < gui.texts.count; ++i)
         check(!gui.texts[i].font.empty());
 

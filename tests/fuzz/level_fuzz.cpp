@@ -14,6 +14,8 @@
 #include "core/Config.h"
 #include "core/Stream.h"
 #include "models/Collision.h"
+#include "objects/LinkFire.h"
+#include "objects/Trigger.h"
 #include "objects/ZOLTObject.h"
 #include "shell/Camera.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -42,9 +44,6 @@ const int MAX_LEVEL_NAMES = 64;
 // The world's budget of what its levels build, lowered so that a few small
 // levels spend it: a list that passes it is cheap to read.
 const u64 LEVEL_BUILD_BUDGET = 4ull << 20;
-// The links fired on a level read by the level reader: those of its first
-// objects (each fire does a bounded amount of work).
-const int FIRED_OBJECTS = 2;
 
 // The count that opens "levels.dat", as the reader reads it.
 i32 levelNameCount(const uint8_t* body) {
@@ -97,21 +96,30 @@ ZOLT_FUZZ_UNTRACED bool listsAgree(const std::vector<ZOLTObject*>& objects) {
     return true;
 }
 
-// Fires the links of the level's first objects with the level current, then
-// frees every object it held: traps move objects into the level and take
-// themselves out of it, so the objects are gathered before.
+// Fires, with the level current, every link its objects hold and every
+// trigger as a player would set it off (walking onto it, using it, looking
+// at it, opening it), all in one frame; then frees every object the level
+// held: traps move objects into the level and take themselves out of it, so
+// the objects are gathered before.
 void fireLinksAndFree(Map& map) {
     std::vector<ZOLTObject*> all;
     for (int i = 0; i < map.objects.count; ++i)
         collect(map.objects.data[i], all);
-    std::vector<u32> links;
-    for (int i = 0; i < map.objects.count && i < FIRED_OBJECTS; ++i)
-        links.push_back(map.objects.data[i]->linkId);
     World* w = World::instance();
     Camera* camera = globalCurrentCamera;
     w->currentMap = &map;
-    for (u32 link : links)
-        w->fireLink(link);
+    LinkFire::newFrame();
+    for (ZOLTObject* o : all) {
+        w->fireLink(o->linkId);
+        if (o->type == OBJECT_TRIGGER) {
+            Trigger* t = static_cast<Trigger*>(o);
+            t->onMove();
+            t->onUse();
+            t->onLook();
+            t->onOpen();
+        }
+    }
+    check(LinkFire::frameWork() <= LinkFire::FRAME_WORK);
     w->currentMap = nullptr;
     // A camera-displace trap made its own camera current; it goes with the trap.
     globalCurrentCamera = camera;

@@ -3,6 +3,9 @@
 // objects build their graphics on the headless device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,7 +13,9 @@
 #include "graphics/Mesh.h"
 #include "objects/CritterObject.h"
 #include "objects/DoorObject.h"
+#include "objects/LinkFire.h"
 #include "objects/SpriteAnimSet.h"
+#include "objects/Trigger.h"
 #include "shell/Camera.h"
 #include "tests/core/CoreTestSupport.h"
 #include "tests/graphics/GfxTestSupport.h"
@@ -122,6 +127,47 @@ TEST_F(DemoModule, FullSizeModuleLoadsWithoutFaults) {
         EXPECT_GT(byType[id], 0) << id;
     world->setLevel(0);
     EXPECT_EQ(faults(), std::vector<std::string>());
+}
+
+// Every link of a module fired on its own, each in a frame of its own, and
+// every trigger set off: the work of the largest fire.
+u32 largestFire(World* world, const std::function<std::vector<ZOLTObject*>(int)>& objectsOf) {
+    u32 largest = 0;
+    for (int n = 0; n < world->maps.count; ++n) {
+        if (!world->maps[n])
+            continue;
+        world->setLevel(n);
+        for (ZOLTObject* o : objectsOf(n)) {
+            LinkFire::newFrame();
+            world->fireLink(o->linkId);
+            if (o->type == OBJECT_TRIGGER) {
+                static_cast<Trigger*>(o)->onMove();
+                static_cast<Trigger*>(o)->onUse();
+            }
+            largest = std::max(largest, LinkFire::frameWork());
+        }
+        world->teleportPending = false;
+    }
+    return largest;
+}
+
+// No real level comes near the frame's budget of link work.
+TEST_F(DemoModule, TheLargestFireOfTheDemoIsFarBelowTheFramesBudget) {
+    load("/bin/uw1module");
+    const u32 largest = largestFire(World::instance(), [this](int n) { return objectsOf(n); });
+    std::printf("largest fire of the demo module: %u units of work (the frame's budget is %u)\n", largest,
+                LinkFire::FRAME_WORK);
+    EXPECT_GT(largest, 0u);
+    EXPECT_LT(largest * 20, LinkFire::FRAME_WORK);
+}
+
+TEST_F(DemoModule, TheLargestFireOfTheFullSizeModuleIsFarBelowTheFramesBudget) {
+    load("/fullmodule");
+    const u32 largest = largestFire(World::instance(), [this](int n) { return objectsOf(n); });
+    std::printf("largest fire of the full-size module: %u units of work (the frame's budget is %u)\n",
+                largest, LinkFire::FRAME_WORK);
+    EXPECT_GT(largest, 0u);
+    EXPECT_LT(largest * 20, LinkFire::FRAME_WORK);
 }
 
 // "a" before a consonant, "an" before a vowel, in every description that
