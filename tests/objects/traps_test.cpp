@@ -589,6 +589,27 @@ TEST_F(Traps, FanOutOfTheFramesFiresStopsAtItsBudgetWithOneWarning) {
     }
 }
 
+// A check-variable trap reading past the variables warns at every pass: a
+// fire that forces it thousands of times (the child of a set-variable trap
+// whose triggers fire its own link) writes its first few warnings and one
+// line with the count of the rest.
+TEST_F(Traps, RepeatedWarningsOfOneFireAreCountedInOneLine) {
+    useLevel();
+    coretest::CapturedLog log;
+    LinkFire::newFrame();
+    const std::string back = objecttest::trigger(2, 31);
+    const std::string reading = objecttest::trap(0, TRAP_CHECK_VARIABLE, {1, 250, 40, 0});
+    add(objecttest::trap(31, TRAP_SET_VARIABLE, {1, 9, 0}, {back, back, back, reading}));
+    World::instance()->fireLink(31);
+    int warnings = 0, counts = 0;
+    for (const std::string& line : log.lines()) {
+        warnings += line.rfind("WARNING: Trap::checkVariable - variables 250..289 outside", 0) == 0;
+        counts += line.rfind("WARNING: Trap - warnings of one fire - ", 0) == 0;
+    }
+    EXPECT_EQ(warnings, 20);
+    EXPECT_EQ(counts, 1);
+}
+
 // What a pass's action costs is charged beside the pass: a text by its
 // characters, created objects by their count, a rebuild by its tiles.
 TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
