@@ -123,3 +123,13 @@ inline void keepSearchedForLeaks(const void* p, size_t size) {
     (void)size;
 #endif
 }
+
+// Before such memory goes back to the system.
+inline void forgetSearchedForLeaks(const void* p, size_t size) {
+#if ZOLT_ADDRESS_CHECKS
+    __lsan_unregister_root_region(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+}

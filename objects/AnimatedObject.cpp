@@ -1,5 +1,7 @@
 #include "objects/AnimatedObject.h"
 
+#include "world/LevelMeter.h"
+
 #include "core/Matrix.h"
 #include "core/Stream.h"
 #include "graphics/TextureHandle.h"
@@ -23,9 +25,12 @@ void AnimatedObject::loadClassPart(InStream& stream) {
     animation->setFps(FRAMES_PER_SECOND);
     for (int i = 0; i < n; ++i) {
         // A count larger than the record can hold ends with the data.
-        if (stream.isAtEnd())
+        if (stream.isAtEnd() || LevelMeter::loadingSpent())
             break;
-        animation->addFrame(new TextureHandle(stream.readString(), false));
+        const std::string frame = stream.readString();
+        // A handle, its name and its place in the list are the level's.
+        LevelMeter::chargeLoading(sizeof(TextureHandle) + frame.size() + 2 * sizeof(void*));
+        animation->addFrame(new TextureHandle(frame, false));
     }
 }
 

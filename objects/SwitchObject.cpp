@@ -1,5 +1,7 @@
 #include "objects/SwitchObject.h"
 
+#include "world/LevelMeter.h"
+
 #include "core/Matrix.h"
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
@@ -22,9 +24,10 @@ void SwitchObject::loadClassPart(InStream& stream) {
     const int n = static_cast<i16>(stream.readShort());
     for (int i = 0; i < n; ++i) {
         // A count larger than the record can hold ends with the data.
-        if (stream.isAtEnd())
+        if (stream.isAtEnd() || LevelMeter::loadingSpent())
             break;
         stateTextures.add(stream.readString());
+        LevelMeter::chargeLoading(2 * sizeof(std::string) + stateTextures[stateTextures.count - 1].size());
     }
     state = static_cast<i16>(stream.readShort());
 }

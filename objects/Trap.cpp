@@ -83,6 +83,20 @@ void Trap::trigger(u32 link, bool force) {
         break;
     }
     ZOLTObject::trigger(link, true);
+    // The objects a create-objects trap put into the level had the forced
+    // link with its other children; from now on they are the level's alone.
+    if (trapType == TRAP_CREATE_OBJECTS)
+        releaseCreated();
+}
+
+void Trap::releaseCreated() {
+    for (int i = otherChildren.count; i-- > 0;) {
+        ZOLTObject* object = otherChildren[i];
+        if (object->parent == this)
+            continue; // put back under it meanwhile
+        allChildren.removeValue(object);
+        otherChildren.removeAt(i);
+    }
 }
 
 void Trap::removeSelf() {
@@ -90,6 +104,9 @@ void Trap::removeSelf() {
         parent->removeChild(this);
     else
         World::instance()->removeObject(this);
+    parent = nullptr;
+    // Out of every list, it is still the level's to delete.
+    World::instance()->retire(this);
 }
 
 void Trap::teleport() {

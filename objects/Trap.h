@@ -49,6 +49,8 @@ class Trap : public ZOLTObject {
 
     // Out of the parent's lists, or out of the level at the top of one.
     void removeSelf();
+    // Takes the objects createObjects put into the level out of its lists.
+    void releaseCreated();
 
     void teleport();
     void doTrap();

@@ -32,13 +32,14 @@
 #include "objects/Trap.h"
 #include "objects/Trigger.h"
 #include "overlay/Sprite.h"
+#include "world/LevelMeter.h"
 #include "world/PickQuery.h"
 #include "world/ViewPoint.h"
 #include "world/World.h"
 #include "world/WorldUnits.h"
 
 void* ZOLTObject::operator new(size_t bytes) {
-    World::chargeLevelBuild(bytes);
+    LevelMeter::chargeLoading(bytes);
     return ObjectRegions::take(bytes);
 }
 
@@ -194,6 +195,9 @@ int ZOLTObject::readBasePart(InStream& stream) {
     stream.readString(name);
     stream.readString(pluralName);
     stream.readString(ownerName);
+    // The names are the level's.
+    LevelMeter::chargeLoading(textureName.size() + article.size() + name.size() + pluralName.size() +
+                              ownerName.size());
     i16 childCount = 0;
     stream.fields(childCount);
     return childCount;
@@ -209,7 +213,7 @@ void ZOLTObject::loadFromStream(InStream& stream) {
         for (int i = 0; i < childCount; ++i) {
             // Past the end every id reads as 0: nothing more can be created. A
             // level past the world's budget is left out: its load stops.
-            if (stream.isAtEnd() || World::levelBuildSpent())
+            if (stream.isAtEnd() || LevelMeter::loadingSpent())
                 break;
             u8 typeId;
             ZOLTObject* child = newChild(stream, typeId);
@@ -219,6 +223,8 @@ void ZOLTObject::loadFromStream(InStream& stream) {
             child->loadFromStream(stream);
             addToTypedList(child);
             allChildren.add(child);
+            // Its places in the lists.
+            LevelMeter::chargeLoading(4 * sizeof(ZOLTObject*));
         }
         --loadDepth;
     }

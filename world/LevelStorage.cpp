@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include "core/Log.h"
-#include "world/World.h"
 
 namespace {
 
@@ -29,9 +28,14 @@ size_t storageBytes(size_t bytes) {
 struct Pool {
     std::vector<void*> spareUnits;                     // single units, given back
     std::vector<std::pair<void*, size_t>> spareBlocks; // larger blocks, given back
+    size_t spareBlockBytes = 0;                        // what spareBlocks hold
     u8* region = nullptr;                              // units not handed out yet
     size_t regionLeft = 0;
 };
+
+// Larger blocks kept for the next levels at most: loads of many sizes (a
+// tool's, a fuzzer's) would otherwise keep one block of every size.
+const size_t MOST_SPARE_BLOCK_BYTES = 32u << 20;
 
 // Never destroyed: levels may outlive the static destructors.
 Pool& pool() {
@@ -48,8 +52,17 @@ void* newRegion(size_t bytes) {
     return p;
 }
 
-void* takeFromPool(size_t size) {
+void freeRegion(void* p, size_t bytes) {
+    markUsable(p, bytes);
+    forgetSearchedForLeaks(p, bytes);
+    VirtualFree(p, 0, MEM_RELEASE);
+}
+
+// A block of at least size bytes (a multiple of the unit); held is set to
+// what it really holds.
+void* takeFromPool(size_t size, size_t& held) {
     Pool& spare = pool();
+    held = size;
     if (size == STORAGE_UNIT) {
         if (!spare.spareUnits.empty()) {
             void* p = spare.spareUnits.back();
@@ -65,43 +78,68 @@ void* takeFromPool(size_t size) {
         --spare.regionLeft;
         return p;
     }
-    for (size_t i = 0; i < spare.spareBlocks.size(); ++i) {
-        if (spare.spareBlocks[i].second == size) {
-            void* p = spare.spareBlocks[i].first;
-            spare.spareBlocks.erase(spare.spareBlocks.begin() + static_cast<long>(i));
-            return p;
-        }
+    // The smallest spare block large enough.
+    size_t best = spare.spareBlocks.size();
+    for (size_t i = 0; i < spare.spareBlocks.size(); ++i)
+        if (spare.spareBlocks[i].second >= size &&
+            (best == spare.spareBlocks.size() ||
+             spare.spareBlocks[i].second < spare.spareBlocks[best].second))
+            best = i;
+    if (best < spare.spareBlocks.size()) {
+        void* p = spare.spareBlocks[best].first;
+        held = spare.spareBlocks[best].second;
+        spare.spareBlockBytes -= held;
+        spare.spareBlocks.erase(spare.spareBlocks.begin() + static_cast<long>(best));
+        return p;
     }
     return newRegion(size);
 }
 
-// A block of bytes, every one of them usable (and only those).
-void* takeBlock(size_t bytes) {
-    if (bytes < SMALL_BLOCK)
+} // namespace
+
+// A block of bytes, every one of them usable (and only those); held is what
+// it takes of the pool, to give back.
+static void* takeBlock(size_t bytes, size_t& held) {
+    if (bytes < SMALL_BLOCK) {
+        held = bytes;
         return ::operator new(bytes);
-    void* p = takeFromPool(storageBytes(bytes));
+    }
+    void* p = takeFromPool(storageBytes(bytes), held);
     markUsable(p, bytes);
     return p;
 }
 
-void giveBlock(void* p, size_t bytes) {
-    if (bytes < SMALL_BLOCK) {
+static void giveBlock(void* p, size_t held) {
+    if (held < SMALL_BLOCK) {
         ::operator delete(p);
         return;
     }
-    const size_t size = storageBytes(bytes);
-    markUnusable(p, size);
-    if (size == STORAGE_UNIT)
-        pool().spareUnits.push_back(p);
-    else
-        pool().spareBlocks.push_back({p, size});
+    markUnusable(p, held);
+    Pool& spare = pool();
+    if (held == STORAGE_UNIT) {
+        spare.spareUnits.push_back(p);
+        return;
+    }
+    spare.spareBlocks.push_back({p, held});
+    spare.spareBlockBytes += held;
+    // Past what is kept, the oldest spare blocks are freed.
+    while (spare.spareBlockBytes > MOST_SPARE_BLOCK_BYTES && !spare.spareBlocks.empty()) {
+        const std::pair<void*, size_t> oldest = spare.spareBlocks.front();
+        spare.spareBlocks.erase(spare.spareBlocks.begin());
+        spare.spareBlockBytes -= oldest.second;
+        freeRegion(oldest.first, oldest.second);
+    }
 }
 
-} // namespace
+size_t spareLevelBlockBytes() {
+    return pool().spareBlockBytes;
+}
+
+namespace {} // namespace
 
 PieceSink::~PieceSink() {
     for (int i = 0; i < blocks.count; ++i)
-        giveBlock(blocks[i], BLOCK_BYTES);
+        giveBlock(blocks[i], STORAGE_UNIT);
 }
 
 void* PieceSink::reserveInNewBlock(size_t bytes) {
@@ -111,8 +149,9 @@ void* PieceSink::reserveInNewBlock(size_t bytes) {
     reserved = 0;
     if (packedBytes(bytes) > BLOCK_BYTES)
         return nullptr;
-    block = static_cast<u8*>(takeBlock(BLOCK_BYTES));
-    World::chargeLevelBuild(BLOCK_BYTES);
+    size_t held = 0;
+    block = static_cast<u8*>(takeBlock(BLOCK_BYTES, held));
+    meter->charge(BLOCK_BYTES);
     markUnusable(block, BLOCK_BYTES);
     blocks.add(block);
     used = 0;
@@ -138,8 +177,9 @@ Tile* LevelStorage::takeTileBlock(int count) {
     giveTileBlock();
     if (count <= 0)
         return nullptr;
-    tileBlockBytes = sizeof(Tile) * static_cast<size_t>(count);
-    tileBlock = takeBlock(tileBlockBytes);
+    const size_t bytes = sizeof(Tile) * static_cast<size_t>(count);
+    tileBlock = takeBlock(bytes, tileBlockBytes);
+    meter.charge(tileBlockBytes);
     return static_cast<Tile*>(tileBlock);
 }
 

@@ -11,6 +11,7 @@
 #include "core/Array.h"
 #include "core/Compiler.h"
 #include "core/Types.h"
+#include "world/LevelMeter.h"
 #include "world/Tile.h"
 
 // Where a loading level's pieces go: packed one after another, each aligned
@@ -22,7 +23,8 @@ class PieceSink {
   public:
     static constexpr size_t BLOCK_BYTES = 64 * 1024;
 
-    PieceSink() = default;
+    // Every block the sink takes is charged to meter.
+    explicit PieceSink(LevelMeter* meter) : meter(meter) {}
     ~PieceSink();
     PieceSink(const PieceSink&) = delete;
     PieceSink& operator=(const PieceSink&) = delete;
@@ -67,15 +69,20 @@ class PieceSink {
     void* reserveInNewBlock(size_t bytes);
     [[noreturn]] ZOLT_NOINLINE static void commitBeyondReserve(size_t bytes, size_t reserved);
 
+    LevelMeter* meter;
     Array<u8*> blocks;   // owned: given back to the pool with the sink
     u8* block = nullptr; // the last of them, being filled
     size_t used = 0;
     size_t reserved = 0; // of the reservation open at block + used; 0 when none is
 };
 
+// The bytes of the larger blocks given back and kept for the next levels;
+// the oldest are freed past a bound.
+size_t spareLevelBlockBytes();
+
 class LevelStorage {
   public:
-    LevelStorage() = default;
+    LevelStorage() : pieces(&meter) {}
     ~LevelStorage();
     LevelStorage(const LevelStorage&) = delete;
     LevelStorage& operator=(const LevelStorage&) = delete;
@@ -103,6 +110,8 @@ class LevelStorage {
         slotsLeft -= slots + SLOT_GAP;
     }
 
+    // What the level holds, its storage's blocks among it.
+    LevelMeter meter;
     PieceSink pieces;
 
   private:

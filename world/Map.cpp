@@ -48,6 +48,8 @@ void Map::buildWallsInOrder(int index, int gridX, int gridY, Array<int>& elsewhe
 }
 
 bool Map::load(InStream& stream) {
+    // What the level's objects make while they load is the level's.
+    LevelMeter::Loading charged(&storage.meter);
     width = stream.readByte();
     height = stream.readByte();
     releaseTiles();
@@ -64,7 +66,6 @@ bool Map::load(InStream& stream) {
         // neighbours by those coordinates, anywhere in the level; its walls
         // wait until every tile has been read.
         tiles = storage.takeTileBlock(count);
-        World::chargeLevelBuild(sizeof(Tile) * static_cast<size_t>(count));
         PieceSink* sink = &storage.pieces;
         Array<int> elsewhere;
         Array<int> decorated; // tiles with decorations, in tile order
@@ -72,7 +73,7 @@ bool Map::load(InStream& stream) {
         int walledX = 0, walledY = 0;
         for (int i = 0; i < count; ++i) {
             // A level past the world's budget is left out: its load stops.
-            if (i % 256 == 0 && World::levelBuildSpent())
+            if (i % 256 == 0 && storage.meter.spent())
                 return stopLoad();
             Tile* tile = new (&tiles[i]) Tile(Tile::CornersFromFloor{});
             tilesMade = i + 1;
@@ -80,7 +81,7 @@ bool Map::load(InStream& stream) {
             tile->read(stream);
             if (tile->decorations.count > 0) {
                 decorated.add(i);
-                World::chargeLevelBuild(static_cast<size_t>(tile->decorations.capacity) * sizeof(Decoration));
+                storage.meter.charge(static_cast<u64>(tile->decorations.capacity) * sizeof(Decoration));
             }
             storage.lendPieceSlots(*tile);
             tile->buildFloor(sink);
@@ -102,7 +103,7 @@ bool Map::load(InStream& stream) {
             tiles[elsewhere[k]].buildWalls(sink);
         // Door frames, in tile order once every wall stands.
         for (int k = 0; k < decorated.count; ++k) {
-            if (World::levelBuildSpent())
+            if (storage.meter.spent())
                 return stopLoad();
             tiles[decorated[k]].buildDecorations(sink);
         }
@@ -116,7 +117,7 @@ bool Map::load(InStream& stream) {
 bool Map::loadObjects(InStream& stream) {
     const int objectCount = static_cast<i16>(stream.readShort());
     for (int i = 0; i < objectCount; ++i) {
-        if (World::levelBuildSpent())
+        if (storage.meter.spent())
             return false;
         const u8 typeId = stream.readByte();
         ZOLTObject* object = ZOLTObject::createByType(typeId);
@@ -281,6 +282,18 @@ ZOLT_BOUNDED_POINTERS void Map::calculateBatches() {
     }
     delete[] splits;
     delete[] meshStart;
+}
+
+u64 Map::activationBytes() {
+    u64 pieceBytes = 0;
+    for (int t = 0; tiles && t < width * height; ++t) {
+        const Tile& tile = tiles[t];
+        for (int p = 0; p < tile.pieces.count; ++p)
+            pieceBytes += static_cast<u64>(tile.pieces[p]->vertexCount) * sizeof(NormalVertex) +
+                          static_cast<u64>(tile.pieces[p]->indexCount) * sizeof(u16);
+    }
+    const int materialCount = World::instance()->materials.count;
+    return 3 * pieceBytes + static_cast<u64>(materialCount) * sizeof(MaterialBatch);
 }
 
 void Map::activate() {

@@ -85,8 +85,23 @@ class Map {
     void pick(PickQuery& query);
     void update();
 
+    // What the level holds, charged by its load; the world sets its limit.
+    LevelMeter& meter() { return storage.meter; }
+    // What making the level current would build: its batches' vertices and
+    // indices, in the batch arrays, the meshes' memory copies and the
+    // device's buffers.
+    u64 activationBytes();
+
     void addObject(ZOLTObject* object);
     void removeObject(ZOLTObject* object);
+    // An object that left the level (or its parent in it) of its own accord,
+    // a trap that removed itself: the level still owns it.
+    void retire(ZOLTObject* object);
+    // The one teardown of a level's objects: every object of the level and
+    // every one it retired, each with everything inside it, the newest
+    // first; the lists are left empty. An object that has moved into the
+    // level's list is in no other list by then.
+    void deleteObjects();
     ZOLTObject* findDoorAt(int x, int y);
     void fireLink(u32 linkId);
 
@@ -96,6 +111,7 @@ class Map {
     Array<ZOLTObject*> objects;
     i32 batchCount = 0;
     MaterialBatch* batches = nullptr;
+    Array<ZOLTObject*> retired; // owned, as the objects are
     Array<ZOLTObject*> activeTriggers;
     Array<ZOLTObject*> removals;
 

@@ -283,6 +283,35 @@ void Map::removeObject(ZOLTObject* object) {
     objects.removeValue(object);
 }
 
+void Map::retire(ZOLTObject* object) {
+    if (retired.countOf(object) == 0)
+        retired.add(object);
+}
+
+namespace {
+
+// The object and everything inside it, the newest first: objects are made
+// before what they hold, and the object regions are searched from their end.
+// (The reader bounds the nesting, so the recursion is bounded too.)
+void deleteObjectTree(ZOLTObject* object) {
+    for (int i = object->allChildren.count; i-- > 0;)
+        deleteObjectTree(object->allChildren[i]);
+    delete object;
+}
+
+} // namespace
+
+void Map::deleteObjects() {
+    for (int i = retired.count; i-- > 0;)
+        deleteObjectTree(retired[i]);
+    for (int i = objects.count; i-- > 0;)
+        deleteObjectTree(objects[i]);
+    retired.count = 0;
+    objects.count = 0;
+    activeTriggers.count = 0;
+    removals.count = 0;
+}
+
 ZOLTObject* Map::findDoorAt(int x, int y) {
     for (int i = 0; i < objects.count; ++i) {
         ZOLTObject* object = objects[i];

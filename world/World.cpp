@@ -50,39 +50,13 @@ TextureHandle* AnimatedTexture::currentFrame() {
 
 namespace {
 
-// The level World::loadLevels is loading: what it has made so far, against
-// the room the budget leaves it.
-struct LevelBuildMeter {
-    bool on = false;
-    u64 made = 0;
-    u64 room = 0;
-};
-
-LevelBuildMeter levelMeter;
-
 // A level left out goes whole, its objects with it (nothing else knows them).
 void discardLevel(Map* map) {
-    std::vector<ZOLTObject*> pending(map->objects.begin(), map->objects.end());
-    while (!pending.empty()) {
-        ZOLTObject* object = pending.back();
-        pending.pop_back();
-        pending.insert(pending.end(), object->allChildren.begin(), object->allChildren.end());
-        delete object;
-    }
-    map->objects.count = 0;
+    map->deleteObjects();
     delete map;
 }
 
 } // namespace
-
-void World::chargeLevelBuild(size_t bytes) {
-    if (levelMeter.on)
-        levelMeter.made += bytes;
-}
-
-bool World::levelBuildSpent() {
-    return levelMeter.on && levelMeter.made > levelMeter.room;
-}
 
 World* World::instance() {
     static World* world = new World();
@@ -104,6 +78,11 @@ bool World::loadMaterials() {
     const int count = stream.readInt();
     logLine("Loading %i materials", count);
     for (int i = 0; i < count; ++i) {
+        if (i == MAX_MATERIALS) {
+            logLine("WARNING: materials.dat lists %i materials; those past %i are left out", count,
+                    MAX_MATERIALS);
+            break;
+        }
         // A count larger than the file can hold ends with the data.
         if (stream.isAtEnd()) {
             logLine("WARNING: materials.dat ends after %i of %i materials", i, count);
@@ -125,6 +104,8 @@ bool World::loadMaterials() {
             material->addFrame(new TextureHandle(frame, false));
         }
         materials.add(material);
+        moduleBytes += sizeof(AnimatedTexture) + sizeof(AnimatedTexture*) +
+                       static_cast<u64>(material->frames.count) * (sizeof(TextureHandle) + file.size() + 8);
     }
     return true;
 }
@@ -141,14 +122,27 @@ bool World::loadLevels() {
             logLine("WARNING: levels.dat ends after %i of %i level names", i, count);
             break;
         }
+        if (i == MAX_LEVELS) {
+            logLine("WARNING: levels.dat names %i levels; those past %i are left out", count, MAX_LEVELS);
+            break;
+        }
         levelFiles.add(list.readString());
+        moduleBytes += sizeof(std::string) + levelFiles[i].size() + sizeof(Map*) + sizeof(Map);
     }
     u64 bytesRead = 0;
     bool stopped = false;
+    int leftOut = 0;
     for (int i = 0; i < levelFiles.count; ++i) {
-        // Past the bound every later level is left out as if its file could
+        // Past a bound every later level is left out as if its file could
         // not be read: one entry per level file stays.
         if (stopped) {
+            maps.add(nullptr);
+            continue;
+        }
+        if (leftOut == MOST_LEVELS_LEFT_OUT) {
+            logLine("WARNING: World::loadLevels - %i levels did not fit; levels %i to %i are not tried",
+                    leftOut, i, levelFiles.count - 1);
+            stopped = true;
             maps.add(nullptr);
             continue;
         }
@@ -167,23 +161,36 @@ bool World::loadLevels() {
             maps.add(nullptr);
             continue;
         }
+        const u64 spent = levelBytesBuilt + moduleBytes;
+        const u64 left = levelBuildBudget > spent ? levelBuildBudget - spent : 0;
         Map* map = new Map();
+        map->meter().limit = left;
         currentMap = map;
-        levelMeter = {true, 0, levelBuildBudget > levelBytesBuilt ? levelBuildBudget - levelBytesBuilt : 0};
         map->load(file);
-        const bool spent = levelBuildSpent();
-        levelMeter.on = false;
-        if (spent) {
+        currentMap = nullptr;
+        if (map->meter().spent()) {
             logLine(
-                "WARNING: World::loadLevels - the levels would build more than %i MB; levels %i to %i are "
-                "not loaded",
-                static_cast<int>(levelBuildBudget >> 20), i, levelFiles.count - 1);
+                "WARNING: World::loadLevels - level %i (%s) would build more than the %llu MB left of the "
+                "levels' %i MB; it is not loaded",
+                i, levelFiles[i].c_str(), static_cast<unsigned long long>(left >> 20),
+                static_cast<int>(levelBuildBudget >> 20));
             discardLevel(map);
-            stopped = true;
+            ++leftOut;
             maps.add(nullptr);
             continue;
         }
-        levelBytesBuilt += levelMeter.made;
+        const u64 activation = map->activationBytes();
+        if (activation > activationBudget) {
+            logLine("WARNING: World::loadLevels - level %i (%s) would build %llu MB when made current, more "
+                    "than %i MB; it is not loaded",
+                    i, levelFiles[i].c_str(), static_cast<unsigned long long>(activation >> 20),
+                    static_cast<int>(activationBudget >> 20));
+            discardLevel(map);
+            ++leftOut;
+            maps.add(nullptr);
+            continue;
+        }
+        levelBytesBuilt += map->meter().charged;
         maps.add(map);
     }
     logLine("Time for initialization of all maps: %f", getTimeSeconds() - t0);
@@ -296,6 +303,11 @@ void World::addObject(ZOLTObject* object) {
 void World::removeObject(ZOLTObject* object) {
     if (currentMap)
         currentMap->removeObject(object);
+}
+
+void World::retire(ZOLTObject* object) {
+    if (currentMap)
+        currentMap->retire(object);
 }
 
 void World::fireLink(u32 linkId) {

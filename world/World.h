@@ -45,21 +45,24 @@ class World {
     // names large files, or one file many times, stops here (the levels
     // built before stay).
     static constexpr u64 MAX_LEVEL_FILE_BYTES = 256ull * 1024 * 1024;
-    // What all the levels may build together: their tiles, pieces and
-    // objects, counted as the loads make them. The full-size module builds
-    // about 30 MB; a list that names one small file many times (each copy a
-    // level of sentinel tiles), or a level of crafted records, stops here
-    // instead of running the machine out of memory. The level that passes it
-    // is not kept, nor is any after it; the levels built before stay.
-    static constexpr u64 MAX_LEVEL_BUILD_BYTES = 256ull * 1024 * 1024;
-
-    // Charged by the level load for what it makes while World::loadLevels
-    // runs; nothing is counted at other times (objects made in play, maps
-    // loaded on their own).
-    static void chargeLevelBuild(size_t bytes);
-    // True once the level being loaded has passed the budget: its load stops
-    // as soon as it can, and the level is left out.
-    static bool levelBuildSpent();
+    // What the levels, the level list and the materials may make the game
+    // hold together, each level's storage charging what it builds: nine
+    // levels of 255 x 255 plain tiles build about 450 MB, the full-size
+    // module about 30 MB. A level that would pass what is left is left out
+    // alone, with one warning that names it; a later level that fits loads.
+    static constexpr u64 MAX_LEVEL_BUILD_BYTES = 640ull << 20;
+    // What making one level current may build (its batches, the meshes'
+    // copies and the device's buffers; one level is current at a time). A
+    // level that would build more is found out when it loads, and left out.
+    static constexpr u64 MAX_ACTIVATION_BYTES = 256ull << 20;
+    // Levels that level numbers reach (a teleport names a signed 16-bit
+    // level counted from 1), and materials that tile indices reach (signed
+    // 16 bits); the entries past them are left out with one warning.
+    static constexpr int MAX_LEVELS = 32767;
+    static constexpr int MAX_MATERIALS = 32768;
+    // Levels left out for the budget after which the rest of the list is
+    // not tried: each try builds up to what is left before it stops.
+    static constexpr int MOST_LEVELS_LEFT_OUT = 16;
 
     void load();
     bool loadMaterials();
@@ -82,16 +85,20 @@ class World {
     ZOLTObject* findDoorAt(u8 x, u8 y);
     void addObject(ZOLTObject* object);
     void removeObject(ZOLTObject* object);
+    // The current level keeps an object that left it of its own accord.
+    void retire(ZOLTObject* object);
     void fireLink(u32 linkId);
     void rebuildArea(u8 x, u8 y, u8 radius);
     void collide(CollisionPacket& packet);
     void pick(PickQuery& query);
     void render();
 
-    // The budget of World::loadLevels (tests lower it), and what the levels
-    // it kept have built.
+    // The budget of World::loadLevels (tests lower it), what the levels it
+    // kept have built, and what the level list and the materials hold.
     u64 levelBuildBudget = MAX_LEVEL_BUILD_BYTES;
+    u64 activationBudget = MAX_ACTIVATION_BYTES;
     u64 levelBytesBuilt = 0;
+    u64 moduleBytes = 0;
 
     Array<AnimatedTexture*> materials; // owned
     Array<std::string> levelFiles;

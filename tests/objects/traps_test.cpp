@@ -397,7 +397,12 @@ TEST_F(Traps, CreateObjectsPutsHiddenObjectsIntoTheLevelAndLeaves) {
     EXPECT_EQ(map->objects.countOf(object), 1);
     EXPECT_EQ(object->parent, nullptr);
     EXPECT_EQ(object->tileX, 4) << "at its own record position";
-    EXPECT_EQ(t->allChildren.count, 2) << "its own lists stay as they were";
+    // The forced signal reached the object with the trap's other children;
+    // after it the object is the level's alone, and the trap, out of the
+    // level, is still the level's to delete.
+    EXPECT_EQ(t->allChildren.count, 1);
+    EXPECT_EQ(t->otherChildren.count, 0);
+    EXPECT_EQ(map->retired.countOf(t), 1);
 
     // Under a parent it leaves the parent's lists.
     Trap* holder = add<Trap>(

@@ -11,20 +11,9 @@
 
 namespace testsupport {
 
-// The object and everything inside it, the newest first: objects are made
-// before what they hold, and the register of objects is searched from its
-// end. (The reader bounds the nesting, so the recursion is bounded too.)
-ZOLT_FUZZ_UNTRACED inline void deleteObjectTree(ZOLTObject* object) {
-    for (int i = object->allChildren.count; i-- > 0;)
-        deleteObjectTree(object->allChildren[i]);
-    delete object;
-}
-
-// Every object of the map, the newest first, and its list emptied.
+// Every object of the map, through the level's own teardown.
 ZOLT_FUZZ_UNTRACED inline void deleteObjects(Map& map) {
-    for (int i = map.objects.count; i-- > 0;)
-        deleteObjectTree(map.objects[i]);
-    map.objects.count = 0;
+    map.deleteObjects();
 }
 
 // The current level's batches, the materials, every map with its objects;
@@ -49,6 +38,7 @@ ZOLT_FUZZ_UNTRACED inline void unloadWorld() {
     w->currentMap = nullptr;
     w->currentLevel = -1;
     w->levelBytesBuilt = 0;
+    w->moduleBytes = 0;
 }
 
 } // namespace testsupport

@@ -18,7 +18,8 @@ using worldtest::LevelBuilder;
 using worldtest::loadMap;
 
 TEST(LevelStorage, CommitTakesWhatReserveGaveAndNoMore) {
-    PieceSink sink;
+    LevelMeter meter;
+    PieceSink sink(&meter);
     u8* room = static_cast<u8*>(sink.reserve(400));
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(sink.commit(300), room);

@@ -231,10 +231,12 @@ TEST_F(WorldFixture, LevelFilesPastTheBoundAreNotLoaded) {
 }
 
 // What the levels build is bounded, whatever their files weigh: a list that
-// names a two-byte file 256 times (each copy a level of 255 x 255 sentinel
-// tiles), levels of many small object records or of many door frames. The
-// level that passes the budget and every one after it are left out with one
-// warning; the levels before it stay whole.
+// names a two-byte file many times (each copy a level of 255 x 255 sentinel
+// tiles), levels of many small object records or of many door frames. Each
+// level that would pass what is left of the budget is left out alone, with
+// one warning that names it; the levels before it stay whole, and a small
+// level after it still loads. After MOST_LEVELS_LEFT_OUT such levels the
+// rest of the list is not tried.
 TEST_F(WorldFixture, LevelsPastTheBuildBudgetAreNotLoaded) {
     const std::string child = objecttest::object(OBJECT_SCENERY, objecttest::Base(), {}, "");
     add("objects.lev",
@@ -252,40 +254,92 @@ TEST_F(WorldFixture, LevelsPastTheBuildBudgetAreNotLoaded) {
         const char* level;
         int width, copies;
         u64 budget;
-    } cases[] = {{"sentinels.lev", 255, 256, World::MAX_LEVEL_BUILD_BYTES},
-                 {"objects.lev", 1, 3, 4ull << 20},
-                 {"doors.lev", 16, 3, 4ull << 20}};
+    } cases[] = {{"sentinels.lev", 255, 4, 64ull << 20},
+                 {"objects.lev", 1, 3, 12ull << 20},
+                 {"doors.lev", 16, 3, 16ull << 20},
+                 {"sentinels.lev", 255, 30, 64ull << 20}};
     World* world = World::instance();
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " x " + std::to_string(c.copies));
         testsupport::unloadWorld();
         world->levelBuildBudget = c.budget;
         Bytes l;
-        l.i32v(c.copies + 1).str("small.lev");
+        l.i32v(c.copies + 2).str("small.lev");
         for (int i = 0; i < c.copies; ++i)
             l.str(c.level);
+        l.str("small.lev");
         add("levels.dat", l.data);
         const size_t warned = warnings().size();
 
-        ASSERT_TRUE(world->loadLevels()) << c.level;
-        ASSERT_EQ(world->maps.count, c.copies + 1) << c.level;
-        int kept = 0;
-        while (kept < world->maps.count && world->maps[kept])
-            ++kept;
-        ASSERT_GE(kept, 1) << c.level;
-        EXPECT_EQ(world->maps[0]->width, 2) << c.level;
-        for (int i = 1; i < kept; ++i)
-            EXPECT_EQ(world->maps[i]->width, c.width) << c.level << " " << i;
-        for (int i = kept; i < world->maps.count; ++i)
-            EXPECT_EQ(world->maps[i], nullptr) << c.level << " " << i;
-        EXPECT_LE(world->levelBytesBuilt, c.budget) << c.level;
+        ASSERT_TRUE(world->loadLevels());
+        ASSERT_EQ(world->maps.count, c.copies + 2);
+        // The first level, then the copies that fit, each whole: one copy
+        // more would pass the budget.
+        ASSERT_NE(world->maps[0], nullptr);
+        EXPECT_EQ(world->maps[0]->width, 2);
+        int loaded = 0;
+        while (loaded < c.copies && world->maps[loaded + 1])
+            ++loaded;
+        ASSERT_GE(loaded, 1);
+        ASSERT_LT(loaded, c.copies) << "the budget must leave some out for this case";
+        for (int i = 1; i <= loaded; ++i)
+            EXPECT_EQ(world->maps[i]->width, c.width) << i;
+        const u64 copy = world->maps[1]->meter().charged;
+        EXPECT_GT(world->levelBytesBuilt + world->moduleBytes + copy, c.budget);
+        std::vector<std::string> expected;
+        const int tried = std::min(c.copies - loaded, World::MOST_LEVELS_LEFT_OUT);
+        for (int i = loaded + 1; i <= c.copies; ++i)
+            EXPECT_EQ(world->maps[i], nullptr) << i;
+        for (int i = loaded + 1; i <= loaded + tried; ++i)
+            expected.push_back("WARNING: World::loadLevels - level " + std::to_string(i) + " (" + c.level +
+                               ") would build more than the ");
+        const int last = c.copies + 1;
+        if (c.copies - loaded < World::MOST_LEVELS_LEFT_OUT) {
+            ASSERT_NE(world->maps[last], nullptr) << "a small level after them still loads";
+            EXPECT_EQ(world->maps[last]->width, 2);
+        } else {
+            EXPECT_EQ(world->maps[last], nullptr);
+            expected.push_back("WARNING: World::loadLevels - 16 levels did not fit; levels " +
+                               std::to_string(loaded + 1 + World::MOST_LEVELS_LEFT_OUT) + " to " +
+                               std::to_string(last) + " are not tried");
+        }
+        EXPECT_LE(world->levelBytesBuilt + world->moduleBytes, c.budget);
         const std::vector<std::string> all = warnings();
-        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(warned), all.end()),
-                  std::vector<std::string>{"WARNING: World::loadLevels - the levels would build more than " +
-                                           std::to_string(c.budget >> 20) + " MB; levels " +
-                                           std::to_string(kept) + " to " + std::to_string(c.copies) +
-                                           " are not loaded"})
-            << c.level;
+        const std::vector<std::string> got(all.begin() + static_cast<long>(warned), all.end());
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t k = 0; k < got.size(); ++k)
+            EXPECT_EQ(got[k].substr(0, expected[k].size()), expected[k]) << k;
     }
+}
+
+// A level whose activation would build more than one level may is found out
+// when it loads and left out alone (the budget lowered here: four door
+// frames a tile make a legal level of 3.6 MB whose batches would take
+// hundreds of megabytes).
+TEST_F(WorldFixture, LevelTooLargeToMakeCurrentIsLeftOutWhenItLoads) {
+    add("small.lev", LevelBuilder(2, 2).bytes());
+    LevelBuilder doors(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            doors.tile(x, y).decorations.assign(4, worldtest::DecorationRecord{0, 0, 0, 3, 0, 4});
+    add("doors.lev", doors.bytes());
+    Bytes l;
+    l.i32v(3).str("small.lev").str("doors.lev").str("small.lev");
+    add("levels.dat", l.data);
+    World* world = World::instance();
+    testsupport::unloadWorld();
+    world->activationBudget = 1u << 20;
+    ASSERT_TRUE(world->loadLevels());
+    world->activationBudget = World::MAX_ACTIVATION_BYTES;
+    ASSERT_EQ(world->maps.count, 3);
+    EXPECT_NE(world->maps[0], nullptr);
+    EXPECT_EQ(world->maps[1], nullptr);
+    EXPECT_NE(world->maps[2], nullptr);
+    EXPECT_LE(world->maps[0]->activationBytes(), 1u << 20);
+    const std::vector<std::string> all = warnings();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().substr(0, 61), "WARNING: World::loadLevels - level 1 (doors.lev) would build ");
+    EXPECT_NE(all.back().find("more than 1 MB; it is not loaded"), std::string::npos) << all.back();
 }
 
 class WorldLevels : public WorldFixture {
