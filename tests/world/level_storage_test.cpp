@@ -103,4 +103,28 @@ TEST(LevelStorage, TouchesOutsideWhatIsHandedOutAreReported) {
     EXPECT_DEATH(readAt(gone), "AddressSanitizer");
 }
 
+// A tile block given back serves a later level that needs as much or less,
+// and loads of many sizes keep no more than the bound of spare blocks.
+TEST(LevelStorage, SpareBlocksServeAnySmallerRequestAndAreBounded) {
+    const size_t before = spareLevelBlockBytes();
+    void* first = nullptr;
+    {
+        LevelStorage big;
+        first = big.takeTileBlock(4000);
+        ASSERT_NE(first, nullptr);
+    }
+    const size_t kept = spareLevelBlockBytes();
+    EXPECT_GT(kept, before);
+    {
+        LevelStorage smaller;
+        EXPECT_EQ(static_cast<void*>(smaller.takeTileBlock(3000)), first) << "the spare block serves it";
+        EXPECT_EQ(spareLevelBlockBytes(), before);
+    }
+    for (int count = 2000; count < 60000; count += 1500) {
+        LevelStorage level;
+        ASSERT_NE(level.takeTileBlock(count), nullptr);
+    }
+    EXPECT_LE(spareLevelBlockBytes(), 32u << 20);
+}
+
 } // namespace
