@@ -13,6 +13,23 @@ bool endsInSeparator(const std::string& s) {
     return !s.empty() && (s.back() == '/' || s.back() == '\\');
 }
 
+// Namesakes under the first root: a data path with many of them (a whole
+// disk's) would write a line for each.
+LogRepeats conflicts("FileDatabase");
+
+// Takes one entry of the walk's allowance; false once it is spent (the first
+// refusal says so).
+bool takeEntry(FileDatabase* database) {
+    if (database->entriesLeft == 0)
+        return false;
+    if (--database->entriesLeft == 0)
+        logLine(
+            "WARNING: FileDatabase - the data roots hold more than %u files and folders; the rest are not "
+            "read",
+            FileDatabase::MAX_ENTRIES);
+    return true;
+}
+
 } // namespace
 
 FileDatabase::FileDatabase() : table(new HashTable<std::string, std::string>(101)) {}
@@ -45,6 +62,7 @@ void FileDatabase::build() {
         logLine("getting files from path: '%s'", roots[i].c_str());
         addDirectoryToDatabase(roots[i], this, i > 0);
     }
+    conflicts.flush();
 }
 
 std::string FileDatabase::getFullName(const std::string& name) {
@@ -92,6 +110,8 @@ void addDirectoryToDatabase(const std::string& path, FileDatabase* database, boo
 
     HashTable<std::string, std::string>& table = *database->table;
     for (int i = 0; i < files.count; ++i) {
+        if (!takeEntry(database))
+            return;
         std::string key = toLower(files[i]);
         std::string full = dir + files[i];
         if (table.insert(key, full))
@@ -99,7 +119,7 @@ void addDirectoryToDatabase(const std::string& path, FileDatabase* database, boo
         if (override) {
             table.remove(key);
             table.insert(key, full);
-        } else {
+        } else if (conflicts.admit()) {
             std::string registered;
             table.find(key, registered);
             logLine("WARNING: Found file '%s' which conflicts with file '%s'", full.c_str(),
@@ -109,6 +129,8 @@ void addDirectoryToDatabase(const std::string& path, FileDatabase* database, boo
     for (int i = 0; i < subdirectories.count; ++i) {
         if (subdirectories[i] == "CVS")
             continue;
+        if (!takeEntry(database))
+            return;
         addDirectoryToDatabase(dir + subdirectories[i], database, override);
     }
 }

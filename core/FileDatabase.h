@@ -32,6 +32,12 @@ class FileDatabase {
 
     HashTable<std::string, std::string>* table; // owned, 101 buckets at first
 
+    // The files and folders the build reads at most under all its roots
+    // together: a module holds a few hundred, and a data path that names a
+    // whole disk ends here within seconds.
+    static constexpr unsigned MAX_ENTRIES = 100000;
+    unsigned entriesLeft = MAX_ENTRIES;
+
   private:
     FileDatabase();
     FileDatabase(const FileDatabase&) = delete;

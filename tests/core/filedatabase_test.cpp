@@ -85,6 +85,40 @@ TEST(FileDatabase, FilesOfAFolderComeBeforeItsSubfolders) {
     EXPECT_EQ(log.count(conflict(deep, top)), 1u);
 }
 
+// The walk reads a bounded number of files and folders (a data path that
+// names a whole disk), says once where it stopped, and writes the first few
+// namesakes and a count of the rest.
+TEST(FileDatabase, WalkStopsAtItsAllowanceAndCountsRepeatedNamesakes) {
+    coretest::CapturedLog log;
+    Tree t;
+    for (int i = 0; i < 30; ++i)
+        t.add("uw1module/d" + std::to_string(100 + i) + "/same.dat");
+    t.mkdir("data");
+    FileDatabase* db = FileDatabase::instance();
+    int conflicts = 0;
+    for (const std::string& l : log.lines())
+        conflicts += l.rfind("WARNING: Found file '", 0) == 0;
+    EXPECT_EQ(conflicts, 20);
+    EXPECT_EQ(log.count("WARNING: FileDatabase - 9 more lines like the last not written"), 1u);
+
+    for (int i = 0; i < 10; ++i)
+        t.add("more/f" + std::to_string(i) + ".dat");
+    db->entriesLeft = 5;
+    addDirectoryToDatabase(t.base + "more", db, true);
+    int found = 0;
+    for (int i = 0; i < 10; ++i)
+        found += db->exists("f" + std::to_string(i) + ".dat");
+    EXPECT_EQ(found, 5);
+    EXPECT_EQ(db->entriesLeft, 0u);
+    EXPECT_EQ(log.count("WARNING: FileDatabase - the data roots hold more than 100000 files and folders; the "
+                        "rest are not read"),
+              1u);
+    addDirectoryToDatabase(t.base + "more", db, true);
+    EXPECT_EQ(log.count("WARNING: FileDatabase - the data roots hold more than 100000 files and folders; the "
+                        "rest are not read"),
+              1u);
+}
+
 TEST(FileDatabase, DataFolderWinsOverTheDataPathSilently) {
     coretest::CapturedLog log;
     Tree t;
