@@ -164,6 +164,22 @@ void Application::setGameMode(bool game) {
     }
 }
 
+namespace {
+
+// The tile of a position for the debug lines, saturated as the map's own
+// conversions are: a saved place far off the level must not overflow the
+// integer.
+int overlayTile(float v) {
+    const float t = v / TILE_SIZE;
+    if (!(t > -1000000.0f))
+        return -1000000;
+    if (t > 1000000.0f)
+        return 1000000;
+    return static_cast<int>(t);
+}
+
+} // namespace
+
 void Application::update() {
     globalConfig->timeMs = timeGetTime();
     globalConfig->tickClock();
@@ -208,8 +224,7 @@ void Application::render() {
             drawTextf(fonts, x, y, "LookRot: %f - uwdir: %i", player->lookRotation(), player->uwDirection());
             y += step;
             drawTextf(fonts, x, y, "Level %i - tile position (%i,%i)", world->currentLevel + 1,
-                      static_cast<int>(player->feet.x / TILE_SIZE),
-                      static_cast<int>(player->feet.z / TILE_SIZE));
+                      overlayTile(player->feet.x), overlayTile(player->feet.z));
             y += step;
             drawTextf(fonts, x, y, "Speed: %f", player->speed);
             y += step;

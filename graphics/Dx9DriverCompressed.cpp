@@ -30,6 +30,34 @@ void createDirectoryPath(const std::string& folder) {
             createDirectory(folder.substr(0, i));
 }
 
+// Each cached file says which image it was made from, in a file beside it:
+// the cache folder serves every module the program plays, and two modules
+// may hold images of one name.
+std::string sourceNoteName(const std::string& stem) {
+    return stem + ".source";
+}
+
+bool madeFrom(const std::string& stem, const std::string& imagePath) {
+    FileDatabase* database = FileDatabase::instance();
+    const std::string note = sourceNoteName(stem);
+    if (!database->exists(note))
+        return false;
+    FileInStream file(database->getFullName(note));
+    if (!file.isValid())
+        return false;
+    return std::string(reinterpret_cast<const char*>(file.buffer), file.size) == imagePath;
+}
+
+void noteSource(const std::string& folder, const std::string& stem, const std::string& imagePath) {
+    const std::string path = folder + sourceNoteName(stem);
+    FileOutStream out(path);
+    if (!out.isValid())
+        return;
+    out.writeString(imagePath);
+    if (!FileDatabase::instance()->exists(path))
+        FileDatabase::instance()->addFile(path);
+}
+
 } // namespace
 
 void Dx9Driver::checkCompressedTextures() {
@@ -61,7 +89,7 @@ void Dx9Driver::checkCompressedTextures() {
                 wanted.format = std::string(extension) == "bmp" ? D3DFMT_DXT1 : D3DFMT_DXT5;
 
             std::string cacheName = removeExtension(name) + ".dds";
-            bool stale = !database->exists(cacheName);
+            bool stale = !database->exists(cacheName) || !madeFrom(removeExtension(name), path);
             if (!stale) {
                 time_t cacheTime = database->getModificationTime(cacheName);
                 stale = cacheTime < database->getModificationTime(name) ||
@@ -99,6 +127,7 @@ void Dx9Driver::checkCompressedTextures() {
         if (SUCCEEDED(hr)) {
             if (!database->exists(cacheFile))
                 database->addFile(cacheFile);
+            noteSource(folder, removeExtension(name), database->getFullName(name));
         } else if (!cacheSaveFailureReported) {
             // Otherwise every start-up would recompress in silence.
             logLine("WARNING: Failed to save compressed texture '%s'", cacheFile.c_str());

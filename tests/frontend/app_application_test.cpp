@@ -323,4 +323,21 @@ TEST_F(GameTest, DebugOverlayInFlyModeDrawsItsSixLines) {
     EXPECT_GT(withOverlay - without, 2 * 60);
 }
 
+// A saved place far outside any level (feet at 3e38) puts the overlay's tile
+// far outside the range of int: it saturates instead (the sanitizer build
+// checks the conversion).
+TEST_F(GameTest, DebugOverlayOfAPlaceFarOffTheLevelSaturatesItsTile) {
+    globalConfig->debugOutput = true;
+    initApplication();
+    Application* app = Application::instance();
+    app->setGameMode(false);
+    Player::instance()->setPosition(Vector3(3e38f, 100.0f, -3e38f));
+    ASSERT_TRUE(globalGfxDriver->beginScene());
+    globalGfxDriver->triangleCount = 0;
+    app->render();
+    globalGfxDriver->endScene();
+    EXPECT_GT(globalGfxDriver->triangleCount, 2 * 60);
+    globalConfig->debugOutput = false;
+}
+
 } // namespace

@@ -10,6 +10,8 @@
 
 #include "FrameReadback.h"
 #include "GfxTestSupport.h"
+#include "core/FileDatabase.h"
+#include "core/HashTable.h"
 #include "graphics/GfxTexture.h"
 
 namespace {
@@ -168,6 +170,31 @@ TEST_F(Cache, ImageOutsideTheDataFolderCachesUnderTheProgramsDataFolder) {
     EXPECT_EQ(dds.substr(0, 4), "DDS ");
     EXPECT_EQ(FileDatabase::instance()->getFullName("rock.dds"), cacheFile("rock"));
     EXPECT_TRUE(std::filesystem::is_empty(work.path())) << "nothing in the current folder";
+}
+
+// The cache serves every module the program plays: a cached file made from
+// one module's image is not used for another module's image of the same
+// name, however old that one is.
+TEST_F(Cache, CachedFileIsUsedOnlyForTheImageItWasMadeFrom) {
+    const std::string first = image("uw1module/art/rock.tga", gfxtest::tgaBytes(4, 4, {0xFF808080}));
+    const std::string second = image("other/art/rock.tga", gfxtest::tgaBytes(8, 8, {0xFF00FF00}));
+    setTime(second, past - 500);
+    ASSERT_TRUE(start());
+    driver->checkCompressedTextures();
+    ASSERT_EQ(statusLines, std::vector<std::string>{"Compressing texture 0 of 1 (rock.tga)"});
+    EXPECT_EQ(readU32(testsupport::readFile(cacheFile("rock")), 12), 4u) << "height of the first image";
+    statusLines.clear();
+    driver->checkCompressedTextures();
+    EXPECT_TRUE(statusLines.empty()) << "the same image again: fresh";
+
+    // The data path now names the other module, whose rock.tga is older
+    // than the cached file.
+    HashTable<std::string, std::string>& table = *FileDatabase::instance()->table;
+    table.remove("rock.tga");
+    table.insert("rock.tga", second);
+    driver->checkCompressedTextures();
+    ASSERT_EQ(statusLines, std::vector<std::string>{"Compressing texture 0 of 1 (rock.tga)"});
+    EXPECT_EQ(readU32(testsupport::readFile(cacheFile("rock")), 12), 8u) << "height of the second image";
 }
 
 TEST_F(Cache, FirstFailedSaveIsReportedOnce) {
