@@ -184,9 +184,14 @@ void Animation::play(bool loopFlag) {
     start(0.0f, loopFlag);
 }
 
-int Animation::findBone(const std::string& name) const {
-    for (int i = 0; i < boneCount; ++i)
-        if (bones[i].name == name)
-            return i;
-    return -1;
+int Animation::findBone(const std::string& name) {
+    if (!boneIndexMade) {
+        // Insert never replaces: a name keeps its first bone.
+        for (int i = 0; i < boneCount; ++i)
+            boneIndex.insert(bones[i].name, i);
+        boneIndexMade = true;
+    }
+    i32 bone = -1;
+    boneIndex.find(name, bone);
+    return bone;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Array.h"
+#include "core/HashTable.h"
 #include "core/Matrix.h"
 #include "core/Quaternion.h"
 #include "core/Types.h"
@@ -52,7 +53,12 @@ class Animation {
     bool loadFromStreams(const std::string& fileName, InStream& anm, InStream* mask);
     void start(float fraction, bool loop);
     void play(bool loop);
-    int findBone(const std::string& name) const;
+    // The first bone of the name, -1 for none; by an index of the bones'
+    // names (made at the first look-up), so that a mask of many names
+    // against a skeleton of many bones costs a probe a name, not a search.
+    int findBone(const std::string& name);
+    HashTable<std::string, i32> boneIndex;
+    bool boneIndexMade = false;
 
     Array<AnimRecord> records;
     u32 reserved1 = 0;

@@ -282,6 +282,30 @@ TEST_F(AnimationFiles, FindBoneMatchesWholeNamesOnly) {
     EXPECT_EQ(animation.findBone(""), -1);
 }
 
+// A mask of many names against a skeleton of many bones costs a few probes
+// a name (an index of the bones' names), not a search of the bones for each.
+TEST_F(AnimationFiles, MaskOfManyNamesAgainstManyBonesCostsAFewProbesAName) {
+    std::vector<std::string> names;
+    std::string maskText;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back("Bone" + std::to_string(i));
+        if (i % 2 == 0)
+            maskText += "\"" + names.back() + "\" ";
+    }
+    std::vector<BoneSetup> setups;
+    for (int i = 0; i < 3000; ++i)
+        setups.push_back({names[static_cast<size_t>(i)].c_str(), i - 1, {}, {}});
+    fill(bones, setups);
+    modeltest::ModelFiles scratch;
+    std::string anmPath = scratch.write("big.anm", anm(1, 3000).data);
+    scratch.write("big.msk", maskText);
+    Animation animation(&bones);
+    ASSERT_TRUE(animation.load(anmPath));
+    for (int b = 0; b < 3000; ++b)
+        ASSERT_EQ(animation.mask[b], b % 2 == 0 ? 0 : 1) << b;
+    EXPECT_LT(animation.boneIndex.probes, 3000u * 8u);
+}
+
 TEST_F(AnimationFiles, StartTimeCountsBackFromNow) {
     struct Case {
         int frames;
