@@ -156,4 +156,11 @@ class Dx9Driver : public GfxDriver {
     // Every GfxTexture the driver made for its table, so that each is freed
     // once at destruction.
     Array<GfxTexture*> ownedTextures;
+    // The textures by the file the lookup opened for them: every name that
+    // resolves to one file shares its one texture (owned once, above).
+    HashTable<std::string, GfxTexture*> texturesByFile;
+    // What the textures made from files hold, against their allowance: the
+    // demo's hold a few megabytes; a texture past it is not made.
+    static constexpr u64 MAX_TEXTURE_BYTES = 256ull << 20;
+    u64 textureBytes = 0;
 };

@@ -2,6 +2,7 @@
 // temporary default render target.
 #include <d3dx9.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/FileDatabase.h"
@@ -19,6 +20,34 @@ const char* const TEMPORARY_DEFAULT_TARGET = "temporaryDefaultRenderTarget";
 const u32 DDS_HEADER_BYTES = 128;
 const u32 DDS_MIP_COUNT_OFFSET = 28;
 
+// What a texture's levels hold, by their formats (a DXT block of 4 x 4
+// pixels takes 8 or 16 bytes).
+u64 bytesOf(IDirect3DTexture9* texture) {
+    u64 total = 0;
+    const DWORD levels = texture->GetLevelCount();
+    for (DWORD level = 0; level < levels; ++level) {
+        D3DSURFACE_DESC desc;
+        if (FAILED(texture->GetLevelDesc(level, &desc)))
+            continue;
+        const u64 w = desc.Width, h = desc.Height;
+        switch (desc.Format) {
+        case D3DFMT_DXT1:
+            total += ((w + 3) / 4) * ((h + 3) / 4) * 8;
+            break;
+        case D3DFMT_DXT2:
+        case D3DFMT_DXT3:
+        case D3DFMT_DXT4:
+        case D3DFMT_DXT5:
+            total += ((w + 3) / 4) * ((h + 3) / 4) * 16;
+            break;
+        default:
+            total += w * h * 4;
+            break;
+        }
+    }
+    return total;
+}
+
 } // namespace
 
 GfxTexture* Dx9Driver::getTexture(const std::string& name) {
@@ -29,10 +58,18 @@ GfxTexture* Dx9Driver::getTexture(const std::string& name) {
         return entry;
 
     IDirect3DTexture9* texture = nullptr;
+    // The file the lookup opens: names that resolve to one file share its
+    // texture.
+    std::string opened;
     if (compressedTexturesEnabled) {
         std::string cacheName = removeExtension(getFileName(name)) + ".dds";
         if (FileDatabase::instance()->exists(cacheName)) {
             FileInStream file(cacheName);
+            opened = file.isValid() ? file.path : std::string();
+            if (!opened.empty() && texturesByFile.find(opened, entry)) {
+                textures.insert(name, entry);
+                return entry;
+            }
             // The mip count is read from the header only when there is one.
             if (file.isValid() && file.size >= DDS_HEADER_BYTES) {
                 UINT levels = file.buffer[DDS_MIP_COUNT_OFFSET];
@@ -48,9 +85,25 @@ GfxTexture* Dx9Driver::getTexture(const std::string& name) {
     }
     if (!texture) {
         FileInStream file(name);
+        opened = file.isValid() ? file.path : std::string();
+        if (!opened.empty() && texturesByFile.find(opened, entry)) {
+            textures.insert(name, entry);
+            return entry;
+        }
         if (file.isValid() &&
             FAILED(D3DXCreateTextureFromFileInMemory(device, file.buffer, file.size, &texture)))
             texture = nullptr;
+    }
+    if (texture) {
+        // Past the textures' allowance a texture is not kept: it fails as a
+        // file that does not decode does.
+        const u64 bytes = bytesOf(texture);
+        if (bytes > MAX_TEXTURE_BYTES - std::min(textureBytes, MAX_TEXTURE_BYTES)) {
+            texture->Release();
+            texture = nullptr;
+        } else {
+            textureBytes += bytes;
+        }
     }
     if (!texture)
         logLine("WARNING: Failed to create texture '%s'", name.c_str());
@@ -59,6 +112,8 @@ GfxTexture* Dx9Driver::getTexture(const std::string& name) {
         entry = new GfxTexture();
         entry->texture = texture;
         ownedTextures.add(entry);
+        if (!opened.empty())
+            texturesByFile.insert(opened, entry);
     }
     textures.insert(name, entry);
     return entry;

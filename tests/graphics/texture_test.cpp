@@ -80,10 +80,13 @@ TEST_F(Textures, ImagesLoadByNameAndAreKeptUnderTheNameAsked) {
     EXPECT_EQ(driver->getTexture("textures/wall.tga"), wall);
     EXPECT_TRUE(driver->textures.contains("textures/wall.tga"));
     EXPECT_FALSE(driver->textures.contains("wall.tga"));
-    // Names are kept exactly as asked: another spelling is another entry.
+    // Names are kept exactly as asked: another spelling is another entry,
+    // and as it opens the same file it shares that file's one texture.
     GfxTexture* upper = driver->getTexture("WALL.tga");
     ASSERT_NE(upper, nullptr);
-    EXPECT_NE(upper, wall);
+    EXPECT_TRUE(driver->textures.contains("WALL.tga"));
+    EXPECT_EQ(upper, wall);
+    EXPECT_EQ(driver->ownedTextures.count, 1);
 
     TextureSize size = driver->getTextureSize("textures/wall.tga");
     EXPECT_EQ(size.width, 8.0f);
@@ -93,6 +96,26 @@ TEST_F(Textures, ImagesLoadByNameAndAreKeptUnderTheNameAsked) {
     EXPECT_EQ(texel(floor->texture, 0, 0) | 0xFF000000, BLUE);
     EXPECT_EQ(logLines(), (std::vector<std::string>{"NOT using compressed textures",
                                                     "Creating hardware vertex processing device"}));
+}
+
+// A large image named many ways (each name resolving to the one file) is
+// decoded once; textures past the allowance are not made, with the failure
+// line of each name.
+TEST_F(Textures, NamesOfOneFileShareItsTextureAndTexturesHaveAnAllowance) {
+    addFile("uw1module/art/big.tga", gfxtest::tgaBytes(64, 64, {GREEN}));
+    GfxTexture* first = driver->getTexture("big.tga");
+    ASSERT_NE(first, nullptr);
+    for (const char* name : {"a/big.tga", "b/c/big.tga", "BIG.TGA", "art/big.tga"})
+        EXPECT_EQ(driver->getTexture(name), first) << name;
+    EXPECT_EQ(driver->ownedTextures.count, 1);
+    const u64 one = driver->textureBytes;
+    EXPECT_GE(one, 64u * 64u * 4u);
+
+    addFile("uw1module/art/other.tga", gfxtest::tgaBytes(64, 64, {GREEN}));
+    driver->textureBytes = Dx9Driver::MAX_TEXTURE_BYTES - one / 2;
+    EXPECT_EQ(driver->getTexture("other.tga"), nullptr);
+    EXPECT_EQ(logLines().back(), "WARNING: Failed to create texture 'other.tga'");
+    EXPECT_EQ(driver->textureBytes, Dx9Driver::MAX_TEXTURE_BYTES - one / 2);
 }
 
 TEST_F(Textures, CompressedCacheIsPreferredWhenEnabled) {
