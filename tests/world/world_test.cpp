@@ -253,63 +253,66 @@ TEST_F(WorldFixture, LevelsPastTheBuildBudgetAreNotLoaded) {
     const struct {
         const char* level;
         int width, copies;
-        u64 budget;
-    } cases[] = {{"sentinels.lev", 255, 4, 64ull << 20},
-                 {"objects.lev", 1, 3, 12ull << 20},
-                 {"doors.lev", 16, 3, 16ull << 20},
-                 {"sentinels.lev", 255, 30, 64ull << 20}};
+    } cases[] = {
+        {"sentinels.lev", 255, 4}, {"objects.lev", 1, 3}, {"doors.lev", 16, 3}, {"sentinels.lev", 255, 30}};
     World* world = World::instance();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.level) + " x " + std::to_string(c.copies));
-        testsupport::unloadWorld();
-        world->levelBuildBudget = c.budget;
+    auto list = [this](const char* level, int copies) {
         Bytes l;
-        l.i32v(c.copies + 2).str("small.lev");
-        for (int i = 0; i < c.copies; ++i)
-            l.str(c.level);
+        l.i32v(copies + 2).str("small.lev");
+        for (int i = 0; i < copies; ++i)
+            l.str(level);
         l.str("small.lev");
         add("levels.dat", l.data);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " x " + std::to_string(c.copies));
+        // What the small level and one copy build, and the list's entries.
+        testsupport::unloadWorld();
+        world->levelBuildBudget = World::MAX_LEVEL_BUILD_BYTES;
+        list(c.level, 1);
+        ASSERT_TRUE(world->loadLevels());
+        ASSERT_NE(world->maps[1], nullptr);
+        const u64 small = world->maps[0]->meter().charged;
+        const u64 copy = world->maps[1]->meter().charged;
+        const u64 entries = world->moduleBytes;
+        // Room for the small levels and one and a half copies: one copy
+        // loads, the next does not, and the small level after them does.
+        testsupport::unloadWorld();
+        world->levelBuildBudget = entries * (c.copies + 2) + 2 * small + copy + copy / 2;
+        list(c.level, c.copies);
         const size_t warned = warnings().size();
 
         ASSERT_TRUE(world->loadLevels());
         ASSERT_EQ(world->maps.count, c.copies + 2);
-        // The first level, then the copies that fit, each whole: one copy
-        // more would pass the budget.
         ASSERT_NE(world->maps[0], nullptr);
         EXPECT_EQ(world->maps[0]->width, 2);
-        int loaded = 0;
-        while (loaded < c.copies && world->maps[loaded + 1])
-            ++loaded;
-        ASSERT_GE(loaded, 1);
-        ASSERT_LT(loaded, c.copies) << "the budget must leave some out for this case";
-        for (int i = 1; i <= loaded; ++i)
-            EXPECT_EQ(world->maps[i]->width, c.width) << i;
-        const u64 copy = world->maps[1]->meter().charged;
-        EXPECT_GT(world->levelBytesBuilt + world->moduleBytes + copy, c.budget);
+        ASSERT_NE(world->maps[1], nullptr);
+        EXPECT_EQ(world->maps[1]->width, c.width);
         std::vector<std::string> expected;
-        const int tried = std::min(c.copies - loaded, World::MOST_LEVELS_LEFT_OUT);
-        for (int i = loaded + 1; i <= c.copies; ++i)
+        const int tried = std::min(c.copies - 1, World::MOST_LEVELS_LEFT_OUT);
+        for (int i = 2; i <= c.copies; ++i)
             EXPECT_EQ(world->maps[i], nullptr) << i;
-        for (int i = loaded + 1; i <= loaded + tried; ++i)
+        for (int i = 2; i <= 1 + tried; ++i)
             expected.push_back("WARNING: World::loadLevels - level " + std::to_string(i) + " (" + c.level +
                                ") would build more than the ");
         const int last = c.copies + 1;
-        if (c.copies - loaded < World::MOST_LEVELS_LEFT_OUT) {
+        if (c.copies - 1 < World::MOST_LEVELS_LEFT_OUT) {
             ASSERT_NE(world->maps[last], nullptr) << "a small level after them still loads";
             EXPECT_EQ(world->maps[last]->width, 2);
         } else {
             EXPECT_EQ(world->maps[last], nullptr);
             expected.push_back("WARNING: World::loadLevels - 16 levels did not fit; levels " +
-                               std::to_string(loaded + 1 + World::MOST_LEVELS_LEFT_OUT) + " to " +
+                               std::to_string(2 + World::MOST_LEVELS_LEFT_OUT) + " to " +
                                std::to_string(last) + " are not tried");
         }
-        EXPECT_LE(world->levelBytesBuilt + world->moduleBytes, c.budget);
+        EXPECT_LE(world->levelBytesBuilt + world->moduleBytes, world->levelBuildBudget);
         const std::vector<std::string> all = warnings();
         const std::vector<std::string> got(all.begin() + static_cast<long>(warned), all.end());
         ASSERT_EQ(got.size(), expected.size());
         for (size_t k = 0; k < got.size(); ++k)
             EXPECT_EQ(got[k].substr(0, expected[k].size()), expected[k]) << k;
     }
+    world->levelBuildBudget = World::MAX_LEVEL_BUILD_BYTES;
 }
 
 // A level whose activation would build more than one level may is found out
