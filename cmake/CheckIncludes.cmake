@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 
 include(${RULES})
 
-set(engine_folders platform core graphics shell overlay models world objects frontend conversation tools tests)
+set(engine_folders platform core graphics shell overlay models world objects frontend conversation program tools tests)
 set(broken "")
 list(JOIN OWN ", " own_text)
 list(JOIN ALLOWED ", " allowed_text)

@@ -13,7 +13,7 @@ set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
 
-ENGINE_DIRS=(core graphics shell overlay models world objects frontend conversation)
+ENGINE_DIRS=(core graphics shell overlay models world objects frontend conversation program)
 # The flags a Windows build of the engine compiles every file with.
 FLAGS=(-std=c++20 -fsyntax-only -DNOMINMAX -Wall -Wextra -Wno-unused-parameter -I"$ROOT")
 

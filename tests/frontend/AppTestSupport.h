@@ -25,8 +25,8 @@
 #include "overlay/FontManager.h"
 #include "shell/InputInterface.h"
 #include "shell/MouseControl.h"
-#include "shell/app/RunEngine.h"
-#include "shell/app/WinMain.h"
+#include "program/RunEngine.h"
+#include "program/WinMain.h"
 #include "tests/shell/LogLines.h"
 
 namespace apptest {

@@ -7,7 +7,7 @@
 #include "FrameReadback.h"
 #include "overlay/Font.h"
 #include "overlay/FontManager.h"
-#include "shell/app/RunEngine.h"
+#include "program/RunEngine.h"
 #include "tests/graphics/GfxTestSupport.h"
 
 namespace {

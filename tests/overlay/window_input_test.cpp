@@ -21,7 +21,7 @@
 #include "shell/ButtonModifier.h"
 #include "shell/KeyBindingTable.h"
 #include "shell/MouseControl.h"
-#include "shell/app/RunEngine.h"
+#include "program/RunEngine.h"
 
 namespace {
 

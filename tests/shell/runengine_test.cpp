@@ -1,4 +1,4 @@
-#include "shell/app/RunEngine.h"
+#include "program/RunEngine.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,7 +26,7 @@
 #include "shell/CameraController1stPerson.h"
 #include "shell/InputInterface.h"
 #include "shell/MouseControl.h"
-#include "shell/app/WinMain.h"
+#include "program/WinMain.h"
 #include "world/Player.h"
 #include "zolt_platform/d3d9_testing.h"
 #include "zolt_platform/dinput_testing.h"

@@ -1,4 +1,4 @@
-#include "shell/app/WinMain.h"
+#include "program/WinMain.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "core/Platform.h"
 #include "graphics/Dx9Driver.h"
 #include "shell/Dx9InputDriver.h"
-#include "shell/app/RunEngine.h"
+#include "program/RunEngine.h"
 #include "zolt_platform/dinput_testing.h"
 #include "zolt_platform/win_testing.h"
 

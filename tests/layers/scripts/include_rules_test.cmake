@@ -51,6 +51,22 @@ run_case("a private header inside the library of its folder"
   FILE objects/DoorObject.cpp CONTENT "#include \"world/ViewPoint.h\"\n#include \"objects/BoxIndices.h\"\n"
   OWN world objects ALLOWED core PRIVATE world/ViewPoint.h objects/BoxIndices.h
   EXPECT ok)
+run_case("the core including the shell"
+  FILE core/Log.cpp CONTENT "#include \"shell/InputEvent.h\"\n"
+  OWN core
+  EXPECT "core/Log.cpp includes shell/InputEvent.h: zolt_case may include only core")
+run_case("the shell including the overlay above it"
+  FILE shell/MouseControl.cpp CONTENT "#include \"core/Log.h\"\n#include \"overlay/FontManager.h\"\n"
+  OWN shell ALLOWED core graphics
+  EXPECT "shell/MouseControl.cpp includes overlay/FontManager.h")
+run_case("models including the world"
+  FILE models/Animation.cpp CONTENT "#include \"world/World.h\"\n"
+  OWN models ALLOWED core graphics
+  EXPECT "models/Animation.cpp includes world/World.h")
+run_case("the program including the game"
+  FILE program/RunEngine.cpp CONTENT "#include \"frontend/Application.h\"\n#include \"overlay/FontManager.h\"\n"
+  OWN program ALLOWED core graphics shell overlay models world objects conversation frontend
+  EXPECT ok)
 run_case("allowed folders, system headers, local names and comments"
   FILE conversation/UWDialogVM.cpp
   CONTENT "#include <string>\n#include \"UWDialogVM.h\"\n#include \"core/Log.h\"\n// #include \"frontend/FrontEnd.h\"\n#include \"stb/stb_image.h\"\n"

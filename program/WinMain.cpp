@@ -1,4 +1,4 @@
-#include "shell/app/WinMain.h"
+#include "program/WinMain.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -6,8 +6,8 @@
 #include "core/Config.h"
 #include "core/Log.h"
 #include "graphics/GfxDriver.h"
+#include "program/RunEngine.h"
 #include "shell/InputInterface.h"
-#include "shell/app/RunEngine.h"
 
 HINSTANCE globalInstanceHandle = nullptr;
 HWND globalWindowHandle = nullptr;

@@ -1,4 +1,4 @@
-#include "shell/app/RunEngine.h"
+#include "program/RunEngine.h"
 
 #include <windows.h>
 // windows.h defines a console mouse flag of this name; the window kit's
@@ -20,11 +20,11 @@
 #include "graphics/GfxDriver.h"
 #include "overlay/FontManager.h"
 #include "overlay/WindowManager.h"
+#include "program/WinMain.h"
 #include "shell/Camera.h"
 #include "shell/Dx9InputDriver.h"
 #include "shell/InputInterface.h"
 #include "shell/MouseControl.h"
-#include "shell/app/WinMain.h"
 
 FontManager* globalFontManager = nullptr;
 
