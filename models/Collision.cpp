@@ -6,6 +6,16 @@
 #include "core/MathUtils.h"
 #include "core/Plane.h"
 
+void startSweep(CollisionPacket& packet, const Vector3& basePoint, const Vector3& velocity) {
+    packet.velocity = velocity;
+    packet.normalizedVelocity = velocity;
+    packet.normalizedVelocity.normalize();
+    packet.velocityLength = velocity.length();
+    packet.basePoint = basePoint;
+    packet.foundCollision = 0;
+    packet.nearestDistance = -1.0;
+}
+
 bool lowestRoot(float a, float b, float c, float maxR, float* root) {
     float d = b * b - 4.0f * a * c;
     if (d < 0.0f)

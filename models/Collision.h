@@ -41,6 +41,12 @@ struct CollisionPacket {
     u8 pointsInWorldSpace = 1; // 1: corners are world positions, transform skipped
 };
 
+// Readies the packet for one sweep of its unit sphere from basePoint along
+// velocity (both in ellipsoid space): the velocity's length and direction
+// worked out and the last hit cleared. The one way every mover (the player)
+// and every test starts a sweep.
+void startSweep(CollisionPacket& packet, const Vector3& basePoint, const Vector3& velocity);
+
 // The smallest root of a t^2 + b t + c strictly between 0 and maxR, written
 // through root; false (root untouched) when there is none. Roots that are not
 // finite (a = 0) never qualify.

@@ -1,7 +1,9 @@
 // Base of everything placed in a level: the object record read from the
 // level file, the tree of children (contents, inventory, a door's lock,
 // attached traps and triggers) and the operations the map, the front end and
-// the conversation machine call. Objects are never deleted.
+// the conversation machine call. An object lives as long as its level: the
+// level's teardown (Map::deleteObjects) deletes it, and the program never
+// tears a level down, but for a level its load leaves out.
 #pragma once
 
 #include <cstddef>

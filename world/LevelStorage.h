@@ -1,9 +1,10 @@
 // The memory of a level: its tiles in one block, the pieces its load builds
-// packed into blocks of their own, and the piece slots lent to its tiles.
-// The blocks come from a pool every level of the process shares; a
-// destroyed level's blocks go back to it for the next level to load (the
-// program never destroys one, tests and tools load many). Thousands of small
-// pieces and lists per level would otherwise each be a heap block.
+// packed into blocks of their own, the piece slots lent to its tiles, and the
+// meter of all the level holds. The blocks come from a pool every level of
+// the process shares; a destroyed level's blocks go back to it for the next
+// level to load (a level its load leaves out, and the levels tests and tools
+// load many of). Thousands of small pieces and lists per level would
+// otherwise each be a heap block.
 #pragma once
 
 #include <cstddef>

@@ -318,24 +318,15 @@ void Map::deactivate() {
 void Map::rebuildArea(u8 x, u8 y, u8 radius) {
     if (!tiles)
         return;
-    const int x0 = x - radius < 0 ? 0 : x - radius;
-    const int x1 = x + radius > width - 1 ? width - 1 : x + radius;
-    const int y0 = y - radius < 0 ? 0 : y - radius;
-    const int y1 = y + radius > height - 1 ? height - 1 : y + radius;
-    for (int cx = x0; cx <= x1; ++cx) {
-        for (int cy = y0; cy <= y1; ++cy) {
-            Tile* tile = getTile(cx, cy);
-            tile->clearPieces();
-            tile->buildFloor();
-            tile->buildCeiling();
-        }
-    }
-    for (int cx = x0; cx <= x1; ++cx)
-        for (int cy = y0; cy <= y1; ++cy)
-            getTile(cx, cy)->buildWalls();
-    for (int cx = x0; cx <= x1; ++cx)
-        for (int cy = y0; cy <= y1; ++cy)
-            getTile(cx, cy)->buildDecorations();
+    const TileSquare square = TileSquare::around(x, y, radius, width, height);
+    square.forEach([this](int cx, int cy) {
+        Tile* tile = getTile(cx, cy);
+        tile->clearPieces();
+        tile->buildFloor();
+        tile->buildCeiling();
+    });
+    square.forEach([this](int cx, int cy) { getTile(cx, cy)->buildWalls(); });
+    square.forEach([this](int cx, int cy) { getTile(cx, cy)->buildDecorations(); });
     // Only a current level has batches to bring up to date.
     if (batches)
         batchesStale = true;

@@ -38,6 +38,23 @@ struct MaterialBatch {
     bool tileV = true;
 };
 
+// The tiles from (x0, y0) to (x1, y1), both included, cut to the level's
+// grid: the one walk of a square of tiles round a point, x outer, y inner.
+struct TileSquare {
+    TileSquare(int x0, int y0, int x1, int y1, int width, int height)
+        : x0(x0 < 0 ? 0 : x0), y0(y0 < 0 ? 0 : y0), x1(x1 > width - 1 ? width - 1 : x1),
+          y1(y1 > height - 1 ? height - 1 : y1) {}
+    static TileSquare around(int x, int y, int radius, int width, int height) {
+        return TileSquare(x - radius, y - radius, x + radius, y + radius, width, height);
+    }
+    template <typename Visit> void forEach(Visit visit) const {
+        for (int x = x0; x <= x1; ++x)
+            for (int y = y0; y <= y1; ++y)
+                visit(x, y);
+    }
+    int x0, y0, x1, y1;
+};
+
 class Map {
   public:
     static constexpr int MAX_BATCH_VERTICES = 65536;

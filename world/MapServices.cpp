@@ -163,28 +163,22 @@ ZOLT_BOUNDED_POINTERS void Map::collide(CollisionPacket& packet) {
         // tile that builds them, and the ellipsoid reaches into the +x and +z
         // neighbours as far as into the others (their diagonal walls and door
         // frames would otherwise be walked into).
-        const int x0 = tx - 1 < 0 ? 0 : tx - 1;
-        const int x1 = tx + 1 > width - 1 ? width - 1 : tx + 1;
-        const int z0 = tz - 1 < 0 ? 0 : tz - 1;
-        const int z1 = tz + 1 > height - 1 ? height - 1 : tz + 1;
-        for (int x = x0; x <= x1; ++x) {
-            for (int z = z0; z <= z1; ++z) {
-                Tile& tile = tiles[width * z + x];
-                for (int p = 0; p < tile.pieces.count; ++p) {
-                    MeshPiece* piece = tile.pieces.data[p];
-                    if (piece->indexCount < 3)
-                        continue;
-                    const u16 triangleCount = static_cast<u16>(piece->indexCount / 3);
-                    if (!reach.usable) {
-                        checkTriangles(&packet, piece->vertices, piece->indices, triangleCount);
-                        continue;
-                    }
-                    for (int k = 0; k < triangleCount; ++k)
-                        if (reach.mayTouch(piece->vertices, piece->indices + 3 * k))
-                            checkTriangles(&packet, piece->vertices, piece->indices + 3 * k, 1);
+        TileSquare::around(tx, tz, 1, width, height).forEach([&](int x, int z) {
+            Tile& tile = tiles[width * z + x];
+            for (int p = 0; p < tile.pieces.count; ++p) {
+                MeshPiece* piece = tile.pieces.data[p];
+                if (piece->indexCount < 3)
+                    continue;
+                const u16 triangleCount = static_cast<u16>(piece->indexCount / 3);
+                if (!reach.usable) {
+                    checkTriangles(&packet, piece->vertices, piece->indices, triangleCount);
+                    continue;
                 }
+                for (int k = 0; k < triangleCount; ++k)
+                    if (reach.mayTouch(piece->vertices, piece->indices + 3 * k))
+                        checkTriangles(&packet, piece->vertices, piece->indices + 3 * k, 1);
             }
-        }
+        });
     }
     for (int i = 0; i < objects.count; ++i)
         objects[i]->collide(packet);
@@ -242,10 +236,10 @@ void Map::update() {
         const Vector3 feet = Player::instance()->feet;
         const int tx = tileOf(feet.x);
         const int tz = tileOf(feet.z);
-        for (int x = tx - 5; x < tx + 5; ++x)
-            for (int z = tz - 5; z < tz + 5; ++z)
-                if (Tile* tile = getTile(x, z))
-                    tile->seen = true;
+        TileSquare(tx - 5, tz - 5, tx + 4, tz + 4, width, height).forEach([this](int x, int z) {
+            if (Tile* tile = getTile(x, z))
+                tile->seen = true;
+        });
 
         const float reach = 3.0f * FINE_XZ_STEP;
         for (int i = activeTriggers.count - 1; i >= 0; --i)

@@ -310,13 +310,7 @@ Vector3* Player::collideAndSlide(Vector3* out, const Vector3& position, const Ve
     }
 
     CollisionPacket* packet = collisionPacket;
-    packet->velocity = velocity;
-    packet->normalizedVelocity = velocity;
-    packet->normalizedVelocity.normalize();
-    packet->velocityLength = velocity.length();
-    packet->basePoint = position;
-    packet->foundCollision = 0;
-    packet->nearestDistance = -1.0;
+    startSweep(*packet, position, velocity);
     World::instance()->collide(*packet);
 
     if (packet->foundCollision)

@@ -12,19 +12,13 @@ namespace testsupport {
 inline const Vector3 PLAYER_RADIUS(77.0f, 110.0f, 77.0f);
 
 // A packet ready for one sweep with its base point and velocity already in
-// ellipsoid space: the velocity's length and direction worked out, the hit
-// cleared, the world-space fields left as a new packet has them.
+// ellipsoid space, started as the player starts its sweeps (startSweep), the
+// world-space fields left as a new packet has them.
 inline CollisionPacket ellipsoidPacket(const Vector3& radius, const Vector3& basePoint,
                                        const Vector3& velocity) {
     CollisionPacket p;
     p.radius = radius;
-    p.velocity = velocity;
-    p.velocityLength = velocity.length();
-    p.normalizedVelocity = velocity;
-    p.normalizedVelocity.normalize();
-    p.basePoint = basePoint;
-    p.foundCollision = 0;
-    p.nearestDistance = -1.0;
+    startSweep(p, basePoint, velocity);
     return p;
 }
 
