@@ -23,10 +23,10 @@
 #include "frontend/GameKeys.h"
 #include "graphics/GfxDriver.h"
 #include "overlay/FontManager.h"
-#include "shell/InputInterface.h"
-#include "shell/MouseControl.h"
 #include "program/RunEngine.h"
 #include "program/WinMain.h"
+#include "shell/InputInterface.h"
+#include "shell/MouseControl.h"
 #include "tests/shell/LogLines.h"
 
 namespace apptest {

@@ -18,10 +18,10 @@
 
 #include "overlay/FontManager.h"
 #include "overlay/WindowManager.h"
+#include "program/RunEngine.h"
 #include "shell/ButtonModifier.h"
 #include "shell/KeyBindingTable.h"
 #include "shell/MouseControl.h"
-#include "program/RunEngine.h"
 
 namespace {
 

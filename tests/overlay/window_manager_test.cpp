@@ -14,11 +14,11 @@
 #include "overlay/FontManager.h"
 #include "overlay/WindowManager.h"
 #include "overlay/WindowSkin.h"
+#include "program/RunEngine.h"
 #include "shell/ButtonCode.h"
 #include "shell/ButtonModifier.h"
 #include "shell/KeyBindingTable.h"
 #include "shell/MouseControl.h"
-#include "program/RunEngine.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/Log.h"
 #include "core/Platform.h"
 #include "graphics/Dx9Driver.h"
-#include "shell/Dx9InputDriver.h"
 #include "program/RunEngine.h"
+#include "shell/Dx9InputDriver.h"
 #include "zolt_platform/dinput_testing.h"
 #include "zolt_platform/win_testing.h"
 
