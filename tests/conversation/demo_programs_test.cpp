@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,35 @@ TEST_F(DemoPrograms, GrubnikFirstTalkGivesAppleAndCoinsForTheWord) {
     vm->storeGlobals();
     EXPECT_EQ(host.variables[0], 1) << "one talk counted";
     EXPECT_EQ(host.variables[1], 1) << "the apple is given";
+}
+
+// A real talk's whole trace, Grubnik's longest and the full-size module's
+// watchman's story, stays far below what one turn may write to the log.
+TEST_F(DemoPrograms, RealTalksTraceFarLessThanOneTurnsLogBound) {
+    u64 longest = 0;
+    {
+        coretest::CapturedLog log;
+        grubnik(0, false, false, false);
+        auto vm = convtest::makeVM(program("conv_grubnik.bin"), host);
+        ASSERT_TRUE(host.talk(*vm, {"Have you an apple to spare?", "I know the word of the deep.",
+                                    "CavernWright", "Farewell."}));
+        longest = std::max<u64>(longest, globalLog->bytesWritten);
+    }
+    {
+        coretest::CapturedLog log;
+        Player p;
+        p.variableCount = 2;
+        p.variables = {4, 0};
+        p.values.attitude = 2;
+        auto vm = convtest::makeVM(
+            testsupport::readFile(testsupport::binaryDir() + "/fullmodule/conv_dweller.bin"), p);
+        ASSERT_TRUE(p.talk(*vm, {"What lies ahead?"}));
+        longest = std::max<u64>(longest, globalLog->bytesWritten);
+    }
+    std::fprintf(stderr, "the longest real talk traced %llu bytes\n",
+                 static_cast<unsigned long long>(longest));
+    EXPECT_GT(longest, 1000u);
+    EXPECT_LT(longest * 100, static_cast<u64>(UWDialogVM::MAX_LOG_BYTES_PER_TURN));
 }
 
 // Grubnik as the generated level holds him, his inventory in its order: he
