@@ -116,8 +116,8 @@ class LevelStorage {
     PieceSink pieces;
 
   private:
-    // Floor, ceiling, walls and one door frame.
-    static constexpr int MOST_SLOTS_LENT = 4;
+    // An open tile's pieces and one door frame.
+    static constexpr int MOST_SLOTS_LENT = Tile::PIECES_OF_AN_OPEN_TILE + 1;
     static constexpr int SLOT_GAP = static_cast<int>(ALLOCATION_GAP / sizeof(MeshPiece*));
 
     // Room for the slots of a run of tiles, from the piece blocks; false

@@ -39,12 +39,32 @@ void Map::releaseTiles() {
     tilesMade = 0;
 }
 
-void Map::buildWallsInOrder(int index, int gridX, int gridY, Array<int>& elsewhere) {
-    Tile& tile = tiles[index];
-    if (tile.x == gridX && tile.y == gridY)
-        tile.buildWalls(&storage.pieces);
-    else
-        elsewhere.add(index);
+bool Map::buildPieces(const TileSquare& square, PieceSink* sink) {
+    int built = 0;
+    bool spent = false;
+    // The meter is read every 256 tiles of a pass.
+    auto going = [&] {
+        if (++built % 256 == 0 && storage.meter.spent())
+            spent = true;
+        return !spent;
+    };
+    square.forEachByRow([&](int x, int y) {
+        if (!going())
+            return;
+        Tile* tile = getTile(x, y);
+        tile->buildFloor(sink);
+        tile->buildCeiling(sink);
+    });
+    square.forEachByRow([&](int x, int y) {
+        if (going())
+            getTile(x, y)->buildWalls(sink);
+    });
+    square.forEachByRow([&](int x, int y) {
+        Tile* tile = getTile(x, y);
+        if (tile->decorations.count > 0 && !storage.meter.spent())
+            tile->buildDecorations(sink);
+    });
+    return !spent && !storage.meter.spent();
 }
 
 bool Map::load(InStream& stream) {
@@ -55,58 +75,23 @@ bool Map::load(InStream& stream) {
     releaseTiles();
     const int count = width * height;
     if (count > 0) {
-        // Each tile is made where its record is read, and its floor and
-        // ceiling (which read nothing but the tile) are built while it is at
-        // hand. A tile's walls read its neighbours' types and corner heights,
-        // so they are built as soon as the row after the tile has been read:
-        // the tiles are written once, close together in time, rather than
-        // gone through again for each step. The result is that of building
-        // every floor and ceiling first and every wall after. A tile whose
-        // record places it elsewhere than its place in the grid finds its
-        // neighbours by those coordinates, anywhere in the level; its walls
-        // wait until every tile has been read.
+        // Each tile is made where its record is read; its pieces are built
+        // once every tile has been read, as a rebuild builds them.
         tiles = storage.takeTileBlock(count);
-        PieceSink* sink = &storage.pieces;
-        Array<int> elsewhere;
-        Array<int> decorated; // tiles with decorations, in tile order
-        int walled = 0;       // tiles before this one have their walls (or wait in elsewhere)
-        int walledX = 0, walledY = 0;
         for (int i = 0; i < count; ++i) {
-            // A level past the world's budget is left out: its load stops.
+            // A level past its budget is left out: its load stops.
             if (i % 256 == 0 && storage.meter.spent())
                 return stopLoad();
             Tile* tile = new (&tiles[i]) Tile(Tile::CornersFromFloor{});
             tilesMade = i + 1;
             tile->setMap(this);
             tile->read(stream);
-            if (tile->decorations.count > 0) {
-                decorated.add(i);
+            if (tile->decorations.count > 0)
                 storage.meter.charge(static_cast<u64>(tile->decorations.capacity) * sizeof(Decoration));
-            }
             storage.lendPieceSlots(*tile);
-            tile->buildFloor(sink);
-            tile->buildCeiling(sink);
-            // The neighbours of the tile at walled lie at most width
-            // places after it.
-            while (walled + width <= i) {
-                buildWallsInOrder(walled, walledX, walledY, elsewhere);
-                ++walled;
-                if (++walledX == width) {
-                    walledX = 0;
-                    ++walledY;
-                }
-            }
         }
-        for (; walled < count; ++walled)
-            tiles[walled].buildWalls(sink);
-        for (int k = 0; k < elsewhere.count; ++k)
-            tiles[elsewhere[k]].buildWalls(sink);
-        // Door frames, in tile order once every wall stands.
-        for (int k = 0; k < decorated.count; ++k) {
-            if (storage.meter.spent())
-                return stopLoad();
-            tiles[decorated[k]].buildDecorations(sink);
-        }
+        if (!buildPieces(TileSquare(0, 0, width - 1, height - 1, width, height), &storage.pieces))
+            return stopLoad();
     }
 
     const bool loaded = loadObjects(stream);
@@ -319,14 +304,8 @@ void Map::rebuildArea(u8 x, u8 y, u8 radius) {
     if (!tiles)
         return;
     const TileSquare square = TileSquare::around(x, y, radius, width, height);
-    square.forEach([this](int cx, int cy) {
-        Tile* tile = getTile(cx, cy);
-        tile->clearPieces();
-        tile->buildFloor();
-        tile->buildCeiling();
-    });
-    square.forEach([this](int cx, int cy) { getTile(cx, cy)->buildWalls(); });
-    square.forEach([this](int cx, int cy) { getTile(cx, cy)->buildDecorations(); });
+    square.forEach([this](int cx, int cy) { getTile(cx, cy)->clearPieces(); });
+    buildPieces(square, nullptr);
     // Only a current level has batches to bring up to date.
     if (batches)
         batchesStale = true;

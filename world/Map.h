@@ -52,6 +52,12 @@ struct TileSquare {
             for (int y = y0; y <= y1; ++y)
                 visit(x, y);
     }
+    // Row by row, in the order the tiles lie in memory.
+    template <typename Visit> void forEachByRow(Visit visit) const {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                visit(x, y);
+    }
     int x0, y0, x1, y1;
 };
 
@@ -138,10 +144,12 @@ class Map {
     bool stopLoad();
     // The level's objects, after its tiles.
     bool loadObjects(InStream& stream);
-    // The walls of the tile at index, whose neighbours at its place in the
-    // grid have all been read; one placed elsewhere by its record is left
-    // in elsewhere for later.
-    void buildWallsInOrder(int index, int gridX, int gridY, Array<int>& elsewhere);
+    // The one build of tiles' pieces, for a load and for a rebuild: the
+    // floors and ceilings of the square, then its walls (which read the
+    // neighbours' corners), then its door frames (which cut the walls), each
+    // pass over the whole square. Pieces go into sink, or each onto the heap
+    // without one. False when the level's meter runs out on the way.
+    bool buildPieces(const TileSquare& square, PieceSink* sink);
 
     // Map::load makes each tile in place in the storage's tile block, where
     // it reads it (tiles set from outside come from new[]); this many are

@@ -276,11 +276,67 @@ inline void setVertex(NormalVertex& out, float x, float y, float z, float nx, fl
     pieces.add(piece);
 }
 
-static const int WALL_WORK_VERTICES = 100;
-static const int WALL_WORK_INDICES = 300;
-// What one tile's walls can take: four sides, or a diagonal and two sides.
-static const int WALL_MOST_QUADS = 4;
-static const int WALL_MOST_DIAGONAL_QUADS = 3;
+namespace {
+
+// The walls a tile of each type can have, one quad each, in the order they
+// are built: a side toward a neighbour, or a half tile's diagonal between two
+// of its corners, facing along the horizontal of one corner less another. A
+// new wall shape is one row here; the room a walls piece takes, and the
+// room's alignment, are worked out from the rows.
+enum class WallPart : u8 { NONE, PLUS_Y, MINUS_Y, PLUS_X, MINUS_X, DIAGONAL };
+
+struct WallShape {
+    WallPart parts[4];
+    int from = 0, to = 0;             // the diagonal's corners
+    int facingTo = 0, facingFrom = 0; // its normal: corner facingTo less corner facingFrom
+};
+
+constexpr WallPart N = WallPart::NONE, PY = WallPart::PLUS_Y, MY = WallPart::MINUS_Y, PX = WallPart::PLUS_X,
+                   MX = WallPart::MINUS_X, DG = WallPart::DIAGONAL;
+constexpr WallShape SIDES = {{PY, MY, PX, MX}};
+
+constexpr WallShape WALL_SHAPES[] = {
+    {{N, N, N, N}},                // solid
+    SIDES,                         // open
+    {{DG, PX, MY, N}, 2, 1, 3, 0}, // diagonal open toward +x -y
+    {{DG, MX, MY, N}, 0, 3, 2, 1}, // toward -x -y
+    {{DG, PX, PY, N}, 3, 0, 1, 2}, // toward +x +y
+    {{DG, MX, PY, N}, 1, 2, 0, 3}, // toward -x +y
+    SIDES,                         // the four slopes
+    SIDES,
+    SIDES,
+    SIDES,
+};
+static_assert(sizeof(WALL_SHAPES) / sizeof(WALL_SHAPES[0]) == TILE_SLOPE_MINUS_X + 1, "a row per tile type");
+
+constexpr int quadsOf(const WallShape& shape) {
+    int n = 0;
+    for (WallPart part : shape.parts)
+        n += part != WallPart::NONE;
+    return n;
+}
+
+constexpr int mostQuads() {
+    int most = 0;
+    for (const WallShape& shape : WALL_SHAPES)
+        most = quadsOf(shape) > most ? quadsOf(shape) : most;
+    return most;
+}
+
+// The vertices of a walls piece follow the room of its indices.
+constexpr bool verticesAligned() {
+    for (const WallShape& shape : WALL_SHAPES)
+        if ((sizeof(MeshPiece) + quadsOf(shape) * 6 * sizeof(u16)) % alignof(NormalVertex) != 0)
+            return false;
+    return true;
+}
+static_assert(verticesAligned(), "the vertices follow the indices' room");
+
+constexpr int WALL_MOST_QUADS = mostQuads();
+constexpr int WALL_WORK_VERTICES = WALL_MOST_QUADS * 4;
+constexpr int WALL_WORK_INDICES = WALL_MOST_QUADS * 6;
+
+} // namespace
 
 static Vector3 horizontal(const Vector3& v) {
     Vector3 h(v.x, 0.0f, v.z);
@@ -301,11 +357,9 @@ static Vector3 horizontal(const Vector3& v) {
     // they are collected on the stack and copied into the piece.
     NormalVertex workVertices[WALL_WORK_VERTICES];
     u16 workIndices[WALL_WORK_INDICES];
-    const int mostQuads = isHalfTile(type) ? WALL_MOST_DIAGONAL_QUADS : WALL_MOST_QUADS;
+    const WallShape& shape = WALL_SHAPES[type];
+    const int mostQuads = quadsOf(shape);
     const size_t indexBytes = static_cast<size_t>(mostQuads) * 6 * sizeof(u16);
-    static_assert((sizeof(MeshPiece) + WALL_MOST_DIAGONAL_QUADS * 6 * sizeof(u16)) % alignof(NormalVertex) ==
-                      0,
-                  "the vertices follow the indices' room");
     const size_t mostBytes = sizeof(MeshPiece) + indexBytes + mostQuads * 4 * sizeof(NormalVertex);
     MeshPiece* room = sink ? static_cast<MeshPiece*>(sink->reserve(mostBytes)) : nullptr;
     u16* indicesInPlace = room ? reinterpret_cast<u16*>(room + 1) : nullptr;
@@ -315,43 +369,28 @@ static Vector3 horizontal(const Vector3& v) {
                             ? WallBuilder{inPlace, mostQuads * 4, indicesInPlace, mostQuads * 6}
                             : WallBuilder{workVertices, WALL_WORK_VERTICES, workIndices, WALL_WORK_INDICES};
 
-    const Vector3 c0 = positionOf(corners[0]);
-    const Vector3 c1 = positionOf(corners[1]);
-    const Vector3 c2 = positionOf(corners[2]);
-    const Vector3 c3 = positionOf(corners[3]);
-    switch (type) {
-    case TILE_OPEN:
-    case TILE_SLOPE_PLUS_Y:
-    case TILE_SLOPE_MINUS_Y:
-    case TILE_SLOPE_PLUS_X:
-    case TILE_SLOPE_MINUS_X:
-        addWallPlusY(walls);
-        addWallMinusY(walls);
-        addWallPlusX(walls);
-        addWallMinusX(walls);
-        break;
-    case TILE_DIAGONAL_PLUS_X_MINUS_Y:
-        addWallQuad(walls, 2, 1, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c3 - c0));
-        addWallPlusX(walls);
-        addWallMinusY(walls);
-        break;
-    case TILE_DIAGONAL_MINUS_X_MINUS_Y:
-        addWallQuad(walls, 0, 3, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c2 - c1));
-        addWallMinusX(walls);
-        addWallMinusY(walls);
-        break;
-    case TILE_DIAGONAL_PLUS_X_PLUS_Y:
-        addWallQuad(walls, 3, 0, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c1 - c2));
-        addWallPlusX(walls);
-        addWallPlusY(walls);
-        break;
-    case TILE_DIAGONAL_MINUS_X_PLUS_Y:
-        addWallQuad(walls, 1, 2, CEILING_HEIGHT, CEILING_HEIGHT, horizontal(c0 - c3));
-        addWallMinusX(walls);
-        addWallPlusY(walls);
-        break;
-    default:
-        break;
+    for (WallPart part : shape.parts) {
+        switch (part) {
+        case WallPart::PLUS_Y:
+            addWallPlusY(walls);
+            break;
+        case WallPart::MINUS_Y:
+            addWallMinusY(walls);
+            break;
+        case WallPart::PLUS_X:
+            addWallPlusX(walls);
+            break;
+        case WallPart::MINUS_X:
+            addWallMinusX(walls);
+            break;
+        case WallPart::DIAGONAL:
+            addWallQuad(
+                walls, shape.from, shape.to, CEILING_HEIGHT, CEILING_HEIGHT,
+                horizontal(positionOf(corners[shape.facingTo]) - positionOf(corners[shape.facingFrom])));
+            break;
+        case WallPart::NONE:
+            break;
+        }
     }
 
     MeshPiece* piece;

@@ -156,7 +156,10 @@ class Tile {
     void clearPieces();
     // The pieces the steps above make: ceiling and walls, a floor unless
     // solid, and at most one per decoration.
-    int pieceBudget() const { return (type == TILE_SOLID ? 2 : 3) + decorations.count; }
+    static constexpr int PIECES_OF_AN_OPEN_TILE = 3;
+    int pieceBudget() const {
+        return (type == TILE_SOLID ? PIECES_OF_AN_OPEN_TILE - 1 : PIECES_OF_AN_OPEN_TILE) + decorations.count;
+    }
 
     // The walls of one tile while buildWalls collects them, in room it
     // chose: counts and room in vertices and indices.
