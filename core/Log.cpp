@@ -111,7 +111,36 @@ bool isErrorLine(const char* text, size_t length) {
 
 } // namespace
 
+namespace {
+
+LogTranscript* transcript = nullptr;
+
+} // namespace
+
+LogTranscript::LogTranscript() : previous(transcript) {
+    transcript = this;
+}
+
+LogTranscript::~LogTranscript() {
+    transcript = previous;
+}
+
+void replayLog(const std::string& text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) {
+            logNoNewline("%.*s", LOG_MESSAGE_CHARS, text.c_str() + at);
+            return;
+        }
+        logLine("%.*s", static_cast<int>(end - at), text.c_str() + at);
+        at = end + 2;
+    }
+}
+
 void Log::put(const char* text, size_t length) {
+    if (transcript)
+        transcript->text.append(text, length);
     std::fwrite(text, 1, length, file);
     bytesWritten += length;
     atLineStart = text[length - 1] == '\n';

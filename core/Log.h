@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core/Compiler.h"
 #include "core/Types.h"
@@ -79,6 +80,23 @@ class LogGateScope {
   private:
     LogGate* previous = nullptr;
 };
+
+// What the log writes while this lives, kept (a file's load, whose lines a
+// later load that shares its decoded data writes again with replay).
+class LogTranscript {
+  public:
+    LogTranscript();
+    ~LogTranscript();
+    LogTranscript(const LogTranscript&) = delete;
+    LogTranscript& operator=(const LogTranscript&) = delete;
+    std::string text;
+
+  private:
+    LogTranscript* previous;
+};
+
+// Writes the lines of a transcript again, each through the log's meters.
+void replayLog(const std::string& text);
 
 // A source that may repeat a line without end (a reader's warning for every
 // record, a trap's warning for every action): the first `shown` lines are

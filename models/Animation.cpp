@@ -48,10 +48,25 @@ Animation::Animation(BoneList* list) : boneList(list) {
     }
 }
 
+Animation::Animation(const Animation& prototype, Sharing) : Animation(prototype.boneList) {
+    records = prototype.records;
+    frameCount = prototype.frameCount;
+    keyframes = prototype.keyframes;
+    sharedFrame = prototype.sharedFrame;
+    mask = prototype.mask;
+    framesPerSecond = prototype.framesPerSecond;
+    fileName = prototype.fileName;
+    ownsKeyframes = false;
+    if (prototype.poseMatrices)
+        poseMatrices = new Matrix[boneCount > 0 ? boneCount : 0];
+}
+
 Animation::~Animation() {
     delete[] boneStates;
-    delete[] mask;
     delete[] poseMatrices;
+    if (!ownsKeyframes)
+        return;
+    delete[] mask;
     freeKeyframes();
 }
 
@@ -104,11 +119,17 @@ bool Animation::readKeyframes(InStream& in) {
         logLine("cannot load %s into animation because its frame count is %i", fileName.c_str(), frames);
         return false;
     }
-    freeKeyframes();
+    if (ownsKeyframes) {
+        freeKeyframes();
+        delete[] mask;
+    }
+    // Read now, they are its own.
+    keyframes = nullptr;
+    sharedFrame = nullptr;
+    mask = nullptr;
+    ownsKeyframes = true;
     delete[] poseMatrices;
     poseMatrices = nullptr;
-    delete[] mask;
-    mask = nullptr;
 
     frameCount = frames;
     keyframes = new BoneKeyframe*[frames > 0 ? frames : 0];

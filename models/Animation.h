@@ -43,6 +43,11 @@ struct AnimRecord {
 class Animation {
   public:
     explicit Animation(BoneList* boneList);
+    // An animation of its own (its clock, its bones' states and poses) over
+    // the keyframes and mask that prototype read, which stay the
+    // prototype's: it must outlive this one.
+    enum class Sharing { KEYFRAMES };
+    Animation(const Animation& prototype, Sharing);
     Animation(const Animation&) = delete;
     Animation& operator=(const Animation&) = delete;
     ~Animation();
@@ -82,6 +87,8 @@ class Animation {
     i32 framesPerSecond = ANIMATION_DEFAULT_FPS;
     i32 currentFrame = 0;
     std::string fileName;
+    // False for an animation over a prototype's keyframes and mask.
+    bool ownsKeyframes = true;
 
   private:
     void freeKeyframes();

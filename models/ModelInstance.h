@@ -11,6 +11,7 @@
 
 class Animation;
 class M5Scene;
+struct SharedModel;
 class MeshNode;
 
 class ModelInstance {
@@ -28,6 +29,8 @@ class ModelInstance {
     // Null when no scene is loaded.
     Array<MeshNode*>* getMeshNodes();
 
+    // Shared with every instance of the same file name (counted; the last
+    // one frees it): only the animation below is this instance's own.
     M5Scene* scene = nullptr;
     u8 loaded = 0;
     u32 reserved = 0;
@@ -35,4 +38,11 @@ class ModelInstance {
     Animation* animation = nullptr;
     u32 boneMatrixCount = 0;
     Matrix* boneMatrices = nullptr;
+
+    // Model files read and decoded so far (every other load shared one).
+    static u32 scenesRead;
+
+  private:
+    void release();
+    void startAnimation(SharedModel& shared);
 };

@@ -183,6 +183,62 @@ TEST_F(ModelInstanceTest, LoadOutcomes) {
     EXPECT_FLOAT_EQ(instance.scene->boneList->inverseBindMatrices[1].m[3][1], -2.0f);
 }
 
+// Every instance that names one file shares its decoded scene and the
+// keyframes of its animation, read once and kept while an instance holds
+// them; each instance still writes its load's lines and plays on a clock of
+// its own.
+TEST_F(ModelInstanceTest, InstancesOfOneFileShareItsSceneAndKeyframesButNotTheirClocks) {
+    std::string misfit = model("misfit.m5", modeltest::header().add(skeleton(3)));
+    std::string animated = model(
+        "walker.m5", modeltest::header().add(skeleton(2)).add(modeltest::object("w", -1, {square(0, 0, 0)})));
+    Bytes anm;
+    anm.i16v(1).i16v(2);
+    for (int i = 0; i < 12; ++i)
+        anm.f32(0.0f);
+    addFile("walker.anm", anm.data);
+    addFile("misfit.anm", anm.data);
+
+    const u32 read = ModelInstance::scenesRead;
+    const size_t before = logLines().size();
+    {
+        std::vector<std::unique_ptr<ModelInstance>> chairs;
+        for (int i = 0; i < 5; ++i) {
+            chairs.push_back(std::make_unique<ModelInstance>());
+            ASSERT_TRUE(chairs.back()->load(misfit));
+        }
+        EXPECT_EQ(ModelInstance::scenesRead, read + 1);
+        EXPECT_EQ(chairs[4]->scene, chairs[0]->scene);
+        const std::vector<std::string> lines = logLines();
+        std::vector<std::string> expected;
+        for (int i = 0; i < 5; ++i) {
+            expected.push_back("WARNING: model " + misfit +
+                               " doesn't contain any toplevels (objects in MAX)");
+            expected.push_back(
+                "cannot load misfit.anm into animation because the animation does not fit the biped");
+        }
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()), expected);
+
+        std::vector<std::unique_ptr<ModelInstance>> walkers;
+        for (int i = 0; i < 3; ++i) {
+            globalConfig->timeMs = 1000u * static_cast<u32>(i + 1);
+            walkers.push_back(std::make_unique<ModelInstance>());
+            ASSERT_TRUE(walkers.back()->load(animated));
+            ASSERT_NE(walkers.back()->animation, nullptr);
+        }
+        EXPECT_EQ(ModelInstance::scenesRead, read + 2);
+        EXPECT_EQ(walkers[2]->animation->keyframes, walkers[0]->animation->keyframes);
+        EXPECT_NE(walkers[2]->animation, walkers[0]->animation);
+        EXPECT_NE(walkers[2]->animation->startTime, walkers[0]->animation->startTime);
+        EXPECT_NE(walkers[2]->boneMatrices, walkers[0]->boneMatrices);
+        walkers[0].reset();
+        ASSERT_TRUE(walkers[1]->draw()) << "the others keep the shared scene";
+    }
+    // Once the last instance is gone, the next load reads the file again.
+    ModelInstance again;
+    ASSERT_TRUE(again.load(animated));
+    EXPECT_EQ(ModelInstance::scenesRead, read + 3);
+}
+
 TEST_F(ModelInstanceTest, SubmeshMeshHoldsTheFileData) {
     Bytes sub = square(1, 2, 3);
     std::unique_ptr<ModelInstance> instance(new ModelInstance());
