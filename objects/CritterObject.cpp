@@ -132,8 +132,7 @@ void CritterObject::hit(int damage) {
 void CritterObject::initGraphics(Map* map) {
     ZOLTObject::initGraphics(map);
     delete animSet;
-    animSet = new SpriteAnimSet();
-    animSet->load("anpk" + std::to_string(animPack) + ".dat", animVariant);
+    animSet = SpriteAnimSet::shared("anpk" + std::to_string(animPack) + ".dat", animVariant);
     update();
     frameTexture = animSet->frameTexture();
 }

@@ -1,16 +1,63 @@
 #include "objects/SpriteAnimSet.h"
 
 #include "core/Config.h"
+#include "core/HashTable.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "core/StringUtils.h"
 #include "graphics/TextureHandle.h"
 
-SpriteAnimSet::SpriteAnimSet() = default;
-
-SpriteAnimSet::~SpriteAnimSet() {
+SpritePack::~SpritePack() {
     for (int i = 0; i < frameTextures.count; ++i)
         delete frameTextures[i];
+}
+
+namespace {
+
+// The packs shared sets hold, by file name and variant. Never destroyed:
+// sets may outlive the static destructors.
+HashTable<std::string, SpritePack*>& sharedPacks() {
+    static HashTable<std::string, SpritePack*>* made = new HashTable<std::string, SpritePack*>();
+    return *made;
+}
+
+} // namespace
+
+u32 SpriteAnimSet::packsRead = 0;
+
+SpriteAnimSet::SpriteAnimSet() : SpriteAnimSet(new SpritePack()) {}
+
+SpriteAnimSet::SpriteAnimSet(SpritePack* held)
+    : pack(held), packName(held->packName), hotspots(held->hotspots), sizes(held->sizes),
+      sequences(held->sequences), frameTextures(held->frameTextures) {
+    ++pack->holders;
+}
+
+SpriteAnimSet::~SpriteAnimSet() {
+    if (--pack->holders > 0)
+        return;
+    if (!pack->key.empty())
+        sharedPacks().remove(pack->key);
+    delete pack;
+}
+
+SpriteAnimSet* SpriteAnimSet::shared(const std::string& fileName, int variant) {
+    const std::string key = fileName + "#" + intToString(variant);
+    SpritePack* found = nullptr;
+    if (sharedPacks().find(key, found)) {
+        replayLog(found->transcript);
+        return new SpriteAnimSet(found);
+    }
+    SpriteAnimSet* set = new SpriteAnimSet();
+    {
+        LogTranscript lines;
+        set->load(fileName, variant);
+        set->pack->transcript = lines.text;
+    }
+    ++packsRead;
+    set->pack->key = key;
+    sharedPacks().insert(key, set->pack);
+    return set;
 }
 
 static float currentTime() {

@@ -19,13 +19,40 @@ struct FramePair {
     float y = 0.0f;
 };
 
+// What a pack file and variant decode to: frame sizes, hotspots, sequences
+// and one texture handle per frame. Shared by every critter of the same pack
+// and variant, and kept while one of them holds it.
+struct SpritePack {
+    static constexpr int SEQUENCE_COUNT = 160;
+    SpritePack() = default;
+    ~SpritePack();
+    SpritePack(const SpritePack&) = delete;
+    SpritePack& operator=(const SpritePack&) = delete;
+
+    std::string packName;
+    Array<FramePair> hotspots;
+    Array<FramePair> sizes;
+    Array<i32> sequences[SEQUENCE_COUNT];
+    Array<TextureHandle*> frameTextures; // owned
+    std::string key;                     // of the shared packs; empty for a set's own
+    std::string transcript;              // the lines its load wrote
+    u32 holders = 0;
+};
+
 class SpriteAnimSet {
   public:
-    static constexpr int SEQUENCE_COUNT = 160;
+    static constexpr int SEQUENCE_COUNT = SpritePack::SEQUENCE_COUNT;
     static constexpr float FRAMES_PER_SECOND = 3.0f;
 
+    // A set over a pack of its own, which load fills.
     SpriteAnimSet();
     ~SpriteAnimSet();
+    // A set over the pack of fileName and variant that every such set
+    // shares: read and decoded by the first, and the lines of that load
+    // written again for every later one, as if it had read the file itself.
+    static SpriteAnimSet* shared(const std::string& fileName, int variant);
+    // Pack files read and decoded by shared sets so far.
+    static u32 packsRead;
     SpriteAnimSet(const SpriteAnimSet&) = delete;
     SpriteAnimSet& operator=(const SpriteAnimSet&) = delete;
 
@@ -52,12 +79,15 @@ class SpriteAnimSet {
     FramePair frameHotspot() const;
     TextureHandle* frameTexture() const;
 
-    std::string packName;
-    Array<FramePair> hotspots;
-    Array<FramePair> sizes;
-    Array<i32> sequences[SEQUENCE_COUNT];
-    Array<TextureHandle*> frameTextures; // owned
-    float startTime = 0.0f;              // 0: the clock has never started
+    // The pack's data, by the names it has always had; the state below is
+    // this set's own.
+    SpritePack* pack;
+    std::string& packName;
+    Array<FramePair>& hotspots;
+    Array<FramePair>& sizes;
+    Array<i32> (&sequences)[SEQUENCE_COUNT];
+    Array<TextureHandle*>& frameTextures;
+    float startTime = 0.0f; // 0: the clock has never started
     i32 sequence = 0;
     i32 index = 0;
     i32 frame = 0;
@@ -65,5 +95,6 @@ class SpriteAnimSet {
     bool playing = false;
 
   private:
+    explicit SpriteAnimSet(SpritePack* pack);
     bool hasFrames(int sequenceNumber) const;
 };

@@ -272,6 +272,47 @@ TEST_F(CritterTest, PackOfTheWorkedExample) {
     EXPECT_FALSE(set.playing);
 }
 
+// Every critter of one pack and variant shares the pack, read once and kept
+// while one of them holds it; each critter's clock and sequence are its own,
+// and each writes the lines of the pack's load.
+TEST_F(CritterTest, CrittersOfOnePackShareItAndKeepTheirOwnState) {
+    coretest::CapturedLog log;
+    addFile("anpk6.dat", objecttest::ogrePack());
+    Bytes cut;
+    cut.str("cut").i32v(0x7FFFFFFF);
+    addFile("anpk7.dat", cut.data);
+    const u32 read = SpriteAnimSet::packsRead;
+    {
+        std::vector<std::unique_ptr<SpriteAnimSet>> ogres;
+        for (int i = 0; i < 50; ++i)
+            ogres.emplace_back(SpriteAnimSet::shared("anpk6.dat", 0));
+        EXPECT_EQ(SpriteAnimSet::packsRead, read + 1);
+        EXPECT_EQ(ogres[49]->pack, ogres[0]->pack);
+        EXPECT_EQ(ogres[49]->sizes.count, ogres[0]->sizes.count);
+        ASSERT_GT(ogres[0]->sizes.count, 0);
+        std::unique_ptr<SpriteAnimSet> other(SpriteAnimSet::shared("anpk6.dat", 1));
+        EXPECT_NE(other->pack, ogres[0]->pack) << "another variant is another pack";
+        EXPECT_EQ(SpriteAnimSet::packsRead, read + 2);
+
+        config->time = 5.0f;
+        ogres[0]->restart(CritterObject::SEQUENCE_DYING, false);
+        EXPECT_TRUE(ogres[0]->playing);
+        EXPECT_FALSE(ogres[1]->playing) << "a critter's state is its own";
+        ogres.erase(ogres.begin(), ogres.begin() + 49);
+        EXPECT_EQ(ogres[0]->frameTextures[0]->name, "anpk6_var0_frame0.tga") << "the last holder keeps it";
+
+        std::vector<std::unique_ptr<SpriteAnimSet>> cuts;
+        for (int i = 0; i < 3; ++i)
+            cuts.emplace_back(SpriteAnimSet::shared("anpk7.dat", 0));
+        EXPECT_EQ(SpriteAnimSet::packsRead, read + 3);
+    }
+    EXPECT_EQ(log.count("WARNING: anpk7.dat ends after 0 of 2147483647 frames"), 3u)
+        << "each critter writes its load's lines";
+    // Once every holder is gone, the next critter reads the file again.
+    std::unique_ptr<SpriteAnimSet> again(SpriteAnimSet::shared("anpk6.dat", 0));
+    EXPECT_EQ(SpriteAnimSet::packsRead, read + 4);
+}
+
 TEST_F(CritterTest, BadPacksLeaveNoFrameToIndex) {
     coretest::CapturedLog log;
     Bytes hugeFrames;
