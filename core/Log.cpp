@@ -126,21 +126,21 @@ LogTranscript::~LogTranscript() {
 }
 
 void replayLog(const std::string& text) {
+    // Whole lines: a transcript that filled up may end inside one.
     size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) {
-            logNoNewline("%.*s", LOG_MESSAGE_CHARS, text.c_str() + at);
-            return;
-        }
+    for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", at)) {
         logLine("%.*s", static_cast<int>(end - at), text.c_str() + at);
         at = end + 2;
     }
 }
 
 void Log::put(const char* text, size_t length) {
-    if (transcript)
-        transcript->text.append(text, length);
+    if (transcript && !transcript->full) {
+        if (transcript->text.size() + length <= LogTranscript::MOST_BYTES)
+            transcript->text.append(text, length);
+        else
+            transcript->full = true;
+    }
     std::fwrite(text, 1, length, file);
     bytesWritten += length;
     atLineStart = text[length - 1] == '\n';

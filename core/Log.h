@@ -82,14 +82,18 @@ class LogGateScope {
 };
 
 // What the log writes while this lives, kept (a file's load, whose lines a
-// later load that shares its decoded data writes again with replay).
+// later load that shares its decoded data writes again with replay). At most
+// MOST_BYTES are kept, whole lines, so that a load that writes much does not
+// make every later load write as much again.
 class LogTranscript {
   public:
+    static constexpr size_t MOST_BYTES = 64 * 1024;
     LogTranscript();
     ~LogTranscript();
     LogTranscript(const LogTranscript&) = delete;
     LogTranscript& operator=(const LogTranscript&) = delete;
     std::string text;
+    bool full = false; // what came after MOST_BYTES was not kept
 
   private:
     LogTranscript* previous;

@@ -50,6 +50,7 @@ int widthAfter(FontManager* fm, int width, char separator, const std::string& te
 void TextBox::addText(const std::string& text, Color colour) {
     selectFontWhite();
     FontManager* fm = FontManager::instance();
+    const i32 limitBefore = pageLimit;
     pageLimit = lines.count;
     const i32 before = lines.count;
 
@@ -76,8 +77,10 @@ void TextBox::addText(const std::string& text, Color colour) {
     }
     if (!line.empty())
         appendLine(line, colour);
-    if (!keepWithin(before))
+    if (!keepWithin(before)) {
+        pageLimit = limitBefore; // left out: the window stays as it was
         return;
+    }
     scrollDown();
 }
 

@@ -227,3 +227,33 @@ TEST(Log, RepeatsPastTheFirstFewAreCountedInOneLine) {
 }
 
 } // namespace
+
+namespace {
+
+// A transcript keeps whole lines up to its bound; a replay writes them again,
+// so that a load that wrote much costs later loads no more than the bound.
+TEST(Log, TranscriptKeepsWholeLinesUpToItsBoundAndReplaysThem) {
+    coretest::CapturedLog log;
+    std::string kept;
+    {
+        LogTranscript transcript;
+        logNoNewline("part ");
+        logLine("one");
+        for (int i = 0; i < 200; ++i)
+            logLine("%s", std::string(1000, 'x').c_str());
+        kept = transcript.text;
+        EXPECT_TRUE(transcript.full);
+    }
+    EXPECT_LE(kept.size(), LogTranscript::MOST_BYTES);
+    EXPECT_EQ(kept.substr(0, 10), "part one\r\n");
+    const std::vector<std::string> before = log.lines();
+    replayLog(kept);
+    const std::vector<std::string> after = log.lines();
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(after[before.size()], "part one");
+    const size_t replayed = after.size() - before.size();
+    EXPECT_EQ(replayed, 1 + (LogTranscript::MOST_BYTES - 10) / 1002);
+    EXPECT_EQ(after.back(), std::string(1000, 'x'));
+}
+
+} // namespace

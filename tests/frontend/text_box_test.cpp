@@ -155,6 +155,10 @@ TEST_F(TextBoxes, LinesNotYetReadStayAndTextPastThemIsLeftOut) {
     EXPECT_EQ(box.linesDropped, 0);
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARNING: TextBox - 2000 lines wait to be read; a text "
                                                      "of 1 lines is left out"}));
+    const i32 limit = box.pageLimit, first = box.firstLine;
+    box.addText("left out", INK);
+    EXPECT_EQ(box.pageLimit, limit) << "a text left out leaves the window as it was";
+    EXPECT_EQ(box.firstLine, first);
     // Once they have been read the box takes text again.
     box.keepFrom = TextBox::MAX_LINES;
     box.addText("after", INK);
