@@ -14,7 +14,40 @@
 CutscenePlayer::CutscenePlayer() = default;
 
 CutscenePlayer::~CutscenePlayer() {
-    delete file;
+    if (fileOwned)
+        delete file;
+    for (auto it = keptFiles.iterate(); it; ++it)
+        delete it.value();
+}
+
+InStream* CutscenePlayer::readFile(const std::string& name, bool& owned) {
+    owned = false;
+    InStream* kept = nullptr;
+    if (keptFiles.find(name, kept))
+        return kept;
+    FileInStream* read = new FileInStream(name);
+    ++filesRead;
+    if (read->isValid() && keptBytes + read->size <= MOST_KEPT_BYTES) {
+        keptBytes += read->size;
+        keptFiles.insert(name, read);
+        return read;
+    }
+    owned = true;
+    return read;
+}
+
+i64 CutscenePlayer::passOf(int entry) {
+    bool owned = false;
+    InStream* in = readFile(files[entry], owned);
+    i64 frames = 0;
+    if (in->isValid() && in->size >= LPF_PAGES_OFFSET) {
+        frames = loadLittleEndian<u32>(in->buffer + LPF_HEADER_FRAME_COUNT);
+        if (frames == 0)
+            frames = 1;
+    }
+    if (owned)
+        delete in;
+    return frames;
 }
 
 bool CutscenePlayer::play(const std::string& cutsceneName) {
@@ -58,18 +91,16 @@ bool CutscenePlayer::openFile() {
     currentPage = nullptr;
     recordSizes = nullptr;
     if (fileIndex < 0 || fileIndex >= files.count) {
-        delete file;
+        if (fileOwned)
+            delete file;
         file = nullptr;
+        fileOwned = false;
         return false;
     }
-    // A list that names the open file again plays it from the bytes already
-    // read.
-    if (!file || fileName != files[fileIndex]) {
+    // A list that names a file read before plays it from the bytes kept.
+    if (fileOwned)
         delete file;
-        file = new FileInStream(files[fileIndex]);
-        fileName = files[fileIndex];
-        ++filesRead;
-    }
+    file = readFile(files[fileIndex], fileOwned);
     file->cursor = 0;
     return file->isValid() && readAnimation(*file);
 }
@@ -379,16 +410,45 @@ void CutscenePlayer::seek(int frame) {
     bool going = openFile();
     if (!going)
         logLine("ending cutscene: no more files");
+    // The whole passes before the frame sought (or the end frame, where the
+    // seek ends) whose file the list plays whole again later pass over.
+    const i64 target = endFrame >= 0 && endFrame < frame ? endFrame : frame;
+    Array<u8> skip;
+    Array<i64> passLength;
+    {
+        HashTable<std::string, i64> passes;
+        HashTable<std::string, int> lastWhole;
+        i64 start = 0;
+        for (int i = 0; i < files.count; ++i) {
+            i64 pass = 0;
+            if (!passes.find(files[i], pass)) {
+                pass = passOf(i);
+                passes.insert(files[i], pass);
+            }
+            if (pass == 0 || start + pass > target)
+                break;
+            start += pass;
+            skip.add(0);
+            passLength.add(pass);
+            lastWhole.remove(files[i]);
+            lastWhole.insert(files[i], i);
+        }
+        for (int i = 0; i < skip.count; ++i) {
+            int last = i;
+            lastWhole.find(files[i], last);
+            skip[i] = last > i ? 1 : 0;
+        }
+    }
     while (going && globalFrame < frame) {
-        // At the start of a file that the list names again next, with both
-        // passes before the frame sought (and the end frame): this pass
-        // leaves the picture as the next one will, so it is passed over.
-        const i64 pass = std::max<u32>(frameCount(), 1);
-        if (frameInFile == 0 && fileIndex + 1 < files.count && files[fileIndex + 1] == files[fileIndex] &&
-            globalFrame + 2 * pass <= frame &&
-            !(endFrame > globalFrame && endFrame <= globalFrame + 2 * pass)) {
-            globalFrame = static_cast<i32>(globalFrame + pass);
-            ++fileIndex;
+        if (frameInFile == 0 && fileIndex < skip.count && skip[fileIndex]) {
+            while (fileIndex < skip.count && skip[fileIndex]) {
+                globalFrame = static_cast<i32>(globalFrame + passLength[fileIndex]);
+                ++fileIndex;
+            }
+            // The plan ends before the last entry, which is played.
+            going = openFile();
+            if (!going)
+                logLine("ending cutscene: no more files");
             continue;
         }
         going = step();

@@ -17,6 +17,7 @@
 
 #include "core/Array.h"
 #include "core/Color.h"
+#include "core/HashTable.h"
 #include "core/Types.h"
 #include "frontend/LpfFile.h"
 
@@ -39,10 +40,11 @@ class CutscenePlayer {
     // One frame, then the end and file-change checks. False when the show ended.
     bool step();
     // Restarts the list and decodes frames until globalFrame reaches frame.
-    // A frame's decoding writes fixed pixels and leaves the rest, so playing
-    // one file again right after itself changes nothing: where the list
-    // names a file several times in a row, the seek decodes only the last
-    // two passes of it before the frame sought.
+    // A frame's decoding writes fixed pixels and leaves the rest whatever
+    // the picture holds, so a whole pass of a file leaves no trace once a
+    // later whole pass of the same file has run: the seek passes over every
+    // whole pass of a file that the list plays whole again before the frame
+    // sought, and decodes at most one whole pass of each file it names.
     void seek(int frame);
 
     // The picture into the system-memory texture, then into the render target.
@@ -61,6 +63,12 @@ class CutscenePlayer {
     // stream's bytes must stay, unchanged, while its frames are decoded (until
     // the next file is read or the player is gone).
     bool readAnimation(InStream& in);
+    // The file of that name, from those kept or read now; owned says
+    // whether the caller is to delete it (a file past what is kept).
+    InStream* readFile(const std::string& name, bool& owned);
+    // The frames a whole pass of the entry plays (a file that claims none
+    // plays one); 0 when its file has no header.
+    i64 passOf(int entry);
     // Replaces files with the names of a play list.
     void readList(InStream& in);
     void decodeFrame();
@@ -83,8 +91,13 @@ class CutscenePlayer {
     // The file from LPF_PAGES_OFFSET to its end, in the stream it was read
     // from; null when the file ends there.
     const u8* pages = nullptr;
-    InStream* file = nullptr; // the file openFile read; owned
-    std::string fileName;     // the name file was read by
+    InStream* file = nullptr; // the file openFile read: kept below, or owned
+    bool fileOwned = false;
+    // The files the list has read, kept for the entries that name them again
+    // (at most MOST_KEPT_BYTES of them; a file past that is read each time).
+    static constexpr u64 MOST_KEPT_BYTES = 64ull << 20;
+    HashTable<std::string, InStream*> keptFiles;
+    u64 keptBytes = 0;
     // What playing has cost: files read, record sizes summed, frames decoded.
     u32 filesRead = 0;
     u64 recordSizesRead = 0;

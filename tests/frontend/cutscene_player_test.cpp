@@ -256,6 +256,31 @@ TEST_F(Cutscene, SeekThroughAListNamingOneFileAgainAndAgainReadsItOnceInBoundedW
     EXPECT_EQ(pixelAt(ending, 0), shown(5));
 }
 
+// A list that takes turns between two files reads each once, and the seek
+// decodes at most one whole pass of each before the partial pass it stops in.
+TEST_F(Cutscene, SeekThroughAListTakingTurnsBetweenTwoFilesDecodesEachOnce) {
+    addMarked("a.lpf", {10, 11, 12});
+    addMarked("b.lpf", {20, 21});
+    std::vector<std::string> list;
+    for (int i = 0; i < 8000; ++i)
+        list.push_back(i % 2 ? "b.lpf" : "a.lpf");
+    add("turns.cut", lpftest::cutBytes(list));
+    CutscenePlayer player;
+    ASSERT_TRUE(player.play("turns"));
+    // 3999 pairs of 5 frames, then a.lpf's second frame.
+    player.seek(3999 * 5 + 1);
+    EXPECT_FALSE(player.finished);
+    EXPECT_EQ(player.globalFrame, 3999 * 5 + 1);
+    EXPECT_EQ(player.fileIndex, 7998);
+    EXPECT_EQ(player.frameInFile, 1);
+    EXPECT_EQ(pixelAt(player, 0), shown(10));
+    EXPECT_EQ(player.filesRead, 2u);
+    EXPECT_LE(player.framesDecoded, 3u + 2u + 1u);
+    EXPECT_EQ(countStarting("Anim file:"), 5u) << "the play, the seek's restart and the three entries played";
+    EXPECT_TRUE(player.step());
+    EXPECT_EQ(pixelAt(player, 0), shown(11));
+}
+
 // The frames of a page are decoded in order, each from the record offset
 // of the one before: a seek through a page of many frames reads each
 // record's size once, not all the sizes before every frame.
