@@ -90,12 +90,16 @@ void Trap::trigger(u32 link, bool force) {
 }
 
 void Trap::releaseCreated() {
-    for (int i = otherChildren.count; i-- > 0;) {
-        ZOLTObject* object = otherChildren[i];
-        if (object->parent == this)
-            continue; // put back under it meanwhile
-        allChildren.removeValue(object);
-        otherChildren.removeAt(i);
+    // One pass over each list, in order: a trap may hold thousands of
+    // objects. What it holds still (its traps and triggers, an object put
+    // back under it meanwhile) has it as parent; what went into the level
+    // does not.
+    for (Array<ZOLTObject*>* list : {&otherChildren, &allChildren}) {
+        int kept = 0;
+        for (int i = 0; i < list->count; ++i)
+            if ((*list)[i]->parent == this)
+                (*list)[kept++] = (*list)[i];
+        list->count = kept;
     }
 }
 
@@ -105,8 +109,11 @@ void Trap::removeSelf() {
     else
         World::instance()->removeObject(this);
     parent = nullptr;
-    // Out of every list, it is still the level's to delete.
-    World::instance()->retire(this);
+    // Out of every list, it is still the level's to delete (once).
+    if (!retired) {
+        retired = true;
+        World::instance()->retire(this);
+    }
 }
 
 void Trap::teleport() {

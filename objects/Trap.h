@@ -51,6 +51,8 @@ class Trap : public ZOLTObject {
     void removeSelf();
     // Takes the objects createObjects put into the level out of its lists.
     void releaseCreated();
+    // Handed to the level's retired objects already.
+    bool retired = false;
 
     void teleport();
     void doTrap();

@@ -118,7 +118,8 @@ class Map {
     void addObject(ZOLTObject* object);
     void removeObject(ZOLTObject* object);
     // An object that left the level (or its parent in it) of its own accord,
-    // a trap that removed itself: the level still owns it.
+    // a trap that removed itself: the level still owns it. Each object is
+    // retired once (the trap keeps count).
     void retire(ZOLTObject* object);
     // The one teardown of a level's objects: every object of the level and
     // every one it retired, each with everything inside it, the newest

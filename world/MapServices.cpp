@@ -278,8 +278,7 @@ void Map::removeObject(ZOLTObject* object) {
 }
 
 void Map::retire(ZOLTObject* object) {
-    if (retired.countOf(object) == 0)
-        retired.add(object);
+    retired.add(object);
 }
 
 namespace {

@@ -415,6 +415,22 @@ TEST_F(Traps, CreateObjectsPutsHiddenObjectsIntoTheLevelAndLeaves) {
     EXPECT_EQ(map->objects.countOf(second), 1);
 }
 
+// A create-objects trap of thousands of hidden objects puts them all into the
+// level and keeps none of them in its lists, in one pass over each list.
+TEST_F(Traps, CreateObjectsOfThousandsLeavesTheTrapsListsEmptyOfThem) {
+    Map* map = useLevel();
+    Trap* t = add<Trap>(objecttest::trap(13, TRAP_CREATE_OBJECTS, {}, {objecttest::trigger(3, 1)}));
+    for (int i = 0; i < 20000; ++i)
+        t->addChild(new RecordingObject(OBJECT_SCENERY), true);
+    const int before = map->objects.count;
+    World::instance()->fireLink(13);
+    EXPECT_EQ(map->objects.count, before - 1 + 20000);
+    EXPECT_EQ(t->otherChildren.count, 0);
+    ASSERT_EQ(t->allChildren.count, 1);
+    EXPECT_EQ(t->allChildren[0]->type, OBJECT_TRIGGER);
+    EXPECT_EQ(map->retired.count, 1);
+}
+
 TEST_F(Traps, DoorTrapWorksTheDoorOnItsOwnTile) {
     useLevel();
     // A locked door (lock id 3) at tile (2, 2) and one at tile (5, 5).
