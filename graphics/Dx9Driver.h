@@ -157,7 +157,8 @@ class Dx9Driver : public GfxDriver {
     // once at destruction.
     Array<GfxTexture*> ownedTextures;
     // The textures by the file the lookup opened for them: every name that
-    // resolves to one file shares its one texture (owned once, above).
+    // resolves to one file shares its one texture (owned once, above), or
+    // its failure (null).
     HashTable<std::string, GfxTexture*> texturesByFile;
     // What the textures made from files hold, against their allowance: the
     // demo's hold a few megabytes; a texture past it is not made.

@@ -86,7 +86,11 @@ GfxTexture* Dx9Driver::getTexture(const std::string& name) {
     if (!texture) {
         FileInStream file(name);
         opened = file.isValid() ? file.path : std::string();
+        // A file that decoded, or failed to, before is not decoded again:
+        // each name still writes its own failure line.
         if (!opened.empty() && texturesByFile.find(opened, entry)) {
+            if (!entry)
+                logLine("WARNING: Failed to create texture '%s'", name.c_str());
             textures.insert(name, entry);
             return entry;
         }
@@ -112,9 +116,9 @@ GfxTexture* Dx9Driver::getTexture(const std::string& name) {
         entry = new GfxTexture();
         entry->texture = texture;
         ownedTextures.add(entry);
-        if (!opened.empty())
-            texturesByFile.insert(opened, entry);
     }
+    if (!opened.empty())
+        texturesByFile.insert(opened, entry);
     textures.insert(name, entry);
     return entry;
 }

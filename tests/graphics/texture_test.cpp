@@ -116,6 +116,12 @@ TEST_F(Textures, NamesOfOneFileShareItsTextureAndTexturesHaveAnAllowance) {
     EXPECT_EQ(driver->getTexture("other.tga"), nullptr);
     EXPECT_EQ(logLines().back(), "WARNING: Failed to create texture 'other.tga'");
     EXPECT_EQ(driver->textureBytes, Dx9Driver::MAX_TEXTURE_BYTES - one / 2);
+    // Another name of the file that failed fails with its own line, without
+    // the file being decoded again.
+    driver->textureBytes = 0;
+    EXPECT_EQ(driver->getTexture("x/other.tga"), nullptr) << "the file's failure is remembered";
+    EXPECT_EQ(logLines().back(), "WARNING: Failed to create texture 'x/other.tga'");
+    EXPECT_EQ(driver->textureBytes, 0u);
 }
 
 TEST_F(Textures, CompressedCacheIsPreferredWhenEnabled) {
