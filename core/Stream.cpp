@@ -274,6 +274,15 @@ FILE* FileStream::open(const char* mode, bool search) {
     return f;
 }
 
+std::string resolveInputPath(const std::string& name) {
+    FileStream probe(name);
+    FILE* f = probe.open("rb", true);
+    if (!f)
+        return std::string();
+    std::fclose(f);
+    return probe.path;
+}
+
 // --- FileInStream ----------------------------------------------------------
 
 FileInStream::FileInStream(const std::string& p) : FileStream(p) {

@@ -177,3 +177,8 @@ i32 getIntAt(const u8* buffer, u32& cursor);
 void putFloatAt(u8* buffer, u32& cursor, float value);
 float getFloatAt(const u8* buffer, u32& cursor);
 void putBytesAt(u8* buffer, u32& cursor, const std::string& s);
+
+// The path the input lookup opens for name (what a FileInStream of it
+// would read), without reading the file; "" when none opens. Names that
+// resolve to one path name one file.
+std::string resolveInputPath(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include "core/HashTable.h"
 #include "core/Log.h"
+#include "core/Stream.h"
 #include "core/StringUtils.h"
 #include "models/Animation.h"
 #include "models/M5FileLoader.h"
@@ -41,9 +42,9 @@ void ModelInstance::release() {
     delete[] boneMatrices;
     boneMatrices = nullptr;
     SharedModel* shared = nullptr;
-    if (scene && sharedModels().find(fileName, shared) && shared->scene == scene) {
+    if (scene && sharedModels().find(sharedKey, shared) && shared->scene == scene) {
         if (--shared->instances == 0) {
-            sharedModels().remove(fileName);
+            sharedModels().remove(sharedKey);
             delete shared->animation;
             delete shared->scene;
             delete shared;
@@ -77,8 +78,13 @@ bool ModelInstance::load(const std::string& name) {
     // A second load replaces what the first made.
     release();
     fileName = name;
+    // Every name that resolves to one file shares it; a name that opens
+    // nothing keeps its own key (its load fails and says so).
+    sharedKey = resolveInputPath(name);
+    if (sharedKey.empty())
+        sharedKey = name;
     SharedModel* shared = nullptr;
-    if (sharedModels().find(name, shared)) {
+    if (sharedModels().find(sharedKey, shared)) {
         replayLog(shared->transcript);
         scene = shared->scene;
         ++shared->instances;
@@ -107,7 +113,7 @@ bool ModelInstance::load(const std::string& name) {
     }
     shared->transcript = lines.text;
     shared->instances = 1;
-    sharedModels().insert(name, shared);
+    sharedModels().insert(sharedKey, shared);
     scene = read;
     startAnimation(*shared);
     loaded = 1;

@@ -43,6 +43,8 @@ class ModelInstance {
     static u32 scenesRead;
 
   private:
+    // The shared model this instance holds: the path its name resolves to.
+    std::string sharedKey;
     void release();
     void startAnimation(SharedModel& shared);
 };

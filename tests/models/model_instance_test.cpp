@@ -208,9 +208,17 @@ TEST_F(ModelInstanceTest, InstancesOfOneFileShareItsSceneAndKeyframesButNotTheir
         }
         EXPECT_EQ(ModelInstance::scenesRead, read + 1);
         EXPECT_EQ(chairs[4]->scene, chairs[0]->scene);
+        // Another name of the same file shares it too.
+        chairs.push_back(std::make_unique<ModelInstance>());
+        ASSERT_EQ(misfit.rfind(base, 0), 0u);
+        ASSERT_TRUE(chairs.back()->load(misfit.substr(base.size()))) << "named from the program's folder";
+        EXPECT_EQ(chairs.back()->scene, chairs[0]->scene);
+        EXPECT_EQ(ModelInstance::scenesRead, read + 1);
         const std::vector<std::string> lines = logLines();
+        // Six loads, each with the lines of the file's load (the other name
+        // shares them as they were written).
         std::vector<std::string> expected;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 6; ++i) {
             expected.push_back("WARNING: model " + misfit +
                                " doesn't contain any toplevels (objects in MAX)");
             expected.push_back(
