@@ -280,7 +280,15 @@ std::string resolveInputPath(const std::string& name) {
     if (!f)
         return std::string();
     std::fclose(f);
-    return probe.path;
+    return canonicalPath(probe.path);
+}
+
+std::string canonicalPath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+    if (ec)
+        return path;
+    return canonical.generic_string();
 }
 
 // --- FileInStream ----------------------------------------------------------

@@ -178,7 +178,12 @@ void putFloatAt(u8* buffer, u32& cursor, float value);
 float getFloatAt(const u8* buffer, u32& cursor);
 void putBytesAt(u8* buffer, u32& cursor, const std::string& s);
 
-// The path the input lookup opens for name (what a FileInStream of it
-// would read), without reading the file; "" when none opens. Names that
-// resolve to one path name one file.
+// The identity of the file the input lookup opens for name (what a
+// FileInStream of it would read), without reading the file: its canonical
+// path (absolute, with no "." or ".." parts and no symbolic links), so that
+// every spelling of one file, from whatever folder the game started, gives
+// one identity. "" when none opens.
 std::string resolveInputPath(const std::string& name);
+// The canonical form of a path that exists; the path as given when it
+// cannot be made canonical.
+std::string canonicalPath(const std::string& path);

@@ -670,3 +670,31 @@ TEST(FileOutStream, TargetThatIsADirectoryIsNotReplaced) {
 }
 
 } // namespace
+
+TEST(ResolveInputPath, EverySpellingOfOneFileFromAnyFolderGivesOneIdentity) {
+    coretest::CapturedLog log;
+    testsupport::TempDir base;
+    coretest::makeConfig(base.path() + "/");
+    std::filesystem::create_directories(base.file("uw1module/sub"));
+    testsupport::writeFile(base.file("uw1module/big0.tga"), "one");
+    testsupport::writeFile(base.file("uw1module/other.tga"), "two");
+    std::filesystem::create_symlink(base.file("uw1module/big0.tga"), base.file("uw1module/sub/link.tga"));
+    const std::string identity = std::filesystem::canonical(base.file("uw1module/big0.tga")).generic_string();
+
+    std::vector<std::string> seen;
+    {
+        coretest::ScopedCwd cwd(base.path());
+        for (const char* name : {"uw1module/big0.tga", "uw1module/./big0.tga", "uw1module/././big0.tga",
+                                 "uw1module/sub/../big0.tga", "uw1module/sub/link.tga", "x/y/BIG0.TGA"})
+            seen.push_back(resolveInputPath(name));
+    }
+    {
+        coretest::ScopedCwd cwd(base.file("uw1module/sub"));
+        seen.push_back(resolveInputPath("../big0.tga"));
+        seen.push_back(resolveInputPath("uw1module/big0.tga")); // through the base path
+    }
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], identity) << "spelling " << i;
+    EXPECT_NE(resolveInputPath("uw1module/other.tga"), identity);
+    EXPECT_EQ(resolveInputPath("uw1module/none.tga"), "");
+}
