@@ -61,13 +61,20 @@ macro(zolt_include_fragments)
   endforeach()
 endmacro()
 
-# zolt_include_rules(target OWN folder... MAY_INCLUDE folder... PRIVATE header...)
-# Records the folders a game library is made of, the folders below it that its
-# code may include, and its headers that no other library may include.
+# zolt_include_rules(target OWN folder... MAY_INCLUDE folder... PRIVATE header...
+#                    [FILES_IN folder...])
+# Records the folders a library is made of, the folders below it that its
+# code may include, and its headers that no other library may include. Its
+# files are those of its OWN folders, or of the FILES_IN folders (relative to
+# the project root) when a library is one part of a folder.
 function(zolt_include_rules target)
-  cmake_parse_arguments(ARG "" "" "OWN;MAY_INCLUDE;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "OWN;MAY_INCLUDE;PRIVATE;FILES_IN" ${ARGN})
+  if(NOT ARG_FILES_IN)
+    set(ARG_FILES_IN ${ARG_OWN})
+  endif()
   set_property(GLOBAL APPEND PROPERTY ZOLT_RULED_LIBRARIES ${target})
-  set_target_properties(${target} PROPERTIES ZOLT_OWN "${ARG_OWN}" ZOLT_MAY_INCLUDE "${ARG_MAY_INCLUDE}")
+  set_target_properties(${target} PROPERTIES ZOLT_OWN "${ARG_OWN}" ZOLT_MAY_INCLUDE "${ARG_MAY_INCLUDE}"
+                                             ZOLT_FILES_IN "${ARG_FILES_IN}")
   set_property(GLOBAL APPEND PROPERTY ZOLT_PRIVATE_HEADERS ${ARG_PRIVATE})
 endfunction()
 
@@ -80,8 +87,9 @@ function(zolt_check_include_rules)
   foreach(lib IN LISTS libraries)
     get_target_property(own ${lib} ZOLT_OWN)
     get_target_property(allowed ${lib} ZOLT_MAY_INCLUDE)
+    get_target_property(files_in ${lib} ZOLT_FILES_IN)
     set(files "")
-    foreach(folder IN LISTS own)
+    foreach(folder IN LISTS files_in)
       file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
       list(APPEND files ${found})
     endforeach()

@@ -44,12 +44,11 @@ TEST(Program, ScriptClosesItAndItShutsDownCleanly) {
     ASSERT_EQ(code, 0) << p.err();
 
     const std::vector<std::string> lines = p.log();
-    // Start-up order: the settings (step 2, whose reader ends at the empty
-    // symbol past the end), the graphics driver (step 3), which sizes the
-    // outer window to the screen size (the client area is smaller by the
-    // frame, so the size test does not let the engine run), its effect
-    // manager (step 4), the mouse modes configured, then the view pushed
-    // (step 7).
+    // Start-up order: the settings read (whose reader ends at the empty
+    // symbol past the end), the graphics driver made, which sizes the outer
+    // window to the screen size (the client area is smaller by the frame,
+    // so the size test does not let the engine run), its effect manager
+    // installed, the mouse modes configured, then the view mode pushed.
     EXPECT_TRUE(inOrder(
         lines, {"WARNING: InStream::getSymbol - reading past buffer. returning empty string",
                 "not running again - expecting window of size (320,240)", "NOT using compressed textures",

@@ -230,7 +230,8 @@ TEST_F(StartUp, EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun) {
     testsupport::TempDir programDir;
     runInCopyOfTheProgram(programDir, kStartUpChild,
                           "StartUp.EveryBuiltStepIsWiredInOrderAndTheShutdownStepsRun");
-    EXPECT_EQ(testsupport::readFile(programDir.file("stickySettings")).size(), 14u) << "shutdown step 1";
+    EXPECT_EQ(testsupport::readFile(programDir.file("stickySettings")).size(), 14u)
+        << "the sticky settings saved at shutdown";
 }
 
 // WinMain's own window, seen at the moment start-up gives up: before the

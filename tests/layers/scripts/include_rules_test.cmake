@@ -72,3 +72,31 @@ run_case("allowed folders, system headers, local names and comments"
   CONTENT "#include <string>\n#include \"UWDialogVM.h\"\n#include \"core/Log.h\"\n// #include \"frontend/FrontEnd.h\"\n#include \"stb/stb_image.h\"\n"
   OWN conversation ALLOWED core
   EXPECT ok)
+run_case("a relative path up to a folder above"
+  FILE objects/BookObject.cpp CONTENT "#include \"../frontend/FrontEnd.h\"\n"
+  OWN world objects ALLOWED core
+  EXPECT "objects/BookObject.cpp includes ../frontend/FrontEnd.h (frontend/FrontEnd.h): zolt_case may include only")
+run_case("a folder above in angle brackets"
+  FILE objects/BookObject.cpp CONTENT "#include <frontend/FrontEnd.h>\n"
+  OWN world objects ALLOWED core
+  EXPECT "objects/BookObject.cpp includes frontend/FrontEnd.h: zolt_case may include only")
+run_case("a detour through an allowed folder"
+  FILE models/Animation.cpp CONTENT "#include \"core/../world/World.h\"\n"
+  OWN models ALLOWED core graphics
+  EXPECT "models/Animation.cpp includes core/../world/World.h (world/World.h)")
+run_case("a private header reached by a relative path"
+  FILE frontend/Gui.cpp CONTENT "#include \"./../objects/BoxIndices.h\"\n"
+  OWN frontend ALLOWED world objects PRIVATE objects/BoxIndices.h
+  EXPECT "frontend/Gui.cpp includes ./../objects/BoxIndices.h (objects/BoxIndices.h), which is private to objects/")
+run_case("a platform face including the engine"
+  FILE platform/win/Window.cpp CONTENT "#include <SDL.h>\n#include \"windows.h\"\n#include \"../../core/Log.h\"\n"
+  OWN platform
+  EXPECT "platform/win/Window.cpp includes ../../core/Log.h (core/Log.h): zolt_case may include only platform")
+run_case("a platform face's own and neighbouring headers"
+  FILE platform/d3d9/Device.cpp CONTENT "#include \"Device.h\"\n#include \"../d3dx/ImageCodec.h\"\n#include <GL/gl.h>\n#include \"zolt_platform/sdl_bridge.h\"\n"
+  OWN platform
+  EXPECT ok)
+run_case("relative paths within the library"
+  FILE objects/DoorObject.cpp CONTENT "#include \"../world/Map.h\"\n#include \"./DoorObject.h\"\n#include \"../../outside/x.h\"\n"
+  OWN world objects ALLOWED core
+  EXPECT ok)
