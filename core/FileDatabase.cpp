@@ -1,5 +1,7 @@
 #include "core/FileDatabase.h"
 
+#include <cstdio>
+
 #include "core/Array.h"
 #include "core/Config.h"
 #include "core/HashTable.h"
@@ -11,23 +13,6 @@ namespace {
 
 bool endsInSeparator(const std::string& s) {
     return !s.empty() && (s.back() == '/' || s.back() == '\\');
-}
-
-// Namesakes under the first root: a data path with many of them (a whole
-// disk's) would write a line for each.
-LogRepeats conflicts("FileDatabase");
-
-// Takes one entry of the walk's allowance; false once it is spent (the first
-// refusal says so).
-bool takeEntry(FileDatabase* database) {
-    if (database->entriesLeft == 0)
-        return false;
-    if (--database->entriesLeft == 0)
-        logLine(
-            "WARNING: FileDatabase - the data roots hold more than %u files and folders; the rest are not "
-            "read",
-            FileDatabase::MAX_ENTRIES);
-    return true;
 }
 
 } // namespace
@@ -58,11 +43,66 @@ void FileDatabase::build() {
         roots.add(c.basePath + "data/");
     }
     logLine("Initializing file database");
+    scanRoots(roots, MAX_ENTRIES, PROGRAM_DATA_ENTRIES);
+}
+
+void FileDatabase::scanRoots(const Array<std::string>& roots, unsigned most, unsigned programDataShare) {
+    const unsigned beforeProgramData = most - programDataShare;
+    startWalk(beforeProgramData, beforeProgramData, false);
     for (int i = 0; i < roots.count; ++i) {
+        // The program's data folder, always the last root, gets its share
+        // and what the roots before it left.
+        if (i == roots.count - 1)
+            startWalk(entriesLeft + programDataShare, most, true);
         logLine("getting files from path: '%s'", roots[i].c_str());
         addDirectoryToDatabase(roots[i], this, i > 0);
     }
-    conflicts.flush();
+}
+
+void FileDatabase::startWalk(unsigned allowance, unsigned upToHere, bool programData) {
+    entriesLeft = allowance;
+    entriesUpToHere = upToHere;
+    walkingProgramData = programData;
+    entriesRefused = false;
+}
+
+bool FileDatabase::takeEntry() {
+    if (entriesLeft > 0) {
+        --entriesLeft;
+        return true;
+    }
+    if (!entriesRefused) {
+        entriesRefused = true;
+        if (!walkingProgramData)
+            logLine(
+                "WARNING: FileDatabase - the data roots before the program's data folder hold more than %u "
+                "files and folders; the rest of them are not read",
+                entriesUpToHere);
+        else
+            logLine("WARNING: FileDatabase - the data roots hold more than %u files and folders; the rest "
+                    "are not read",
+                    entriesUpToHere);
+    }
+    return false;
+}
+
+void FileDatabase::reportNamesake(const std::string& full, const std::string& registered) {
+    if (namesakesStopped)
+        return;
+    static const char* const FORMAT = "WARNING: Found file '%s' which conflicts with file '%s'";
+    // What the log writes of the line: the message as it keeps it, and CR LF.
+    const int length = std::snprintf(nullptr, 0, FORMAT, full.c_str(), registered.c_str());
+    const unsigned bytes =
+        static_cast<unsigned>(length < LOG_MESSAGE_CHARS ? length : LOG_MESSAGE_CHARS) + 2u;
+    if (bytes > NAMESAKE_LINE_BYTES - namesakeBytes) {
+        namesakesStopped = true;
+        logLine("WARNING: FileDatabase - the lines of conflicting files come to %u bytes; the rest are not "
+                "written",
+                NAMESAKE_LINE_BYTES);
+        return;
+    }
+    namesakeBytes += bytes;
+    logLine(FORMAT, full.c_str(), registered.c_str());
 }
 
 std::string FileDatabase::getFullName(const std::string& name) {
@@ -110,7 +150,7 @@ void addDirectoryToDatabase(const std::string& path, FileDatabase* database, boo
 
     HashTable<std::string, std::string>& table = *database->table;
     for (int i = 0; i < files.count; ++i) {
-        if (!takeEntry(database))
+        if (!database->takeEntry())
             return;
         std::string key = toLower(files[i]);
         std::string full = dir + files[i];
@@ -119,17 +159,16 @@ void addDirectoryToDatabase(const std::string& path, FileDatabase* database, boo
         if (override) {
             table.remove(key);
             table.insert(key, full);
-        } else if (conflicts.admit()) {
+        } else if (!database->namesakesStopped) {
             std::string registered;
             table.find(key, registered);
-            logLine("WARNING: Found file '%s' which conflicts with file '%s'", full.c_str(),
-                    registered.c_str());
+            database->reportNamesake(full, registered);
         }
     }
     for (int i = 0; i < subdirectories.count; ++i) {
         if (subdirectories[i] == "CVS")
             continue;
-        if (!takeEntry(database))
+        if (!database->takeEntry())
             return;
         addDirectoryToDatabase(dir + subdirectories[i], database, override);
     }

@@ -36,7 +36,38 @@ class FileDatabase {
     // together: a module holds a few hundred, and a data path that names a
     // whole disk ends here within seconds.
     static constexpr unsigned MAX_ENTRIES = 100000;
+    // Of those, the share of the program's own data folder (the last root),
+    // which the roots before it cannot take: a data path that names a whole
+    // disk still leaves the program its own files. What the roots before it
+    // leave unused goes to it as well.
+    static constexpr unsigned PROGRAM_DATA_ENTRIES = 10000;
+    // The walk in progress: what it may still read, how many the roots walked
+    // so far hold together once it is spent (its warning gives the number),
+    // whether it is the walk of the program's data folder, and whether its
+    // warning was written. A walk outside a build is the last one's.
     unsigned entriesLeft = MAX_ENTRIES;
+    unsigned entriesUpToHere = MAX_ENTRIES;
+    bool walkingProgramData = true;
+    bool entriesRefused = false;
+
+    // The lines of namesakes in the first root, written as they are met until
+    // they come to this many bytes; one line then says so and the rest are
+    // not written, so that they never spend the log's allowance.
+    static constexpr unsigned NAMESAKE_LINE_BYTES = 1u << 20;
+    unsigned namesakeBytes = 0;
+    bool namesakesStopped = false;
+
+    // Scans the roots in order (the program's data folder last) within most
+    // entries, of which the last root's share is programDataShare; the build
+    // scans its roots with MAX_ENTRIES and PROGRAM_DATA_ENTRIES.
+    void scanRoots(const Array<std::string>& roots, unsigned most, unsigned programDataShare);
+    // Gives the walk that starts an allowance of its own (see entriesLeft).
+    void startWalk(unsigned allowance, unsigned upToHere, bool programData);
+    // Takes one entry of the walk's allowance; false past it (the first
+    // refusal says so).
+    bool takeEntry();
+    // Writes the line of a namesake, within NAMESAKE_LINE_BYTES.
+    void reportNamesake(const std::string& full, const std::string& registered);
 
   private:
     FileDatabase();

@@ -5,8 +5,10 @@
 // The chains follow a hash that data can defeat: names chosen to share its
 // value (h = 2h + c) fall into one chain, and every look-up of them walks it.
 // A string table whose look-up meets a chain longer than LONG_CHAIN gets a
-// second index of its nodes by a seeded hash, which every look-up then uses;
-// the chains, and so the order, stay as they are.
+// second index of its nodes by a seeded hash, which every look-up and removal
+// then uses; the chains, and so the order, stay as they are. Each node links
+// back to the one before it in its chain, so that a removal found through the
+// index unlinks it without walking the chain to it.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +58,7 @@ template <typename K, typename V> class HashTable {
         K key;
         V value;
         Node* next;
+        Node* prev; // null for the head of a chain
     };
 
     class Iterator {
@@ -125,7 +128,7 @@ template <typename K, typename V> class HashTable {
         if (findNode(key))
             return false;
         u32 b = bucketOf(key);
-        buckets[b] = new Node{key, value, buckets[b]};
+        pushFront(buckets[b], new Node{key, value, nullptr, nullptr});
         ++count;
         if (index)
             indexAdd(buckets[b]);
@@ -147,21 +150,23 @@ template <typename K, typename V> class HashTable {
         return findNode(key) != nullptr;
     }
 
+    // Finds the node as a look-up does (through the second index when there
+    // is one) and unlinks it through its back link.
     bool remove(K key) {
-        Node** link = &buckets[bucketOf(key)];
-        while (*link) {
-            Node* n = *link;
-            if (n->key == key) {
-                *link = n->next;
-                if (index)
-                    indexRemove(n);
-                delete n;
-                --count;
-                return true;
-            }
-            link = &n->next;
-        }
-        return false;
+        Node* n = findNode(key);
+        if (!n)
+            return false;
+        if (n->prev)
+            n->prev->next = n->next;
+        else
+            buckets[bucketOf(key)] = n->next;
+        if (n->next)
+            n->next->prev = n->prev;
+        if (index)
+            indexRemove(n);
+        delete n;
+        --count;
+        return true;
     }
 
     // Triples the buckets and relinks every node (no copies), walking the old
@@ -173,9 +178,7 @@ template <typename K, typename V> class HashTable {
             Node* n = buckets[b];
             while (n) {
                 Node* next = n->next;
-                u32 nb = hashTableHash(n->key) % newCount;
-                n->next = fresh[nb];
-                fresh[nb] = n;
+                pushFront(fresh[hashTableHash(n->key) % newCount], n);
                 n = next;
             }
         }
@@ -192,7 +195,8 @@ template <typename K, typename V> class HashTable {
     u32 bucketCount;
     Node** buckets;
     int count;
-    // Keys compared by look-ups and inserts, for what a look-up costs.
+    // Nodes and index slots that look-ups, inserts and removals visit, for
+    // what each of them costs.
     u64 probes = 0;
     // The second index (string keys only): open addressing by
     // hashTableIndexHash, null until a long chain is met.
@@ -201,6 +205,14 @@ template <typename K, typename V> class HashTable {
 
   private:
     static constexpr bool STRING_KEYS = std::is_same_v<K, std::string>;
+
+    static void pushFront(Node*& head, Node* node) {
+        node->prev = nullptr;
+        node->next = head;
+        if (head)
+            head->prev = node;
+        head = node;
+    }
 
     Node* findNode(const K& key) {
         if constexpr (STRING_KEYS) {
@@ -260,12 +272,15 @@ template <typename K, typename V> class HashTable {
     void indexRemove(Node* node) {
         const u32 mask = indexCapacity - 1;
         u32 i = static_cast<u32>(hashTableIndexHash(node->key)) & mask;
-        while (index[i] && index[i] != node)
+        while (index[i] && index[i] != node) {
+            ++probes;
             i = (i + 1) & mask;
+        }
         if (!index[i])
             return;
         index[i] = nullptr;
         for (u32 j = (i + 1) & mask; index[j]; j = (j + 1) & mask) {
+            ++probes;
             const u32 home = static_cast<u32>(hashTableIndexHash(index[j]->key)) & mask;
             // index[j] may fill the hole when its home does not lie in (i, j].
             const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);

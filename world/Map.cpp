@@ -39,7 +39,7 @@ void Map::releaseTiles() {
     tilesMade = 0;
 }
 
-bool Map::buildPieces(const TileSquare& square, PieceSink* sink) {
+bool Map::buildPieces(const TileSquare& square, TileSquare::Order order, PieceSink* sink) {
     int built = 0;
     bool spent = false;
     // The meter is read every 256 tiles of a pass.
@@ -48,18 +48,18 @@ bool Map::buildPieces(const TileSquare& square, PieceSink* sink) {
             spent = true;
         return !spent;
     };
-    square.forEachByRow([&](int x, int y) {
+    square.forEachIn(order, [&](int x, int y) {
         if (!going())
             return;
         Tile* tile = getTile(x, y);
         tile->buildFloor(sink);
         tile->buildCeiling(sink);
     });
-    square.forEachByRow([&](int x, int y) {
+    square.forEachIn(order, [&](int x, int y) {
         if (going())
             getTile(x, y)->buildWalls(sink);
     });
-    square.forEachByRow([&](int x, int y) {
+    square.forEachIn(order, [&](int x, int y) {
         Tile* tile = getTile(x, y);
         if (tile->decorations.count > 0 && !storage.meter.spent())
             tile->buildDecorations(sink);
@@ -90,7 +90,8 @@ bool Map::load(InStream& stream) {
                 storage.meter.charge(static_cast<u64>(tile->decorations.capacity) * sizeof(Decoration));
             storage.lendPieceSlots(*tile);
         }
-        if (!buildPieces(TileSquare(0, 0, width - 1, height - 1, width, height), &storage.pieces))
+        if (!buildPieces(TileSquare(0, 0, width - 1, height - 1, width, height), TileSquare::Order::BY_ROW,
+                         &storage.pieces))
             return stopLoad();
     }
 
@@ -305,7 +306,7 @@ void Map::rebuildArea(u8 x, u8 y, u8 radius) {
         return;
     const TileSquare square = TileSquare::around(x, y, radius, width, height);
     square.forEach([this](int cx, int cy) { getTile(cx, cy)->clearPieces(); });
-    buildPieces(square, nullptr);
+    buildPieces(square, TileSquare::Order::BY_COLUMN, nullptr);
     // Only a current level has batches to bring up to date.
     if (batches)
         batchesStale = true;

@@ -58,6 +58,13 @@ struct TileSquare {
             for (int x = x0; x <= x1; ++x)
                 visit(x, y);
     }
+    enum class Order { BY_COLUMN, BY_ROW };
+    template <typename Visit> void forEachIn(Order order, Visit visit) const {
+        if (order == Order::BY_COLUMN)
+            forEach(visit);
+        else
+            forEachByRow(visit);
+    }
     int x0, y0, x1, y1;
 };
 
@@ -148,9 +155,11 @@ class Map {
     // The one build of tiles' pieces, for a load and for a rebuild: the
     // floors and ceilings of the square, then its walls (which read the
     // neighbours' corners), then its door frames (which cut the walls), each
-    // pass over the whole square. Pieces go into sink, or each onto the heap
+    // pass over the whole square in order (a load goes row by row, the order
+    // it reads the tiles in; a rebuild column by column, then row, and its
+    // warnings come out so). Pieces go into sink, or each onto the heap
     // without one. False when the level's meter runs out on the way.
-    bool buildPieces(const TileSquare& square, PieceSink* sink);
+    bool buildPieces(const TileSquare& square, TileSquare::Order order, PieceSink* sink);
 
     // Map::load makes each tile in place in the storage's tile block, where
     // it reads it (tiles set from outside come from new[]); this many are

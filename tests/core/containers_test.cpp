@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -363,6 +364,15 @@ struct OrderModel {
         chain.insert(chain.begin(), key);
         ++count;
     }
+    void remove(const std::string& key) {
+        auto& chain = buckets[hashOf(key) % buckets.size()];
+        for (auto it = chain.begin(); it != chain.end(); ++it)
+            if (*it == key) {
+                chain.erase(it);
+                --count;
+                return;
+            }
+    }
     std::vector<std::string> order() const {
         std::vector<std::string> out;
         for (auto& chain : buckets)
@@ -393,17 +403,53 @@ TEST(HashTable, IterationOrderMatchesBucketsAndChains) {
 }
 
 // Names chosen to share the chains' hash: every two-letter block "ab" or
-// "b`" adds the same to it, so fourteen of them make 16,384 names of one
-// chain. Look-ups of them stay a few probes each, through the second index,
-// and the chains keep them in the order they always had.
-TEST(HashTable, NamesSharingOneHashCostAFewProbesEach) {
+// "b`" adds the same to it, so blocks of them make 2^blocks names of one
+// chain.
+std::vector<std::string> namesOfOneHash(int count, int blocks) {
     std::vector<std::string> names;
-    for (int bits = 0; bits < 12000; ++bits) {
+    for (int bits = 0; bits < count; ++bits) {
         std::string name;
-        for (int k = 0; k < 14; ++k)
+        for (int k = 0; k < blocks; ++k)
             name += (bits >> k) & 1 ? "b`" : "ab";
         names.push_back(name);
     }
+    return names;
+}
+
+template <typename Table> std::vector<std::string> keysInOrder(const Table& table) {
+    std::vector<std::string> seen;
+    for (auto it = table.iterate(); it; ++it)
+        seen.push_back(it.key());
+    return seen;
+}
+
+// Every chain read from its head and, through the back links, from its tail
+// gives the same nodes.
+template <typename Table> bool chainsLinkBothWays(const Table& table) {
+    for (u32 b = 0; b < table.bucketCount; ++b) {
+        std::vector<const void*> forward;
+        const typename Table::Node* last = nullptr;
+        for (const typename Table::Node* n = table.buckets[b]; n; n = n->next) {
+            if (n->prev != last)
+                return false;
+            forward.push_back(n);
+            last = n;
+        }
+        for (const typename Table::Node* n = last; n; n = n->prev) {
+            if (forward.empty() || forward.back() != n)
+                return false;
+            forward.pop_back();
+        }
+        if (!forward.empty())
+            return false;
+    }
+    return true;
+}
+
+// Look-ups of names of one chain stay a few probes each, through the second
+// index, and the chains keep them in the order they always had.
+TEST(HashTable, NamesSharingOneHashCostAFewProbesEach) {
+    const std::vector<std::string> names = namesOfOneHash(12000, 14);
     ASSERT_EQ(hashTableHash(names[0]), hashTableHash(names[11999]));
     HashTable<std::string, int> table;
     OrderModel model;
@@ -438,6 +484,106 @@ TEST(HashTable, NamesSharingOneHashCostAFewProbesEach) {
     for (auto it = table.iterate(); it; ++it)
         ++iterated;
     EXPECT_EQ(iterated, 6000);
+}
+
+// A removal takes the head, the middle or the tail of a chain, short (walked)
+// or long (through the second index), and of a table rehashed before or
+// after; the rest keep the order the chains give, linked both ways. After the
+// removals some of the removed keys come back, then the keys past the first
+// ones inserted.
+TEST(HashTable, RemovalKeepsTheChainsOrderAndLinks) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;
+        size_t first;                // keys inserted before the removals
+        std::vector<size_t> removed; // indexes into keys, in this order
+        int insertedAgain;           // of the removed keys, in that order
+        bool indexed;
+    };
+    const std::vector<std::string> four = namesOfOneHash(4, 2);
+    std::vector<std::string> spread;
+    for (int i = 0; i < 900; ++i)
+        spread.push_back("File" + std::to_string(i % 37) + char(0x80 + i % 100) + std::to_string(i));
+    std::vector<size_t> everyThird;
+    for (size_t i = 0; i < 600; i += 3)
+        everyThird.push_back(i);
+    const std::vector<std::string> many = namesOfOneHash(300, 10);
+    std::vector<size_t> manyMixed;
+    for (size_t i = 0; i < many.size(); i += 2)
+        manyMixed.push_back((i * 7) % many.size());
+    const Case cases[] = {
+        {"middle, head, tail of one short chain", four, 4, {1, 3, 0}, 2, false},
+        {"the only node", {four[0]}, 1, {0}, 1, false},
+        {"every third of a rehashed table, rehashed again after", spread, 600, everyThird, 120, false},
+        {"one long chain, in mixed order", many, 300, manyMixed, 40, true},
+    };
+    for (const Case& c : cases) {
+        HashTable<std::string, int> table;
+        OrderModel model;
+        for (size_t i = 0; i < c.first; ++i) {
+            ASSERT_TRUE(table.insert(c.keys[i], int(i)));
+            model.insert(c.keys[i]);
+        }
+        EXPECT_EQ(table.index != nullptr, c.indexed) << c.what;
+        const u32 bucketsBefore = table.bucketCount;
+        for (size_t k : c.removed) {
+            ASSERT_TRUE(table.remove(c.keys[k])) << c.what;
+            model.remove(c.keys[k]);
+        }
+        EXPECT_FALSE(table.remove(c.keys[c.removed[0]])) << c.what << ": gone already";
+        EXPECT_EQ(table.count, int(model.count)) << c.what;
+        EXPECT_EQ(keysInOrder(table), model.order()) << c.what;
+        EXPECT_TRUE(chainsLinkBothWays(table)) << c.what;
+        std::vector<bool> present(c.keys.size(), false);
+        std::fill(present.begin(), present.begin() + std::ptrdiff_t(c.first), true);
+        for (size_t k : c.removed)
+            present[k] = false;
+        std::vector<size_t> after(c.removed.begin(), c.removed.begin() + c.insertedAgain);
+        for (size_t k = c.first; k < c.keys.size(); ++k)
+            after.push_back(k);
+        for (size_t k : after) {
+            ASSERT_TRUE(table.insert(c.keys[k], -1)) << c.what;
+            model.insert(c.keys[k]);
+            present[k] = true;
+        }
+        EXPECT_EQ(table.bucketCount, model.buckets.size()) << c.what;
+        if (c.keys.size() > c.first) {
+            EXPECT_GT(table.bucketCount, bucketsBefore) << c.what << ": rehashed after the removals";
+        }
+        EXPECT_EQ(keysInOrder(table), model.order()) << c.what << ", inserted again";
+        EXPECT_TRUE(chainsLinkBothWays(table)) << c.what << ", inserted again";
+        for (size_t k = 0; k < c.keys.size(); ++k)
+            EXPECT_EQ(table.contains(c.keys[k]), present[k]) << c.what << " " << k;
+    }
+}
+
+// Removing every name of one long chain, oldest first (each the farthest
+// from the head), finds each through the second index and unlinks it through
+// its back link: a few steps each, never a walk along the chain.
+TEST(HashTable, RemovalTakesAFewStepsWhateverItsPlaceInTheChain) {
+    const std::vector<std::string> names = namesOfOneHash(12000, 14);
+    HashTable<std::string, int> table;
+    for (int i = 0; i < 12000; ++i)
+        ASSERT_TRUE(table.insert(names[i], i));
+    ASSERT_NE(table.index, nullptr);
+    const u64 before = table.probes;
+    u64 most = 0;
+    for (int i = 0; i < 12000; ++i) {
+        const u64 start = table.probes;
+        ASSERT_TRUE(table.remove(names[i]));
+        most = std::max(most, table.probes - start);
+        if (i == 5999) {
+            EXPECT_TRUE(chainsLinkBothWays(table));
+            EXPECT_EQ(keysInOrder(table).size(), 6000u);
+            EXPECT_EQ(keysInOrder(table).front(), names[11999]) << "the newest stays the head";
+        }
+    }
+    // A walk to each would visit 12000 - i nodes: 72 million in all.
+    EXPECT_LT(table.probes - before, 12000u * 16u);
+    EXPECT_LT(most, 1000u);
+    EXPECT_EQ(table.count, 0);
+    EXPECT_EQ(table.buckets[table.bucketOf(names[0])], nullptr);
+    EXPECT_FALSE(table.iterate().isValid());
 }
 
 TEST(HashTable, IteratorEdges) {

@@ -85,38 +85,163 @@ TEST(FileDatabase, FilesOfAFolderComeBeforeItsSubfolders) {
     EXPECT_EQ(log.count(conflict(deep, top)), 1u);
 }
 
-// The walk reads a bounded number of files and folders (a data path that
-// names a whole disk), says once where it stopped, and writes the first few
-// namesakes and a count of the rest.
-TEST(FileDatabase, WalkStopsAtItsAllowanceAndCountsRepeatedNamesakes) {
+int linesStartingWith(const coretest::CapturedLog& log, const std::string& start) {
+    int n = 0;
+    for (const std::string& l : log.lines())
+        n += l.rfind(start, 0) == 0;
+    return n;
+}
+
+// Every namesake of the first root is written, in the order met, and charged
+// to their own bound as the log writes it (the line and CR LF).
+TEST(FileDatabase, EveryNamesakeOfTheFirstRootIsWritten) {
     coretest::CapturedLog log;
     Tree t;
-    for (int i = 0; i < 30; ++i)
-        t.add("uw1module/d" + std::to_string(100 + i) + "/same.dat");
+    const std::string first = t.add("uw1module/d100/same.dat");
+    std::vector<std::string> expected;
+    unsigned bytes = 0;
+    for (int i = 1; i < 30; ++i) {
+        expected.push_back(conflict(t.add("uw1module/d" + std::to_string(100 + i) + "/same.dat"), first));
+        bytes += static_cast<unsigned>(expected.back().size()) + 2;
+    }
     t.mkdir("data");
     FileDatabase* db = FileDatabase::instance();
-    int conflicts = 0;
+    std::vector<std::string> written;
     for (const std::string& l : log.lines())
-        conflicts += l.rfind("WARNING: Found file '", 0) == 0;
-    EXPECT_EQ(conflicts, 20);
-    EXPECT_EQ(log.count("WARNING: FileDatabase - 9 more lines like the last not written"), 1u);
+        if (l.rfind("WARNING: Found file '", 0) == 0)
+            written.push_back(l);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(linesStartingWith(log, "WARNING: FileDatabase"), 0);
+    EXPECT_EQ(db->namesakeBytes, bytes);
+}
 
-    for (int i = 0; i < 10; ++i)
-        t.add("more/f" + std::to_string(i) + ".dat");
-    db->entriesLeft = 5;
-    addDirectoryToDatabase(t.base + "more", db, true);
-    int found = 0;
-    for (int i = 0; i < 10; ++i)
-        found += db->exists("f" + std::to_string(i) + ".dat");
-    EXPECT_EQ(found, 5);
-    EXPECT_EQ(db->entriesLeft, 0u);
-    EXPECT_EQ(log.count("WARNING: FileDatabase - the data roots hold more than 100000 files and folders; the "
-                        "rest are not read"),
-              1u);
-    addDirectoryToDatabase(t.base + "more", db, true);
-    EXPECT_EQ(log.count("WARNING: FileDatabase - the data roots hold more than 100000 files and folders; the "
-                        "rest are not read"),
-              1u);
+// The lines of namesakes stop where the next would pass their byte bound:
+// one line says so, and nothing more is written of them. A line the log cuts
+// is charged as cut.
+TEST(FileDatabase, NamesakeLinesStopAtTheirByteBound) {
+    Tree t;
+    t.mkdir("uw1module");
+    t.mkdir("data");
+    FileDatabase* db = FileDatabase::instance();
+    coretest::CapturedLog log;
+
+    std::string deep = "long";
+    for (int i = 0; i < 5; ++i)
+        deep += "/" + std::string(220, char('a' + i));
+    const std::string kept = t.add("long/cut.dat");
+    const std::string cut = t.add(deep + "/cut.dat");
+    addDirectoryToDatabase(t.base + "long", db, false);
+    ASSERT_GT(conflict(cut, kept).size(), size_t(LOG_MESSAGE_CHARS));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{conflict(cut, kept).substr(0, LOG_MESSAGE_CHARS)});
+    EXPECT_EQ(db->namesakeBytes, unsigned(LOG_MESSAGE_CHARS) + 2);
+
+    const std::string registered = t.add("more/n.dat");
+    std::vector<std::string> namesakes;
+    for (int i = 1; i <= 4; ++i)
+        namesakes.push_back(conflict(t.add("more/d" + std::to_string(i) + "/n.dat"), registered));
+    // Room for the first two lines exactly.
+    db->namesakeBytes = FileDatabase::NAMESAKE_LINE_BYTES -
+                        static_cast<unsigned>(namesakes[0].size() + 2 + namesakes[1].size() + 2);
+    addDirectoryToDatabase(t.base + "more", db, false);
+    const std::string notice = "WARNING: FileDatabase - the lines of conflicting files come to 1048576 "
+                               "bytes; the rest are not written";
+    const std::vector<std::string> expected = {conflict(cut, kept).substr(0, LOG_MESSAGE_CHARS), namesakes[0],
+                                               namesakes[1], notice};
+    EXPECT_EQ(log.lines(), expected);
+    EXPECT_EQ(db->namesakeBytes, FileDatabase::NAMESAKE_LINE_BYTES);
+    addDirectoryToDatabase(t.base + "more", db, false);
+    EXPECT_EQ(log.lines(), expected) << "nothing more once stopped";
+    EXPECT_EQ(db->getFullName("n.dat"), registered);
+}
+
+// A walk reads its allowance of files and folders whole, silently; the first
+// entry past it is refused and said once.
+TEST(FileDatabase, WalkWarnsOnlyPastItsAllowance) {
+    Tree t;
+    t.mkdir("data");
+    FileDatabase* db = FileDatabase::instance();
+    const std::string capLine = "WARNING: FileDatabase - the data roots hold more than 100000 files and "
+                                "folders; the rest are not read";
+    struct Case {
+        const char* folder;
+        int files;
+        int found;
+        size_t warnings;
+    } cases[] = {{"exact", 5, 5, 0}, {"onemore", 6, 5, 1}, {"many", 10, 5, 1}};
+    for (const Case& c : cases) {
+        coretest::CapturedLog log;
+        for (int i = 0; i < c.files; ++i)
+            t.add(std::string(c.folder) + "/" + c.folder + std::to_string(i) + ".dat");
+        db->startWalk(5, FileDatabase::MAX_ENTRIES, true);
+        addDirectoryToDatabase(t.base + c.folder, db, true);
+        int found = 0;
+        for (int i = 0; i < c.files; ++i)
+            found += db->exists(c.folder + std::to_string(i) + ".dat");
+        EXPECT_EQ(found, c.found) << c.folder;
+        EXPECT_EQ(db->entriesLeft, 0u) << c.folder;
+        EXPECT_EQ(log.count(capLine), c.warnings) << c.folder;
+        EXPECT_EQ(log.lines().size(), c.warnings) << c.folder;
+        addDirectoryToDatabase(t.base + c.folder, db, true);
+        EXPECT_EQ(log.count(capLine), 1u) << c.folder << ": once however often refused";
+        EXPECT_EQ(log.lines().size(), 1u) << c.folder;
+    }
+}
+
+// The program's own data folder, the last root, keeps its share of the
+// entries however much the roots before it hold, and gets what they leave.
+TEST(FileDatabase, ProgramDataFolderKeepsItsShareOfTheEntries) {
+    Tree t;
+    t.add("uw1module/a.dat");
+    t.add("uw1module/sub/b.dat");
+    t.add("data/c.dat");
+    FileDatabase* db = FileDatabase::instance();
+    // Both roots' files and the one folder, out of the whole allowance.
+    EXPECT_EQ(db->entriesLeft, FileDatabase::MAX_ENTRIES - 4);
+    EXPECT_TRUE(db->walkingProgramData);
+
+    struct Case {
+        const char* name;
+        int dataPath, engine, own; // files in each root
+        int foundData, foundEngine, foundOwn;
+        bool beforeWarned, allWarned;
+    } cases[] = {
+        {"full", 30, 3, 8, 15, 0, 5, true, true},
+        {"left", 10, 3, 8, 10, 3, 7, false, true},
+        {"fits", 10, 3, 7, 10, 3, 7, false, false},
+        {"owngetsall", 0, 0, 20, 0, 0, 20, false, false},
+    };
+    for (const Case& c : cases) {
+        coretest::CapturedLog log;
+        const std::string name = c.name;
+        Array<std::string> roots;
+        const std::string parts[3] = {"datapath", "engine", "own"};
+        const int counts[3] = {c.dataPath, c.engine, c.own};
+        for (int r = 0; r < 3; ++r) {
+            t.mkdir(name + "/" + parts[r]);
+            for (int i = 0; i < counts[r]; ++i)
+                t.add(name + "/" + parts[r] + "/" + name + parts[r] + std::to_string(i) + ".dat");
+            roots.add(t.base + name + "/" + parts[r]);
+        }
+        db->scanRoots(roots, 20, 5);
+        const int expected[3] = {c.foundData, c.foundEngine, c.foundOwn};
+        for (int r = 0; r < 3; ++r) {
+            int found = 0;
+            for (int i = 0; i < counts[r]; ++i)
+                found += db->exists(name + parts[r] + std::to_string(i) + ".dat");
+            EXPECT_EQ(found, expected[r]) << name << " " << parts[r];
+        }
+        EXPECT_EQ(
+            log.count("WARNING: FileDatabase - the data roots before the program's data folder hold more "
+                      "than 15 files and folders; the rest of them are not read"),
+            c.beforeWarned ? 1u : 0u)
+            << name;
+        EXPECT_EQ(
+            log.count(
+                "WARNING: FileDatabase - the data roots hold more than 20 files and folders; the rest are "
+                "not read"),
+            c.allWarned ? 1u : 0u)
+            << name;
+    }
 }
 
 TEST(FileDatabase, DataFolderWinsOverTheDataPathSilently) {

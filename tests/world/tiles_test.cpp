@@ -386,6 +386,40 @@ TEST(TileGeometry, LoadBuildsWhatFloorsThenWallsThenFramesBuild) {
     EXPECT_GT(pieceOfKind(map->getTile(3, 1), MESH_PIECE_WALLS)->vertexCount, 0);
 }
 
+// A load builds the tiles row by row, the order it reads them in; a rebuild
+// goes column by column, then row, so the same warnings come out in that
+// order.
+TEST(TileGeometry, RebuildWarnsColumnByColumn) {
+    LevelBuilder level(3, 2);
+    level.tile(1, 0).decorations = {{5, 0, 0, 0, 0, 0}};
+    level.tile(2, 0).decorations = {{0, 0, 3, 0, 0, 0}};
+    level.tile(0, 1).decorations = {{7, 0, 0, 0, 0, 0}};
+    const std::string t10 = "WARNING: No geometry for decoration of type 5 in tile (1,0)";
+    const std::string t20[2] = {"WARNING: Tile=(2,0). Door with heading=3. Can't handle....",
+                                "WARNING: No geometry for decoration of type 0 in tile (2,0)"};
+    const std::string t01 = "WARNING: No geometry for decoration of type 7 in tile (0,1)";
+    std::unique_ptr<Map> map;
+    {
+        coretest::CapturedLog log;
+        map.reset(loadMap(level.bytes()));
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{t10, t20[0], t20[1], t01}));
+    }
+    struct Case {
+        int x, y, radius;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {1, 1, 2, {t01, t10, t20[0], t20[1]}},
+        {1, 0, 1, {t01, t10, t20[0], t20[1]}},
+        {2, 0, 0, {t20[0], t20[1]}},
+        {0, 0, 1, {t01, t10}},
+    };
+    for (const Case& c : cases) {
+        coretest::CapturedLog log;
+        map->rebuildArea(static_cast<u8>(c.x), static_cast<u8>(c.y), static_cast<u8>(c.radius));
+        EXPECT_EQ(log.lines(), c.expected) << c.x << "," << c.y << " radius " << c.radius;
+    }
+}
+
 // A level loaded into the storage a destroyed one left, and one loaded while
 // another lives, build what the first load built.
 TEST(TileGeometry, ReloadingIntoUsedStorageBuildsTheSame) {
