@@ -28,9 +28,18 @@ typedef void (*ZoltExitHook)(UINT exitCode);
 void zoltSetExitHook(ZoltExitHook hook);
 
 // --- clock -------------------------------------------------------------------------
-// Moves QueryPerformanceCounter and timeGetTime on by that many nanoseconds,
-// as if the machine had been up that much longer; the clocks keep running.
+// Moves QueryPerformanceCounter and timeGetTime (and so every clock of the
+// engine, the DirectInput stamps and the automation script's millisecond
+// waits) on by that many nanoseconds, as if the machine had been up that
+// much longer. While the clocks run they keep running beside it; once frozen
+// this is the only thing that moves them.
 void zoltAdvanceClock(int64_t nanoseconds);
+// Stops the clocks for the rest of the process, at the next whole
+// millisecond (so timeGetTime ticks at every whole millisecond advanced):
+// from then on they tell the same time however long the process takes, until
+// zoltAdvanceClock moves them. The program itself never freezes them; a test
+// does, so that what it measures is independent of the machine's speed.
+void zoltFreezeClock();
 
 // --- frame metric ----------------------------------------------------------------
 // The frame around the client area of a window with a caption or sizing frame.
