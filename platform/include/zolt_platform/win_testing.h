@@ -16,8 +16,24 @@ struct ZoltMessageBoxRecord {
     UINT type;
 };
 
-// Every message box shown since the last clear, oldest first.
+// The boxes shown since the last clear, oldest first: the first ones, as
+// long as there are at most ZOLT_MESSAGE_BOX_RECORDS_MOST of them and their
+// captions and texts hold at most ZOLT_MESSAGE_BOX_RECORD_BYTES_MOST bytes;
+// from the first box that does not fit on, boxes are only counted. Each box
+// is also echoed on stderr ("[MessageBox] caption: text"), caption and text
+// cut to ZOLT_MESSAGE_BOX_ECHO_CHARS_MOST characters together (the line
+// then ends in " [cut]"), for the first ZOLT_MESSAGE_BOX_ECHOES_MOST boxes of
+// the process; one more line says so, and later boxes are not echoed.
+enum : size_t {
+    ZOLT_MESSAGE_BOX_RECORDS_MOST = 256,
+    ZOLT_MESSAGE_BOX_RECORD_BYTES_MOST = 1 << 20,
+    ZOLT_MESSAGE_BOX_ECHOES_MOST = 100,
+    ZOLT_MESSAGE_BOX_ECHO_CHARS_MOST = 4096,
+};
 const std::vector<ZoltMessageBoxRecord>& zoltRecordedMessageBoxes();
+// Every box shown since the last clear, recorded or not.
+size_t zoltMessageBoxCount();
+// Empties the record and its count (the echo's bound is the process's).
 void zoltClearRecordedMessageBoxes();
 
 // --- process exit ----------------------------------------------------------------
