@@ -20,6 +20,9 @@
 // requests for a window message) and "+<n>ms" n milliseconds, both counted
 // from the moment the command on the line before finished (from the start of
 // the script for the first line); such a command runs at the start of a pass.
+// The milliseconds are timeGetTime's, the clock the program runs on: real
+// time in the program, and for a test that froze the clocks only what it
+// advanced them by.
 #include "winsys.h"
 #include "winuser.h"
 #include "zolt_platform/sdl_bridge.h"

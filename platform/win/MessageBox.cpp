@@ -4,13 +4,65 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-std::vector<ZoltMessageBoxRecord>& records() {
-    static std::vector<ZoltMessageBoxRecord> list;
-    return list;
+// The record of the boxes: the first ones since the last clear, up to the
+// bounds, then only their count. The first of a run of failures is the one
+// that tells what went wrong, and a record that is a prefix of what was
+// shown needs no other marker.
+struct BoxRecord {
+    std::vector<ZoltMessageBoxRecord> list;
+    size_t bytes = 0;  // captions and texts of the list
+    size_t shown = 0;  // every box since the last clear
+    bool full = false; // a box did not fit: none after it goes in either
+};
+
+BoxRecord& record() {
+    static BoxRecord* boxes = new BoxRecord();
+    return *boxes;
+}
+
+void keep(HWND owner, const char* caption, const char* text, UINT type) {
+    BoxRecord& r = record();
+    ++r.shown;
+    if (r.full)
+        return;
+    const size_t bytes = std::strlen(caption) + std::strlen(text);
+    if (r.list.size() >= ZOLT_MESSAGE_BOX_RECORDS_MOST ||
+        bytes > ZOLT_MESSAGE_BOX_RECORD_BYTES_MOST - r.bytes) {
+        r.full = true;
+        return;
+    }
+    r.bytes += bytes;
+    r.list.push_back({owner, caption, text, type});
+}
+
+// The echo on stderr: one line a box, each cut to a bounded length, for the
+// first boxes of the process; then one line says the rest are not echoed.
+// It runs below the log, so it bounds itself.
+size_t echoed = 0;
+
+void echo(const char* caption, const char* text) {
+    if (echoed > ZOLT_MESSAGE_BOX_ECHOES_MOST)
+        return;
+    if (echoed++ == ZOLT_MESSAGE_BOX_ECHOES_MOST) {
+        std::fprintf(stderr, "[MessageBox] more than %zu boxes, the rest not echoed\n",
+                     size_t(ZOLT_MESSAGE_BOX_ECHOES_MOST));
+        std::fflush(stderr);
+        return;
+    }
+    const size_t captionLength = std::strlen(caption), textLength = std::strlen(text);
+    const size_t most = ZOLT_MESSAGE_BOX_ECHO_CHARS_MOST;
+    const int captionShown = int(std::min(captionLength, most));
+    const int textShown = int(std::min(textLength, most - size_t(captionShown)));
+    const bool cut = size_t(captionShown) < captionLength || size_t(textShown) < textLength;
+    std::fprintf(stderr, "[MessageBox] %.*s: %.*s%s\n", captionShown, caption, textShown, text,
+                 cut ? " [cut]" : "");
+    std::fflush(stderr);
 }
 
 struct ButtonSet {
@@ -76,20 +128,28 @@ int showSdlBox(HWND owner, const char* caption, const char* text, UINT type) {
 } // namespace
 
 const std::vector<ZoltMessageBoxRecord>& zoltRecordedMessageBoxes() {
-    return records();
+    return record().list;
+}
+
+size_t zoltMessageBoxCount() {
+    return record().shown;
 }
 
 void zoltClearRecordedMessageBoxes() {
-    records().clear();
+    BoxRecord& r = record();
+    r.list.clear();
+    r.list.shrink_to_fit();
+    r.bytes = 0;
+    r.shown = 0;
+    r.full = false;
 }
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     // The platform shows "Error" for a missing caption and an empty text.
     const char* caption = lpCaption ? lpCaption : "Error";
     const char* text = lpText ? lpText : "";
-    records().push_back({hWnd, caption, text, uType});
-    std::fprintf(stderr, "[MessageBox] %s: %s\n", caption, text);
-    std::fflush(stderr);
+    keep(hWnd, caption, text, uType);
+    echo(caption, text);
     // The box takes the activation from our foreground window while it is
     // up and hands it back afterwards, as a modal box on the platform does.
     HWND active = zoltForegroundHwnd();

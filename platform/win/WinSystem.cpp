@@ -319,17 +319,43 @@ BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType) {
     return TRUE;
 }
 
-// Nanoseconds a test has moved the clocks on by.
-static std::atomic<int64_t> clockAdvance{0};
+namespace {
 
-void zoltAdvanceClock(int64_t nanoseconds) {
-    clockAdvance += nanoseconds;
-}
+// What a test has done to the clocks. Running, they read the monotonic
+// clock plus what the test moved them on by; frozen, they read only
+// `frozenAt`, which nothing but the test moves, so a test's frame times are
+// exactly what it advanced however busy the machine is.
+std::atomic<int64_t> clockAdvance{0};
+std::atomic<bool> clockFrozen{false};
+std::atomic<uint64_t> frozenAt{0};
 
-static uint64_t monotonicNanoseconds() {
+uint64_t runningNanoseconds() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec + (uint64_t)clockAdvance.load();
+}
+
+uint64_t monotonicNanoseconds() {
+    return clockFrozen.load() ? frozenAt.load() : runningNanoseconds();
+}
+
+} // namespace
+
+void zoltAdvanceClock(int64_t nanoseconds) {
+    if (clockFrozen.load())
+        frozenAt += (uint64_t)nanoseconds;
+    else
+        clockAdvance += nanoseconds;
+}
+
+void zoltFreezeClock() {
+    if (clockFrozen.load())
+        return;
+    // At the next whole millisecond, so that no clock goes back and both
+    // clocks tell the same time from the start: a test's whole milliseconds
+    // are timeGetTime's.
+    frozenAt = (runningNanoseconds() / 1000000u + 1u) * 1000000u;
+    clockFrozen = true;
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {

@@ -355,14 +355,16 @@ TEST(UWDialogVMBuiltins, ContainsFindsPartsThatOverlapThemselvesInLinearTime) {
         u16 found;
     };
     // The last: a part that matches almost everywhere but never whole, in
-    // a text twice its length; searching it afresh at every place would take
-    // their product.
+    // a text twice its length. A linear search takes some twelve million
+    // steps; searching it afresh at every place compares 1.6e13 characters,
+    // minutes even for a machine's fastest compare, so the generous deadline
+    // fails only a search that is not linear. Its time is benchmarked.
     const Row rows[] = {
         {"aaab", "aab", 1},
         {"ababab", "abab", 1},
         {"abab", "abc", 0},
         {"xyzabcabd", "abcabd", 1},
-        {std::string(2000000, 'a'), std::string(1000000, 'a') + "b", 0},
+        {std::string(8000000, 'a'), std::string(3999999, 'a') + "b", 0},
     };
     for (const Row& row : rows) {
         RecordingHost host;
@@ -370,8 +372,7 @@ TEST(UWDialogVMBuiltins, ContainsFindsPartsThatOverlapThemselvesInLinearTime) {
         setArguments(*vm, {0, 1});
         const auto start = std::chrono::steady_clock::now();
         vm->callIntrinsic(idOf("contains"));
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0)
-            << row.part.size();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << row.part.size();
         EXPECT_EQ(vm->resultRegister, row.found) << row.part.substr(0, 10);
     }
 }

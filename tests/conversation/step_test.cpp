@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "ConversationTestSupport.h"
@@ -373,21 +372,55 @@ TEST(UWDialogVMStep, HeavyBuiltinsWithoutThePlayerAreStoppedByTheirWork) {
                                 " units of work without waiting for the player, conversation stopped");
 }
 
-TEST(UWDialogVMStep, ImportLookupsTakeAsLongWithManyImports) {
+namespace {
+
+// The machine's two import indices are its own. A test reads their meters
+// through pointers to the members, taken where the language checks no
+// access: in the explicit instantiation of a template.
+using ImportIndex = HashTable<u16, i32> UWDialogVM::*;
+ImportIndex functionIndexMember = nullptr;
+ImportIndex variableIndexMember = nullptr;
+template <ImportIndex* Slot, ImportIndex Member> struct ImportIndexDoor {
+    static inline const bool opened = (*Slot = Member, true);
+};
+template struct ImportIndexDoor<&functionIndexMember, &UWDialogVM::functionIndex>;
+template struct ImportIndexDoor<&variableIndexMember, &UWDialogVM::variableIndex>;
+
+struct LookupCost {
+    u64 functionLookups, variableLookups, keysCompared;
+};
+
+} // namespace
+
+TEST(UWDialogVMStep, ImportLookupsCostAsMuchWithManyImports) {
     // The same 20,000 steps of fetches, stores and calls, with the function
     // called after one import and after 300,000; the names of the memory
-    // traces are looked up while the log writes.
-    auto timeSteps = [](int imports) {
+    // traces are looked up while the log writes. What the look-ups of the
+    // steps compare is counted, not what the load did.
+    ASSERT_NE(functionIndexMember, nullptr);
+    ASSERT_NE(variableIndexMember, nullptr);
+    auto lookupsOfSteps = [](int imports) {
         RecordingHost host;
         std::unique_ptr<UWDialogVM> vm = makeVM(crafted::importFlood(imports).bytes(), host);
         coretest::CapturedLog log;
-        const auto start = std::chrono::steady_clock::now();
+        HashTable<u16, i32>& functions = vm.get()->*functionIndexMember;
+        HashTable<u16, i32>& variables = vm.get()->*variableIndexMember;
+        const LookupCost before{functions.lookups, variables.lookups, functions.probes + variables.probes};
         EXPECT_EQ(run(*vm, 20000), 20000) << imports;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return LookupCost{functions.lookups - before.functionLookups,
+                          variables.lookups - before.variableLookups,
+                          functions.probes + variables.probes - before.keysCompared};
     };
-    const double few = timeSteps(1);
-    const double many = timeSteps(300000);
-    EXPECT_LT(many, 3.0 * few + 0.25) << "with few imports " << few << " s";
+    const LookupCost few = lookupsOfSteps(1);
+    const LookupCost many = lookupsOfSteps(300000);
+    // Each round of the loop's twelve steps looks up its call, and the
+    // traced fetch and store their names.
+    EXPECT_GE(few.functionLookups, 20000u / 12);
+    EXPECT_GE(few.variableLookups, 2 * (20000u / 12));
+    EXPECT_LE(few.keysCompared, few.functionLookups + few.variableLookups) << "at most one key a look-up";
+    EXPECT_EQ(many.functionLookups, few.functionLookups);
+    EXPECT_EQ(many.variableLookups, few.variableLookups);
+    EXPECT_EQ(many.keysCompared, few.keysCompared) << "as many keys compared with 300,000 imports";
 }
 
 TEST(UWDialogVMStep, ImportsSharingAnIdCallTheFirstFunctionAndNameTheLastVariable) {

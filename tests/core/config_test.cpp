@@ -251,8 +251,11 @@ std::string bytes(std::initializer_list<int> v) {
 
 // The game's clock at 60 frames a second, on a machine up for a few minutes
 // or for two weeks, in a game just started or 18 hours old: every frame
-// time is the frame's own, and the float clock moves on by the frame.
+// time is the frame's own, and the float clock moves on by the frame. The
+// clocks are frozen, so a frame lasts what the test advances and nothing of
+// the machine's own time comes between.
 TEST(Config, GameClockKeepsItsPrecisionHoweverLongTheMachineAndTheGameRun) {
+    zoltFreezeClock();
     const int64_t HOUR = 3600LL * 1000000000LL;
     const int64_t FRAME = 16666667; // nanoseconds
     struct Case {
@@ -263,15 +266,16 @@ TEST(Config, GameClockKeepsItsPrecisionHoweverLongTheMachineAndTheGameRun) {
         Config config; // the program starts
         zoltAdvanceClock(c.game);
         config.startClock();
-        EXPECT_NEAR(config.time, c.game / 1e9, 1.0) << c.up << " " << c.game;
+        EXPECT_NEAR(config.time, c.game / 1e9, 0.004) << c.up << " " << c.game;
         for (int frame = 0; frame < 60; ++frame) {
             const float before = config.time;
             zoltAdvanceClock(FRAME);
             config.tickClock();
-            // What the machine spent between the ticks beside the frame.
-            EXPECT_NEAR(config.frameTime, 1.0 / 60.0, 0.002) << c.up << " " << c.game << " " << frame;
-            EXPECT_NEAR(config.time - before, 1.0 / 60.0, 0.006) << c.up << " " << c.game << " " << frame;
+            EXPECT_NEAR(config.frameTime, FRAME / 1e9, 1e-6) << c.up << " " << c.game << " " << frame;
+            // A float of 18 hours of seconds holds steps of 1/256 s.
+            EXPECT_NEAR(config.time - before, FRAME / 1e9, 0.004) << c.up << " " << c.game << " " << frame;
         }
+        EXPECT_NEAR(config.time, c.game / 1e9 + 60 * FRAME / 1e9, 0.004) << c.up << " " << c.game;
     }
 }
 

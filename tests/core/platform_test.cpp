@@ -12,6 +12,8 @@
 #include "TestSupport.h"
 #include "core/Array.h"
 #include "core/Platform.h"
+#include "windows.h"
+#include "zolt_platform/win_testing.h"
 
 namespace {
 
@@ -73,8 +75,18 @@ TEST(Clock, IsMonotonicInSeconds) {
     }
     usleep(20000);
     double later = getTimeSeconds();
-    EXPECT_GE(later - first, 0.019);
-    EXPECT_LT(later - first, 5.0);
+    EXPECT_GE(later - first, 0.019) << "the sleep is no shorter than asked";
+}
+
+// Seconds exactly: on a frozen clock the time moves by what was advanced.
+TEST(Clock, CountsSecondsOfTheCounter) {
+    zoltFreezeClock();
+    const double first = getTimeSeconds();
+    EXPECT_EQ(getTimeSeconds(), first);
+    zoltAdvanceClock(1500000000);
+    EXPECT_NEAR(getTimeSeconds() - first, 1.5, 1e-9);
+    zoltAdvanceClock(1000);
+    EXPECT_NEAR(getTimeSeconds() - first, 1.500001, 1e-7);
 }
 
 TEST(Memzero, ClearsExactlyNBytes) {
@@ -198,13 +210,6 @@ TEST(GetDirectoryContents, RelativePathsResolveAgainstTheCurrentDirectory) {
     getDirectoryContents("data/sub/", dirs, files);
     EXPECT_EQ(join(files), "x.dat");
 }
-
-} // namespace
-
-#include "windows.h"
-#include "zolt_platform/win_testing.h"
-
-namespace {
 
 TEST(MessageBox, ShownWithCaptionAndTextAndNeverBlocks) {
     zoltClearRecordedMessageBoxes();

@@ -53,11 +53,28 @@ class Talk : public GameTest {
         frame();
     }
     // One frame as the application runs it: the update, then the drawing.
+    // Metered: the machine's work in the frame (while the machine outlives
+    // it) and the bytes the log got.
     void frame() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const UWDialogVM* vm = fe->conversation.dialogVM;
+        const i64 workBefore = vm ? vm->work : 0;
+        const u64 logBefore = globalLog->bytesWritten;
         fe->update();
         fe->render();
+        if (vm && vm == fe->conversation.dialogVM) {
+            meter.mostWork = std::max(meter.mostWork, vm->work - workBefore);
+            ++meter.framesOfWork;
+        }
+        meter.mostLogBytes = std::max(meter.mostLogBytes, globalLog->bytesWritten - logBefore);
+        ++meter.frames;
     }
+    struct FrameMeter {
+        i64 mostWork = 0;
+        int framesOfWork = 0;
+        u64 mostLogBytes = 0;
+        int frames = 0;
+    } meter;
     // A program that says one text of many windows and halts.
     void writeLongSpeech(const std::string& name) {
         CodeFile f;
@@ -418,6 +435,11 @@ TEST_F(Talk, FrameOfHeavyBuiltinsStopsAtItsWorkBudget) {
     EXPECT_EQ(fe->mode, MODE_GAME);
 }
 
+// The heaviest step of the machine: a built-in that takes two lists reaching
+// the end of memory, each word taken and traced, and searched for the end.
+constexpr i64 MOST_WORK_OF_ONE_STEP =
+    2 * (2 * UWDialogVM::MEMORY_WORDS + UWDialogVM::MEMORY_WORDS / UWDialogVM::WORK_CHARS) + 64;
+
 TEST_F(Talk, CraftedFloodsStayBoundedAndTheTalkEnds) {
     struct Row {
         const char* name;
@@ -445,19 +467,16 @@ TEST_F(Talk, CraftedFloodsStayBoundedAndTheTalkEnds) {
         const int logged = int(lines().size());
         fe->startConversation(&critter);
         ASSERT_EQ(fe->mode, MODE_CONVERSATION) << row.name;
-        double slowest = 0.0;
+        meter = FrameMeter();
         size_t mostText = 0;
         int frames = 0;
         for (; fe->mode == MODE_CONVERSATION && frames < 3000; ++frames) {
-            const auto start = std::chrono::steady_clock::now();
             if (fe->conversation.conversationState == CONVERSATION_WAIT_CLICK)
                 click();
             else if (fe->conversation.conversationState == CONVERSATION_WAIT_ANSWER)
                 key(2);
             else
                 frame();
-            slowest = std::max(
-                slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             size_t text = 0;
             for (TextBox* box : {fe->conversation.conversationScroll, fe->messageScroll})
                 for (int i = 0; i < box->lines.count; ++i)
@@ -465,7 +484,13 @@ TEST_F(Talk, CraftedFloodsStayBoundedAndTheTalkEnds) {
             mostText = std::max(mostText, text);
         }
         EXPECT_EQ(fe->mode, MODE_GAME) << row.name;
-        EXPECT_LT(slowest, 1.0) << row.name;
+        // No frame stalls: the frame stops taking steps once its work is
+        // spent, so it does at most its budget and the step that spent it;
+        // and the log gets at most a turn's bytes, with the warnings beside
+        // them.
+        EXPECT_GT(meter.framesOfWork, 0) << row.name;
+        EXPECT_LE(meter.mostWork, FrontEnd::CONVERSATION_WORK_PER_FRAME + MOST_WORK_OF_ONE_STEP) << row.name;
+        EXPECT_LE(meter.mostLogBytes, u64(UWDialogVM::MAX_LOG_BYTES_PER_TURN) + 64 * 1024) << row.name;
         // Each text in each scroll, with the space that begins its first line.
         EXPECT_LE(mostText,
                   2u * (UWDialogVM::MAX_TEXT_PER_TURN + UWDialogVM::MAX_TRACE_LINES_PER_TURN) + 4096)

@@ -1,6 +1,7 @@
 // The automation script's waits: commands that run after a number of passes
 // of the main loop (requests for a window message) or of milliseconds, so a
-// script goes on while the program presents no frame.
+// script goes on while the program presents no frame. The milliseconds are
+// the clocks' own, which these tests freeze and move themselves.
 #include "windows.h"
 #include "zolt_platform/sdl_bridge.h"
 #include "zolt_platform/win_testing.h"
@@ -8,12 +9,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
+
+constexpr int64_t MILLISECOND = 1000000; // nanoseconds
 
 std::vector<SDL_Event> events;
 void recordEvent(const SDL_Event& e, void*) {
@@ -118,48 +120,76 @@ TEST_F(AutomationWaits, PassesAreCountedFromTheLineBeforeWithoutFrames) {
     EXPECT_NE(err.find("[automation] frame 4: line 5\n"), std::string::npos) << err;
 }
 
+// The script's milliseconds are the clock's: frozen, only the test moves
+// them, and the wait ends at its very millisecond however long the passes
+// take.
 TEST_F(AutomationWaits, MillisecondsAreCountedFromTheLineBefore) {
+    zoltFreezeClock();
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(zoltStartAutomation("+0 key press A\n+150ms key press B\n"));
-    // Taken before the pass that runs A, so the wait measured from here is
-    // never shorter than the one counted from A.
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(zoltStartAutomation("+0 key press A\n+150ms key press B\n+0ms key press C\n"));
+    zoltAdvanceClock(3 * MILLISECOND);
     pass();
     EXPECT_EQ(keysDown(), (std::vector<SDL_Scancode>{SDL_SCANCODE_A}));
-    while (keysDown().size() < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    // A ran 3 ms into the script: B's wait counts from there.
+    for (int ms = 1; ms < 150; ++ms) {
+        zoltAdvanceClock(MILLISECOND);
         pass();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pass();
+        ASSERT_EQ(keysDown().size(), 1u) << ms << " ms after A";
     }
-    const auto waited = std::chrono::steady_clock::now() - start;
+    zoltAdvanceClock(MILLISECOND);
+    pass();
+    EXPECT_EQ(keysDown(), (std::vector<SDL_Scancode>{SDL_SCANCODE_A, SDL_SCANCODE_B, SDL_SCANCODE_C}))
+        << "150 ms after A, and C at once after B";
     testing::internal::GetCapturedStderr();
-    ASSERT_EQ(keysDown().size(), 2u);
-    EXPECT_GE(waited, std::chrono::milliseconds(149));
 }
 
+// A capture that takes the clock 200 ms on.
 bool slowCapture(HWND, const char* path, void*) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    zoltAdvanceClock(200 * MILLISECOND);
     captures.push_back(path);
     return true;
 }
 
 TEST_F(AutomationWaits, MillisecondsAreCountedFromTheEndOfTheLineBefore) {
+    zoltFreezeClock();
     zoltSetCaptureFunction(slowCapture, nullptr);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(zoltStartAutomation("+0 capture slow.png\n+100ms key press B\n"));
     pass();
     ASSERT_EQ(captures, std::vector<std::string>{"slow.png"});
-    // The capture took 200 ms: a wait counted from its start would be over.
-    const auto captured = std::chrono::steady_clock::now();
+    // A wait counted from the capture's start would be over.
     pass();
     EXPECT_TRUE(keysDown().empty()) << "the wait began when the capture was done";
-    while (keysDown().empty() && std::chrono::steady_clock::now() - captured < std::chrono::seconds(5)) {
-        pass();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const auto waited = std::chrono::steady_clock::now() - captured;
+    zoltAdvanceClock(99 * MILLISECOND);
+    pass();
+    EXPECT_TRUE(keysDown().empty()) << "99 ms after the capture";
+    zoltAdvanceClock(MILLISECOND);
+    pass();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(keysDown(), (std::vector<SDL_Scancode>{SDL_SCANCODE_B}));
-    EXPECT_GE(waited, std::chrono::milliseconds(95));
+}
+
+// The script reads the clock itself, not the passes: the same wait ends
+// after one pass or after thousands, at the same millisecond.
+TEST_F(AutomationWaits, MillisecondWaitsEndByTheClockWhateverThePasses) {
+    zoltFreezeClock();
+    const int passesPerStep[] = {1, 1000};
+    for (int passes : passesPerStep) {
+        events.clear();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(zoltStartAutomation("+40ms key press A\n"));
+        int reached = 0;
+        for (int ms = 1; ms <= 40 && keysDown().empty(); ++ms) {
+            zoltAdvanceClock(MILLISECOND);
+            for (int i = 0; i < passes; ++i)
+                pass();
+            reached = ms;
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(keysDown(), (std::vector<SDL_Scancode>{SDL_SCANCODE_A})) << passes;
+        EXPECT_EQ(reached, 40) << passes << " passes a millisecond";
+    }
 }
 
 TEST_F(AutomationWaits, BadWaitsAreRefused) {

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "windows.h"
+#include "zolt_platform/win_testing.h"
 
 namespace {
 
@@ -194,20 +196,73 @@ TEST(WinSys, MoveFileFailsWithoutASourceAndNeverReplacesADirectory) {
     EXPECT_FALSE(MoveFileExA(file.c_str(), "", MOVEFILE_REPLACE_EXISTING));
 }
 
+long long millisecondsOf(const LARGE_INTEGER& counter) {
+    return (long long)(uint32_t)(counter.QuadPart / 1000000);
+}
+
+// Running, the two clocks read the same monotonic clock: each reading of one
+// lies between two readings of the other, however long the machine takes
+// between them.
 TEST(WinSys, PerformanceCounterAndMillisecondClockAgree) {
     LARGE_INTEGER f, a, b;
     ASSERT_TRUE(QueryPerformanceFrequency(&f));
     EXPECT_EQ(f.QuadPart, 1000000000);
     ASSERT_TRUE(QueryPerformanceCounter(&a));
-    DWORD ms = timeGetTime();
+    const DWORD ms = timeGetTime();
     usleep(30000);
     ASSERT_TRUE(QueryPerformanceCounter(&b));
-    DWORD ms2 = timeGetTime();
-    EXPECT_GE(b.QuadPart - a.QuadPart, 30000000);
+    const DWORD ms2 = timeGetTime();
+    EXPECT_GE(b.QuadPart - a.QuadPart, 30000000) << "the sleep is no shorter than asked";
     EXPECT_GE((DWORD)(ms2 - ms), 29u);
-    EXPECT_LE((DWORD)(ms2 - ms), 1000u);
-    // Both read the same monotonic clock.
-    EXPECT_LE(std::llabs((long long)(uint32_t)(b.QuadPart / 1000000) - (long long)ms2), 2);
+    EXPECT_LE(millisecondsOf(a), (long long)ms);
+    EXPECT_LE((long long)ms, millisecondsOf(b));
+    EXPECT_LE(millisecondsOf(b), (long long)ms2);
+    EXPECT_FALSE(QueryPerformanceCounter(nullptr));
+    EXPECT_FALSE(QueryPerformanceFrequency(nullptr));
+}
+
+// Moving the running clocks on adds to where they are.
+TEST(WinSys, AdvancingTheRunningClocksMovesThemOnBesideTheMachine) {
+    const int64_t HOUR = 3600LL * 1000000000LL;
+    LARGE_INTEGER a, b;
+    ASSERT_TRUE(QueryPerformanceCounter(&a));
+    const DWORD ms = timeGetTime();
+    zoltAdvanceClock(HOUR);
+    ASSERT_TRUE(QueryPerformanceCounter(&b));
+    const DWORD ms2 = timeGetTime();
+    EXPECT_GE(b.QuadPart - a.QuadPart, HOUR);
+    EXPECT_GE((DWORD)(ms2 - ms), 3600000u);
+    // A generous bound that only a hang between the readings could pass.
+    EXPECT_LT(b.QuadPart - a.QuadPart, HOUR + 60LL * 1000000000LL);
+}
+
+// Frozen, the clocks tell only what the test moved them by, and both tell
+// the same time to the millisecond.
+TEST(WinSys, FrozenClocksMoveOnlyByWhatTheTestAdvances) {
+    LARGE_INTEGER before, a, b, c;
+    ASSERT_TRUE(QueryPerformanceCounter(&before));
+    zoltFreezeClock();
+    ASSERT_TRUE(QueryPerformanceCounter(&a));
+    EXPECT_GE(a.QuadPart, before.QuadPart) << "no clock goes back";
+    EXPECT_EQ(a.QuadPart % 1000000, 0) << "frozen at a whole millisecond";
+    EXPECT_EQ((long long)timeGetTime(), millisecondsOf(a));
+    usleep(20000);
+    zoltFreezeClock(); // a second freeze changes nothing
+    ASSERT_TRUE(QueryPerformanceCounter(&b));
+    EXPECT_EQ(b.QuadPart, a.QuadPart) << "the machine's time does not move it";
+    const struct {
+        int64_t step;
+        int64_t counter; // since the freeze, nanoseconds
+        DWORD ms;        // since the freeze
+    } steps[] = {
+        {1, 1, 0}, {999998, 999999, 0}, {1, 1000000, 1}, {16666667, 17666667, 17}, {0, 17666667, 17},
+    };
+    for (const auto& s : steps) {
+        zoltAdvanceClock(s.step);
+        ASSERT_TRUE(QueryPerformanceCounter(&c));
+        EXPECT_EQ(c.QuadPart - a.QuadPart, s.counter) << s.step;
+        EXPECT_EQ((DWORD)(timeGetTime() - (DWORD)millisecondsOf(a)), s.ms) << s.step;
+    }
 }
 
 } // namespace

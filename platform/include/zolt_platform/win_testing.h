@@ -16,8 +16,24 @@ struct ZoltMessageBoxRecord {
     UINT type;
 };
 
-// Every message box shown since the last clear, oldest first.
+// The boxes shown since the last clear, oldest first: the first ones, as
+// long as there are at most ZOLT_MESSAGE_BOX_RECORDS_MOST of them and their
+// captions and texts hold at most ZOLT_MESSAGE_BOX_RECORD_BYTES_MOST bytes;
+// from the first box that does not fit on, boxes are only counted. Each box
+// is also echoed on stderr ("[MessageBox] caption: text"), caption and text
+// cut to ZOLT_MESSAGE_BOX_ECHO_CHARS_MOST characters together (the line
+// then ends in " [cut]"), for the first ZOLT_MESSAGE_BOX_ECHOES_MOST boxes of
+// the process; one more line says so, and later boxes are not echoed.
+enum : size_t {
+    ZOLT_MESSAGE_BOX_RECORDS_MOST = 256,
+    ZOLT_MESSAGE_BOX_RECORD_BYTES_MOST = 1 << 20,
+    ZOLT_MESSAGE_BOX_ECHOES_MOST = 100,
+    ZOLT_MESSAGE_BOX_ECHO_CHARS_MOST = 4096,
+};
 const std::vector<ZoltMessageBoxRecord>& zoltRecordedMessageBoxes();
+// Every box shown since the last clear, recorded or not.
+size_t zoltMessageBoxCount();
+// Empties the record and its count (the echo's bound is the process's).
 void zoltClearRecordedMessageBoxes();
 
 // --- process exit ----------------------------------------------------------------
@@ -28,9 +44,18 @@ typedef void (*ZoltExitHook)(UINT exitCode);
 void zoltSetExitHook(ZoltExitHook hook);
 
 // --- clock -------------------------------------------------------------------------
-// Moves QueryPerformanceCounter and timeGetTime on by that many nanoseconds,
-// as if the machine had been up that much longer; the clocks keep running.
+// Moves QueryPerformanceCounter and timeGetTime (and so every clock of the
+// engine, the DirectInput stamps and the automation script's millisecond
+// waits) on by that many nanoseconds, as if the machine had been up that
+// much longer. While the clocks run they keep running beside it; once frozen
+// this is the only thing that moves them.
 void zoltAdvanceClock(int64_t nanoseconds);
+// Stops the clocks for the rest of the process, at the next whole
+// millisecond (so timeGetTime ticks at every whole millisecond advanced):
+// from then on they tell the same time however long the process takes, until
+// zoltAdvanceClock moves them. The program itself never freezes them; a test
+// does, so that what it measures is independent of the machine's speed.
+void zoltFreezeClock();
 
 // --- frame metric ----------------------------------------------------------------
 // The frame around the client area of a window with a caption or sizing frame.
