@@ -417,11 +417,11 @@ TEST_F(Screens, HugeNumbersNeverReachIntegerPixelsUnbounded) {
                         "<text font=\"fixed\" msg=\"B\" x=\"3e9\" y=\"-3e9\"/>"));
     ASSERT_EQ(gui.texts.count, 2);
     fm->flushAll();
+    const u64 built = fm->glyphsBuilt;
     gui.render();
-    std::vector<Glyph> glyphs = batchedGlyphs("fixed");
-    ASSERT_EQ(glyphs.size(), 2u);
-    EXPECT_EQ(glyphs[0].x, static_cast<float>(INT_MAX));
-    EXPECT_EQ(glyphs[0].y, static_cast<float>(INT_MIN));
+    // Saturated far outside the back buffer, where no glyph is built.
+    EXPECT_TRUE(batchedGlyphs("fixed").empty());
+    EXPECT_EQ(fm->glyphsBuilt, built);
 }
 
 TEST_F(Screens, RenderFollowsTheFrontEndsModeGemAndCritter) {
