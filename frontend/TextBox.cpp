@@ -1,6 +1,7 @@
 #include "frontend/TextBox.h"
 
 #include <climits>
+#include <string>
 #include <utility>
 
 #include "core/Log.h"
@@ -106,18 +107,26 @@ bool TextBox::keepWithin(i32 before) {
         unread += static_cast<i64>(lines[i].size());
     if (lines.count - keep > MAX_LINES || unread > MAX_BYTES) {
         // More than the box keeps would wait to be read: the text is left
-        // out rather than anything not yet read.
-        if (!refusing) {
+        // out rather than anything not yet read. A run of such texts warns
+        // once; runs broken by texts that fit (a trap firing again and
+        // again between other messages) warn again only when the count
+        // left out has doubled, so that the log says how much is lost in
+        // a few lines whatever the rate.
+        ++textsLeftOut;
+        if (!refusing && textsLeftOut >= 2 * textsLeftOutWarned) {
+            textsLeftOutWarned = textsLeftOut;
             i64 added = 0;
             for (i32 i = before; i < lines.count; ++i)
                 added += static_cast<i64>(lines[i].size());
+            const std::string inAll =
+                textsLeftOut > 1 ? ", " + std::to_string(textsLeftOut) + " texts in all" : std::string();
             if (lines.count - keep > MAX_LINES)
-                logLine("WARNING: TextBox - %i lines wait to be read; a text of %i lines is left out",
-                        before - keep, lines.count - before);
+                logLine("WARNING: TextBox - %i lines wait to be read; a text of %i lines is left out%s",
+                        before - keep, lines.count - before, inAll.c_str());
             else
                 logLine("WARNING: TextBox - %lld characters wait to be read; a text of %lld characters is "
-                        "left out",
-                        static_cast<long long>(unread - added), static_cast<long long>(added));
+                        "left out%s",
+                        static_cast<long long>(unread - added), static_cast<long long>(added), inAll.c_str());
         }
         refusing = true;
         dropFrom(before);

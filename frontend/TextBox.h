@@ -63,6 +63,10 @@ class TextBox {
     i64 linesDropped = 0;
     // The characters the lines hold.
     i64 bytes = 0;
+    // Texts left out since the box was made, and their count at the last
+    // warning about them.
+    i64 textsLeftOut = 0;
+    i64 textsLeftOutWarned = 0;
 
   private:
     // After an addition of the lines from before on: false when it was left

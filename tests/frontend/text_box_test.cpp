@@ -233,6 +233,28 @@ TEST_F(TextBoxes, CharactersNotYetReadStayAndTextPastThemIsLeftOut) {
     EXPECT_EQ(box.bytes, charactersHeld(box));
 }
 
+// Texts left out one at a time between texts that fit (a trap firing its
+// text again and again while other messages come) warn when their count
+// reaches 1, 2, 4, 8, ...: a few lines of the log say how much is lost.
+TEST_F(TextBoxes, TextsLeftOutOneAtATimeWarnAsTheirCountDoubles) {
+    TextBox box = make(40, 3);
+    coretest::CapturedLog log;
+    box.keepFrom = 0;
+    box.addText(std::string(1000000, 'w'), INK);
+    for (int i = 0; i < 20; ++i) {
+        box.addText(std::string(100000, 'x'), INK);
+        box.addText("short", INK);
+    }
+    EXPECT_EQ(box.textsLeftOut, 20);
+    EXPECT_EQ(box.lines.count, 2 + 20);
+    std::vector<std::string> expected;
+    for (int n : {1, 2, 4, 8, 16})
+        expected.push_back("WARNING: TextBox - " + std::to_string(1000000 + 6 * (n - 1)) +
+                           " characters wait to be read; a text of 100000 characters is left out" +
+                           (n > 1 ? ", " + std::to_string(n) + " texts in all" : ""));
+    EXPECT_EQ(log.lines(), expected);
+}
+
 // Wrapping measures a word only as far as the box is wide, and drawing
 // builds only the glyphs of a line that reach into the back buffer (1024
 // pixels, 6 a glyph): a word of a million characters costs a row.
