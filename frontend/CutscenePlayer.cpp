@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/FileDatabase.h"
 #include "core/Log.h"
+#include "core/ModuleAllowance.h"
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
 #include "graphics/TextureUpload.h"
@@ -18,18 +19,34 @@ CutscenePlayer::~CutscenePlayer() {
         delete file;
     for (auto it = keptFiles.iterate(); it; ++it)
         delete it.value();
+    ModuleAllowance::instance().release(keptBytes);
 }
 
-InStream* CutscenePlayer::readFile(const std::string& name, bool& owned) {
+std::string CutscenePlayer::identityOf(const std::string& fileName) {
+    std::string identity;
+    if (!identities.find(fileName, identity)) {
+        identity = resolveInputPath(fileName);
+        identities.insert(fileName, identity);
+    }
+    return identity;
+}
+
+InStream* CutscenePlayer::readFile(const std::string& fileName, bool& owned) {
     owned = false;
+    const std::string identity = identityOf(fileName);
     InStream* kept = nullptr;
-    if (keptFiles.find(name, kept))
+    if (!identity.empty() && keptFiles.find(identity, kept))
         return kept;
-    FileInStream* read = new FileInStream(name);
+    // Read by the name the list gives, as every data file is found; the
+    // identity only says which file that is.
+    FileInStream* read = new FileInStream(fileName);
     ++filesRead;
-    if (read->isValid() && keptBytes + read->size <= MOST_KEPT_BYTES) {
+    // Kept only under an identity: a file whose name no longer leads to one
+    // has nothing that a later spelling could find it by.
+    if (read->isValid() && !identity.empty() && keptBytes + read->size <= MOST_KEPT_BYTES &&
+        ModuleAllowance::instance().charge(read->size)) {
         keptBytes += read->size;
-        keptFiles.insert(name, read);
+        keptFiles.insert(identity, read);
         return read;
     }
     owned = true;
@@ -419,23 +436,27 @@ void CutscenePlayer::seek(int frame) {
         HashTable<std::string, i64> passes;
         HashTable<std::string, int> lastWhole;
         i64 start = 0;
+        // By the files' identities: two spellings of one file are one file
+        // played twice.
+        Array<std::string> identity;
         for (int i = 0; i < files.count; ++i) {
+            identity.add(identityOf(files[i]));
             i64 pass = 0;
-            if (!passes.find(files[i], pass)) {
+            if (!passes.find(identity[i], pass)) {
                 pass = passOf(i);
-                passes.insert(files[i], pass);
+                passes.insert(identity[i], pass);
             }
             if (pass == 0 || start + pass > target)
                 break;
             start += pass;
             skip.add(0);
             passLength.add(pass);
-            lastWhole.remove(files[i]);
-            lastWhole.insert(files[i], i);
+            lastWhole.remove(identity[i]);
+            lastWhole.insert(identity[i], i);
         }
         for (int i = 0; i < skip.count; ++i) {
             int last = i;
-            lastWhole.find(files[i], last);
+            lastWhole.find(identity[i], last);
             skip[i] = last > i ? 1 : 0;
         }
     }

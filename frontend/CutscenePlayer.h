@@ -66,6 +66,10 @@ class CutscenePlayer {
     // The file of that name, from those kept or read now; owned says
     // whether the caller is to delete it (a file past what is kept).
     InStream* readFile(const std::string& name, bool& owned);
+    // The file a name of the list opens, as one string whatever the spelling
+    // (its canonical path); "" when none opens. Each spelling is looked up
+    // once.
+    std::string identityOf(const std::string& name);
     // The frames a whole pass of the entry plays (a file that claims none
     // plays one); 0 when its file has no header.
     i64 passOf(int entry);
@@ -93,11 +97,14 @@ class CutscenePlayer {
     const u8* pages = nullptr;
     InStream* file = nullptr; // the file openFile read: kept below, or owned
     bool fileOwned = false;
-    // The files the list has read, kept for the entries that name them again
-    // (at most MOST_KEPT_BYTES of them; a file past that is read each time).
+    // The files the list has read, by their identity, kept for the entries
+    // that name them again however they spell them: at most MOST_KEPT_BYTES
+    // of them, each drawn on the module allowance while it is kept; a file
+    // past either is read each time.
     static constexpr u64 MOST_KEPT_BYTES = 64ull << 20;
     HashTable<std::string, InStream*> keptFiles;
     u64 keptBytes = 0;
+    HashTable<std::string, std::string> identities; // spelling -> identity
     // What playing has cost: files read, record sizes summed, frames decoded.
     u32 filesRead = 0;
     u64 recordSizesRead = 0;

@@ -153,6 +153,7 @@ void Gui::loadScreen(const std::string& fileName) {
         return;
     }
 
+    int textsCut = 0;
     XML::ContainerElement* container = dynamic_cast<XML::ContainerElement*>(root);
     const int childCount = container ? container->children.count : 0;
     for (int i = 0; i < childCount; ++i) {
@@ -172,6 +173,10 @@ void Gui::loadScreen(const std::string& fileName) {
             if (text.font.empty())
                 text.font = "font5x6p";
             text.msg = e->getAttributeValue("msg");
+            if (text.msg.size() > static_cast<size_t>(MAX_TEXT_BYTES)) {
+                text.msg.resize(MAX_TEXT_BYTES);
+                ++textsCut;
+            }
             text.x = attributeFloat(e, "x") * sx;
             text.y = attributeFloat(e, "y") * sy;
             texts.add(text);
@@ -224,6 +229,9 @@ void Gui::loadScreen(const std::string& fileName) {
             images.add(image);
         }
     }
+    if (textsCut > 0)
+        logLine("WARNING: Gui::loadScreen - '%s': %i texts longer than %i bytes are cut to that length",
+                fileName.c_str(), textsCut, MAX_TEXT_BYTES);
     delete document;
 }
 

@@ -1,6 +1,7 @@
 #include "frontend/TextBox.h"
 
 #include <climits>
+#include <string>
 #include <utility>
 
 #include "core/Log.h"
@@ -31,6 +32,16 @@ void TextBox::selectFontWhite() {
 void TextBox::appendLine(const std::string& line, const Color& colour) {
     lines.add(line);
     colors.add(colour);
+    bytes += static_cast<i64>(line.size());
+}
+
+void TextBox::dropFrom(i32 from) {
+    for (i32 i = from; i < lines.count; ++i) {
+        bytes -= static_cast<i64>(lines[i].size());
+        lines[i] = std::string();
+    }
+    lines.count = from;
+    colors.count = from;
 }
 
 namespace {
@@ -38,10 +49,15 @@ namespace {
 // The width of a line that measured `width` once `text` follows it: what
 // FontManager::textWidth gives for the two together, measured from where the
 // line ends, so that a line is measured once however many words it takes.
-int widthAfter(FontManager* fm, int width, char separator, const std::string& text) {
-    width += fm->glyphAdvance(separator, width);
-    for (char c : text)
+// Advances are never negative, so measuring stops once the line is wider
+// than `limit`: a word longer than the box costs the box's width, not its
+// length, and what is given back then only has to be wider than the limit.
+int widthAfter(FontManager* fm, int width, const std::string& text, float limit) {
+    for (char c : text) {
+        if (static_cast<float>(width) > limit)
+            break;
         width += fm->glyphAdvance(c, width);
+    }
     return width;
 }
 
@@ -61,7 +77,7 @@ void TextBox::addText(const std::string& text, Color colour) {
         size_t end = text.find_first_of(" \n", start);
         const std::string word =
             text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const int candidate = widthAfter(fm, lineWidth, ' ', word);
+        const int candidate = widthAfter(fm, lineWidth + fm->glyphAdvance(' ', lineWidth), word, width);
         if (static_cast<float>(candidate) <= width) {
             line += ' ';
             line += word;
@@ -69,7 +85,7 @@ void TextBox::addText(const std::string& text, Color colour) {
         } else {
             appendLine(line, colour);
             line = word;
-            lineWidth = fm->textWidth(word);
+            lineWidth = widthAfter(fm, 0, word, width);
         }
         if (end == std::string::npos)
             break;
@@ -86,26 +102,51 @@ void TextBox::addText(const std::string& text, Color colour) {
 
 bool TextBox::keepWithin(i32 before) {
     const i32 keep = firstLine < keepFrom ? firstLine : keepFrom;
-    if (lines.count - keep > MAX_LINES) {
-        // More lines than the box keeps would wait to be read: the text is
-        // left out rather than any line not yet read.
-        if (!refusing)
-            logLine("WARNING: TextBox - %i lines wait to be read; a text of %i lines is left out",
-                    before - keep, lines.count - before);
+    i64 unread = 0;
+    for (i32 i = keep < 0 ? 0 : keep; i < lines.count; ++i)
+        unread += static_cast<i64>(lines[i].size());
+    if (lines.count - keep > MAX_LINES || unread > MAX_BYTES) {
+        // More than the box keeps would wait to be read: the text is left
+        // out rather than anything not yet read. A run of such texts warns
+        // once; runs broken by texts that fit (a trap firing again and
+        // again between other messages) warn again only when the count
+        // left out has doubled, so that the log says how much is lost in
+        // a few lines whatever the rate.
+        ++textsLeftOut;
+        if (!refusing && textsLeftOut >= 2 * textsLeftOutWarned) {
+            textsLeftOutWarned = textsLeftOut;
+            i64 added = 0;
+            for (i32 i = before; i < lines.count; ++i)
+                added += static_cast<i64>(lines[i].size());
+            const std::string inAll =
+                textsLeftOut > 1 ? ", " + std::to_string(textsLeftOut) + " texts in all" : std::string();
+            if (lines.count - keep > MAX_LINES)
+                logLine("WARNING: TextBox - %i lines wait to be read; a text of %i lines is left out%s",
+                        before - keep, lines.count - before, inAll.c_str());
+            else
+                logLine("WARNING: TextBox - %lld characters wait to be read; a text of %lld characters is "
+                        "left out%s",
+                        static_cast<long long>(unread - added), static_cast<long long>(added), inAll.c_str());
+        }
         refusing = true;
-        for (i32 i = before; i < lines.count; ++i)
-            lines[i] = std::string();
-        lines.count = before;
-        colors.count = before;
+        dropFrom(before);
         return false;
     }
     refusing = false;
-    if (lines.count <= MAX_LINES + TRIM_LINES)
+    if (lines.count <= MAX_LINES + TRIM_LINES && bytes <= MAX_BYTES)
         return true;
-    // The oldest lines that have been read go, a run at a time.
-    i32 drop = lines.count - MAX_LINES;
+    // The oldest lines that have been read go, a run at a time past the
+    // line bound, as many as the characters need past the byte bound.
+    i32 drop = lines.count > MAX_LINES + TRIM_LINES ? lines.count - MAX_LINES : 0;
+    i64 over = bytes - MAX_BYTES;
+    for (i32 i = 0; i < drop; ++i)
+        over -= static_cast<i64>(lines[i].size());
+    while (over > 0 && drop < keep)
+        over -= static_cast<i64>(lines[drop++].size());
     if (drop > keep)
         drop = keep;
+    for (i32 i = 0; i < drop; ++i)
+        bytes -= static_cast<i64>(lines[i].size());
     for (i32 i = drop; i < lines.count; ++i) {
         lines[i - drop] = std::move(lines[i]);
         colors[i - drop] = colors[i];
@@ -139,6 +180,7 @@ void TextBox::nextPage() {
 void TextBox::clear() {
     lines.clear();
     colors.clear();
+    bytes = 0;
     firstLine = 0;
 }
 

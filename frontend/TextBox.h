@@ -2,10 +2,10 @@
 // with: the message scroll and the conversation scroll. The window follows
 // the newest text, but stops at the first line of an addition longer than the
 // box until nextPage; "[MORE]" stands below the window while lines remain
-// under it. A box keeps at most MAX_LINES lines (a run more before it trims):
-// past them the oldest lines that have been read go, and an addition that
-// would leave more lines than that waiting to be read is left out, with one
-// warning for a run of them.
+// under it. A box keeps at most MAX_LINES lines (a run more before it trims)
+// and MAX_BYTES characters of text: past them the oldest lines that have been
+// read go, and an addition that would leave more lines or characters than
+// that waiting to be read is left out, with one warning for a run of them.
 #pragma once
 
 #include <string>
@@ -39,6 +39,11 @@ class TextBox {
     // the player never scrolls back.
     static constexpr i32 MAX_LINES = 2000;
     static constexpr i32 TRIM_LINES = 256;
+    // Characters of text, all lines together: a window shows at most a few
+    // thousand, and what a game says between two looks is far less. A text
+    // longer than this on its own is left out (of a word that long only the
+    // first few hundred characters could ever show).
+    static constexpr i64 MAX_BYTES = i64(1) << 20;
     static constexpr i32 NO_HOLD = 0x7FFFFFFF;
 
     std::string font;
@@ -56,6 +61,12 @@ class TextBox {
     // Lines dropped from the front since the box was made: an owner that
     // keeps line indices of its own moves them by the change.
     i64 linesDropped = 0;
+    // The characters the lines hold.
+    i64 bytes = 0;
+    // Texts left out since the box was made, and their count at the last
+    // warning about them.
+    i64 textsLeftOut = 0;
+    i64 textsLeftOutWarned = 0;
 
   private:
     // After an addition of the lines from before on: false when it was left
@@ -64,4 +75,6 @@ class TextBox {
     bool refusing = false;
     void selectFontWhite();
     void appendLine(const std::string& line, const Color& colour);
+    // Drops the last lines from `from` on.
+    void dropFrom(i32 from);
 };

@@ -114,10 +114,32 @@ void FontManager::drawText(int x, int y, const std::string& s, int first, int la
     // A range that starts before the text starts at its first character.
     if (first < 0)
         first = 0;
-    for (int i = first; i <= last; ++i) {
-        const float pos[2] = {pen, static_cast<float>(y)};
-        currentFont->addGlyph(pos, s[i]);
-        pen += static_cast<float>(glyphAdvance(s[i], static_cast<int>(pen - origin)));
+    // The glyphs reach the screen at the next flush, into the back buffer:
+    // a quad that lies wholly beside or above or below it covers no pixel.
+    // Without a driver nothing is drawn, and every glyph is kept.
+    float right = 3.0e38f;
+    bool rowShows = true;
+    if (globalGfxDriver) {
+        right = static_cast<float>(globalGfxDriver->width);
+        // The cell height is not checked at load: a negative one turns the
+        // quad upside down.
+        const float edge = static_cast<float>(y);
+        const float other = edge + static_cast<float>(currentFont->cellHeight);
+        const float top = edge < other ? edge : other;
+        const float bottom = edge < other ? other : edge;
+        rowShows = top < static_cast<float>(globalGfxDriver->height) && bottom > 0.0f;
+    }
+    if (rowShows) {
+        for (int i = first; i <= last && pen < right; ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            const float w = static_cast<float>(currentFont->glyphWidth[c]);
+            if (w > 0.0f && pen + w > 0.0f) {
+                const float pos[2] = {pen, static_cast<float>(y)};
+                currentFont->addGlyph(pos, s[i]);
+                ++glyphsBuilt;
+            }
+            pen += static_cast<float>(glyphAdvance(s[i], static_cast<int>(pen - origin)));
+        }
     }
     if (flushEachDraw)
         flushAll();

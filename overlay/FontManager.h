@@ -37,8 +37,13 @@ class FontManager {
     // The advance of the first length characters (all for -1).
     int textWidth(const std::string& s, int length = -1);
     // Adds the characters first..last (-1: to the end) at (x, y), aligned by
-    // the whole text's width, to the current font's batch.
+    // the whole text's width, to the current font's batch. Only glyphs that
+    // reach into the back buffer are built: a glyph wholly outside it shows
+    // no pixel, and the pen only moves right, so the text ends at its right
+    // edge whatever its length.
     void drawText(int x, int y, const std::string& s, int first = 0, int last = -1);
+    // Glyph quads built since the manager was made: what drawing costs.
+    u64 glyphsBuilt = 0;
     void drawTextAt(const float pos[2], const std::string& s, int first, int last);
     // Draws every font's batch with the 2-D render state, one draw per font,
     // and puts the alignment back to left.

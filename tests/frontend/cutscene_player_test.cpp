@@ -11,6 +11,7 @@
 
 #include "CutsceneTestSupport.h"
 #include "core/FileDatabase.h"
+#include "core/ModuleAllowance.h"
 #include "core/Stream.h"
 
 using namespace cutscenetest;
@@ -228,6 +229,15 @@ TEST_F(Cutscene, SeekDecodesEveryFrameBeforeTheStart) {
     EXPECT_EQ(pixelAt(player, 0), shown(21));
 }
 
+// Where a seek that did not end the show left the player.
+void expectSoughtTo(const CutscenePlayer& player, int frame, int fileIndex, int frameInFile, u32 pixel) {
+    EXPECT_FALSE(player.finished);
+    EXPECT_EQ(player.globalFrame, frame);
+    EXPECT_EQ(player.fileIndex, fileIndex);
+    EXPECT_EQ(player.frameInFile, frameInFile);
+    EXPECT_EQ(pixelAt(player, 0), pixel);
+}
+
 // A gravestone's picture index reaches 32,767: a list that names one file
 // that many times reads it once, and the seek decodes the passes that leave
 // the picture as it is only once; the picture is the one every pass leaves.
@@ -237,11 +247,7 @@ TEST_F(Cutscene, SeekThroughAListNamingOneFileAgainAndAgainReadsItOnceInBoundedW
     CutscenePlayer player;
     ASSERT_TRUE(player.play("many"));
     player.seek(32001);
-    EXPECT_FALSE(player.finished);
-    EXPECT_EQ(player.globalFrame, 32001);
-    EXPECT_EQ(player.fileIndex, 16000);
-    EXPECT_EQ(player.frameInFile, 1);
-    EXPECT_EQ(pixelAt(player, 0), shown(5));
+    expectSoughtTo(player, 32001, 16000, 1, shown(5));
     EXPECT_EQ(player.filesRead, 1u);
     EXPECT_LE(player.framesDecoded, 5u);
     EXPECT_TRUE(player.step());
@@ -254,6 +260,66 @@ TEST_F(Cutscene, SeekThroughAListNamingOneFileAgainAndAgainReadsItOnceInBoundedW
     EXPECT_TRUE(ending.finished);
     EXPECT_EQ(ending.globalFrame, 1001);
     EXPECT_EQ(pixelAt(ending, 0), shown(5));
+}
+
+// A file is known by what it is, not by how the list spells it: a list
+// naming one file by a different path in every entry (each found through
+// the data roots by its bare name, or as a path that leads to it) reads it
+// once, keeps one copy, drawn on the module allowance while the player
+// lives, and the seek still passes over the whole passes it repeats.
+TEST_F(Cutscene, EverySpellingOfOneFileIsOneFile) {
+    addMarked("g.lpf", {5, 6});
+    const u64 size = testsupport::readFile(base + "uw1module/g.lpf").size();
+    std::vector<std::string> list;
+    for (int i = 0; i < 6000; ++i) {
+        if (i % 3 == 0) {
+            list.push_back(std::to_string(i) + "/g.lpf"); // no such folder: found by its bare name
+        } else if (i % 3 == 1) {
+            mkdir((base + "uw1module/" + std::to_string(i)).c_str(), 0755);
+            list.push_back(base + "uw1module/" + std::to_string(i) + "/../g.lpf");
+        } else {
+            list.push_back(base + "uw1module//./g.lpf");
+        }
+    }
+    add("graves.cut", lpftest::cutBytes(list));
+    const u64 heldBefore = ModuleAllowance::instance().held();
+    {
+        CutscenePlayer player;
+        ASSERT_TRUE(player.play("graves"));
+        player.seek(2 * 5999 + 1);
+        expectSoughtTo(player, 2 * 5999 + 1, 5999, 1, shown(5));
+        EXPECT_EQ(player.filesRead, 1u);
+        EXPECT_LE(player.framesDecoded, 2u + 1u);
+        EXPECT_EQ(player.keptBytes, size);
+        EXPECT_EQ(player.keptFiles.count, 1);
+        EXPECT_EQ(ModuleAllowance::instance().held() - heldBefore, size);
+        EXPECT_FALSE(player.step()) << "the last frame of the list";
+        EXPECT_EQ(pixelAt(player, 0), shown(6));
+    }
+    EXPECT_EQ(ModuleAllowance::instance().held(), heldBefore) << "given back with the player";
+}
+
+// A file the module allowance has no room for is not kept: it is read again
+// for each entry that plays it, and the show goes on.
+TEST_F(Cutscene, FilesPastTheModuleAllowanceAreReadEachTimeAndStillPlay) {
+    addMarked("a.lpf", {10, 11});
+    add("again.cut", lpftest::cutBytes({"a.lpf", "./a.lpf", "a.lpf"}));
+    ModuleAllowance& allowance = ModuleAllowance::instance();
+    const u64 limit = allowance.limit;
+    allowance.limit = allowance.held() + 1000; // less than one file
+    const u64 refused = allowance.refused;
+    {
+        CutscenePlayer player;
+        ASSERT_TRUE(player.play("again"));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(player.step()) << i;
+        EXPECT_EQ(pixelAt(player, 0), shown(10));
+        EXPECT_EQ(player.fileIndex, 2);
+        EXPECT_EQ(player.keptBytes, 0u);
+        EXPECT_EQ(player.filesRead, 3u) << "one read for each entry played";
+        EXPECT_EQ(allowance.refused - refused, 3u);
+    }
+    allowance.limit = limit;
 }
 
 // A list that takes turns between two files reads each once, and the seek
@@ -269,11 +335,7 @@ TEST_F(Cutscene, SeekThroughAListTakingTurnsBetweenTwoFilesDecodesEachOnce) {
     ASSERT_TRUE(player.play("turns"));
     // 3999 pairs of 5 frames, then a.lpf's second frame.
     player.seek(3999 * 5 + 1);
-    EXPECT_FALSE(player.finished);
-    EXPECT_EQ(player.globalFrame, 3999 * 5 + 1);
-    EXPECT_EQ(player.fileIndex, 7998);
-    EXPECT_EQ(player.frameInFile, 1);
-    EXPECT_EQ(pixelAt(player, 0), shown(10));
+    expectSoughtTo(player, 3999 * 5 + 1, 7998, 1, shown(10));
     EXPECT_EQ(player.filesRead, 2u);
     EXPECT_LE(player.framesDecoded, 3u + 2u + 1u);
     EXPECT_EQ(countStarting("Anim file:"), 5u) << "the play, the seek's restart and the three entries played";

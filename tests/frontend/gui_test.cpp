@@ -214,6 +214,33 @@ TEST_F(Screens, ElementsPastTheBoundAreLeftOutWithOneWarning) {
     EXPECT_EQ(warnings, 1);
 }
 
+// A text element keeps at most its bound in bytes, cut with one warning for
+// the screen however many are cut; a text of the bound's length is kept
+// whole. A four-megabyte one draws one row of glyphs.
+TEST_F(Screens, TextsPastTheirBoundInBytesAreCutWithOneWarning) {
+    const std::string whole(Gui::MAX_TEXT_BYTES, 'A');
+    const std::string huge(4 << 20, 'B');
+    coretest::CapturedLog log;
+    Gui gui = load(wrap("<text font=\"fixed\" msg=\"" + whole + "\"/>" + "<text font=\"fixed\" msg=\"" +
+                        huge + "\"/>" + "<text font=\"fixed\" msg=\"" + whole + "C\"/>"),
+                   "long.xml");
+    ASSERT_EQ(gui.texts.count, 3);
+    EXPECT_EQ(gui.texts[0].msg, whole);
+    EXPECT_EQ(gui.texts[1].msg, huge.substr(0, Gui::MAX_TEXT_BYTES));
+    EXPECT_EQ(gui.texts[2].msg, whole);
+    std::vector<std::string> warnings;
+    for (const std::string& l : log.lines())
+        if (l.rfind("WARNING", 0) == 0)
+            warnings.push_back(l);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{"WARNING: Gui::loadScreen - 'long.xml': 2 texts longer than "
+                                        "8192 bytes are cut to that length"}));
+    fm->flushAll();
+    const u64 built = fm->glyphsBuilt;
+    gui.render();
+    EXPECT_EQ(fm->glyphsBuilt - built, 3u * (1024 / 6 + 1)) << "a row of the 1024-pixel back buffer each";
+}
+
 struct NumberCase {
     const char* text;
     float value;
@@ -417,11 +444,11 @@ TEST_F(Screens, HugeNumbersNeverReachIntegerPixelsUnbounded) {
                         "<text font=\"fixed\" msg=\"B\" x=\"3e9\" y=\"-3e9\"/>"));
     ASSERT_EQ(gui.texts.count, 2);
     fm->flushAll();
+    const u64 built = fm->glyphsBuilt;
     gui.render();
-    std::vector<Glyph> glyphs = batchedGlyphs("fixed");
-    ASSERT_EQ(glyphs.size(), 2u);
-    EXPECT_EQ(glyphs[0].x, static_cast<float>(INT_MAX));
-    EXPECT_EQ(glyphs[0].y, static_cast<float>(INT_MIN));
+    // Saturated far outside the back buffer, where no glyph is built.
+    EXPECT_TRUE(batchedGlyphs("fixed").empty());
+    EXPECT_EQ(fm->glyphsBuilt, built);
 }
 
 TEST_F(Screens, RenderFollowsTheFrontEndsModeGemAndCritter) {

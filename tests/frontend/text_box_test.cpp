@@ -165,6 +165,116 @@ TEST_F(TextBoxes, LinesNotYetReadStayAndTextPastThemIsLeftOut) {
     EXPECT_EQ(box.lines[box.lines.count - 1], " after");
 }
 
+// The characters a box holds, summed over its lines.
+i64 charactersHeld(const TextBox& box) {
+    i64 n = 0;
+    for (const std::string& line : box.lines)
+        n += static_cast<i64>(line.size());
+    return n;
+}
+
+// Past its bound in characters a box drops its oldest lines that have been
+// read, as it does past its line bound; a single text longer than the bound
+// is left out with a warning.
+TEST_F(TextBoxes, OldestReadCharactersGoPastTheByteBound) {
+    TextBox box = make(40, 3);
+    coretest::CapturedLog log;
+    const std::string word(100000, 'w');
+    for (int i = 0; i < 30; ++i) {
+        box.addText(word + std::to_string(i), INK);
+        ASSERT_EQ(box.bytes, charactersHeld(box)) << i;
+        ASSERT_LE(box.bytes, TextBox::MAX_BYTES) << i;
+    }
+    EXPECT_EQ(box.lines[box.lines.count - 1], word + "29") << "a word wider than the box stands alone";
+    EXPECT_EQ(box.lines[box.lines.count - 2], "");
+    EXPECT_GT(box.linesDropped, 0);
+    EXPECT_EQ(box.firstLine, box.lines.count - 3) << "the window shows the newest lines";
+    EXPECT_TRUE(log.lines().empty()) << "nothing unread was left out";
+
+    // One text longer than the whole bound.
+    const i32 lines = box.lines.count;
+    box.addText(std::string(TextBox::MAX_BYTES + 10, 'x'), INK);
+    EXPECT_EQ(box.lines.count, lines);
+    EXPECT_EQ(box.bytes, charactersHeld(box));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("WARNING: TextBox - ", 0), 0u) << log.lines()[0];
+    box.clear();
+    EXPECT_EQ(box.bytes, 0);
+}
+
+// Characters not yet read are never dropped: an addition that would leave
+// more of them than the box keeps is left out, with one warning for the run
+// (a trap that fires its text again and again costs one line of the log).
+TEST_F(TextBoxes, CharactersNotYetReadStayAndTextPastThemIsLeftOut) {
+    TextBox box = make(40, 3);
+    coretest::CapturedLog log;
+    box.keepFrom = 0; // the owner has had none read
+    const std::string word(100000, 'w');
+    for (int i = 0; i < 40; ++i)
+        box.addText(word, INK);
+    EXPECT_EQ(box.lines.count, 20) << "ten texts of an empty line and the word";
+    EXPECT_EQ(box.bytes, 1000000);
+    EXPECT_EQ(box.bytes, charactersHeld(box));
+    EXPECT_EQ(box.linesDropped, 0);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARNING: TextBox - 1000000 characters wait to be read; "
+                                                     "a text of 100000 characters is left out"}));
+    const i32 limit = box.pageLimit, first = box.firstLine;
+    box.addText(word, INK);
+    EXPECT_EQ(box.pageLimit, limit) << "a text left out leaves the window as it was";
+    EXPECT_EQ(box.firstLine, first);
+    // Once they have been read the box takes text again, and a new run of
+    // refusals warns again.
+    box.keepFrom = TextBox::NO_HOLD;
+    while (box.hasMore())
+        box.nextPage();
+    box.addText("after", INK);
+    EXPECT_EQ(box.lines[box.lines.count - 1], " after");
+    EXPECT_LE(box.bytes, TextBox::MAX_BYTES);
+    EXPECT_EQ(box.bytes, charactersHeld(box));
+}
+
+// Texts left out one at a time between texts that fit (a trap firing its
+// text again and again while other messages come) warn when their count
+// reaches 1, 2, 4, 8, ...: a few lines of the log say how much is lost.
+TEST_F(TextBoxes, TextsLeftOutOneAtATimeWarnAsTheirCountDoubles) {
+    TextBox box = make(40, 3);
+    coretest::CapturedLog log;
+    box.keepFrom = 0;
+    box.addText(std::string(1000000, 'w'), INK);
+    for (int i = 0; i < 20; ++i) {
+        box.addText(std::string(100000, 'x'), INK);
+        box.addText("short", INK);
+    }
+    EXPECT_EQ(box.textsLeftOut, 20);
+    EXPECT_EQ(box.lines.count, 2 + 20);
+    std::vector<std::string> expected;
+    for (int n : {1, 2, 4, 8, 16})
+        expected.push_back("WARNING: TextBox - " + std::to_string(1000000 + 6 * (n - 1)) +
+                           " characters wait to be read; a text of 100000 characters is left out" +
+                           (n > 1 ? ", " + std::to_string(n) + " texts in all" : ""));
+    EXPECT_EQ(log.lines(), expected);
+}
+
+// Wrapping measures a word only as far as the box is wide, and drawing
+// builds only the glyphs of a line that reach into the back buffer (1024
+// pixels, 6 a glyph): a word of a million characters costs a row.
+TEST_F(TextBoxes, AWordWiderThanTheBoxCostsItsWidth) {
+    TextBox box = make(40, 3);
+    const std::string word(1000000, 'w');
+    const u64 measured = fm->advancesMeasured;
+    box.addText("ab " + word + " cd", INK);
+    EXPECT_LE(fm->advancesMeasured - measured, 3u * 42u);
+    ASSERT_EQ(box.lines.count, 3);
+    EXPECT_EQ(box.lines[0], " ab");
+    EXPECT_EQ(box.lines[1], word);
+    EXPECT_EQ(box.lines[2], "cd");
+    const u64 built = fm->glyphsBuilt;
+    std::vector<Row> rows = renderedRows(box, 0.0f, 0.0f);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].glyphs, 1024 / 6 + 1) << "the last glyph starts inside at 1020";
+    EXPECT_EQ(fm->glyphsBuilt - built, 3u + 171u + 2u);
+}
+
 TEST_F(TextBoxes, EachLineKeepsItsColour) {
     TextBox box = make(40, 5);
     box.addText("ink text", INK);

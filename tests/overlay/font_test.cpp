@@ -504,7 +504,7 @@ TEST_F(Fonts, FlushEachDrawSendsEveryTextAtOnce) {
     ASSERT_TRUE(selectWith("ovtest", GOOD_FONT));
     fm->flushEachDraw = true;
     fm->alignment = ALIGN_CENTER;
-    fm->drawText(0, 0, "AB");
+    fm->drawText(100, 0, "AB");
     ASSERT_EQ(driver->draws.size(), 1u);
     EXPECT_EQ(driver->draws[0].vertices.size(), 8u);
     EXPECT_EQ(fm->alignment, ALIGN_LEFT);
@@ -512,7 +512,9 @@ TEST_F(Fonts, FlushEachDrawSendsEveryTextAtOnce) {
 
 TEST_F(Fonts, BatchPastSixteenBitIndicesIsDrawnInRuns) {
     ASSERT_TRUE(selectWith("ovtest", GOOD_FONT));
-    // 16,385 glyphs: one more than 65,536 vertices hold.
+    // 16,385 glyphs: one more than 65,536 vertices hold, on a back buffer
+    // wide enough to show them all.
+    driver->width = 16385 * 7;
     fm->drawText(0, 0, std::string(16385, 'A'));
     fm->flushAll();
     ASSERT_EQ(driver->draws.size(), 2u);
@@ -533,8 +535,63 @@ TEST_F(Fonts, FormattedTextIsCutAt1024Characters) {
     drawTextf(fm, 5, 6, "%s%d", "AB", 7);
     EXPECT_EQ(glyphXs(), (std::vector<float>{5, 12})) << "'7' has no glyph";
     fm->currentFont->batchVertices.count = 0;
+    driver->width = 3000 * 7; // every glyph of the text would show
     drawTextf(fm, 0, 0, "%s", std::string(3000, 'A').c_str());
     EXPECT_EQ(fm->currentFont->batchVertices.count, 1024 * 4);
+}
+
+// A glyph is built only when its quad reaches into the back buffer (1024 x
+// 768 here); 'A' is 7 wide and its cell 10 high. Text past the right edge
+// is not even measured: the pen only moves right.
+TEST_F(Fonts, OnlyGlyphsReachingTheBackBufferAreBuilt) {
+    ASSERT_TRUE(selectWith("ovtest", GOOD_FONT));
+    struct {
+        const char* name;
+        TextAlignment alignment;
+        int x, y;
+        std::string s;
+        std::vector<float> xs;
+    } cases[] = {
+        {"inside", ALIGN_LEFT, 100, 50, "AB", {100, 107}},
+        {"the last column still shows", ALIGN_LEFT, 1017, 0, "AAA", {1017}},
+        {"one pixel into the last column", ALIGN_LEFT, 1023, 0, "AA", {1023}},
+        {"at the right edge", ALIGN_LEFT, 1024, 0, "A", {}},
+        {"ending at the left edge", ALIGN_LEFT, -7, 0, "AA", {0}},
+        {"one pixel over the left edge", ALIGN_LEFT, -6, 0, "A", {-6}},
+        {"right-aligned off the left", ALIGN_RIGHT, 3, 0, "AAA", {-4}},
+        {"centred over the right edge", ALIGN_CENTER, 1024, 0, "AAAA", {1010, 1017}},
+        {"a tab carries the pen past the edge", ALIGN_LEFT, 1013, 0, "A\tA", {1013}},
+        {"a tab stop inside", ALIGN_LEFT, 1000, 0, "A\tA", {1000, 1012}},
+        {"the cell ends at the top", ALIGN_LEFT, 0, -10, "A", {}},
+        {"one row over the top", ALIGN_LEFT, 0, -9, "A", {0}},
+        {"the last row", ALIGN_LEFT, 0, 767, "A", {0}},
+        {"below the bottom", ALIGN_LEFT, 0, 768, "A", {}},
+        {"far off", ALIGN_LEFT, 2000000000, -2000000000, "AB", {}},
+    };
+    for (const auto& c : cases) {
+        fm->alignment = c.alignment;
+        const u64 built = fm->glyphsBuilt;
+        fm->drawText(c.x, c.y, c.s);
+        EXPECT_EQ(glyphXs(), c.xs) << c.name;
+        EXPECT_EQ(fm->glyphsBuilt - built, c.xs.size()) << c.name;
+        fm->currentFont->batchVertices.count = 0;
+        fm->currentFont->batchIndices.count = 0;
+    }
+
+    // A word of a million characters costs what one row of the screen holds.
+    const std::string word(1000000, 'B');
+    const u64 built = fm->glyphsBuilt;
+    const u64 measured = fm->advancesMeasured;
+    fm->drawText(0, 0, word);
+    EXPECT_EQ(fm->glyphsBuilt - built, 128u) << "1024 / 8";
+    EXPECT_EQ(fm->currentFont->batchVertices.count, 128 * 4);
+    EXPECT_LE(fm->advancesMeasured - measured, 128u);
+    fm->currentFont->batchVertices.count = 0;
+    fm->currentFont->batchIndices.count = 0;
+    // Below the screen nothing of it is built or measured.
+    fm->drawText(0, 5000, word);
+    EXPECT_EQ(fm->glyphsBuilt - built, 128u);
+    EXPECT_LE(fm->advancesMeasured - measured, 128u);
 }
 
 TEST_F(Fonts, DrawTextAtTruncatesTowardZero) {

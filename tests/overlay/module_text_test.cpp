@@ -140,6 +140,70 @@ TEST_F(ModuleText, AlignedTextLandsInItsBoxesInItsColour) {
     }
 }
 
+// Glyphs outside the back buffer are not built, and the frame is the one
+// every glyph of the texts would have drawn: texts cut by every edge, each
+// font, drawn once through drawText and once glyph by glyph at the pen
+// positions drawText moves through.
+TEST_F(ModuleText, TextsCutByTheEdgesDrawTheSameFrameWithFewerGlyphs) {
+    const std::string text = "The quick brown fox jumps over the lazy dog, HIH again\tand again";
+    struct Place {
+        int x, y;
+        TextAlignment alignment;
+    };
+    const int w = driver->width, h = driver->height;
+    const Place places[] = {
+        {-37, 10, ALIGN_LEFT},        {w - 60, 30, ALIGN_LEFT},   {w / 2, -5, ALIGN_CENTER},
+        {w / 2, h - 6, ALIGN_CENTER}, {40, h + 3, ALIGN_LEFT},    {w + 2, 60, ALIGN_LEFT},
+        {25, 80, ALIGN_RIGHT},        {w + 90, 100, ALIGN_RIGHT}, {-5000, -3, ALIGN_LEFT}};
+    auto draw = [&](bool everyGlyph) {
+        EXPECT_TRUE(driver->beginScene());
+        driver->clear(Color(0.0f, 0.0f, 0.0f, 255.0f), CLEAR_ALL);
+        u64 glyphs = 0;
+        for (const char* name : MODULE_FONTS) {
+            EXPECT_TRUE(fm->selectFont(name)) << name;
+            fm->setColor("white");
+            Font* f = fm->currentFont;
+            for (const Place& p : places) {
+                fm->alignment = p.alignment;
+                if (!everyGlyph) {
+                    const u64 before = fm->glyphsBuilt;
+                    fm->drawText(p.x, p.y, text);
+                    glyphs += fm->glyphsBuilt - before;
+                    continue;
+                }
+                // The pen as drawText moves it, every glyph added.
+                float pen = static_cast<float>(p.x);
+                if (p.alignment == ALIGN_CENTER)
+                    pen -= static_cast<float>(fm->textWidth(text) / 2);
+                else if (p.alignment == ALIGN_RIGHT)
+                    pen -= static_cast<float>(fm->textWidth(text));
+                for (char c : text) {
+                    const float pos[2] = {pen, static_cast<float>(p.y)};
+                    f->addGlyph(pos, c);
+                    glyphs += f->glyphWidth[static_cast<unsigned char>(c)] > 0;
+                    pen += static_cast<float>(fm->glyphAdvance(c, static_cast<int>(pen - p.x)));
+                }
+            }
+            // Between fonts: the alignment goes back to left at every flush.
+            fm->flushAll();
+        }
+        driver->endScene();
+        std::vector<u32> frame = readFrame();
+        driver->present();
+        return std::make_pair(frame, glyphs);
+    };
+    const auto every = draw(true);
+    const auto clipped = draw(false);
+    ASSERT_EQ(every.first.size(), static_cast<size_t>(w * h));
+    int lit = 0;
+    for (u32 p : every.first)
+        lit += (p & 0x00FFFFFF) != 0;
+    EXPECT_GT(lit, 1000) << "the texts show";
+    EXPECT_TRUE(every.first == clipped.first) << "the same picture";
+    EXPECT_LT(clipped.second, every.second / 2) << "only the glyphs that show are built";
+    EXPECT_GT(clipped.second, 0u);
+}
+
 TEST_F(ModuleText, StatusLineIsWhiteTextAt25x25OnBlack) {
     PresentCapture* capture = new PresentCapture(driver->device, driver);
     driver->device = capture;
