@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "models/Collision.h"
+#include "models/M5LoaderTables.h"
 
 namespace {
 
@@ -12,15 +13,17 @@ constexpr int VERTEX_STRIDE = 32;
 constexpr u32 LEAF_TRIANGLES = 4;
 // Deeper than a tree split at the median of up to 65535 triangles can grow.
 constexpr int STACK_DEPTH = 64;
-// What the heap spends on one allocation besides the bytes asked for.
-constexpr u64 ALLOCATION_OVERHEAD = 32;
+// Charged as the model reader charges what it builds.
+using m5::HEAP_OVERHEAD;
 
 // Below this sine of its smallest angle a triangle's inside test rounds
 // too coarsely to be bounded by its box, and it is tested by every sweep.
 constexpr double SLIVER_SINE = 0.05;
-// The bound holds for sweeps shorter than this (ellipsoid space): a longer
-// one can meet a triangle whose normal is too short to be made unit length
-// by its face, wherever the triangle lies. Such sweeps test every triangle.
+// The bound holds for sweeps shorter than this (ellipsoid space). The
+// narrow phase leaves a normal of length 1e-5 or less as it is; a sweep this
+// long can still find such a tiny triangle's plane crossed and then judge
+// its face from the sphere's centre, however far off the triangle lies.
+// Longer sweeps test every kept triangle.
 constexpr double LONGEST_BOUNDED_SWEEP = 0.9;
 // Placed by a matrix whose 3 x 3 part is a rotation to within this, and
 // with radii no further apart than this ratio, the triangles keep their
@@ -98,7 +101,7 @@ CollisionIndex::~CollisionIndex() {
 u64 CollisionIndex::bytesFor(u32 triangleCount) {
     // kept, always, order and scratch at most one entry per triangle each.
     return sizeof(CollisionIndex) + 4 * static_cast<u64>(triangleCount) * sizeof(u16) +
-           static_cast<u64>(nodesFor(triangleCount)) * sizeof(Node) + 6 * ALLOCATION_OVERHEAD;
+           static_cast<u64>(nodesFor(triangleCount)) * sizeof(Node) + 6 * HEAP_OVERHEAD;
 }
 
 void CollisionIndex::build(const u8* vertices, const u16* indices, u16 triangleCount) {
