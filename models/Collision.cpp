@@ -40,7 +40,16 @@ bool lowestRoot(float a, float b, float c, float maxR, float* root) {
     return false;
 }
 
+namespace {
+u64 testedCount = 0;
+} // namespace
+
+u64 trianglesTested() {
+    return testedCount;
+}
+
 bool checkTriangle(CollisionPacket* packet, const Vector3& p1, const Vector3& p2, const Vector3& p3) {
+    ++testedCount;
     Plane plane;
     plane.fromPoints(p1, p2, p3);
     Vector3 normal = plane.normal();

@@ -63,3 +63,7 @@ bool checkTriangle(CollisionPacket* packet, const Vector3& p1, const Vector3& p2
 // the vertex count. True when at least one triangle improved the packet's hit;
 // the packet's found flag and nearest hit are the result over all calls.
 bool checkTriangles(CollisionPacket* packet, const void* vertices, const u16* indices, u16 triangleCount);
+
+// Triangles checkTriangle has been given since the program began: what
+// sweeps cost, counted where the cost is.
+u64 trianglesTested();

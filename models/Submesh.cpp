@@ -3,6 +3,7 @@
 #include "core/StringUtils.h"
 #include "graphics/GfxDriver.h"
 #include "graphics/Mesh.h"
+#include "models/CollisionIndex.h"
 #include "models/M5Scene.h"
 #include "models/OcTree.h"
 
@@ -30,6 +31,7 @@ Submesh::~Submesh() {
     if (octree)
         octree->destroy();
     delete octree;
+    delete collisionIndex;
 }
 
 void Submesh::setParent(MeshNode* node) {
@@ -59,6 +61,7 @@ void Submesh::build(SubmeshData& record) {
     record.colors = nullptr;
     createBuffers(record);
     buildOctree(record.faces, record.octreeAllowance);
+    buildCollisionIndex(record.octreeAllowance);
 }
 
 void Submesh::createBuffers(SubmeshData& record) {
@@ -108,6 +111,23 @@ void Submesh::buildOctree(const u16* faces, OcTreeAllowance* allowance) {
         else
             octree->split();
     }
+}
+
+void Submesh::buildCollisionIndex(OcTreeAllowance* allowance) {
+    if (!mesh || !mesh->vertices || !mesh->indices || mesh->indexCount < 3 || !mesh->cornerBoxKnown)
+        return;
+    // As many triangles as a sweep of the whole copy tests.
+    const u16 triangles = static_cast<u16>(mesh->indexCount / 3);
+    if (triangles == 0)
+        return;
+    if (allowance) {
+        const u64 cost = CollisionIndex::bytesFor(triangles);
+        if (cost > allowance->bytes)
+            return;
+        allowance->bytes -= cost;
+    }
+    collisionIndex = new CollisionIndex();
+    collisionIndex->build(mesh->vertices, mesh->indices, triangles);
 }
 
 void Submesh::applyRenderStates() {

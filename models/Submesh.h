@@ -1,6 +1,7 @@
 // One piece of model geometry with one material: a device mesh of
 // NormalVertex records, a copy of its positions with their box and octree,
-// and the render settings taken from the material. Never changes once made.
+// the index collision finds the mesh's triangles by, and the render
+// settings taken from the material. Never changes once made.
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/Types.h"
 #include "core/Vector3.h"
 
+class CollisionIndex;
 class Mesh;
 class MeshNode;
 class ModelMaterial;
@@ -35,6 +37,10 @@ class Submesh {
     void computeBoundingBox();
     // Within the allowance when one is given.
     void buildOctree(const u16* faces, OcTreeAllowance* allowance = nullptr);
+    // Over the device mesh's memory copy, which is what collision sweeps;
+    // none without one, or when the allowance cannot pay for it (sweeps
+    // then test the whole mesh).
+    void buildCollisionIndex(OcTreeAllowance* allowance = nullptr);
 
     void applyRenderStates();
     void render();
@@ -63,4 +69,5 @@ class Submesh {
     u8 tileV = 1;
     u8 visible = 1;
     OcTree* octree = nullptr;
+    CollisionIndex* collisionIndex = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "graphics/GfxDriver.h"
 #include "graphics/Mesh.h"
 #include "models/Collision.h"
+#include "models/CollisionIndex.h"
 #include "models/MeshNode.h"
 #include "models/ModelInstance.h"
 #include "models/Submesh.h"
@@ -22,8 +23,8 @@ void FurnitureObject::loadClassPart(InStream& stream) {
     stream.readString(modelFile);
 }
 
-// The device meshes of the model's frames, whose memory copies hold the
-// triangles; none when the model did not load.
+// The submeshes of the model's frames with the device meshes whose memory
+// copies hold their triangles; none when the model did not load.
 template <typename Visit> static void forEachMesh(ModelInstance* model, Visit visit) {
     Array<MeshNode*>* nodes = model->getMeshNodes();
     if (!nodes)
@@ -36,7 +37,7 @@ template <typename Visit> static void forEachMesh(ModelInstance* model, Visit vi
             Submesh* submesh = node->submeshes[s];
             Mesh* mesh = submesh ? submesh->mesh : nullptr;
             if (mesh && mesh->vertices && mesh->indices && mesh->indexCount >= 3)
-                visit(mesh);
+                visit(submesh, mesh);
         }
     }
 }
@@ -46,14 +47,21 @@ void FurnitureObject::pick(PickQuery& query) {
         ZOLTObject::pick(query);
         return;
     }
-    forEachMesh(model, [&](Mesh* mesh) { pickMesh(query, worldMatrix, mesh); });
+    forEachMesh(model, [&](Submesh*, Mesh* mesh) { pickMesh(query, worldMatrix, mesh); });
 }
 
 void FurnitureObject::collide(CollisionPacket& packet) {
     packet.transform = worldMatrix;
     packet.pointsInWorldSpace = 0;
+    // Every instance of a model shares its submeshes' indexes; a submesh
+    // without one is swept whole.
     if (model)
-        forEachMesh(model, [&](Mesh* mesh) { collideMesh(packet, worldMatrix, mesh); });
+        forEachMesh(model, [&](Submesh* submesh, Mesh* mesh) {
+            if (!submesh->collisionIndex)
+                collideMesh(packet, worldMatrix, mesh);
+            else if (sweepMayReach(packet, worldMatrix, mesh))
+                submesh->collisionIndex->sweep(packet, worldMatrix, mesh->vertices, mesh->indices);
+        });
     packet.transform = Matrix();
     packet.pointsInWorldSpace = 1;
 }

@@ -1,0 +1,1 @@
+zolt_add_test(furniture_collision_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/furniture_collision_test.cpp LIBS zolt_game zolt_graphics)
