@@ -91,11 +91,28 @@ Bytes makeBmp(const BmpFile& s) {
     return b;
 }
 
-HRESULT decodeTgaBytes(const Bytes& b, DecodedImage& out) {
-    return decodeTga(b.data(), b.size(), out);
+// More than any file here holds: the bound itself is tested on its own.
+constexpr size_t TEST_TEXELS = 1u << 20;
+
+HRESULT decodeTgaBytes(const Bytes& b, DecodedImage& out, size_t maxTexels = TEST_TEXELS) {
+    return decodeTga(b.data(), b.size(), out, maxTexels);
 }
-HRESULT decodeBmpBytes(const Bytes& b, DecodedImage& out) {
-    return decodeBmp(b.data(), b.size(), out);
+HRESULT decodeBmpBytes(const Bytes& b, DecodedImage& out, size_t maxTexels = TEST_TEXELS) {
+    return decodeBmp(b.data(), b.size(), out, maxTexels);
+}
+
+// The header read says what the decode made, and decodes no texel itself.
+void expectInfoAgrees(const Bytes& b, const DecodedImage& decoded, const char* label) {
+    const uint64_t texelsBefore = decodeCounters().texels;
+    ImageInfo info;
+    ASSERT_EQ(readImageInfo(b.data(), b.size(), info), S_OK) << label;
+    EXPECT_EQ(decodeCounters().texels, texelsBefore) << label;
+    EXPECT_EQ(info.type, decoded.type) << label;
+    EXPECT_EQ(info.width, decoded.image.width) << label;
+    EXPECT_EQ(info.height, decoded.image.height) << label;
+    EXPECT_EQ(info.format, decoded.fileFormat) << label;
+    EXPECT_EQ(info.hasAlpha, decoded.hasAlpha) << label;
+    EXPECT_EQ(info.levels, 1u) << label;
 }
 
 // Blue, green, red byte order as TGA and BMP store 24-bit pixels.
@@ -211,6 +228,7 @@ TEST(D3dxTga, DecodesEveryTypeDepthAndOrigin) {
     for (const TgaCase& c : cases) {
         DecodedImage out;
         ASSERT_EQ(decodeTgaBytes(makeTga(c.file), out), S_OK) << c.label;
+        expectInfoAgrees(makeTga(c.file), out, c.label);
         expectTexels(out.image, c.file.width, c.file.height, c.want, c.label);
         EXPECT_EQ(out.fileFormat, c.fileFormat) << c.label;
         EXPECT_EQ(out.hasAlpha, c.hasAlpha) << c.label;
@@ -366,6 +384,7 @@ TEST(D3dxBmp, DecodesDepthsPaddingAndRowOrder) {
     for (const Case& c : cases) {
         DecodedImage out;
         ASSERT_EQ(decodeBmpBytes(makeBmp(c.file), out), S_OK) << c.label;
+        expectInfoAgrees(makeBmp(c.file), out, c.label);
         expectTexels(out.image, static_cast<uint32_t>(c.file.width),
                      static_cast<uint32_t>(std::abs(c.file.height)), c.want, c.label);
         EXPECT_EQ(out.fileFormat, c.fileFormat) << c.label;
