@@ -126,9 +126,9 @@ void Dx9Driver::checkCompressedTextures() {
         const u64 written = weight.levelBytes + DDS_FILE_HEADER_BYTES;
         if (written > cacheWriteLimit - std::min(cacheBytesWritten, cacheWriteLimit)) {
             if (!cacheWriteLimitReported) {
-                logLine(
-                    "WARNING: Compressed textures of more than %u MB wait for the next start, from '%s' on",
-                    static_cast<unsigned>(cacheWriteLimit >> 20), name.c_str());
+                logLine("WARNING: The compressed textures of one start may take %u MB: '%s' waits for the "
+                        "next start",
+                        static_cast<unsigned>(cacheWriteLimit >> 20), name.c_str());
                 cacheWriteLimitReported = true;
             }
             continue;

@@ -111,18 +111,19 @@ GfxTexture* Dx9Driver::getTexture(const std::string& name) {
     // decoded: one that would pass what the allowance has left fails as a
     // file that does not decode does.
     TextureWeight weight;
-    // The file the lookup opens: names that resolve to one file share its
-    // texture.
+    // The identity of the file the lookup opens (its canonical path): every
+    // name that resolves to one file, however spelled, shares its texture,
+    // found before the file is read again.
     std::string opened;
     if (compressedTexturesEnabled) {
         std::string cacheName = removeExtension(getFileName(name)) + ".dds";
         if (FileDatabase::instance()->exists(cacheName)) {
-            FileInStream file(cacheName);
-            opened = file.isValid() ? file.path : std::string();
+            opened = resolveInputPath(cacheName);
             if (!opened.empty() && texturesByFile.find(opened, entry)) {
                 textures.insert(name, entry);
                 return entry;
             }
+            FileInStream file(cacheName);
             // The mip count is read from the header only when there is one.
             if (file.isValid() && file.size >= DDS_HEADER_BYTES) {
                 UINT levels = file.buffer[DDS_MIP_COUNT_OFFSET];
@@ -142,16 +143,16 @@ GfxTexture* Dx9Driver::getTexture(const std::string& name) {
         }
     }
     if (!texture) {
-        FileInStream file(name);
-        opened = file.isValid() ? file.path : std::string();
-        // A file that decoded, or failed to, before is not decoded again:
-        // each name still writes its own failure line.
+        opened = resolveInputPath(name);
+        // A file that decoded, or failed to, before is not read again: each
+        // name still writes its own failure line.
         if (!opened.empty() && texturesByFile.find(opened, entry)) {
             if (!entry)
                 logLine("WARNING: Failed to create texture '%s'", name.c_str());
             textures.insert(name, entry);
             return entry;
         }
+        FileInStream file(name);
         if (file.isValid() && weighTexture(file.buffer, file.size, D3DX_DEFAULT, D3DFMT_UNKNOWN, weight) &&
             chargeTexture(weight)) {
             if (FAILED(D3DXCreateTextureFromFileInMemory(device, file.buffer, file.size, &texture))) {
