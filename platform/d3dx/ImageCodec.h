@@ -195,6 +195,7 @@ class ResizingSink final : public RowSink {
 
   private:
     struct State;
+    void blockRow(uint32_t y, const uint32_t* texels);
     Image& out_;
     uint32_t width_, height_, filter_, colourKey_;
     std::unique_ptr<State> state_;

@@ -3,6 +3,7 @@
 #include "ByteReader.h"
 #include "ImageCodec.h"
 
+#include <algorithm>
 #include <new>
 
 namespace zolt::d3dx {
@@ -210,13 +211,21 @@ HRESULT decodeTgaRows(const uint8_t* data, size_t size, RowSink& sink, DecodedIm
     const bool topDown = (h.descriptor & 0x20u) != 0;
     const bool rightToLeft = (h.descriptor & 0x10u) != 0;
     uint32_t col = 0, stored = 0;
-    auto place = [&](uint32_t argb) {
-        line[rightToLeft ? width - 1 - col : col] = argb;
-        if (++col == width) {
-            sink.row(topDown ? stored : height - 1 - stored, line.data());
-            decodeCounters().texels += width;
-            col = 0;
-            ++stored;
+    auto place = [&](uint32_t argb, size_t count) {
+        while (count > 0) {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, width - col));
+            if (rightToLeft)
+                std::fill_n(line.data() + (width - col - n), n, argb);
+            else
+                std::fill_n(line.data() + col, n, argb);
+            col += n;
+            count -= n;
+            if (col == width) {
+                sink.row(topDown ? stored : height - 1 - stored, line.data());
+                decodeCounters().texels += width;
+                col = 0;
+                ++stored;
+            }
         }
     };
 
@@ -242,8 +251,7 @@ HRESULT decodeTgaRows(const uint8_t* data, size_t size, RowSink& sink, DecodedIm
             if (!pixelToArgb(t, p, argb))
                 return RESULT_INVALIDDATA;
             p += pixelBytes;
-            for (size_t k = 0; k < run; ++k)
-                place(argb);
+            place(argb, run);
             i += run;
         } else {
             if (static_cast<size_t>(end - p) / pixelBytes < run)
@@ -253,7 +261,7 @@ HRESULT decodeTgaRows(const uint8_t* data, size_t size, RowSink& sink, DecodedIm
                 if (!pixelToArgb(t, p, argb))
                     return RESULT_INVALIDDATA;
                 p += pixelBytes;
-                place(argb);
+                place(argb, 1);
             }
             i += run;
         }

@@ -168,7 +168,55 @@ struct ResizingSink::State {
     std::vector<std::vector<float>> buffers;
     std::vector<int32_t> freeBuffers;
     std::vector<uint32_t> keyed; // a row with its colour key applied
+    // A shrink by powers of two on both axes averages whole blocks of
+    // texels: its float sums are exact, so whole-number sums give the same
+    // texels at a fraction of the work. Shifts of -1: the general path.
+    int shiftX = -1;
+    int shiftY = -1;
+    // A destination row being gathered: its source rows summed column by
+    // column, two channels to a word (16 bits each, enough for 256 rows),
+    // folded into its columns' whole sums every 256 rows and at the end.
+    struct Block {
+        std::vector<uint32_t> redBlue, alphaGreen, sums;
+        uint32_t rows = 0;
+    };
+    std::vector<Block> blocks;
+    std::vector<int32_t> freeBlocks;
 };
+
+namespace {
+
+// The power of two that src is of dst, or -1.
+int powerOfTwoRatio(uint32_t src, uint32_t dst) {
+    for (int shift = 0; shift < 32 && static_cast<uint64_t>(dst) << shift <= src && dst != 0; ++shift)
+        if (static_cast<uint64_t>(dst) << shift == src)
+            return shift;
+    return -1;
+}
+
+// Past this many bits of averaging, a float sum may round where the whole
+// one does not.
+constexpr int MAX_EXACT_SHIFT = 14;
+
+// A row added to its columns' sums, two channels to a word. The sums never
+// overlap the row, so the compiler may use vector code: in runs of a fixed
+// length it does.
+void addToColumns(const uint32_t* __restrict texels, uint32_t* __restrict redBlue,
+                  uint32_t* __restrict alphaGreen, uint32_t columns) {
+    constexpr uint32_t RUN = 16;
+    uint32_t x = 0;
+    for (; x + RUN <= columns; x += RUN)
+        for (uint32_t k = x; k < x + RUN; ++k) {
+            redBlue[k] += texels[k] & 0x00FF00FFu;
+            alphaGreen[k] += (texels[k] >> 8) & 0x00FF00FFu;
+        }
+    for (; x < columns; ++x) {
+        redBlue[x] += texels[x] & 0x00FF00FFu;
+        alphaGreen[x] += (texels[x] >> 8) & 0x00FF00FFu;
+    }
+}
+
+} // namespace
 
 ResizingSink::ResizingSink(Image& out, uint32_t width, uint32_t height, uint32_t filter, uint32_t colourKey)
     : out_(out), width_(width), height_(height), filter_(filter & 0xFFu), colourKey_(colourKey) {}
@@ -189,6 +237,14 @@ bool ResizingSink::begin(uint32_t width, uint32_t height) {
                            height_ > 0 && width > 0 && height > 0;
     if (!resampled)
         return true;
+    const int shiftX = powerOfTwoRatio(width, width_), shiftY = powerOfTwoRatio(height, height_);
+    if (filter_ != FILTER_POINT && shiftX >= 0 && shiftY >= 0 && shiftX + shiftY <= MAX_EXACT_SHIFT) {
+        s.shiftX = shiftX;
+        s.shiftY = shiftY;
+        s.rowsMissing.assign(height_, 1u << shiftY);
+        s.gathering.assign(height_, -1);
+        return true;
+    }
     s.across = axisTaps(width, width_, filter_);
     const std::vector<Taps> down = axisTaps(height, height_, filter_);
     s.firstUse.assign(static_cast<size_t>(height) + 1, 0);
@@ -227,6 +283,10 @@ void ResizingSink::row(uint32_t y, const uint32_t* texels) {
             s.keyed[x] = texels[x] == colourKey_ ? 0 : texels[x];
         texels = s.keyed.data();
     }
+    if (s.shiftX >= 0) {
+        blockRow(y, texels);
+        return;
+    }
     if (s.firstUse.empty()) {
         // The same size, or no filter: the rows are copied where they fit.
         if (y < height_)
@@ -256,6 +316,66 @@ void ResizingSink::row(uint32_t y, const uint32_t* texels) {
             s.gathering[j] = -1;
         }
     }
+}
+
+void ResizingSink::blockRow(uint32_t y, const uint32_t* texels) {
+    State& s = *state_;
+    const uint32_t j = y >> s.shiftY;
+    if (s.rowsMissing[j] == 0)
+        return; // a row handed in twice gathers nothing more
+    if (s.gathering[j] < 0) {
+        if (s.freeBlocks.empty()) {
+            State::Block fresh;
+            fresh.redBlue.assign(s.srcWidth, 0u);
+            fresh.alphaGreen.assign(s.srcWidth, 0u);
+            fresh.sums.assign(static_cast<size_t>(width_) * 4, 0u);
+            s.blocks.push_back(std::move(fresh));
+            s.gathering[j] = static_cast<int32_t>(s.blocks.size() - 1);
+        } else {
+            s.gathering[j] = s.freeBlocks.back();
+            s.freeBlocks.pop_back();
+            std::fill(s.blocks[s.gathering[j]].sums.begin(), s.blocks[s.gathering[j]].sums.end(), 0u);
+        }
+    }
+    State::Block& b = s.blocks[s.gathering[j]];
+    addToColumns(texels, b.redBlue.data(), b.alphaGreen.data(), s.srcWidth);
+    const bool last = --s.rowsMissing[j] == 0;
+    if (++b.rows < 256 && !last)
+        return;
+    const uint32_t block = 1u << s.shiftX;
+    const uint32_t width = width_;
+    const uint32_t* redBlue = b.redBlue.data();
+    const uint32_t* alphaGreen = b.alphaGreen.data();
+    uint32_t* sums = b.sums.data();
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (uint32_t k = x * block; k < (x + 1) * block; ++k) {
+            a0 += alphaGreen[k] >> 16;
+            a1 += redBlue[k] >> 16;
+            a2 += alphaGreen[k] & 0xFFFFu;
+            a3 += redBlue[k] & 0xFFFFu;
+        }
+        sums[4 * x + 0] += a0;
+        sums[4 * x + 1] += a1;
+        sums[4 * x + 2] += a2;
+        sums[4 * x + 3] += a3;
+    }
+    std::fill(b.redBlue.begin(), b.redBlue.end(), 0u);
+    std::fill(b.alphaGreen.begin(), b.alphaGreen.end(), 0u);
+    b.rows = 0;
+    if (!last)
+        return;
+    // The average, rounded half up as the float path rounds it.
+    const int shift = s.shiftX + s.shiftY;
+    const uint32_t half = (1u << shift) >> 1;
+    uint32_t* d = out_.texels.data() + static_cast<size_t>(j) * width_;
+    for (uint32_t x = 0; x < width_; ++x) {
+        const uint32_t* a = &b.sums[static_cast<size_t>(x) * 4];
+        d[x] = (((a[0] + half) >> shift) << 24) | (((a[1] + half) >> shift) << 16) |
+               (((a[2] + half) >> shift) << 8) | ((a[3] + half) >> shift);
+    }
+    s.freeBlocks.push_back(s.gathering[j]);
+    s.gathering[j] = -1;
 }
 
 } // namespace zolt::d3dx

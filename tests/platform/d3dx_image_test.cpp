@@ -540,15 +540,23 @@ TEST(D3dxImageBound, ReadersRefuseAnImagePastTheirBoundBeforeDecodingIt) {
 TEST(D3dxResizingSink, GivesTheTexelsOfTheWholeImageResize) {
     struct Case {
         uint32_t sw, sh, dw, dh, filter;
-        uint32_t colourKey;
         bool exactBottomUp;
     };
     const Case cases[] = {
-        {64, 64, 16, 16, FILTER_BOX, 0, true},      {64, 32, 8, 4, FILTER_TRIANGLE, 0, true},
-        {37, 23, 16, 8, FILTER_TRIANGLE, 0, false}, {37, 23, 16, 8, FILTER_BOX, 0, false},
-        {5, 3, 8, 4, FILTER_TRIANGLE, 0, true},     {5, 3, 16, 16, FILTER_LINEAR, 0, true},
-        {20, 20, 20, 20, FILTER_BOX, 0, true},      {7, 5, 4, 4, FILTER_POINT, 0, true},
-        {9, 9, 4, 16, FILTER_NONE, 0, true},        {16, 16, 4, 4, FILTER_BOX, 0, true},
+        {64, 64, 16, 16, FILTER_BOX, true},
+        {64, 32, 8, 4, FILTER_TRIANGLE, true},
+        {37, 23, 16, 8, FILTER_TRIANGLE, false},
+        {37, 23, 16, 8, FILTER_BOX, false},
+        {5, 3, 8, 4, FILTER_TRIANGLE, true},
+        {5, 3, 16, 16, FILTER_LINEAR, true},
+        {20, 20, 20, 20, FILTER_BOX, true},
+        {7, 5, 4, 4, FILTER_POINT, true},
+        {9, 9, 4, 16, FILTER_NONE, true},
+        {16, 16, 4, 4, FILTER_BOX, true},
+        // 512 rows to each destination row; then more averaging than whole
+        // blocks are taken for.
+        {4, 1024, 1, 2, FILTER_BOX, true},
+        {256, 256, 1, 1, FILTER_BOX, false},
     };
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
