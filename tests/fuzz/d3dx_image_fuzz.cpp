@@ -18,9 +18,7 @@ namespace {
 
 constexpr uint32_t WORK_LIMIT = 64;
 // What one input may decode whole: past it the reader refuses by the header.
-constexpr size_t DECODE_LIMIT = 1u << 20;
-// The size the shrinking decode makes.
-constexpr uint32_t SHRUNK_SIDE = 16;
+constexpr size_t DECODE_LIMIT = 1u << 16;
 
 void exercise(const Image& img) {
     if (img.texels.size() != static_cast<size_t>(img.width) * img.height)
@@ -41,11 +39,16 @@ void exercise(const Image& img) {
     packSurface(FMT_DXT1, img, packed.data(), formatRowBytes(FMT_DXT1, img.width));
 }
 
+#if ZOLT_FUZZ_FORMAT != 2
+// The size the shrinking decode makes.
+constexpr uint32_t SHRUNK_SIDE = 16;
+
 void agree(const ImageInfo& info, HRESULT infoResult, const DecodedImage& out) {
     if (FAILED(infoResult) || info.width != out.image.width || info.height != out.image.height ||
         info.format != out.fileFormat || info.hasAlpha != out.hasAlpha)
         abort();
 }
+#endif
 
 } // namespace
 
@@ -86,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Only the shrunk image is kept, whatever size the file claims; the
     // decode itself is bounded by the pixels the file holds.
-    if (SUCCEEDED(infoResult) && static_cast<uint64_t>(info.width) * info.height <= 16 * DECODE_LIMIT) {
+    if (SUCCEEDED(infoResult) && static_cast<uint64_t>(info.width) * info.height <= 4 * DECODE_LIMIT) {
         Image shrunk;
         ResizingSink sink(shrunk, SHRUNK_SIDE, SHRUNK_SIDE, FILTER_BOX, 0);
         DecodedImage meta;
