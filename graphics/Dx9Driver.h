@@ -167,7 +167,12 @@ class Dx9Driver : public GfxDriver {
     // before it is decoded. Each is also charged to the module allowance,
     // with what its making holds for a moment besides (the file, the top
     // level and the level made from it as 32-bit texels), and given back
-    // when the driver goes.
+    // when the driver goes. So the textures' levels come to 128 MB at most
+    // at once: one 4096 x 4096 32-bit texture with its chain (85 MB) fits,
+    // a second one is left out with the failure line, as is any set of
+    // textures whose levels pass 128 MB (five 4096 x 4096 DXT5 textures
+    // fit, a sixth does not). An image larger than the device's side is
+    // kept, and charged, at that side.
     static constexpr u64 MAX_TEXTURE_BYTES = 256ull << 20;
     static constexpr u64 TEXTURE_COPIES = 2;
     u64 textureBytes = 0;

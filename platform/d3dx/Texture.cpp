@@ -199,10 +199,35 @@ Fitted fitToDevice(IDirect3DDevice9* device, uint32_t width, uint32_t height, ui
 // Fills every level of a lockable texture from the source: DDS levels of the
 // right size and format are copied as they are; the others are decoded,
 // resized with `filter` (level 0) or `mipFilter` (the chain) and packed.
+// The file's level that fills level i of the texture, if any; raw when its
+// bytes are the level's as they are.
+const DdsLevel* fileLevelFor(const Source& src, DWORD i, const D3DSURFACE_DESC& desc, D3DCOLOR colourKey,
+                             bool& raw) {
+    raw = false;
+    if (src.info.type != FileType::DDS || i >= src.dds.levels.size())
+        return nullptr;
+    const uint32_t format = static_cast<uint32_t>(desc.Format);
+    const DdsLevel& l = src.dds.levels[i];
+    const bool sameBytes = format == src.info.format && colourKey == 0;
+    if (l.width == desc.Width && l.height == desc.Height) {
+        raw = sameBytes;
+        return &l;
+    }
+    // A block-compressed level whose side is no multiple of 4 is stored in
+    // whole blocks, so the texture's level is the file's rounded up. When
+    // the file's blocks fill it, they are the texels asked for: decoding,
+    // padding and compressing them again would only lose detail.
+    if (sameBytes && isDxtFormat(format) && (l.width + 3) / 4 == (desc.Width + 3) / 4 &&
+        (l.height + 3) / 4 == (desc.Height + 3) / 4) {
+        raw = true;
+        return &l;
+    }
+    return nullptr;
+}
+
 HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, uint32_t mipFilter,
                     D3DCOLOR colourKey) {
     const uint32_t srcFormat = src.info.format;
-    const bool fromDds = src.info.type == FileType::DDS;
     const DWORD levels = tex->GetLevelCount();
     Image previous;
     bool havePrevious = false;
@@ -212,26 +237,17 @@ HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, 
         if (FAILED(hr))
             return hr;
         const uint32_t format = static_cast<uint32_t>(desc.Format);
-        const DdsLevel* fileLevel = nullptr;
-        if (fromDds && i < src.dds.levels.size() && src.dds.levels[i].width == desc.Width &&
-            src.dds.levels[i].height == desc.Height)
-            fileLevel = &src.dds.levels[i];
-        bool rawCopy = fileLevel && format == srcFormat && colourKey == 0;
-        // A block-compressed level whose side is no multiple of 4 is stored
-        // in whole blocks, so the texture's level is the file's rounded up.
-        // When the file's blocks fill it, they are the texels asked for:
-        // decoding, padding and compressing them again would only lose detail.
-        if (!rawCopy && fromDds && i < src.dds.levels.size() && format == srcFormat && colourKey == 0 &&
-            isDxtFormat(format)) {
-            const DdsLevel& l = src.dds.levels[i];
-            if ((l.width + 3) / 4 == (desc.Width + 3) / 4 && (l.height + 3) / 4 == (desc.Height + 3) / 4) {
-                fileLevel = &l;
-                rawCopy = true;
-            }
-        }
+        bool rawCopy = false;
+        const DdsLevel* fileLevel = fileLevelFor(src, i, desc, colourKey, rawCopy);
+        // A level copied from the file is decoded only for a next level that
+        // is made from it.
+        bool nextRaw = false;
+        D3DSURFACE_DESC nextDesc{};
+        if (rawCopy && i + 1 < levels && SUCCEEDED(tex->GetLevelDesc(i + 1, &nextDesc)))
+            fileLevelFor(src, i + 1, nextDesc, colourKey, nextRaw);
 
         Image current;
-        const bool needImage = !rawCopy || i + 1 < levels;
+        const bool needImage = !rawCopy || (i + 1 < levels && !nextRaw);
         if (needImage) {
             if (fileLevel) {
                 unpackSurface(srcFormat, fileLevel->width, fileLevel->height, fileLevel->data,
