@@ -7,6 +7,7 @@
 
 #include "core/Config.h"
 #include "core/Log.h"
+#include "core/ModuleAllowance.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "graphics/DX9Mesh.h"
@@ -46,6 +47,7 @@ Dx9Driver::~Dx9Driver() {
         delete record;
     for (GfxTexture* texture : ownedTextures)
         delete texture;
+    ModuleAllowance::instance().release(textureAllowanceBytes);
     if (globalGfxDriver == this)
         globalGfxDriver = nullptr;
 }

@@ -161,7 +161,48 @@ class Dx9Driver : public GfxDriver {
     // its failure (null).
     HashTable<std::string, GfxTexture*> texturesByFile;
     // What the textures made from files hold, against their allowance: the
-    // demo's hold a few megabytes; a texture past it is not made.
+    // demo's hold a few megabytes; a texture past it is not made. A texture
+    // is charged as what the platform really keeps of it, its levels twice
+    // (the managed pool's copy and the device's), by its file's header
+    // before it is decoded. Each is also charged to the module allowance,
+    // with what its making holds for a moment besides (the file, the top
+    // level and the level made from it as 32-bit texels), and given back
+    // when the driver goes. So the textures' levels come to 128 MB at most
+    // at once: one 4096 x 4096 32-bit texture with its chain (85 MB) fits,
+    // a second one is left out with the failure line, as is any set of
+    // textures whose levels pass 128 MB (five 4096 x 4096 DXT5 textures
+    // fit, a sixth does not). An image larger than the device's side is
+    // kept, and charged, at that side.
     static constexpr u64 MAX_TEXTURE_BYTES = 256ull << 20;
+    static constexpr u64 TEXTURE_COPIES = 2;
     u64 textureBytes = 0;
+    u64 textureAllowanceBytes = 0;
+
+    // What a texture made from an image file in memory takes, read from the
+    // file's header alone: its levels as the device keeps them, what the
+    // driver charges for holding it, and what its making holds at its peak.
+    // levels and format as given to the face (D3DX_DEFAULT, D3DFMT_UNKNOWN:
+    // the full chain, the file's format). False when the header does not
+    // describe an image the face can decode.
+    struct TextureWeight {
+        u64 levelBytes = 0;
+        u64 held = 0;
+        u64 making = 0;
+    };
+    bool weighTexture(const void* data, u32 size, UINT levels, D3DFORMAT format, TextureWeight& weight);
+    // Charges a texture about to be made against the textures' allowance and
+    // the module's, whole or not at all.
+    bool chargeTexture(const TextureWeight& weight);
+    // After the texture is made (or failed): what its making held beyond
+    // what is kept is given back; a failure gives back all of it.
+    void settleTexture(const TextureWeight& weight, bool made);
+
+    // What the compressed-texture check may write in one start: past it the
+    // other stale images wait for the next start (their DDS files stay
+    // missing or old). Twice the levels the textures' allowance can hold
+    // at once, so that every set of textures the game can hold is cached
+    // within one start.
+    static constexpr u64 MAX_CACHE_WRITE_BYTES = MAX_TEXTURE_BYTES;
+    u64 cacheWriteLimit = MAX_CACHE_WRITE_BYTES;
+    bool cacheWriteLimitReported = false;
 };

@@ -7,6 +7,7 @@
 
 #include "core/FileDatabase.h"
 #include "core/Log.h"
+#include "core/ModuleAllowance.h"
 #include "core/Stream.h"
 #include "core/StringUtils.h"
 #include "graphics/Dx9Driver.h"
@@ -20,35 +21,83 @@ const char* const TEMPORARY_DEFAULT_TARGET = "temporaryDefaultRenderTarget";
 const u32 DDS_HEADER_BYTES = 128;
 const u32 DDS_MIP_COUNT_OFFSET = 28;
 
-// What a texture's levels hold, by their formats (a DXT block of 4 x 4
-// pixels takes 8 or 16 bytes).
+// What one level holds, by its format (a DXT block of 4 x 4 pixels takes 8
+// or 16 bytes; the others are kept as 32-bit texels).
+u64 levelBytes(D3DFORMAT format, u64 w, u64 h) {
+    switch (format) {
+    case D3DFMT_DXT1:
+        return ((w + 3) / 4) * ((h + 3) / 4) * 8;
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5:
+        return ((w + 3) / 4) * ((h + 3) / 4) * 16;
+    default:
+        return w * h * 4;
+    }
+}
+
+// What a texture's levels hold.
 u64 bytesOf(IDirect3DTexture9* texture) {
     u64 total = 0;
     const DWORD levels = texture->GetLevelCount();
     for (DWORD level = 0; level < levels; ++level) {
         D3DSURFACE_DESC desc;
-        if (FAILED(texture->GetLevelDesc(level, &desc)))
-            continue;
-        const u64 w = desc.Width, h = desc.Height;
-        switch (desc.Format) {
-        case D3DFMT_DXT1:
-            total += ((w + 3) / 4) * ((h + 3) / 4) * 8;
-            break;
-        case D3DFMT_DXT2:
-        case D3DFMT_DXT3:
-        case D3DFMT_DXT4:
-        case D3DFMT_DXT5:
-            total += ((w + 3) / 4) * ((h + 3) / 4) * 16;
-            break;
-        default:
-            total += w * h * 4;
-            break;
-        }
+        if (SUCCEEDED(texture->GetLevelDesc(level, &desc)))
+            total += levelBytes(desc.Format, desc.Width, desc.Height);
     }
     return total;
 }
 
+UINT nextPowerOfTwo(UINT v) {
+    UINT p = 1;
+    while (p < v && p < 0x80000000u)
+        p <<= 1;
+    return p;
+}
+
 } // namespace
+
+bool Dx9Driver::weighTexture(const void* data, u32 size, UINT levels, D3DFORMAT format,
+                             TextureWeight& weight) {
+    D3DXIMAGE_INFO info;
+    if (!data || !device || FAILED(D3DXGetImageInfoFromFileInMemory(data, size, &info)))
+        return false;
+    // The sizes the texture calls are given (D3DX_DEFAULT): the file's,
+    // rounded up to powers of two; then the device's rules.
+    UINT w = nextPowerOfTwo(info.Width), h = nextPowerOfTwo(info.Height);
+    D3DFORMAT kept = format;
+    if (kept == D3DFMT_UNKNOWN)
+        kept = info.ImageFileFormat == D3DXIFF_DDS ? info.Format : D3DFMT_A8R8G8B8;
+    UINT count = levels;
+    if (FAILED(D3DXCheckTextureRequirements(device, &w, &h, &count, 0, &kept, D3DPOOL_MANAGED)))
+        return false;
+    weight.levelBytes = 0;
+    for (UINT level = 0; level < count; ++level)
+        weight.levelBytes += levelBytes(kept, std::max(1u, w >> level), std::max(1u, h >> level));
+    weight.held = TEXTURE_COPIES * weight.levelBytes;
+    const u64 top = static_cast<u64>(w) * h * 4;
+    weight.making = weight.held + top + top / 4 + size;
+    return true;
+}
+
+bool Dx9Driver::chargeTexture(const TextureWeight& weight) {
+    if (weight.held > MAX_TEXTURE_BYTES - std::min(textureBytes, MAX_TEXTURE_BYTES))
+        return false;
+    if (!ModuleAllowance::instance().charge(weight.making))
+        return false;
+    textureBytes += weight.held;
+    textureAllowanceBytes += weight.making;
+    return true;
+}
+
+void Dx9Driver::settleTexture(const TextureWeight& weight, bool made) {
+    const u64 back = made ? weight.making - weight.held : weight.making;
+    ModuleAllowance::instance().release(back);
+    textureAllowanceBytes -= std::min(back, textureAllowanceBytes);
+    if (!made)
+        textureBytes -= std::min(weight.held, textureBytes);
+}
 
 GfxTexture* Dx9Driver::getTexture(const std::string& name) {
     if (name.empty())
@@ -58,55 +107,72 @@ GfxTexture* Dx9Driver::getTexture(const std::string& name) {
         return entry;
 
     IDirect3DTexture9* texture = nullptr;
-    // The file the lookup opens: names that resolve to one file share its
-    // texture.
+    // Each texture is weighed by its file's header and charged before it is
+    // decoded: one that would pass what the allowance has left fails as a
+    // file that does not decode does.
+    TextureWeight weight;
+    // The identity of the file the lookup opens (its canonical path): every
+    // name that resolves to one file, however spelled, shares its texture,
+    // found before the file is read again.
     std::string opened;
     if (compressedTexturesEnabled) {
         std::string cacheName = removeExtension(getFileName(name)) + ".dds";
         if (FileDatabase::instance()->exists(cacheName)) {
-            FileInStream file(cacheName);
-            opened = file.isValid() ? file.path : std::string();
+            opened = resolveInputPath(cacheName);
             if (!opened.empty() && texturesByFile.find(opened, entry)) {
                 textures.insert(name, entry);
                 return entry;
             }
+            FileInStream file(cacheName);
             // The mip count is read from the header only when there is one.
             if (file.isValid() && file.size >= DDS_HEADER_BYTES) {
                 UINT levels = file.buffer[DDS_MIP_COUNT_OFFSET];
                 if (levels == 0)
                     levels = 1;
-                HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
-                    device, file.buffer, file.size, D3DX_DEFAULT, D3DX_DEFAULT, levels, 0, D3DFMT_UNKNOWN,
-                    D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
-                if (FAILED(hr))
-                    texture = nullptr;
+                if (weighTexture(file.buffer, file.size, levels, D3DFMT_UNKNOWN, weight) &&
+                    chargeTexture(weight)) {
+                    HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+                        device, file.buffer, file.size, D3DX_DEFAULT, D3DX_DEFAULT, levels, 0, D3DFMT_UNKNOWN,
+                        D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+                    if (FAILED(hr)) {
+                        texture = nullptr;
+                        settleTexture(weight, false);
+                    }
+                }
             }
         }
     }
     if (!texture) {
-        FileInStream file(name);
-        opened = file.isValid() ? file.path : std::string();
-        // A file that decoded, or failed to, before is not decoded again:
-        // each name still writes its own failure line.
+        opened = resolveInputPath(name);
+        // A file that decoded, or failed to, before is not read again: each
+        // name still writes its own failure line.
         if (!opened.empty() && texturesByFile.find(opened, entry)) {
             if (!entry)
                 logLine("WARNING: Failed to create texture '%s'", name.c_str());
             textures.insert(name, entry);
             return entry;
         }
-        if (file.isValid() &&
-            FAILED(D3DXCreateTextureFromFileInMemory(device, file.buffer, file.size, &texture)))
-            texture = nullptr;
+        FileInStream file(name);
+        if (file.isValid() && weighTexture(file.buffer, file.size, D3DX_DEFAULT, D3DFMT_UNKNOWN, weight) &&
+            chargeTexture(weight)) {
+            if (FAILED(D3DXCreateTextureFromFileInMemory(device, file.buffer, file.size, &texture))) {
+                texture = nullptr;
+                settleTexture(weight, false);
+            }
+        }
     }
     if (texture) {
-        // Past the textures' allowance a texture is not kept: it fails as a
-        // file that does not decode does.
-        const u64 bytes = bytesOf(texture);
-        if (bytes > MAX_TEXTURE_BYTES - std::min(textureBytes, MAX_TEXTURE_BYTES)) {
-            texture->Release();
-            texture = nullptr;
-        } else {
-            textureBytes += bytes;
+        settleTexture(weight, true);
+        // A device without the format asked for keeps a larger one: the
+        // difference is charged too, or the texture is not kept.
+        const u64 held = TEXTURE_COPIES * bytesOf(texture);
+        if (held > weight.held) {
+            const TextureWeight extra{0, held - weight.held, held - weight.held};
+            if (!chargeTexture(extra)) {
+                texture->Release();
+                texture = nullptr;
+                settleTexture(TextureWeight{0, weight.held, weight.held}, false);
+            }
         }
     }
     if (!texture)

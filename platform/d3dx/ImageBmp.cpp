@@ -42,9 +42,21 @@ struct Channel {
     }
 };
 
-} // namespace
+struct BmpHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bitCount = 0;
+    bool topDown = false;
+    bool masked = false;
+    Channel red, green, blue, alpha;
+    std::vector<uint32_t> palette;
+    size_t dataOffset = 0;
+    size_t stride = 0;
+};
 
-HRESULT decodeBmp(const uint8_t* data, size_t size, DecodedImage& out) {
+// Everything up to the pixel data, and whether the file holds every row.
+// The palette is read only when asked for (it is bounded by the file).
+HRESULT readBmpHeader(const uint8_t* data, size_t size, BmpHeader& b, bool readPalette) {
     if (!data || size < FILE_HEADER_BYTES + INFO_HEADER_BYTES)
         return RESULT_INVALIDDATA;
     if (data[0] != 'B' || data[1] != 'M')
@@ -62,23 +74,22 @@ HRESULT decodeBmp(const uint8_t* data, size_t size, DecodedImage& out) {
 
     if (planes != 1 || width <= 0 || rawHeight == 0)
         return RESULT_INVALIDDATA;
-    const bool topDown = rawHeight < 0;
-    const int64_t height64 = topDown ? -static_cast<int64_t>(rawHeight) : rawHeight;
+    b.topDown = rawHeight < 0;
+    const int64_t height64 = b.topDown ? -static_cast<int64_t>(rawHeight) : rawHeight;
     if (static_cast<uint64_t>(width) > MAX_IMAGE_SIDE || height64 > MAX_IMAGE_SIDE)
         return RESULT_INVALIDDATA;
-    const uint32_t w = static_cast<uint32_t>(width);
-    const uint32_t h = static_cast<uint32_t>(height64);
+    b.width = static_cast<uint32_t>(width);
+    b.height = static_cast<uint32_t>(height64);
+    b.bitCount = bitCount;
 
-    Channel red, green, blue, alpha;
-    bool masked = false;
     if (compression == BI_RGB) {
         if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
             return RESULT_INVALIDDATA;
         if (bitCount == 16) {
-            masked = true;
-            Channel::make(0x7C00u, red);
-            Channel::make(0x03E0u, green);
-            Channel::make(0x001Fu, blue);
+            b.masked = true;
+            Channel::make(0x7C00u, b.red);
+            Channel::make(0x03E0u, b.green);
+            Channel::make(0x001Fu, b.blue);
         }
     } else if (compression == BI_BITFIELDS) {
         if (bitCount != 16 && bitCount != 32)
@@ -89,18 +100,17 @@ HRESULT decodeBmp(const uint8_t* data, size_t size, DecodedImage& out) {
         const size_t maskBytes = hasAlphaMask ? 16 : 12;
         if (maskAt + maskBytes > size)
             return RESULT_INVALIDDATA;
-        masked = true;
-        if (!Channel::make(readU32(data + maskAt), red) ||
-            !Channel::make(readU32(data + maskAt + 4), green) ||
-            !Channel::make(readU32(data + maskAt + 8), blue))
+        b.masked = true;
+        if (!Channel::make(readU32(data + maskAt), b.red) ||
+            !Channel::make(readU32(data + maskAt + 4), b.green) ||
+            !Channel::make(readU32(data + maskAt + 8), b.blue))
             return RESULT_INVALIDDATA;
-        if (hasAlphaMask && !Channel::make(readU32(data + maskAt + 12), alpha))
+        if (hasAlphaMask && !Channel::make(readU32(data + maskAt + 12), b.alpha))
             return RESULT_INVALIDDATA;
     } else {
         return RESULT_INVALIDDATA;
     }
 
-    std::vector<uint32_t> palette;
     if (bitCount == 8) {
         const size_t entries = coloursUsed == 0 ? 256 : coloursUsed;
         if (entries > 256)
@@ -108,46 +118,105 @@ HRESULT decodeBmp(const uint8_t* data, size_t size, DecodedImage& out) {
         const size_t paletteAt = FILE_HEADER_BYTES + headerBytes;
         if (paletteAt > size || entries * 4 > size - paletteAt)
             return RESULT_INVALIDDATA;
-        palette.resize(entries);
-        for (size_t i = 0; i < entries; ++i) {
-            const uint8_t* q = data + paletteAt + i * 4;
-            palette[i] = makeArgb(255, q[2], q[1], q[0]);
+        if (readPalette) {
+            b.palette.resize(entries);
+            for (size_t i = 0; i < entries; ++i) {
+                const uint8_t* q = data + paletteAt + i * 4;
+                b.palette[i] = makeArgb(255, q[2], q[1], q[0]);
+            }
         }
     }
 
-    const size_t rowBytes = (static_cast<size_t>(w) * bitCount + 7) / 8;
-    const size_t stride = ((static_cast<size_t>(w) * bitCount + 31) / 32) * 4;
+    const size_t rowBytes = (static_cast<size_t>(b.width) * bitCount + 7) / 8;
+    b.stride = ((static_cast<size_t>(b.width) * bitCount + 31) / 32) * 4;
     if (dataOffset > size)
         return RESULT_INVALIDDATA;
+    b.dataOffset = dataOffset;
     const size_t available = size - dataOffset;
     // The last row's padding may be missing; its texels may not.
-    if (stride * (h - 1) + rowBytes > available)
+    if (b.stride * (b.height - 1) + rowBytes > available)
         return RESULT_INVALIDDATA;
+    return S_OK;
+}
 
-    Image& img = out.image;
+// A plain 32-bit file's fourth byte is reserved; a file that fills it
+// anywhere means it as alpha. Known from the bytes, before any row is made.
+bool fourthByteUsed(const uint8_t* data, const BmpHeader& b) {
+    if (b.bitCount != 32 || b.masked)
+        return false;
+    for (uint32_t row = 0; row < b.height; ++row) {
+        const uint8_t* src = data + b.dataOffset + b.stride * row;
+        for (uint32_t x = 0; x < b.width; ++x)
+            if (src[4 * x + 3] != 0)
+                return true;
+    }
+    return false;
+}
+
+void describeBmp(const BmpHeader& b, bool fourthByte, uint32_t& fileFormat, bool& hasAlpha) {
+    switch (b.bitCount) {
+    case 8:
+        fileFormat = FMT_P8;
+        hasAlpha = false;
+        break;
+    case 16:
+        hasAlpha = b.alpha.mask != 0;
+        fileFormat = hasAlpha ? FMT_A1R5G5B5 : (b.green.mask == 0x07E0u ? FMT_R5G6B5 : FMT_X1R5G5B5);
+        break;
+    case 24:
+        fileFormat = FMT_R8G8B8;
+        hasAlpha = false;
+        break;
+    default:
+        hasAlpha = b.masked ? b.alpha.mask != 0 : fourthByte;
+        fileFormat = hasAlpha ? FMT_A8R8G8B8 : FMT_X8R8G8B8;
+        break;
+    }
+}
+
+} // namespace
+
+HRESULT readBmpInfo(const uint8_t* data, size_t size, ImageInfo& out) {
+    BmpHeader b;
+    const HRESULT hr = readBmpHeader(data, size, b, false);
+    if (SUCCEEDED(hr)) {
+        out = ImageInfo{FileType::BMP, b.width, b.height};
+        describeBmp(b, fourthByteUsed(data, b), out.format, out.hasAlpha);
+    }
+    return hr;
+}
+
+HRESULT decodeBmpRows(const uint8_t* data, size_t size, RowSink& sink, DecodedImage& out) {
+    BmpHeader b;
+    HRESULT hr = readBmpHeader(data, size, b, true);
+    if (FAILED(hr))
+        return hr;
+    const uint32_t w = b.width;
+    const uint32_t h = b.height;
+    const bool fourthByte = fourthByteUsed(data, b);
+
+    std::vector<uint32_t> line;
     try {
-        img.texels.assign(static_cast<size_t>(w) * h, 0);
+        if (!sink.begin(w, h))
+            return E_OUTOFMEMORY;
+        line.assign(w, 0);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    img.width = w;
-    img.height = h;
 
-    bool anyAlpha = false;
+    uint32_t* dst = line.data();
     for (uint32_t row = 0; row < h; ++row) {
-        const uint8_t* src = data + dataOffset + stride * row;
-        const uint32_t y = topDown ? row : h - 1 - row;
-        uint32_t* dst = img.texels.data() + static_cast<size_t>(y) * w;
+        const uint8_t* src = data + b.dataOffset + b.stride * row;
         for (uint32_t x = 0; x < w; ++x) {
-            switch (bitCount) {
+            switch (b.bitCount) {
             case 8:
-                if (src[x] >= palette.size())
+                if (src[x] >= b.palette.size())
                     return RESULT_INVALIDDATA;
-                dst[x] = palette[src[x]];
+                dst[x] = b.palette[src[x]];
                 break;
             case 16: {
                 const uint32_t v = readU16(src + 2 * x);
-                dst[x] = makeArgb(alpha.get(v, 255), red.get(v, 0), green.get(v, 0), blue.get(v, 0));
+                dst[x] = makeArgb(b.alpha.get(v, 255), b.red.get(v, 0), b.green.get(v, 0), b.blue.get(v, 0));
                 break;
             }
             case 24:
@@ -155,43 +224,27 @@ HRESULT decodeBmp(const uint8_t* data, size_t size, DecodedImage& out) {
                 break;
             default: {
                 const uint32_t v = readU32(src + 4 * x);
-                if (masked) {
-                    dst[x] = makeArgb(alpha.get(v, 255), red.get(v, 0), green.get(v, 0), blue.get(v, 0));
-                } else {
-                    // The fourth byte is reserved; a file that fills it
-                    // anywhere means it as alpha.
-                    dst[x] = v;
-                    anyAlpha = anyAlpha || (v >> 24) != 0;
-                }
+                if (b.masked)
+                    dst[x] =
+                        makeArgb(b.alpha.get(v, 255), b.red.get(v, 0), b.green.get(v, 0), b.blue.get(v, 0));
+                else
+                    dst[x] = fourthByte ? v : (v | 0xFF000000u);
                 break;
             }
             }
         }
+        sink.row(b.topDown ? row : h - 1 - row, dst);
+        decodeCounters().texels += w;
     }
-    if (bitCount == 32 && !masked && !anyAlpha)
-        for (uint32_t& t : img.texels)
-            t |= 0xFF000000u;
 
     out.type = FileType::BMP;
-    switch (bitCount) {
-    case 8:
-        out.fileFormat = FMT_P8;
-        out.hasAlpha = false;
-        break;
-    case 16:
-        out.hasAlpha = alpha.mask != 0;
-        out.fileFormat = out.hasAlpha ? FMT_A1R5G5B5 : (green.mask == 0x07E0u ? FMT_R5G6B5 : FMT_X1R5G5B5);
-        break;
-    case 24:
-        out.fileFormat = FMT_R8G8B8;
-        out.hasAlpha = false;
-        break;
-    default:
-        out.hasAlpha = masked ? alpha.mask != 0 : anyAlpha;
-        out.fileFormat = out.hasAlpha ? FMT_A8R8G8B8 : FMT_X8R8G8B8;
-        break;
-    }
+    describeBmp(b, fourthByte, out.fileFormat, out.hasAlpha);
     return S_OK;
+}
+
+HRESULT decodeBmp(const uint8_t* data, size_t size, DecodedImage& out, size_t maxTexels) {
+    ImageSink sink(out.image, maxTexels);
+    return decodeBmpRows(data, size, sink, out);
 }
 
 } // namespace zolt::d3dx

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace zolt::d3dx {
@@ -63,8 +64,69 @@ struct DecodedImage {
     bool hasAlpha = false;             // the file carries alpha: the texture's own format is A8R8G8B8
 };
 
-HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out);
-HRESULT decodeBmp(const uint8_t* data, size_t size, DecodedImage& out);
+// Receives the rows of an image as a reader decodes them, each row once:
+// the readers never hold a whole image of their own, so what a decode keeps
+// is what its sink keeps.
+class RowSink {
+  public:
+    // The image's size, before any row; false refuses the image (the reader
+    // then fails with E_OUTOFMEMORY, before decoding a texel).
+    virtual bool begin(uint32_t width, uint32_t height) = 0;
+    // Row y, counted from the top: width texels, left to right. Rows come
+    // from the top down or from the bottom up, as the file stores them.
+    virtual void row(uint32_t y, const uint32_t* texels) = 0;
+
+  protected:
+    ~RowSink() = default;
+};
+
+// The rows into a whole image at the file's size, up to maxTexels texels
+// (a larger image is refused before any is decoded).
+class ImageSink final : public RowSink {
+  public:
+    explicit ImageSink(Image& out, size_t maxTexels) : out_(out), maxTexels_(maxTexels) {}
+    bool begin(uint32_t width, uint32_t height) override;
+    void row(uint32_t y, const uint32_t* texels) override;
+
+  private:
+    Image& out_;
+    size_t maxTexels_;
+};
+
+// What a file's header says, read without decoding a pixel.
+struct ImageInfo {
+    FileType type = FileType::TGA;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t format = FMT_UNKNOWN; // as stored (see DecodedImage::fileFormat; a DDS's own format)
+    uint32_t levels = 1;           // a DDS's stored levels; 1 for the others
+    bool hasAlpha = false;
+};
+
+// The readers' own header reads, behind readImageInfo.
+HRESULT readTgaInfo(const uint8_t* data, size_t size, ImageInfo& out);
+HRESULT readBmpInfo(const uint8_t* data, size_t size, ImageInfo& out);
+
+// Fails (D3DXERR_INVALIDDATA) exactly where the file's decode would, except
+// for faults found only inside the pixel data (a colour index outside the
+// map, a run past the end).
+HRESULT readImageInfo(const uint8_t* data, size_t size, ImageInfo& out);
+
+// The readers. The Image forms decode at most maxTexels texels: a larger
+// image is refused by its header (E_OUTOFMEMORY) before anything is
+// allocated. The row forms hand each row to the sink instead.
+HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out, size_t maxTexels);
+HRESULT decodeBmp(const uint8_t* data, size_t size, DecodedImage& out, size_t maxTexels);
+HRESULT decodeTgaRows(const uint8_t* data, size_t size, RowSink& sink, DecodedImage& out);
+HRESULT decodeBmpRows(const uint8_t* data, size_t size, RowSink& sink, DecodedImage& out);
+
+// What the readers have done in this process, for tests that prove a
+// bound by counts.
+struct DecodeCounters {
+    uint64_t texels = 0;       // texels the readers decoded (rows handed to sinks)
+    uint64_t largestImage = 0; // texels of the largest whole image a sink made
+};
+DecodeCounters& decodeCounters();
 
 // A parsed DDS file; the level data points into the caller's buffer.
 struct DdsLevel {
@@ -118,6 +180,26 @@ enum Filter : uint32_t {
 // transparent black); POINT takes the nearest texel; the others average the
 // covered texels when shrinking and interpolate linearly when growing.
 Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t filter);
+
+// resizeImage folded into the decode: rows go in as a reader makes them
+// and only the resized image is kept, with a few rows of the source (the
+// same texels resizeImage gives for rows from the top down; rows from the
+// bottom up may round one step apart where three or more source rows meet).
+// Texels equal to a non-zero colourKey become transparent black first.
+class ResizingSink final : public RowSink {
+  public:
+    ResizingSink(Image& out, uint32_t width, uint32_t height, uint32_t filter, uint32_t colourKey);
+    ~ResizingSink();
+    bool begin(uint32_t width, uint32_t height) override;
+    void row(uint32_t y, const uint32_t* texels) override;
+
+  private:
+    struct State;
+    void blockRow(uint32_t y, const uint32_t* texels);
+    Image& out_;
+    uint32_t width_, height_, filter_, colourKey_;
+    std::unique_ptr<State> state_;
+};
 
 // Number of levels of a full mip chain for the size (down to 1 x 1).
 uint32_t fullMipCount(uint32_t width, uint32_t height);

@@ -76,6 +76,29 @@ FileType sniffFileType(const uint8_t* data, size_t size) {
     return FileType::TGA;
 }
 
+HRESULT readImageInfo(const uint8_t* data, size_t size, ImageInfo& out) {
+    switch (sniffFileType(data, size)) {
+    case FileType::BMP:
+        return readBmpInfo(data, size, out);
+    case FileType::TGA:
+        return readTgaInfo(data, size, out);
+    case FileType::DDS:
+        break;
+    }
+    // A DDS holds its levels as they are: parsing it reads no texel.
+    DdsImage dds;
+    const HRESULT hr = parseDds(data, size, dds);
+    if (FAILED(hr))
+        return hr;
+    out.type = FileType::DDS;
+    out.width = dds.width;
+    out.height = dds.height;
+    out.format = dds.format;
+    out.levels = static_cast<uint32_t>(dds.levels.size());
+    out.hasAlpha = formatHasAlpha(dds.format);
+    return S_OK;
+}
+
 uint32_t fullMipCount(uint32_t width, uint32_t height) {
     uint32_t levels = 1;
     while (width > 1 || height > 1) {

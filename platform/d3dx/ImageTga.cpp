@@ -3,6 +3,7 @@
 #include "ByteReader.h"
 #include "ImageCodec.h"
 
+#include <algorithm>
 #include <new>
 
 namespace zolt::d3dx {
@@ -58,9 +59,21 @@ bool pixelToArgb(const TgaLayout& t, const uint8_t* p, uint32_t& argb) {
     }
 }
 
-} // namespace
+struct TgaHeader {
+    TgaLayout t;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t descriptor = 0;
+    uint32_t mapBits = 0;
+    bool rle = false;
+    size_t pixelsAt = 0; // where the pixel data begins
+};
 
-HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out) {
+// Everything up to the pixel data, and whether the file can hold the pixels
+// it claims: raw data is one value per pixel, and even the best-packed
+// run-length data needs one packet per 128 pixels. The colour map is read
+// only when asked for (it is bounded by the file).
+HRESULT readTgaHeader(const uint8_t* data, size_t size, TgaHeader& h, bool readPalette) {
     if (!data || size < TGA_HEADER_BYTES)
         return RESULT_INVALIDDATA;
     const uint32_t idLength = data[0];
@@ -68,21 +81,21 @@ HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out) {
     const uint32_t imageType = data[2];
     const uint32_t mapFirst = readU16(data + 3);
     const uint32_t mapLength = readU16(data + 5);
-    const uint32_t mapBits = data[7];
-    const uint32_t width = readU16(data + 12);
-    const uint32_t height = readU16(data + 14);
-    const uint32_t descriptor = data[17];
+    h.mapBits = data[7];
+    h.width = readU16(data + 12);
+    h.height = readU16(data + 14);
+    h.descriptor = data[17];
 
-    TgaLayout t;
+    TgaLayout& t = h.t;
     t.baseType = imageType & 7u;
     t.pixelBits = data[16];
-    t.alphaBits = descriptor & 0x0Fu;
-    const bool rle = (imageType & 8u) != 0;
+    t.alphaBits = h.descriptor & 0x0Fu;
+    h.rle = (imageType & 8u) != 0;
     if ((imageType & ~0x0Bu) != 0 || t.baseType < 1 || t.baseType > 3)
         return RESULT_INVALIDDATA;
     if (mapType > 1 || (t.baseType == 1 && mapType != 1))
         return RESULT_INVALIDDATA;
-    if (width == 0 || height == 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
+    if (h.width == 0 || h.height == 0 || h.width > MAX_IMAGE_SIDE || h.height > MAX_IMAGE_SIDE)
         return RESULT_INVALIDDATA;
 
     switch (t.baseType) {
@@ -105,60 +118,124 @@ HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out) {
         return RESULT_INVALIDDATA;
 
     if (mapType == 1) {
-        if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)
+        if (h.mapBits != 15 && h.mapBits != 16 && h.mapBits != 24 && h.mapBits != 32)
             return RESULT_INVALIDDATA;
-        const size_t entryBytes = (mapBits + 7) / 8;
+        const size_t entryBytes = (h.mapBits + 7) / 8;
         const size_t mapBytes = entryBytes * mapLength;
         if (mapBytes > size - pos)
             return RESULT_INVALIDDATA;
         if (t.baseType == 1) {
             if (mapLength == 0)
                 return RESULT_INVALIDDATA;
-            t.palette.resize(mapLength);
-            for (uint32_t i = 0; i < mapLength; ++i)
-                t.palette[i] = colourToArgb(data + pos + i * entryBytes, mapBits, t.alphaBits);
+            if (readPalette) {
+                t.palette.resize(mapLength);
+                for (uint32_t i = 0; i < mapLength; ++i)
+                    t.palette[i] = colourToArgb(data + pos + i * entryBytes, h.mapBits, t.alphaBits);
+            }
             t.paletteFirst = mapFirst;
         }
         pos += mapBytes;
     }
+    h.pixelsAt = pos;
 
     const size_t pixelBytes = (t.pixelBits + 7) / 8;
-    const size_t count = static_cast<size_t>(width) * height;
+    const size_t count = static_cast<size_t>(h.width) * h.height;
     const size_t available = size - pos;
-    // Refuse before allocating when the file cannot hold the pixels it
-    // claims: raw data is count pixels, and even the best-packed run-length
-    // data needs one packet per 128 pixels.
-    if (!rle && count * pixelBytes > available)
+    if (!h.rle && count * pixelBytes > available)
         return RESULT_INVALIDDATA;
-    if (rle && ((count + TGA_MAX_RUN - 1) / TGA_MAX_RUN) * (1 + pixelBytes) > available)
+    if (h.rle && ((count + TGA_MAX_RUN - 1) / TGA_MAX_RUN) * (1 + pixelBytes) > available)
         return RESULT_INVALIDDATA;
+    return S_OK;
+}
 
-    Image& img = out.image;
+// What the file stores, by its header alone.
+void describeTga(const TgaHeader& h, uint32_t& fileFormat, bool& hasAlpha) {
+    switch (h.t.baseType) {
+    case 1:
+        fileFormat = FMT_P8;
+        hasAlpha = h.mapBits == 32 || (h.mapBits == 16 && h.t.alphaBits == 1);
+        break;
+    case 2:
+        if (h.t.pixelBits == 32) {
+            fileFormat = FMT_A8R8G8B8;
+            hasAlpha = true;
+        } else if (h.t.pixelBits == 24) {
+            fileFormat = FMT_R8G8B8;
+            hasAlpha = false;
+        } else {
+            hasAlpha = h.t.pixelBits == 16 && h.t.alphaBits == 1;
+            fileFormat = hasAlpha ? FMT_A1R5G5B5 : FMT_X1R5G5B5;
+        }
+        break;
+    default:
+        fileFormat = FMT_L8;
+        hasAlpha = false;
+        break;
+    }
+}
+
+} // namespace
+
+HRESULT readTgaInfo(const uint8_t* data, size_t size, ImageInfo& out) {
+    TgaHeader h;
+    const HRESULT hr = readTgaHeader(data, size, h, false);
+    if (SUCCEEDED(hr)) {
+        out = ImageInfo{FileType::TGA, h.width, h.height};
+        describeTga(h, out.format, out.hasAlpha);
+    }
+    return hr;
+}
+
+HRESULT decodeTgaRows(const uint8_t* data, size_t size, RowSink& sink, DecodedImage& out) {
+    TgaHeader h;
+    HRESULT hr = readTgaHeader(data, size, h, true);
+    if (FAILED(hr))
+        return hr;
+    const TgaLayout& t = h.t;
+    const uint32_t width = h.width;
+    const uint32_t height = h.height;
+    const size_t pixelBytes = (t.pixelBits + 7) / 8;
+    const size_t count = static_cast<size_t>(width) * height;
+
+    std::vector<uint32_t> line;
     try {
-        img.texels.assign(count, 0);
+        if (!sink.begin(width, height))
+            return E_OUTOFMEMORY;
+        line.assign(width, 0);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    img.width = width;
-    img.height = height;
 
-    const bool topDown = (descriptor & 0x20u) != 0;
-    const bool rightToLeft = (descriptor & 0x10u) != 0;
-    auto place = [&](size_t i, uint32_t argb) {
-        const uint32_t row = static_cast<uint32_t>(i / width);
-        const uint32_t col = static_cast<uint32_t>(i % width);
-        const uint32_t y = topDown ? row : height - 1 - row;
-        const uint32_t x = rightToLeft ? width - 1 - col : col;
-        img.texels[static_cast<size_t>(y) * width + x] = argb;
+    // Pixels fill one row at a time in the file's order; a full row goes to
+    // the sink at its place in the picture.
+    const bool topDown = (h.descriptor & 0x20u) != 0;
+    const bool rightToLeft = (h.descriptor & 0x10u) != 0;
+    uint32_t col = 0, stored = 0;
+    auto place = [&](uint32_t argb, size_t count) {
+        while (count > 0) {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, width - col));
+            if (rightToLeft)
+                std::fill_n(line.data() + (width - col - n), n, argb);
+            else
+                std::fill_n(line.data() + col, n, argb);
+            col += n;
+            count -= n;
+            if (col == width) {
+                sink.row(topDown ? stored : height - 1 - stored, line.data());
+                decodeCounters().texels += width;
+                col = 0;
+                ++stored;
+            }
+        }
     };
 
-    const uint8_t* p = data + pos;
+    const uint8_t* p = data + h.pixelsAt;
     const uint8_t* end = data + size;
     size_t i = 0;
     while (i < count) {
         size_t run = 1;
         bool repeat = false;
-        if (rle) {
+        if (h.rle) {
             if (p >= end)
                 return RESULT_INVALIDDATA;
             const uint32_t packet = *p++;
@@ -174,8 +251,8 @@ HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out) {
             if (!pixelToArgb(t, p, argb))
                 return RESULT_INVALIDDATA;
             p += pixelBytes;
-            for (size_t k = 0; k < run; ++k)
-                place(i++, argb);
+            place(argb, run);
+            i += run;
         } else {
             if (static_cast<size_t>(end - p) / pixelBytes < run)
                 return RESULT_INVALIDDATA;
@@ -184,35 +261,20 @@ HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out) {
                 if (!pixelToArgb(t, p, argb))
                     return RESULT_INVALIDDATA;
                 p += pixelBytes;
-                place(i++, argb);
+                place(argb, 1);
             }
+            i += run;
         }
     }
 
     out.type = FileType::TGA;
-    switch (t.baseType) {
-    case 1:
-        out.fileFormat = FMT_P8;
-        out.hasAlpha = mapBits == 32 || (mapBits == 16 && t.alphaBits == 1);
-        break;
-    case 2:
-        if (t.pixelBits == 32) {
-            out.fileFormat = FMT_A8R8G8B8;
-            out.hasAlpha = true;
-        } else if (t.pixelBits == 24) {
-            out.fileFormat = FMT_R8G8B8;
-            out.hasAlpha = false;
-        } else {
-            out.hasAlpha = t.pixelBits == 16 && t.alphaBits == 1;
-            out.fileFormat = out.hasAlpha ? FMT_A1R5G5B5 : FMT_X1R5G5B5;
-        }
-        break;
-    default:
-        out.fileFormat = FMT_L8;
-        out.hasAlpha = false;
-        break;
-    }
+    describeTga(h, out.fileFormat, out.hasAlpha);
     return S_OK;
+}
+
+HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out, size_t maxTexels) {
+    ImageSink sink(out.image, maxTexels);
+    return decodeTgaRows(data, size, sink, out);
 }
 
 } // namespace zolt::d3dx

@@ -1,6 +1,7 @@
-// Image resizing for D3DX's size rules and mip chains. Separable: each
-// destination row gathers its weighted source rows into one float row, which
-// is then filtered across, so memory stays at one source row.
+// Image resizing for D3DX's size rules and mip chains, on a whole image or
+// on rows as a reader decodes them. Separable: each destination row gathers
+// its weighted source rows into one float row, which is then filtered
+// across, so memory stays at a few source rows.
 #include "ImageCodec.h"
 
 #include <algorithm>
@@ -61,7 +62,58 @@ uint32_t toChannel(float v) {
     return static_cast<uint32_t>(std::clamp(r, 0.0f, 255.0f));
 }
 
+// One source row, weighted, into a row of four float channels per texel.
+void accumulate(float* row, const uint32_t* s, uint32_t count, float w) {
+    for (uint32_t x = 0; x < count; ++x) {
+        const uint32_t t = s[x];
+        row[4 * x + 0] += w * static_cast<float>((t >> 24) & 0xFF);
+        row[4 * x + 1] += w * static_cast<float>((t >> 16) & 0xFF);
+        row[4 * x + 2] += w * static_cast<float>((t >> 8) & 0xFF);
+        row[4 * x + 3] += w * static_cast<float>(t & 0xFF);
+    }
+}
+
+// A gathered float row, filtered across into one destination row.
+void filterAcross(const std::vector<Taps>& across, const float* row, uint32_t* d) {
+    for (size_t x = 0; x < across.size(); ++x) {
+        const Taps& h = across[x];
+        float c[4] = {0, 0, 0, 0};
+        for (size_t k = 0; k < h.weights.size(); ++k) {
+            const float* p = &row[4 * (h.first + k)];
+            for (int ch = 0; ch < 4; ++ch)
+                c[ch] += h.weights[k] * p[ch];
+        }
+        d[x] = (toChannel(c[0]) << 24) | (toChannel(c[1]) << 16) | (toChannel(c[2]) << 8) | toChannel(c[3]);
+    }
+}
+
+void noteImage(const Image& image) {
+    DecodeCounters& counters = decodeCounters();
+    counters.largestImage = std::max<uint64_t>(counters.largestImage, image.texels.size());
+}
+
 } // namespace
+
+DecodeCounters& decodeCounters() {
+    static DecodeCounters counters;
+    return counters;
+}
+
+bool ImageSink::begin(uint32_t width, uint32_t height) {
+    const size_t count = static_cast<size_t>(width) * height;
+    if (count > maxTexels_)
+        return false;
+    out_.texels.assign(count, 0);
+    out_.width = width;
+    out_.height = height;
+    noteImage(out_);
+    return true;
+}
+
+void ImageSink::row(uint32_t y, const uint32_t* texels) {
+    if (y < out_.height)
+        std::copy_n(texels, out_.width, out_.texels.begin() + static_cast<size_t>(y) * out_.width);
+}
 
 Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t filter) {
     Image dst;
@@ -91,31 +143,239 @@ Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t fi
     for (uint32_t y = 0; y < height; ++y) {
         std::fill(row.begin(), row.end(), 0.0f);
         const Taps& v = down[y];
-        for (size_t k = 0; k < v.weights.size(); ++k) {
-            const float w = v.weights[k];
-            const uint32_t* s = src.texels.data() + static_cast<size_t>(v.first + k) * src.width;
-            for (uint32_t x = 0; x < src.width; ++x) {
-                const uint32_t t = s[x];
-                row[4 * x + 0] += w * static_cast<float>((t >> 24) & 0xFF);
-                row[4 * x + 1] += w * static_cast<float>((t >> 16) & 0xFF);
-                row[4 * x + 2] += w * static_cast<float>((t >> 8) & 0xFF);
-                row[4 * x + 3] += w * static_cast<float>(t & 0xFF);
-            }
-        }
-        uint32_t* d = dst.texels.data() + static_cast<size_t>(y) * width;
-        for (uint32_t x = 0; x < width; ++x) {
-            const Taps& h = across[x];
-            float c[4] = {0, 0, 0, 0};
-            for (size_t k = 0; k < h.weights.size(); ++k) {
-                const float* p = &row[4 * (h.first + k)];
-                for (int ch = 0; ch < 4; ++ch)
-                    c[ch] += h.weights[k] * p[ch];
-            }
-            d[x] =
-                (toChannel(c[0]) << 24) | (toChannel(c[1]) << 16) | (toChannel(c[2]) << 8) | toChannel(c[3]);
-        }
+        for (size_t k = 0; k < v.weights.size(); ++k)
+            accumulate(row.data(), src.texels.data() + static_cast<size_t>(v.first + k) * src.width,
+                       src.width, v.weights[k]);
+        filterAcross(across, row.data(), dst.texels.data() + static_cast<size_t>(y) * width);
     }
     return dst;
+}
+
+// Each destination row gathers its source rows into a float row of its own
+// while they arrive, and is filtered across once the last of them has come:
+// with rows in order only the two or three rows being gathered are held.
+struct ResizingSink::State {
+    uint32_t srcWidth = 0;
+    uint32_t srcHeight = 0;
+    std::vector<Taps> across;
+    // For each source row, the destination rows it feeds and its weight in
+    // each: entries [firstUse[y], firstUse[y + 1]).
+    std::vector<uint32_t> firstUse;
+    std::vector<uint32_t> useRow;
+    std::vector<float> useWeight;
+    std::vector<uint32_t> rowsMissing; // per destination row
+    std::vector<int32_t> gathering;    // per destination row: its buffer, or -1
+    std::vector<std::vector<float>> buffers;
+    std::vector<int32_t> freeBuffers;
+    std::vector<uint32_t> keyed; // a row with its colour key applied
+    // A shrink by powers of two on both axes averages whole blocks of
+    // texels: its float sums are exact, so whole-number sums give the same
+    // texels at a fraction of the work. Shifts of -1: the general path.
+    int shiftX = -1;
+    int shiftY = -1;
+    // A destination row being gathered: its source rows summed column by
+    // column, two channels to a word (16 bits each, enough for 256 rows),
+    // folded into its columns' whole sums every 256 rows and at the end.
+    struct Block {
+        std::vector<uint32_t> redBlue, alphaGreen, sums;
+        uint32_t rows = 0;
+    };
+    std::vector<Block> blocks;
+    std::vector<int32_t> freeBlocks;
+};
+
+namespace {
+
+// The power of two that src is of dst, or -1.
+int powerOfTwoRatio(uint32_t src, uint32_t dst) {
+    for (int shift = 0; shift < 32 && static_cast<uint64_t>(dst) << shift <= src && dst != 0; ++shift)
+        if (static_cast<uint64_t>(dst) << shift == src)
+            return shift;
+    return -1;
+}
+
+// Past this many bits of averaging, a float sum may round where the whole
+// one does not.
+constexpr int MAX_EXACT_SHIFT = 14;
+
+// A row added to its columns' sums, two channels to a word. The sums never
+// overlap the row, so the compiler may use vector code: in runs of a fixed
+// length it does.
+void addToColumns(const uint32_t* __restrict texels, uint32_t* __restrict redBlue,
+                  uint32_t* __restrict alphaGreen, uint32_t columns) {
+    constexpr uint32_t RUN = 16;
+    uint32_t x = 0;
+    for (; x + RUN <= columns; x += RUN)
+        for (uint32_t k = x; k < x + RUN; ++k) {
+            redBlue[k] += texels[k] & 0x00FF00FFu;
+            alphaGreen[k] += (texels[k] >> 8) & 0x00FF00FFu;
+        }
+    for (; x < columns; ++x) {
+        redBlue[x] += texels[x] & 0x00FF00FFu;
+        alphaGreen[x] += (texels[x] >> 8) & 0x00FF00FFu;
+    }
+}
+
+} // namespace
+
+ResizingSink::ResizingSink(Image& out, uint32_t width, uint32_t height, uint32_t filter, uint32_t colourKey)
+    : out_(out), width_(width), height_(height), filter_(filter & 0xFFu), colourKey_(colourKey) {}
+
+ResizingSink::~ResizingSink() = default;
+
+bool ResizingSink::begin(uint32_t width, uint32_t height) {
+    out_.width = width_;
+    out_.height = height_;
+    out_.texels.assign(static_cast<size_t>(width_) * height_, 0);
+    noteImage(out_);
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.srcWidth = width;
+    s.srcHeight = height;
+    s.keyed.resize(colourKey_ != 0 ? width : 0);
+    const bool resampled = filter_ != FILTER_NONE && (width != width_ || height != height_) && width_ > 0 &&
+                           height_ > 0 && width > 0 && height > 0;
+    if (!resampled)
+        return true;
+    const int shiftX = powerOfTwoRatio(width, width_), shiftY = powerOfTwoRatio(height, height_);
+    if (filter_ != FILTER_POINT && shiftX >= 0 && shiftY >= 0 && shiftX + shiftY <= MAX_EXACT_SHIFT) {
+        s.shiftX = shiftX;
+        s.shiftY = shiftY;
+        s.rowsMissing.assign(height_, 1u << shiftY);
+        s.gathering.assign(height_, -1);
+        return true;
+    }
+    s.across = axisTaps(width, width_, filter_);
+    const std::vector<Taps> down = axisTaps(height, height_, filter_);
+    s.firstUse.assign(static_cast<size_t>(height) + 1, 0);
+    for (const Taps& t : down)
+        for (size_t k = 0; k < t.weights.size(); ++k)
+            if (t.first + k < height)
+                ++s.firstUse[t.first + k + 1];
+    for (uint32_t y = 0; y < height; ++y)
+        s.firstUse[y + 1] += s.firstUse[y];
+    s.useRow.resize(s.firstUse[height]);
+    s.useWeight.resize(s.firstUse[height]);
+    std::vector<uint32_t> next(s.firstUse.begin(), s.firstUse.end() - 1);
+    s.rowsMissing.assign(height_, 0);
+    for (uint32_t j = 0; j < height_; ++j) {
+        const Taps& t = down[j];
+        for (size_t k = 0; k < t.weights.size(); ++k) {
+            const size_t y = t.first + k;
+            if (y >= height)
+                continue;
+            s.useRow[next[y]] = j;
+            s.useWeight[next[y]] = t.weights[k];
+            ++next[y];
+            ++s.rowsMissing[j];
+        }
+    }
+    s.gathering.assign(height_, -1);
+    return true;
+}
+
+void ResizingSink::row(uint32_t y, const uint32_t* texels) {
+    State& s = *state_;
+    if (y >= s.srcHeight)
+        return;
+    if (colourKey_ != 0) {
+        for (uint32_t x = 0; x < s.srcWidth; ++x)
+            s.keyed[x] = texels[x] == colourKey_ ? 0 : texels[x];
+        texels = s.keyed.data();
+    }
+    if (s.shiftX >= 0) {
+        blockRow(y, texels);
+        return;
+    }
+    if (s.firstUse.empty()) {
+        // The same size, or no filter: the rows are copied where they fit.
+        if (y < height_)
+            std::copy_n(texels, std::min(width_, s.srcWidth),
+                        out_.texels.begin() + static_cast<size_t>(y) * width_);
+        return;
+    }
+    for (uint32_t u = s.firstUse[y]; u < s.firstUse[y + 1]; ++u) {
+        const uint32_t j = s.useRow[u];
+        if (s.rowsMissing[j] == 0)
+            continue; // a row handed in twice gathers nothing more
+        if (s.gathering[j] < 0) {
+            if (s.freeBuffers.empty()) {
+                s.buffers.emplace_back(static_cast<size_t>(s.srcWidth) * 4, 0.0f);
+                s.gathering[j] = static_cast<int32_t>(s.buffers.size() - 1);
+            } else {
+                s.gathering[j] = s.freeBuffers.back();
+                s.freeBuffers.pop_back();
+                std::fill(s.buffers[s.gathering[j]].begin(), s.buffers[s.gathering[j]].end(), 0.0f);
+            }
+        }
+        std::vector<float>& buffer = s.buffers[s.gathering[j]];
+        accumulate(buffer.data(), texels, s.srcWidth, s.useWeight[u]);
+        if (--s.rowsMissing[j] == 0) {
+            filterAcross(s.across, buffer.data(), out_.texels.data() + static_cast<size_t>(j) * width_);
+            s.freeBuffers.push_back(s.gathering[j]);
+            s.gathering[j] = -1;
+        }
+    }
+}
+
+void ResizingSink::blockRow(uint32_t y, const uint32_t* texels) {
+    State& s = *state_;
+    const uint32_t j = y >> s.shiftY;
+    if (s.rowsMissing[j] == 0)
+        return; // a row handed in twice gathers nothing more
+    if (s.gathering[j] < 0) {
+        if (s.freeBlocks.empty()) {
+            State::Block fresh;
+            fresh.redBlue.assign(s.srcWidth, 0u);
+            fresh.alphaGreen.assign(s.srcWidth, 0u);
+            fresh.sums.assign(static_cast<size_t>(width_) * 4, 0u);
+            s.blocks.push_back(std::move(fresh));
+            s.gathering[j] = static_cast<int32_t>(s.blocks.size() - 1);
+        } else {
+            s.gathering[j] = s.freeBlocks.back();
+            s.freeBlocks.pop_back();
+            std::fill(s.blocks[s.gathering[j]].sums.begin(), s.blocks[s.gathering[j]].sums.end(), 0u);
+        }
+    }
+    State::Block& b = s.blocks[s.gathering[j]];
+    addToColumns(texels, b.redBlue.data(), b.alphaGreen.data(), s.srcWidth);
+    const bool last = --s.rowsMissing[j] == 0;
+    if (++b.rows < 256 && !last)
+        return;
+    const uint32_t block = 1u << s.shiftX;
+    const uint32_t width = width_;
+    const uint32_t* redBlue = b.redBlue.data();
+    const uint32_t* alphaGreen = b.alphaGreen.data();
+    uint32_t* sums = b.sums.data();
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (uint32_t k = x * block; k < (x + 1) * block; ++k) {
+            a0 += alphaGreen[k] >> 16;
+            a1 += redBlue[k] >> 16;
+            a2 += alphaGreen[k] & 0xFFFFu;
+            a3 += redBlue[k] & 0xFFFFu;
+        }
+        sums[4 * x + 0] += a0;
+        sums[4 * x + 1] += a1;
+        sums[4 * x + 2] += a2;
+        sums[4 * x + 3] += a3;
+    }
+    std::fill(b.redBlue.begin(), b.redBlue.end(), 0u);
+    std::fill(b.alphaGreen.begin(), b.alphaGreen.end(), 0u);
+    b.rows = 0;
+    if (!last)
+        return;
+    // The average, rounded half up as the float path rounds it.
+    const int shift = s.shiftX + s.shiftY;
+    const uint32_t half = (1u << shift) >> 1;
+    uint32_t* d = out_.texels.data() + static_cast<size_t>(j) * width_;
+    for (uint32_t x = 0; x < width_; ++x) {
+        const uint32_t* a = &b.sums[static_cast<size_t>(x) * 4];
+        d[x] = (((a[0] + half) >> shift) << 24) | (((a[1] + half) >> shift) << 16) |
+               (((a[2] + half) >> shift) << 8) | ((a[3] + half) >> shift);
+    }
+    s.freeBlocks.push_back(s.gathering[j]);
+    s.gathering[j] = -1;
 }
 
 } // namespace zolt::d3dx

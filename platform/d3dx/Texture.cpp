@@ -50,46 +50,55 @@ uint32_t previousPowerOfTwo(uint32_t v) {
     return p;
 }
 
-// What a file gives before any choice is made: its top level, and the
-// levels a DDS file holds.
+// What a file gives before any choice is made: its header, the levels a
+// DDS file holds, and the bytes its texels are decoded from once their size
+// is known.
 struct Source {
-    FileType type = FileType::TGA;
-    DecodedImage decoded; // TGA, BMP
-    DdsImage dds;         // DDS
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t format = FMT_UNKNOWN; // as stored
-    uint32_t levels = 1;
-    bool hasAlpha = false;
+    ImageInfo info;
+    DdsImage dds; // DDS
+    const uint8_t* data = nullptr;
+    size_t size = 0;
 };
 
 HRESULT readSource(const uint8_t* data, size_t size, Source& src) {
-    src.type = sniffFileType(data, size);
-    HRESULT hr = S_OK;
-    switch (src.type) {
-    case FileType::DDS:
-        hr = parseDds(data, size, src.dds);
-        if (FAILED(hr))
-            return hr;
-        src.width = src.dds.width;
-        src.height = src.dds.height;
-        src.format = src.dds.format;
-        src.levels = static_cast<uint32_t>(src.dds.levels.size());
-        src.hasAlpha = formatHasAlpha(src.format);
-        return S_OK;
-    case FileType::BMP:
-        hr = decodeBmp(data, size, src.decoded);
-        break;
-    case FileType::TGA:
-        hr = decodeTga(data, size, src.decoded);
-        break;
-    }
+    src.data = data;
+    src.size = size;
+    HRESULT hr = readImageInfo(data, size, src.info);
     if (FAILED(hr))
         return hr;
-    src.width = src.decoded.image.width;
-    src.height = src.decoded.image.height;
-    src.format = src.decoded.fileFormat;
-    src.hasAlpha = src.decoded.hasAlpha;
+    if (src.info.type == FileType::DDS)
+        return parseDds(data, size, src.dds);
+    return S_OK;
+}
+
+// The file's top level, decoded straight to the size asked for: a file
+// larger than the texture is never held whole.
+HRESULT decodeTop(const Source& src, uint32_t width, uint32_t height, uint32_t filter, D3DCOLOR colourKey,
+                  Image& out) {
+    ResizingSink sink(out, width, height, filter, colourKey);
+    DecodedImage meta;
+    switch (src.info.type) {
+    case FileType::TGA:
+        return decodeTgaRows(src.data, src.size, sink, meta);
+    case FileType::BMP:
+        return decodeBmpRows(src.data, src.size, sink, meta);
+    case FileType::DDS:
+        break;
+    }
+    // One row of blocks (or of texels) at a time.
+    const DdsLevel& l = src.dds.levels[0];
+    const uint32_t format = src.info.format;
+    const uint32_t strip = isDxtFormat(format) ? 4 : 1;
+    const size_t rowBytes = formatRowBytes(format, l.width);
+    if (!sink.begin(l.width, l.height))
+        return E_OUTOFMEMORY;
+    Image rows;
+    for (uint32_t y = 0; y < l.height; y += strip) {
+        const uint32_t n = std::min(strip, l.height - y);
+        unpackSurface(format, l.width, n, l.data + rowBytes * (y / strip), rowBytes, rows);
+        for (uint32_t k = 0; k < n; ++k)
+            sink.row(y + k, rows.texels.data() + static_cast<size_t>(k) * l.width);
+    }
     return S_OK;
 }
 
@@ -102,6 +111,16 @@ D3DXIMAGE_FILEFORMAT fileFormatOf(FileType t) {
     default:
         return D3DXIFF_TGA;
     }
+}
+
+void describe(const ImageInfo& info, D3DXIMAGE_INFO& out) {
+    out.Width = info.width;
+    out.Height = info.height;
+    out.Depth = 1;
+    out.MipLevels = info.levels;
+    out.Format = static_cast<D3DFORMAT>(info.format);
+    out.ResourceType = D3DRTYPE_TEXTURE;
+    out.ImageFileFormat = fileFormatOf(info.type);
 }
 
 // A texture side from the request: D3DX_DEFAULT (or 0) rounds the file's
@@ -119,7 +138,7 @@ uint32_t fallbackFormat(bool alpha) {
     return alpha ? FMT_A8R8G8B8 : FMT_X8R8G8B8;
 }
 
-uint32_t chooseFormat(D3DFORMAT requested, const Source& src) {
+uint32_t chooseFormat(D3DFORMAT requested, const ImageInfo& src) {
     if (requested == D3DFMT_UNKNOWN || requested == D3DFMT_FROM_FILE) {
         if (src.type == FileType::DDS)
             return src.format;
@@ -139,11 +158,76 @@ void applyColourKey(Image& img, D3DCOLOR key) {
             t = 0;
 }
 
+// A texture's size and levels fitted to the device: power-of-two and
+// square-only sizes, the largest side, whole 4 x 4 blocks for a
+// block-compressed top level, mip-map support. levels 0 asks for the full
+// chain.
+struct Fitted {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t levels = 0;
+};
+
+Fitted fitToDevice(IDirect3DDevice9* device, uint32_t width, uint32_t height, uint32_t levels,
+                   uint32_t format) {
+    D3DCAPS9 caps{};
+    const bool haveCaps = device && SUCCEEDED(device->GetDeviceCaps(&caps));
+    const bool pow2 = haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_POW2);
+    if (pow2) {
+        width = nextPowerOfTwo(width);
+        height = nextPowerOfTwo(height);
+    }
+    if (haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY))
+        width = height = std::max(width, height);
+    const uint32_t maxW = haveCaps && caps.MaxTextureWidth ? caps.MaxTextureWidth : MAX_IMAGE_SIDE;
+    const uint32_t maxH = haveCaps && caps.MaxTextureHeight ? caps.MaxTextureHeight : MAX_IMAGE_SIDE;
+    if (width > maxW)
+        width = pow2 ? previousPowerOfTwo(maxW) : maxW;
+    if (height > maxH)
+        height = pow2 ? previousPowerOfTwo(maxH) : maxH;
+    if (isDxtFormat(format)) {
+        width = (width + 3) & ~3u;
+        height = (height + 3) & ~3u;
+    }
+    const uint32_t full = fullMipCount(width, height);
+    Fitted fitted{width, height, levels == 0 ? full : std::min(levels, full)};
+    if (haveCaps && !(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP))
+        fitted.levels = 1;
+    return fitted;
+}
+
 // Fills every level of a lockable texture from the source: DDS levels of the
 // right size and format are copied as they are; the others are decoded,
 // resized with `filter` (level 0) or `mipFilter` (the chain) and packed.
+// The file's level that fills level i of the texture, if any; raw when its
+// bytes are the level's as they are.
+const DdsLevel* fileLevelFor(const Source& src, DWORD i, const D3DSURFACE_DESC& desc, D3DCOLOR colourKey,
+                             bool& raw) {
+    raw = false;
+    if (src.info.type != FileType::DDS || i >= src.dds.levels.size())
+        return nullptr;
+    const uint32_t format = static_cast<uint32_t>(desc.Format);
+    const DdsLevel& l = src.dds.levels[i];
+    const bool sameBytes = format == src.info.format && colourKey == 0;
+    if (l.width == desc.Width && l.height == desc.Height) {
+        raw = sameBytes;
+        return &l;
+    }
+    // A block-compressed level whose side is no multiple of 4 is stored in
+    // whole blocks, so the texture's level is the file's rounded up. When
+    // the file's blocks fill it, they are the texels asked for: decoding,
+    // padding and compressing them again would only lose detail.
+    if (sameBytes && isDxtFormat(format) && (l.width + 3) / 4 == (desc.Width + 3) / 4 &&
+        (l.height + 3) / 4 == (desc.Height + 3) / 4) {
+        raw = true;
+        return &l;
+    }
+    return nullptr;
+}
+
 HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, uint32_t mipFilter,
                     D3DCOLOR colourKey) {
+    const uint32_t srcFormat = src.info.format;
     const DWORD levels = tex->GetLevelCount();
     Image previous;
     bool havePrevious = false;
@@ -153,42 +237,26 @@ HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, 
         if (FAILED(hr))
             return hr;
         const uint32_t format = static_cast<uint32_t>(desc.Format);
-        const DdsLevel* fileLevel = nullptr;
-        if (src.type == FileType::DDS && i < src.dds.levels.size() && src.dds.levels[i].width == desc.Width &&
-            src.dds.levels[i].height == desc.Height)
-            fileLevel = &src.dds.levels[i];
-        bool rawCopy = fileLevel && format == src.format && colourKey == 0;
-        // A block-compressed level whose side is no multiple of 4 is stored
-        // in whole blocks, so the texture's level is the file's rounded up.
-        // When the file's blocks fill it, they are the texels asked for:
-        // decoding, padding and compressing them again would only lose detail.
-        if (!rawCopy && src.type == FileType::DDS && i < src.dds.levels.size() && format == src.format &&
-            colourKey == 0 && isDxtFormat(format)) {
-            const DdsLevel& l = src.dds.levels[i];
-            if ((l.width + 3) / 4 == (desc.Width + 3) / 4 && (l.height + 3) / 4 == (desc.Height + 3) / 4) {
-                fileLevel = &l;
-                rawCopy = true;
-            }
-        }
+        bool rawCopy = false;
+        const DdsLevel* fileLevel = fileLevelFor(src, i, desc, colourKey, rawCopy);
+        // A level copied from the file is decoded only for a next level that
+        // is made from it.
+        bool nextRaw = false;
+        D3DSURFACE_DESC nextDesc{};
+        if (rawCopy && i + 1 < levels && SUCCEEDED(tex->GetLevelDesc(i + 1, &nextDesc)))
+            fileLevelFor(src, i + 1, nextDesc, colourKey, nextRaw);
 
         Image current;
-        const bool needImage = !rawCopy || i + 1 < levels;
+        const bool needImage = !rawCopy || (i + 1 < levels && !nextRaw);
         if (needImage) {
             if (fileLevel) {
-                unpackSurface(src.format, fileLevel->width, fileLevel->height, fileLevel->data,
-                              formatRowBytes(src.format, fileLevel->width), current);
+                unpackSurface(srcFormat, fileLevel->width, fileLevel->height, fileLevel->data,
+                              formatRowBytes(srcFormat, fileLevel->width), current);
                 applyColourKey(current, colourKey);
             } else if (i == 0 || !havePrevious) {
-                Image top;
-                if (src.type == FileType::DDS) {
-                    const DdsLevel& l = src.dds.levels[0];
-                    unpackSurface(src.format, l.width, l.height, l.data, formatRowBytes(src.format, l.width),
-                                  top);
-                } else {
-                    top = src.decoded.image;
-                }
-                applyColourKey(top, colourKey);
-                current = resizeImage(top, desc.Width, desc.Height, filter);
+                hr = decodeTop(src, desc.Width, desc.Height, filter, colourKey, current);
+                if (FAILED(hr))
+                    return hr;
             } else {
                 current = resizeImage(previous, desc.Width, desc.Height, mipFilter);
             }
@@ -244,57 +312,20 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
         HRESULT hr = readSource(static_cast<const uint8_t*>(pSrcData), SrcDataSize, src);
         if (FAILED(hr))
             return hr;
-        if (pSrcInfo) {
-            pSrcInfo->Width = src.width;
-            pSrcInfo->Height = src.height;
-            pSrcInfo->Depth = 1;
-            pSrcInfo->MipLevels = src.levels;
-            pSrcInfo->Format = static_cast<D3DFORMAT>(src.format);
-            pSrcInfo->ResourceType = D3DRTYPE_TEXTURE;
-            pSrcInfo->ImageFileFormat = fileFormatOf(src.type);
-        }
+        if (pSrcInfo)
+            describe(src.info, *pSrcInfo);
 
-        uint32_t format = chooseFormat(Format, src);
-        uint32_t width = chooseSide(Width, src.width);
-        uint32_t height = chooseSide(Height, src.height);
+        uint32_t format = chooseFormat(Format, src.info);
+        const uint32_t width = chooseSide(Width, src.info.width);
+        const uint32_t height = chooseSide(Height, src.info.height);
+        uint32_t wantedLevels = 0;
+        if (MipLevels == D3DX_FROM_FILE)
+            wantedLevels = src.info.levels;
+        else if (MipLevels != D3DX_DEFAULT)
+            wantedLevels = MipLevels;
 
-        // The device's limits: power-of-two and square-only sizes, the
-        // largest side, mip-map support.
-        D3DCAPS9 caps{};
-        const bool haveCaps = SUCCEEDED(pDevice->GetDeviceCaps(&caps));
-        if (haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_POW2)) {
-            width = nextPowerOfTwo(width);
-            height = nextPowerOfTwo(height);
-        }
-        if (haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY))
-            width = height = std::max(width, height);
-        const uint32_t maxW = haveCaps && caps.MaxTextureWidth ? caps.MaxTextureWidth : MAX_IMAGE_SIDE;
-        const uint32_t maxH = haveCaps && caps.MaxTextureHeight ? caps.MaxTextureHeight : MAX_IMAGE_SIDE;
-        if (width > maxW)
-            width = (haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_POW2)) ? previousPowerOfTwo(maxW) : maxW;
-        if (height > maxH)
-            height =
-                (haveCaps && (caps.TextureCaps & D3DPTEXTURECAPS_POW2)) ? previousPowerOfTwo(maxH) : maxH;
-
-        auto levelsFor = [&](uint32_t fmt, uint32_t& w, uint32_t& h) {
-            // A block-compressed top level holds whole 4 x 4 blocks.
-            if (isDxtFormat(fmt)) {
-                w = (w + 3) & ~3u;
-                h = (h + 3) & ~3u;
-            }
-            const uint32_t full = fullMipCount(w, h);
-            uint32_t levels = full;
-            if (MipLevels == D3DX_FROM_FILE)
-                levels = std::min(src.levels, full);
-            else if (MipLevels != 0 && MipLevels != D3DX_DEFAULT)
-                levels = std::min<uint32_t>(MipLevels, full);
-            if (haveCaps && !(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP))
-                levels = 1;
-            return levels;
-        };
-
-        uint32_t w = width, h = height;
-        uint32_t levels = levelsFor(format, w, h);
+        Fitted fitted = fitToDevice(pDevice, width, height, wantedLevels, format);
+        uint32_t w = fitted.width, h = fitted.height, levels = fitted.levels;
         // Default-pool textures cannot be locked unless dynamic: fill a
         // system-memory copy and let the device upload it.
         const bool staged = Pool == D3DPOOL_DEFAULT && !(Usage & D3DUSAGE_DYNAMIC);
@@ -303,12 +334,13 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
                                     nullptr);
         if (FAILED(hr) && (hr == D3DERR_NOTAVAILABLE || hr == D3DERR_INVALIDCALL)) {
             // The device lacks the format: the nearest one it surely has.
-            const uint32_t fallback = fallbackFormat(src.hasAlpha || formatHasAlpha(format));
+            const uint32_t fallback = fallbackFormat(src.info.hasAlpha || formatHasAlpha(format));
             if (fallback != format) {
                 format = fallback;
-                w = width;
-                h = height;
-                levels = levelsFor(format, w, h);
+                fitted = fitToDevice(pDevice, width, height, wantedLevels, format);
+                w = fitted.width;
+                h = fitted.height;
+                levels = fitted.levels;
                 hr = pDevice->CreateTexture(w, h, levels, Usage, static_cast<D3DFORMAT>(format), Pool,
                                             tex.out(), nullptr);
             }
@@ -335,6 +367,45 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
+}
+
+HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize,
+                                                D3DXIMAGE_INFO* pSrcInfo) {
+    if (!pSrcData || SrcDataSize == 0 || !pSrcInfo)
+        return D3DERR_INVALIDCALL;
+    ImageInfo info;
+    const HRESULT hr = readImageInfo(static_cast<const uint8_t*>(pSrcData), SrcDataSize, info);
+    if (FAILED(hr))
+        return hr;
+    describe(info, *pSrcInfo);
+    return S_OK;
+}
+
+HRESULT WINAPI D3DXCheckTextureRequirements(IDirect3DDevice9* pDevice, UINT* pWidth, UINT* pHeight,
+                                            UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat,
+                                            D3DPOOL Pool) {
+    (void)Usage;
+    (void)Pool;
+    if (!pDevice)
+        return D3DERR_INVALIDCALL;
+    const UINT wantedWidth = pWidth && *pWidth != 0 && *pWidth != D3DX_DEFAULT ? *pWidth : 256;
+    const UINT wantedHeight = pHeight && *pHeight != 0 && *pHeight != D3DX_DEFAULT ? *pHeight : 256;
+    const UINT wantedLevels = pNumMipLevels && *pNumMipLevels != D3DX_DEFAULT ? *pNumMipLevels : 0;
+    uint32_t format = FMT_A8R8G8B8;
+    if (pFormat && *pFormat != D3DFMT_UNKNOWN) {
+        const uint32_t f = static_cast<uint32_t>(*pFormat);
+        format = isKnownFormat(f) ? f : fallbackFormat(formatHasAlpha(f));
+    }
+    const Fitted fitted = fitToDevice(pDevice, wantedWidth, wantedHeight, wantedLevels, format);
+    if (pWidth)
+        *pWidth = fitted.width;
+    if (pHeight)
+        *pHeight = fitted.height;
+    if (pNumMipLevels)
+        *pNumMipLevels = fitted.levels;
+    if (pFormat)
+        *pFormat = static_cast<D3DFORMAT>(format);
+    return S_OK;
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData,

@@ -110,6 +110,22 @@ HRESULT WINAPI D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMA
                                   LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXBUFFER* ppShader,
                                   LPD3DXBUFFER* ppErrorMsgs);
 
+// What a TGA, BMP or DDS file in memory holds (its size, stored format and,
+// for a DDS, its levels), read from its header without decoding a texel, so
+// that a caller can weigh a texture before making it. A file that is
+// malformed or of an unsupported kind gives D3DXERR_INVALIDDATA.
+HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo);
+
+// The size, levels and format a texture of the wanted ones gets on the
+// device, as the texture calls below fit them: power-of-two and square-only
+// sizes, the largest side, whole 4 x 4 blocks for a DXTn top level, the mip
+// levels it can hold (0 or D3DX_DEFAULT: the full chain). A null or
+// D3DX_DEFAULT size is 256; a null or D3DFMT_UNKNOWN format is A8R8G8B8,
+// one this face cannot fill the nearest of A8R8G8B8 / X8R8G8B8.
+HRESULT WINAPI D3DXCheckTextureRequirements(IDirect3DDevice9* pDevice, UINT* pWidth, UINT* pHeight,
+                                            UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat,
+                                            D3DPOOL Pool);
+
 // A texture from a TGA, BMP or DDS file in memory, with every default: sizes
 // from the file rounded up to powers of two, the full mip chain, usage 0, the
 // file's format, the managed pool, triangle filter and box-filtered mips.
@@ -124,7 +140,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCV
 // others, 24-bit ones among them, X8R8G8B8); a DXTn format compresses; a
 // format this loader cannot fill, or one the device lacks, becomes the
 // nearest of A8R8G8B8 / X8R8G8B8. Sizes are then fitted to the device (its
-// largest side; whole 4 x 4 blocks for a DXTn top level). ColorKey: 0 for
+// largest side; whole 4 x 4 blocks for a DXTn top level); a file larger than
+// the texture is decoded straight to its size, never held whole. ColorKey: 0 for
 // none, else texels of that opaque colour become transparent black. pSrcInfo,
 // when not null, receives what the file holds. pPalette is not written (no
 // palettised textures are made). A file that is malformed or of an

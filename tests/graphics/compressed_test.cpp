@@ -12,7 +12,10 @@
 #include "GfxTestSupport.h"
 #include "core/FileDatabase.h"
 #include "core/HashTable.h"
+#include "core/ModuleAllowance.h"
+#include "core/Stream.h"
 #include "graphics/GfxTexture.h"
+#include "platform/d3dx/ImageCodec.h"
 
 namespace {
 
@@ -195,6 +198,103 @@ TEST_F(Cache, CachedFileIsUsedOnlyForTheImageItWasMadeFrom) {
     driver->checkCompressedTextures();
     ASSERT_EQ(statusLines, std::vector<std::string>{"Compressing texture 0 of 1 (rock.tga)"});
     EXPECT_EQ(readU32(testsupport::readFile(cacheFile("rock")), 12), 8u) << "height of the second image";
+}
+
+// The cached file knows its image by the image's identity: however the
+// database spells the image's path, and from whatever folder the game
+// starts, it stays fresh; the note is no file the game looks up, so the log
+// has the Part's lines only.
+TEST_F(Cache, CachedFileStaysFreshForItsImageHoweverItsPathIsSpelled) {
+    const std::string rock = image("uw1module/art/rock.tga", gfxtest::tgaBytes(4, 4, {0xFF808080}));
+    ASSERT_TRUE(start());
+    driver->checkCompressedTextures();
+    ASSERT_EQ(statusLines, std::vector<std::string>{"Compressing texture 0 of 1 (rock.tga)"});
+    EXPECT_EQ(testsupport::readFile(base + "data/compressedTextures/rock.source"), canonicalPath(rock));
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time(cacheFile("rock"));
+
+    struct Start {
+        const char* folder; // under the program's
+        std::string spelled;
+    };
+    const Start starts[] = {
+        {"", base + "uw1module/./art/rock.tga"},
+        {"", "uw1module/art/rock.tga"},
+        {"uw1module", "art/rock.tga"},
+        {"uw1module/art", "../../uw1module/art/rock.tga"},
+    };
+    HashTable<std::string, std::string>& table = *FileDatabase::instance()->table;
+    for (const Start& s : starts) {
+        coretest::ScopedCwd cwd(base + s.folder);
+        table.remove("rock.tga");
+        table.insert("rock.tga", s.spelled);
+        statusLines.clear();
+        driver->checkCompressedTextures();
+        EXPECT_TRUE(statusLines.empty()) << s.spelled << " from '" << s.folder << "'";
+    }
+    EXPECT_EQ(std::filesystem::last_write_time(cacheFile("rock")), written);
+    for (const std::string& line : logLines())
+        EXPECT_EQ(line.find(".source"), std::string::npos) << line;
+}
+
+// The check weighs each image as the game would hold its texture, by the
+// image's header, and gives back what it charged: an image that would pass
+// what the allowance has left is not decoded, and waits.
+TEST_F(Cache, CheckWeighsEachImageWithoutSpendingTheAllowance) {
+    image("data/tex/small.tga", gfxtest::tgaBytes(16, 16, {0xFFFF0000}));
+    image("data/tex/large.tga", gfxtest::tgaBytes(64, 64, {0xFF00FF00}));
+    image("data/tex/large.xml", "<t><format name=\"A8R8G8B8\"/></t>");
+    ASSERT_TRUE(start());
+    ModuleAllowance& allowance = ModuleAllowance::instance();
+    const u64 before = allowance.held();
+    // The large one's texture holds two copies of 64 x 64 x 4 bytes and more.
+    allowance.limit = before + 2 * 64 * 64 * 4;
+    zolt::d3dx::decodeCounters() = {};
+    driver->checkCompressedTextures();
+    EXPECT_EQ(statusLines.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(cacheFile("small")));
+    EXPECT_FALSE(std::filesystem::exists(cacheFile("large")));
+    EXPECT_EQ(zolt::d3dx::decodeCounters().texels, 16u * 16u) << "the large one is never decoded";
+    EXPECT_EQ(allowance.held(), before) << "what the check charged is given back";
+    EXPECT_EQ(driver->textureBytes, 0u);
+
+    allowance.limit = ModuleAllowance::DEFAULT_LIMIT;
+    statusLines.clear();
+    driver->checkCompressedTextures();
+    EXPECT_EQ(statusLines, std::vector<std::string>{"Compressing texture 0 of 1 (large.tga)"});
+    EXPECT_TRUE(std::filesystem::exists(cacheFile("large")));
+    EXPECT_EQ(allowance.held(), before);
+}
+
+// What one check writes has a bound; the images past it stay stale and are
+// compressed by the next check, with one warning.
+TEST_F(Cache, WhatOneCheckWritesHasABound) {
+    for (const char* stem : {"a", "b", "c"}) {
+        image(std::string("data/tex/") + stem + ".tga", gfxtest::tgaBytes(16, 16, {0xFF0000FF}));
+        image(std::string("data/tex/") + stem + ".xml", "<t><format name=\"A8R8G8B8\"/></t>");
+    }
+    ASSERT_TRUE(start());
+    // 16 x 16 with its chain, 32-bit texels, after the 128-byte header.
+    const u64 dds = 128 + 4 * (256 + 64 + 16 + 4 + 1);
+    driver->cacheWriteLimit = 2 * dds + dds / 2;
+    driver->checkCompressedTextures();
+    EXPECT_EQ(statusLines.size(), 3u);
+    size_t written = 0;
+    for (const char* stem : {"a", "b", "c"})
+        if (std::filesystem::exists(cacheFile(stem))) {
+            ++written;
+            EXPECT_EQ(std::filesystem::file_size(cacheFile(stem)), dds) << stem;
+        }
+    EXPECT_EQ(written, 2u);
+    size_t warnings = 0;
+    for (const std::string& line : logLines())
+        warnings += line.rfind("WARNING: The compressed textures of one start may take ", 0) == 0;
+    EXPECT_EQ(warnings, 1u);
+
+    statusLines.clear();
+    driver->checkCompressedTextures();
+    EXPECT_EQ(statusLines.size(), 1u) << "the one left waits for the next check";
+    for (const char* stem : {"a", "b", "c"})
+        EXPECT_TRUE(std::filesystem::exists(cacheFile(stem))) << stem;
 }
 
 TEST_F(Cache, FirstFailedSaveIsReportedOnce) {

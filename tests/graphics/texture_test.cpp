@@ -7,8 +7,10 @@
 
 #include "FrameReadback.h"
 #include "GfxTestSupport.h"
+#include "core/ModuleAllowance.h"
 #include "graphics/GfxTexture.h"
 #include "graphics/TextureHandle.h"
+#include "platform/d3dx/ImageCodec.h"
 
 namespace {
 
@@ -122,6 +124,91 @@ TEST_F(Textures, NamesOfOneFileShareItsTextureAndTexturesHaveAnAllowance) {
     EXPECT_EQ(driver->getTexture("x/other.tga"), nullptr) << "the file's failure is remembered";
     EXPECT_EQ(logLines().back(), "WARNING: Failed to create texture 'x/other.tga'");
     EXPECT_EQ(driver->textureBytes, 0u);
+}
+
+// Spellings of one file's path, and names of it from another start folder,
+// are one texture, read and decoded once.
+TEST_F(Textures, SpellingsOfOneFileAreOneTextureDecodedOnce) {
+    addFile("uw1module/big0.tga", gfxtest::tgaBytes(32, 32, {GREEN}));
+    zolt::d3dx::decodeCounters() = {};
+    GfxTexture* first = driver->getTexture("uw1module/big0.tga");
+    ASSERT_NE(first, nullptr);
+    for (const char* name :
+         {"uw1module/./big0.tga", "uw1module/././big0.tga", "uw1module/../uw1module/big0.tga"})
+        EXPECT_EQ(driver->getTexture(name), first) << name;
+    {
+        coretest::ScopedCwd cwd(base + "uw1module");
+        EXPECT_EQ(driver->getTexture("./big0.tga"), first) << "from the module's folder";
+    }
+    EXPECT_EQ(driver->ownedTextures.count, 1);
+    EXPECT_EQ(zolt::d3dx::decodeCounters().texels, 32u * 32u) << "decoded once";
+    EXPECT_EQ(driver->textures.count, 5);
+}
+
+// What the face keeps of a 64 x 64 texture of 32-bit texels with its full
+// chain (64, 32, ... 1).
+constexpr u64 CHAIN_64 = 4 * (4096 + 1024 + 256 + 64 + 16 + 4 + 1);
+
+// A texture is charged, by its file's header, as its levels twice; its
+// making holds the file, the top level and the next besides for a moment.
+// What does not fit is refused before a texel is decoded.
+TEST_F(Textures, TexturesAreChargedByTheirHeaderBeforeTheyAreDecoded) {
+    ModuleAllowance& allowance = ModuleAllowance::instance();
+    const u64 before = allowance.held();
+    const std::string tga = gfxtest::tgaBytes(64, 64, {GREEN});
+    addFile("uw1module/one.tga", tga);
+    addFile("uw1module/two.tga", tga);
+    addFile("uw1module/three.tga", tga);
+
+    zolt::d3dx::decodeCounters() = {};
+    ASSERT_NE(driver->getTexture("one.tga"), nullptr);
+    const u64 held = Dx9Driver::TEXTURE_COPIES * CHAIN_64;
+    EXPECT_EQ(driver->textureBytes, held);
+    EXPECT_EQ(allowance.held(), before + held);
+    EXPECT_EQ(allowance.peak, before + held + 64 * 64 * 4 + 64 * 64 + tga.size()) << "while it was made";
+    EXPECT_EQ(zolt::d3dx::decodeCounters().texels, 64u * 64u);
+
+    // The module's allowance holds the texture, not its making.
+    allowance.limit = allowance.held() + held + 64 * 64 * 4;
+    const u64 refusedBefore = allowance.refused;
+    EXPECT_EQ(driver->getTexture("two.tga"), nullptr);
+    EXPECT_EQ(logLines().back(), "WARNING: Failed to create texture 'two.tga'");
+    EXPECT_EQ(allowance.refused, refusedBefore + 1);
+    EXPECT_EQ(allowance.held(), before + held) << "nothing kept of the refused one";
+    EXPECT_EQ(zolt::d3dx::decodeCounters().texels, 64u * 64u) << "refused by its header";
+    allowance.limit = ModuleAllowance::DEFAULT_LIMIT;
+
+    // Nor the textures' own allowance.
+    driver->textureBytes = Dx9Driver::MAX_TEXTURE_BYTES - held + 1;
+    EXPECT_EQ(driver->getTexture("three.tga"), nullptr);
+    EXPECT_EQ(logLines().back(), "WARNING: Failed to create texture 'three.tga'");
+    EXPECT_EQ(zolt::d3dx::decodeCounters().texels, 64u * 64u) << "refused by its header";
+    EXPECT_EQ(allowance.held(), before + held);
+    driver->textureBytes = held;
+
+    // The driver gives back what its textures held when it goes.
+    delete driver;
+    driver = nullptr;
+    globalGfxDriver = nullptr;
+    EXPECT_EQ(allowance.held(), before);
+}
+
+// An image larger than the device takes still loads, shrunk, and is charged
+// at the size it is kept at; its whole texels are never held.
+TEST_F(Textures, ImageLargerThanTheDeviceTakesLoadsShrunkAndIsChargedAsKept) {
+    zoltD3d9TestSetCapsEditor([](D3DCAPS9* caps) {
+        caps->MaxTextureWidth = 64;
+        caps->MaxTextureHeight = 64;
+    });
+    addFile("uw1module/huge.tga", gfxtest::tgaBytes(256, 256, {BLUE}));
+    zolt::d3dx::decodeCounters() = {};
+    GfxTexture* huge = driver->getTexture("huge.tga");
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(driver->getTextureSize("huge.tga").width, 64.0f);
+    EXPECT_EQ(texel(huge->texture, 63, 63), BLUE);
+    EXPECT_EQ(driver->textureBytes, Dx9Driver::TEXTURE_COPIES * CHAIN_64);
+    EXPECT_EQ(zolt::d3dx::decodeCounters().texels, 256u * 256u);
+    EXPECT_EQ(zolt::d3dx::decodeCounters().largestImage, 64u * 64u) << "only the kept size";
 }
 
 TEST_F(Textures, CompressedCacheIsPreferredWhenEnabled) {

@@ -3,7 +3,10 @@
 // sizes and the DDS reader and writer.
 #include "D3dxImageSupport.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,11 +94,28 @@ Bytes makeBmp(const BmpFile& s) {
     return b;
 }
 
-HRESULT decodeTgaBytes(const Bytes& b, DecodedImage& out) {
-    return decodeTga(b.data(), b.size(), out);
+// More than any file here holds: the bound itself is tested on its own.
+constexpr size_t TEST_TEXELS = 1u << 20;
+
+HRESULT decodeTgaBytes(const Bytes& b, DecodedImage& out, size_t maxTexels = TEST_TEXELS) {
+    return decodeTga(b.data(), b.size(), out, maxTexels);
 }
-HRESULT decodeBmpBytes(const Bytes& b, DecodedImage& out) {
-    return decodeBmp(b.data(), b.size(), out);
+HRESULT decodeBmpBytes(const Bytes& b, DecodedImage& out, size_t maxTexels = TEST_TEXELS) {
+    return decodeBmp(b.data(), b.size(), out, maxTexels);
+}
+
+// The header read says what the decode made, and decodes no texel itself.
+void expectInfoAgrees(const Bytes& b, const DecodedImage& decoded, const char* label) {
+    const uint64_t texelsBefore = decodeCounters().texels;
+    ImageInfo info;
+    ASSERT_EQ(readImageInfo(b.data(), b.size(), info), S_OK) << label;
+    EXPECT_EQ(decodeCounters().texels, texelsBefore) << label;
+    EXPECT_EQ(info.type, decoded.type) << label;
+    EXPECT_EQ(info.width, decoded.image.width) << label;
+    EXPECT_EQ(info.height, decoded.image.height) << label;
+    EXPECT_EQ(info.format, decoded.fileFormat) << label;
+    EXPECT_EQ(info.hasAlpha, decoded.hasAlpha) << label;
+    EXPECT_EQ(info.levels, 1u) << label;
 }
 
 // Blue, green, red byte order as TGA and BMP store 24-bit pixels.
@@ -211,6 +231,7 @@ TEST(D3dxTga, DecodesEveryTypeDepthAndOrigin) {
     for (const TgaCase& c : cases) {
         DecodedImage out;
         ASSERT_EQ(decodeTgaBytes(makeTga(c.file), out), S_OK) << c.label;
+        expectInfoAgrees(makeTga(c.file), out, c.label);
         expectTexels(out.image, c.file.width, c.file.height, c.want, c.label);
         EXPECT_EQ(out.fileFormat, c.fileFormat) << c.label;
         EXPECT_EQ(out.hasAlpha, c.hasAlpha) << c.label;
@@ -307,9 +328,18 @@ TEST(D3dxTga, MalformedFilesGiveInvalidData) {
         {"side above the limit", oversize},
         {"id field past the end", idPastEnd},
     };
+    // Faults inside the pixel data are found by the decode alone; every
+    // other one the header read finds first.
+    const std::set<std::string> inPixels = {"palette index past map",     "palette index below first entry",
+                                            "run past the image",         "raw packet past the image",
+                                            "run-length data ends early", "run-length index past map"};
     for (const Bad& c : cases) {
         DecodedImage out;
         EXPECT_EQ(decodeTgaBytes(c.bytes, out), RESULT_INVALIDDATA) << c.label;
+        ImageInfo info;
+        EXPECT_EQ(readImageInfo(c.bytes.data(), c.bytes.size(), info),
+                  inPixels.count(c.label) ? S_OK : RESULT_INVALIDDATA)
+            << c.label;
     }
 }
 
@@ -366,6 +396,7 @@ TEST(D3dxBmp, DecodesDepthsPaddingAndRowOrder) {
     for (const Case& c : cases) {
         DecodedImage out;
         ASSERT_EQ(decodeBmpBytes(makeBmp(c.file), out), S_OK) << c.label;
+        expectInfoAgrees(makeBmp(c.file), out, c.label);
         expectTexels(out.image, static_cast<uint32_t>(c.file.width),
                      static_cast<uint32_t>(std::abs(c.file.height)), c.want, c.label);
         EXPECT_EQ(out.fileFormat, c.fileFormat) << c.label;
@@ -420,6 +451,201 @@ TEST(D3dxBmp, MalformedFilesGiveInvalidData) {
             b[0] = 'X';
         DecodedImage out;
         EXPECT_EQ(decodeBmpBytes(b, out), RESULT_INVALIDDATA) << cases[i].label;
+        // Only the palette index lies inside the pixel data.
+        ImageInfo info;
+        EXPECT_EQ(readImageInfo(b.data(), b.size(), info), i == 2 ? S_OK : RESULT_INVALIDDATA)
+            << cases[i].label;
+    }
+}
+
+// --- Bounds, and decoding straight to a size ------------------------------------
+
+// A grey run-length TGA of one value, in runs of 128 (the last may be
+// shorter); rows from the bottom up unless topDown.
+Bytes greyRunLengthTga(uint32_t w, uint32_t h, bool topDown, uint8_t value = 0x80) {
+    Bytes b = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    put16(b, w);
+    put16(b, h);
+    b.push_back(8);
+    b.push_back(topDown ? 0x20 : 0);
+    for (size_t left = static_cast<size_t>(w) * h; left > 0;) {
+        const size_t run = std::min<size_t>(left, 128);
+        b.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+        b.push_back(value);
+        left -= run;
+    }
+    return b;
+}
+
+// A raw 24-bit TGA of varied texels, bottom-up unless topDown.
+Bytes patternTga(uint32_t w, uint32_t h, bool topDown, std::vector<uint32_t>* texels = nullptr) {
+    TgaFile f = {
+        2, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 24, uint8_t(topDown ? 0x20 : 0), 0, 0, {}, {}};
+    std::vector<uint32_t> stored;
+    for (uint32_t i = 0; i < w * h; ++i) {
+        const uint32_t t = 0xFF000000u | ((i * 2654435761u) >> 8);
+        f.pixels.insert(f.pixels.end(), {uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16)});
+        stored.push_back(t);
+    }
+    if (texels) {
+        // Top-left first, whatever the order stored.
+        texels->assign(stored.size(), 0);
+        for (uint32_t row = 0; row < h; ++row)
+            std::copy_n(stored.begin() + row * w, w, texels->begin() + (topDown ? row : h - 1 - row) * w);
+    }
+    return makeTga(f);
+}
+
+Bytes patternBmp(uint32_t w, uint32_t h) {
+    BmpFile f = {static_cast<int32_t>(w), static_cast<int32_t>(h), 24, 0, {}, {}, {}};
+    const uint32_t stride = (w * 3 + 3) & ~3u;
+    for (uint32_t i = 0; i < stride * h; ++i)
+        f.rows.push_back(static_cast<uint8_t>(i * 31));
+    return makeBmp(f);
+}
+
+TEST(D3dxImageBound, ReadersRefuseAnImagePastTheirBoundBeforeDecodingIt) {
+    struct Case {
+        const char* label;
+        Bytes bytes;
+        bool bmp;
+    };
+    const Case cases[] = {
+        {"run-length TGA", greyRunLengthTga(64, 64, false), false},
+        {"raw TGA", patternTga(64, 64, true), false},
+        {"BMP", patternBmp(64, 64), true},
+    };
+    for (const Case& c : cases) {
+        decodeCounters() = {};
+        DecodedImage out;
+        const HRESULT refused =
+            c.bmp ? decodeBmpBytes(c.bytes, out, 64 * 64 - 1) : decodeTgaBytes(c.bytes, out, 64 * 64 - 1);
+        EXPECT_EQ(refused, E_OUTOFMEMORY) << c.label;
+        EXPECT_EQ(decodeCounters().texels, 0u) << c.label << ": refused by its header";
+        EXPECT_EQ(decodeCounters().largestImage, 0u) << c.label << ": nothing allocated";
+        EXPECT_TRUE(out.image.texels.empty()) << c.label;
+
+        const HRESULT taken =
+            c.bmp ? decodeBmpBytes(c.bytes, out, 64 * 64) : decodeTgaBytes(c.bytes, out, 64 * 64);
+        EXPECT_EQ(taken, S_OK) << c.label << ": at its bound";
+        EXPECT_EQ(decodeCounters().texels, 64u * 64u) << c.label;
+        EXPECT_EQ(decodeCounters().largestImage, 64u * 64u) << c.label;
+    }
+}
+
+// Rows fed to a resizing sink in either order against the whole-image
+// resize. From the top down the texels are resizeImage's to the bit; from the
+// bottom up too where each destination row gathers at most two rows (every
+// power-of-two shrink, and growing), and within a rounding step elsewhere.
+TEST(D3dxResizingSink, GivesTheTexelsOfTheWholeImageResize) {
+    struct Case {
+        uint32_t sw, sh, dw, dh, filter;
+        bool exactBottomUp;
+    };
+    const Case cases[] = {
+        {64, 64, 16, 16, FILTER_BOX, true},
+        {64, 32, 8, 4, FILTER_TRIANGLE, true},
+        {37, 23, 16, 8, FILTER_TRIANGLE, false},
+        {37, 23, 16, 8, FILTER_BOX, false},
+        {5, 3, 8, 4, FILTER_TRIANGLE, true},
+        {5, 3, 16, 16, FILTER_LINEAR, true},
+        {20, 20, 20, 20, FILTER_BOX, true},
+        {7, 5, 4, 4, FILTER_POINT, true},
+        {9, 9, 4, 16, FILTER_NONE, true},
+        {16, 16, 4, 4, FILTER_BOX, true},
+        // 512 rows to each destination row; then more averaging than whole
+        // blocks are taken for.
+        {4, 1024, 1, 2, FILTER_BOX, true},
+        {256, 256, 1, 1, FILTER_BOX, false},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
+                                  std::to_string(c.dw) + "x" + std::to_string(c.dh) + " filter " +
+                                  std::to_string(c.filter);
+        Image src;
+        src.width = c.sw;
+        src.height = c.sh;
+        for (uint32_t i = 0; i < c.sw * c.sh; ++i)
+            src.texels.push_back((i * 2654435761u) ^ (i << 28));
+        const Image want = resizeImage(src, c.dw, c.dh, c.filter);
+        for (const bool bottomUp : {false, true}) {
+            decodeCounters() = {};
+            Image got;
+            ResizingSink sink(got, c.dw, c.dh, c.filter, 0);
+            ASSERT_TRUE(sink.begin(c.sw, c.sh)) << label;
+            for (uint32_t k = 0; k < c.sh; ++k) {
+                const uint32_t y = bottomUp ? c.sh - 1 - k : k;
+                sink.row(y, src.texels.data() + static_cast<size_t>(y) * c.sw);
+            }
+            ASSERT_EQ(got.width, c.dw) << label;
+            ASSERT_EQ(got.height, c.dh) << label;
+            EXPECT_EQ(decodeCounters().largestImage, static_cast<uint64_t>(c.dw) * c.dh)
+                << label << ": only the resized image is held";
+            size_t apart = 0, tooFar = 0;
+            for (size_t i = 0; i < want.texels.size(); ++i) {
+                if (got.texels[i] == want.texels[i])
+                    continue;
+                ++apart;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const int a = (got.texels[i] >> shift) & 0xFF, b = (want.texels[i] >> shift) & 0xFF;
+                    tooFar += std::abs(a - b) > 1;
+                }
+            }
+            if (!bottomUp || c.exactBottomUp) {
+                EXPECT_EQ(apart, 0u) << label << (bottomUp ? " from the bottom up" : " from the top down");
+            }
+            EXPECT_EQ(tooFar, 0u) << label;
+        }
+    }
+}
+
+TEST(D3dxResizingSink, ColourKeyIsAppliedBeforeResizing) {
+    Image src;
+    src.width = 4;
+    src.height = 2;
+    src.texels = {RED, WHITE, WHITE, RED, RED, RED, WHITE, WHITE};
+    Image keyed = src;
+    for (uint32_t& t : keyed.texels)
+        t = t == WHITE ? 0 : t;
+    for (const uint32_t filter : {FILTER_BOX, FILTER_NONE}) {
+        Image got;
+        ResizingSink sink(got, 2, 1, filter, WHITE);
+        ASSERT_TRUE(sink.begin(4, 2));
+        for (uint32_t y = 0; y < 2; ++y)
+            sink.row(y, src.texels.data() + y * 4);
+        expectTexels(got, 2, 1, resizeImage(keyed, 2, 1, filter).texels, "filter " + std::to_string(filter));
+    }
+}
+
+// A file decoded straight to a quarter of its size keeps only that quarter,
+// and gives the texels of the whole decode resized.
+TEST(D3dxResizingSink, FileDecodedToSizeMatchesTheWholeDecodeResized) {
+    struct Case {
+        const char* label;
+        Bytes bytes;
+        bool bmp;
+    };
+    const Case cases[] = {
+        {"bottom-up raw TGA", patternTga(256, 128, false), false},
+        {"top-down raw TGA", patternTga(256, 128, true), false},
+        {"BMP", patternBmp(256, 128), true},
+    };
+    for (const Case& c : cases) {
+        decodeCounters() = {};
+        Image shrunk;
+        ResizingSink sink(shrunk, 64, 32, FILTER_BOX, 0);
+        DecodedImage meta;
+        ASSERT_EQ(c.bmp ? decodeBmpRows(c.bytes.data(), c.bytes.size(), sink, meta)
+                        : decodeTgaRows(c.bytes.data(), c.bytes.size(), sink, meta),
+                  S_OK)
+            << c.label;
+        EXPECT_EQ(decodeCounters().texels, 256u * 128u) << c.label;
+        EXPECT_EQ(decodeCounters().largestImage, 64u * 32u) << c.label << ": never the whole image";
+
+        DecodedImage whole;
+        ASSERT_EQ(c.bmp ? decodeBmpBytes(c.bytes, whole) : decodeTgaBytes(c.bytes, whole), S_OK) << c.label;
+        expectTexels(shrunk, 64, 32, resizeImage(whole.image, 64, 32, FILTER_BOX).texels, c.label);
+        EXPECT_EQ(meta.fileFormat, whole.fileFormat) << c.label;
     }
 }
 

@@ -420,3 +420,176 @@ TEST_F(D3dxTexture, SaveFailures) {
     EXPECT_TRUE(testsupport::readFile(path + ".tmp").empty());
     tex->Release();
 }
+
+namespace {
+
+// Every texture the device makes may have sides of 64 at the most.
+void smallDevice(D3DCAPS9* caps) {
+    caps->MaxTextureWidth = 64;
+    caps->MaxTextureHeight = 64;
+}
+
+// A DDS of one A8R8G8B8 level with the given texels, top-left first.
+Bytes makeDds(uint32_t w, uint32_t h, const std::vector<uint32_t>& texels) {
+    std::vector<uint8_t> level(texels.size() * 4);
+    std::memcpy(level.data(), texels.data(), level.size());
+    return zolt::d3dx::buildDds(zolt::d3dx::FMT_A8R8G8B8, w, h, {level});
+}
+
+// The file decoded whole, as the texture's level 0 is made from it.
+zolt::d3dx::Image wholeImage(const Bytes& file) {
+    zolt::d3dx::DecodedImage decoded;
+    zolt::d3dx::DdsImage dds;
+    if (zolt::d3dx::parseDds(file.data(), file.size(), dds) == S_OK) {
+        zolt::d3dx::unpackSurface(dds.format, dds.width, dds.height, dds.levels[0].data, dds.width * 4,
+                                  decoded.image);
+    } else if (zolt::d3dx::decodeTga(file.data(), file.size(), decoded, 1u << 20) != S_OK) {
+        zolt::d3dx::decodeBmp(file.data(), file.size(), decoded, 1u << 20);
+    }
+    return decoded.image;
+}
+
+} // namespace
+
+// An image larger than the device takes is decoded straight to the size it
+// is kept at: its whole texels are never held, and the texture gets what the
+// whole image resized gives.
+TEST_F(D3dxTexture, ImageLargerThanTheDeviceTakesIsDecodedToItsKeptSize) {
+    zoltD3d9TestSetCapsEditor(smallDevice);
+    struct Case {
+        const char* label;
+        Bytes file;
+        uint64_t texelsDecoded; // by the TGA and BMP readers
+    };
+    const Case cases[] = {
+        {"bottom-up TGA", makeTga(256, 128, 24, pattern(256, 128, false)), 256 * 128},
+        {"32-bit TGA", makeTga(128, 256, 32, pattern(128, 256, true)), 128 * 256},
+        {"BMP", makeBmp24(256, 256), 256 * 256},
+        {"DDS", makeDds(256, 128, pattern(256, 128, true)), 0},
+    };
+    for (const Case& c : cases) {
+        zolt::d3dx::decodeCounters() = {};
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(load(c.file, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, &tex), D3D_OK)
+            << c.label;
+        D3DSURFACE_DESC desc{};
+        ASSERT_EQ(tex->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, 64u) << c.label;
+        EXPECT_EQ(desc.Height, 64u) << c.label;
+        EXPECT_EQ(zolt::d3dx::decodeCounters().texels, c.texelsDecoded) << c.label;
+        EXPECT_EQ(zolt::d3dx::decodeCounters().largestImage, 64u * 64u) << c.label << ": only the kept size";
+        std::vector<uint32_t> want =
+            zolt::d3dx::resizeImage(wholeImage(c.file), 64, 64, zolt::d3dx::FILTER_TRIANGLE).texels;
+        if (desc.Format == D3DFMT_X8R8G8B8)
+            for (uint32_t& t : want)
+                t |= 0xFF000000u;
+        std::vector<uint32_t> got = levelTexels(tex, 0);
+        if (desc.Format == D3DFMT_X8R8G8B8)
+            for (uint32_t& t : got)
+                t |= 0xFF000000u;
+        EXPECT_EQ(got, want) << c.label;
+        EXPECT_EQ(tex->Release(), 0u) << c.label;
+    }
+}
+
+// What a file holds is read from its header, without decoding a texel, and
+// is what the texture call reports of it.
+TEST_F(D3dxTexture, ImageInfoIsReadFromTheHeaderAlone) {
+    struct Case {
+        const char* label;
+        Bytes file;
+        UINT w, h, levels;
+        D3DFORMAT format;
+        D3DXIMAGE_FILEFORMAT type;
+    };
+    const Case cases[] = {
+        {"24-bit TGA", makeTga(3, 5, 24, pattern(3, 5, false)), 3, 5, 1, D3DFMT_R8G8B8, D3DXIFF_TGA},
+        {"32-bit TGA", makeTga(4, 2, 32, pattern(4, 2, true)), 4, 2, 1, D3DFMT_A8R8G8B8, D3DXIFF_TGA},
+        {"BMP", makeBmp24(5, 3), 5, 3, 1, D3DFMT_R8G8B8, D3DXIFF_BMP},
+        {"DDS", makeDds(8, 4, pattern(8, 4, true)), 8, 4, 1, D3DFMT_A8R8G8B8, D3DXIFF_DDS},
+    };
+    for (const Case& c : cases) {
+        zolt::d3dx::decodeCounters() = {};
+        D3DXIMAGE_INFO info{};
+        ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(c.file.data(), static_cast<UINT>(c.file.size()), &info),
+                  D3D_OK)
+            << c.label;
+        EXPECT_EQ(zolt::d3dx::decodeCounters().texels, 0u) << c.label;
+        EXPECT_EQ(zolt::d3dx::decodeCounters().largestImage, 0u) << c.label;
+        EXPECT_EQ(info.Width, c.w) << c.label;
+        EXPECT_EQ(info.Height, c.h) << c.label;
+        EXPECT_EQ(info.Depth, 1u) << c.label;
+        EXPECT_EQ(info.MipLevels, c.levels) << c.label;
+        EXPECT_EQ(info.Format, c.format) << c.label;
+        EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE) << c.label;
+        EXPECT_EQ(info.ImageFileFormat, c.type) << c.label;
+
+        D3DXIMAGE_INFO made{};
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(
+            load(c.file, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, &tex, D3DX_DEFAULT, &made),
+            D3D_OK)
+            << c.label;
+        EXPECT_EQ(std::memcmp(&made, &info, sizeof(info)), 0) << c.label;
+        tex->Release();
+    }
+    D3DXIMAGE_INFO info{};
+    const Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(garbage.data(), static_cast<UINT>(garbage.size()), &info),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(nullptr, 4, &info), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(garbage.data(), 0, &info), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(garbage.data(), 12, nullptr), D3DERR_INVALIDCALL);
+}
+
+// The requirements a caller reads to weigh a texture are the ones the
+// texture call applies: both fit by one rule.
+TEST_F(D3dxTexture, TextureRequirementsAreTheOnesTheTextureCallApplies) {
+    zoltD3d9TestSetCapsEditor(smallDevice);
+    struct Case {
+        const char* label;
+        UINT w, h, levels;
+        D3DFORMAT format;
+        UINT wantW, wantH, wantLevels;
+        D3DFORMAT wantFormat;
+    };
+    const Case cases[] = {
+        {"clamped to the largest side", 100, 30, 0, D3DFMT_A8R8G8B8, 64, 30, 7, D3DFMT_A8R8G8B8},
+        {"whole blocks for DXT1", 6, 6, D3DX_DEFAULT, D3DFMT_DXT1, 8, 8, 4, D3DFMT_DXT1},
+        {"a mip count kept", 16, 16, 2, D3DFMT_X8R8G8B8, 16, 16, 2, D3DFMT_X8R8G8B8},
+        {"too many mips: the full chain", 4, 4, 40, D3DFMT_A8R8G8B8, 4, 4, 3, D3DFMT_A8R8G8B8},
+        {"a format this face cannot fill", 8, 8, 1, D3DFMT_A1R5G5B5, 8, 8, 1, D3DFMT_A8R8G8B8},
+        {"no format: A8R8G8B8", 8, 8, 1, D3DFMT_UNKNOWN, 8, 8, 1, D3DFMT_A8R8G8B8},
+    };
+    for (const Case& c : cases) {
+        UINT w = c.w, h = c.h, levels = c.levels;
+        D3DFORMAT format = c.format;
+        ASSERT_EQ(D3DXCheckTextureRequirements(device_, &w, &h, &levels, 0, &format, D3DPOOL_MANAGED), D3D_OK)
+            << c.label;
+        EXPECT_EQ(w, c.wantW) << c.label;
+        EXPECT_EQ(h, c.wantH) << c.label;
+        EXPECT_EQ(levels, c.wantLevels) << c.label;
+        EXPECT_EQ(format, c.wantFormat) << c.label;
+
+        // The texture call, given the same request for a file of that size.
+        const Bytes file = makeTga(c.w, c.h, 32, pattern(c.w, c.h, true));
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(load(file, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, c.levels,
+                       c.format == D3DFMT_UNKNOWN ? D3DFMT_A8R8G8B8 : c.format, &tex),
+                  D3D_OK)
+            << c.label;
+        D3DSURFACE_DESC desc{};
+        ASSERT_EQ(tex->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, w) << c.label;
+        EXPECT_EQ(desc.Height, h) << c.label;
+        EXPECT_EQ(desc.Format, format) << c.label;
+        EXPECT_EQ(tex->GetLevelCount(), levels) << c.label;
+        tex->Release();
+    }
+    UINT w = 0, h = D3DX_DEFAULT;
+    ASSERT_EQ(D3DXCheckTextureRequirements(device_, &w, &h, nullptr, 0, nullptr, D3DPOOL_MANAGED), D3D_OK);
+    EXPECT_EQ(w, 64u) << "the default 256, clamped";
+    EXPECT_EQ(h, 64u);
+    EXPECT_EQ(D3DXCheckTextureRequirements(nullptr, &w, &h, nullptr, 0, nullptr, D3DPOOL_MANAGED),
+              D3DERR_INVALIDCALL);
+}
