@@ -69,6 +69,9 @@ class M5FileLoader {
     void parseBoneList();
     void parseBones();
     void buildFrameMeshes(GeomObject& object, MeshNode* node);
+    // What the last load left of its file's budget (m5LoadBudget): the
+    // budget less what it allocated.
+    u64 unspentBudget() const { return budget; }
 
     Array<GeomObject*> objects; // owned
     InStream* stream = nullptr; // not owned

@@ -71,6 +71,8 @@ class World {
 
     // Null outside the material list.
     AnimatedTexture* getMaterial(int index);
+    // The file name the level list gives a loaded level; "" for another map.
+    std::string levelName(const Map* map) const;
     // "" outside the word list.
     std::string qualityName(int quality, int qualityClass);
 
@@ -94,7 +96,10 @@ class World {
     void render();
 
     // The budget of World::loadLevels (tests lower it), what the levels it
-    // kept have built, and what the level list and the materials hold.
+    // kept have built, and what the level list and the materials hold. All
+    // of it is charged to the module allowance too: a level's meter is
+    // limited to what is left of both, and a material or level name the
+    // allowance has no room for is left out with one warning.
     u64 levelBuildBudget = MAX_LEVEL_BUILD_BYTES;
     u64 activationBudget = MAX_ACTIVATION_BYTES;
     u64 levelBytesBuilt = 0;
