@@ -220,8 +220,11 @@ bool ModelInstance::load(const std::string& name) {
     }
     SharedModel* shared = nullptr;
     if (sharedModels().find(sharedKey, shared)) {
+        // One left out writes only the meter's warning.
+        if (!hold(*shared))
+            return false;
         writeSharedLines(*shared, name);
-        return hold(*shared);
+        return true;
     }
     if (leftOutModels().leftOutNow(sharedKey))
         return false;
