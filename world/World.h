@@ -53,7 +53,13 @@ class World {
     static constexpr u64 MAX_LEVEL_BUILD_BYTES = 640ull << 20;
     // What making one level current may build (its batches, the meshes'
     // copies and the device's buffers; one level is current at a time). A
-    // level that would build more is found out when it loads, and left out.
+    // level whose batches would build more is found out when it loads, and
+    // left out. What its objects make when it is made current (the models
+    // and sprite packs they share and each one's own state over them) is
+    // charged to the same meter then: legal data past it is left out, one
+    // warning a level, and those objects draw as ones whose file did not
+    // load (about 120 instances of a model of 32,767 bones fit, or about 30
+    // variants of a pack of 65,000 frames).
     static constexpr u64 MAX_ACTIVATION_BYTES = 256ull << 20;
     // Levels that level numbers reach (a teleport names a signed 16-bit
     // level counted from 1), and materials that tile indices reach (signed
