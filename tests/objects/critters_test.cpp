@@ -319,6 +319,30 @@ TEST_F(CritterTest, CrittersOfOnePackShareItAndKeepTheirOwnState) {
     EXPECT_EQ(SpriteAnimSet::packsRead, read + 3);
 }
 
+// Every name of one pack file shares its decoded pack; each set's frame
+// textures and lines name the file as that set asked for it.
+TEST_F(CritterTest, NamesOfOnePackFileShareItAndKeepTheirOwnNames) {
+    coretest::CapturedLog log;
+    Bytes cut;
+    cut.str("cut").i32v(1).i32v(0x41000000).i32v(0x41000000).i32v(0).i32v(0).i32v(0x7FFFFFFF);
+    addFile("anpk8.dat", cut.data);
+    const u32 read = SpriteAnimSet::packsRead;
+    std::unique_ptr<SpriteAnimSet> near(SpriteAnimSet::shared("anpk8.dat", 2));
+    std::unique_ptr<SpriteAnimSet> far(SpriteAnimSet::shared(base + "anpk8.dat", 2));
+    std::unique_ptr<SpriteAnimSet> again(SpriteAnimSet::shared(base + "anpk8.dat", 2));
+    EXPECT_EQ(SpriteAnimSet::packsRead, read + 1);
+    EXPECT_EQ(far->pack, near->pack);
+    EXPECT_NE(far->frames, near->frames);
+    EXPECT_EQ(again->frames, far->frames);
+    ASSERT_EQ(far->frameTextures.count, 1);
+    EXPECT_EQ(near->frameTextures[0]->name, "anpk8_var2_frame0.tga");
+    EXPECT_EQ(far->frameTextures[0]->name, base + "anpk8_var2_frame0.tga");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "WARNING: anpk8.dat ends in sequence 0 of 2147483647 frames",
+                               "WARNING: " + base + "anpk8.dat ends in sequence 0 of 2147483647 frames",
+                               "WARNING: " + base + "anpk8.dat ends in sequence 0 of 2147483647 frames"}));
+}
+
 TEST_F(CritterTest, BadPacksLeaveNoFrameToIndex) {
     coretest::CapturedLog log;
     Bytes hugeFrames;
