@@ -13,12 +13,12 @@
 // A model file's decoded scene and the animation read for its skeleton,
 // shared by every instance that names the file: kept while an instance
 // holds it. Each later load writes the lines its own load would have
-// written: the reader's as the first load wrote them, the instance's and
-// the animation's under the names that load asks for.
+// written, the reader's, the instance's and the animation's, under the
+// names that load asks for.
 struct SharedModel {
     M5Scene* scene = nullptr;
     Animation* animation = nullptr; // the keyframes and mask every instance plays; null without
-    std::string readerLines;
+    ReaderLines readerLines{nullptr};
     bool noTopLevels = false;
     AnimationLoadNotes animationNotes; // of the load of its ".anm" file; not read without a skeleton
     HeldBytes held;                    // the scene, the animation and this record
@@ -63,7 +63,7 @@ std::string animationName(const std::string& modelName) {
 }
 
 void writeSharedLines(const SharedModel& shared, const std::string& name) {
-    replayLog(shared.readerLines);
+    shared.readerLines.replay(name);
     if (shared.noTopLevels)
         logLine(NO_TOPLEVELS_LINE, name.c_str());
     if (shared.scene->boneList)
@@ -161,6 +161,7 @@ SharedModel* ModelInstance::readShared(const std::string& name) {
     M5Scene* read = nullptr;
     {
         LogTranscript lines;
+        shared->readerLines = ReaderLines(&lines);
         FileInStream file(name);
         if (file.isValid()) {
             // The most the reader may allocate for the file, charged before
@@ -172,10 +173,11 @@ SharedModel* ModelInstance::readShared(const std::string& name) {
                 return nullptr;
             }
             M5FileLoader loader;
+            loader.lines = &shared->readerLines;
             read = loader.loadFromStream(file, name);
             shared->held.giveBack(loader.unspentBudget());
         }
-        shared->readerLines = lines.text;
+        shared->readerLines.keep();
     }
     ++scenesRead;
     if (!read) {

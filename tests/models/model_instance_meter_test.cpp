@@ -155,22 +155,31 @@ TEST_F(InstanceMeterTest, AFailedFileIsReadOnceAndEachInstanceSaysSo) {
 }
 
 // Each instance writes its own load's lines: the model and its ".anm" file
-// named as that instance names them.
+// named as that instance names them, the reader's lines included.
 TEST_F(InstanceMeterTest, EachInstanceNamesTheFilesAsItAskedForThem) {
-    const std::string model = files.write("Misfit.m5", modeltest::header().add(skeleton(3)).data);
+    Bytes bytes = modeltest::header();
+    for (int i = 0; i < M5_LOGGED_UNKNOWN_TOKENS + 2; ++i)
+        bytes.u8v(200);
+    const std::string model = files.write("Misfit.m5", bytes.add(skeleton(3)).data);
     files.write("Misfit.anm", keyframes(1, 2));
     ModelInstance first, second;
+    const u32 read = ModelInstance::scenesRead;
     const size_t before = files.lines().size();
     ASSERT_TRUE(first.load(model));
     ASSERT_TRUE(second.load("Misfit.m5"));
-    const std::vector<std::string> lines = files.lines();
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()),
-              (std::vector<std::string>{
-                  "WARNING: model " + model + " doesn't contain any toplevels (objects in MAX)",
-                  "cannot load Misfit.anm into animation because the animation does not fit the biped",
-                  "WARNING: model Misfit.m5 doesn't contain any toplevels (objects in MAX)",
-                  "cannot load Misfit.anm into animation because the animation does not fit the biped"}));
     EXPECT_EQ(second.scene, first.scene);
+    EXPECT_EQ(ModelInstance::scenesRead, read + 1);
+    std::vector<std::string> expected;
+    for (const std::string& name : {model, std::string("Misfit.m5")}) {
+        for (int i = 0; i < M5_LOGGED_UNKNOWN_TOKENS; ++i)
+            expected.push_back("Unknown binary short int 200");
+        expected.push_back("WARNING: M5FileLoader - 2 more unknown binary short ints in file '" + name + "'");
+        expected.push_back("WARNING: model " + name + " doesn't contain any toplevels (objects in MAX)");
+        expected.push_back(
+            "cannot load Misfit.anm into animation because the animation does not fit the biped");
+    }
+    const std::vector<std::string> lines = files.lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()), expected);
 }
 
 } // namespace
