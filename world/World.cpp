@@ -194,7 +194,8 @@ bool World::loadLevels() {
         u64 left = levelBuildBudget > spent ? levelBuildBudget - spent : 0;
         // Nothing else charges the allowance while a level loads: what is
         // left of it then is what the level may build.
-        if (left > ModuleAllowance::instance().left())
+        const bool allowanceBinds = left > ModuleAllowance::instance().left();
+        if (allowanceBinds)
             left = ModuleAllowance::instance().left();
         Map* map = new Map();
         map->meter().limit = left;
@@ -204,9 +205,11 @@ bool World::loadLevels() {
         if (map->meter().spent()) {
             logLine(
                 "WARNING: World::loadLevels - level %i (%s) would build more than the %llu MB left of the "
-                "levels' %i MB; it is not loaded",
+                "%s %i MB; it is not loaded",
                 i, levelFiles[i].c_str(), static_cast<unsigned long long>(left >> 20),
-                static_cast<int>(levelBuildBudget >> 20));
+                allowanceBinds ? "module's allowance of" : "levels'",
+                static_cast<int>((allowanceBinds ? ModuleAllowance::instance().limit : levelBuildBudget) >>
+                                 20));
             discardLevel(map);
             ++leftOut;
             maps.add(nullptr);

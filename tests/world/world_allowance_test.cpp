@@ -154,6 +154,7 @@ TEST_F(WorldAllowance, ALevelPastWhatIsLeftOfTheAllowanceIsLeftOut) {
     EXPECT_EQ(world->maps[1], nullptr);
     EXPECT_NE(world->maps[2], nullptr) << "a small level after it still loads";
     EXPECT_EQ(count("level 1 (big.lev) would build more than"), 1u);
+    EXPECT_EQ(count("MB left of the module's allowance of"), 1u);
     EXPECT_LE(ModuleAllowance::instance().held(), ModuleAllowance::instance().limit);
 }
 
