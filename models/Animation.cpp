@@ -95,11 +95,14 @@ void Animation::freeKeyframes() {
     sharedFrame = nullptr;
 }
 
+u32 Animation::filesRead = 0;
+
 bool Animation::load(const std::string& name) {
     fileName = name;
     notes = AnimationLoadNotes();
     LogTranscript* opening = new LogTranscript();
     FileInStream anm(name);
+    ++filesRead;
     notes.openLines = opening->text;
     delete opening;
     if (!anm.isValid()) {

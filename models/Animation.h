@@ -78,6 +78,8 @@ class Animation {
     static void writeLoadLines(const std::string& fileName, const AnimationLoadNotes& notes);
     // What an animation over a prototype's keyframes holds of its own.
     static u64 instanceBytes(int boneCount, bool poses);
+    // ".anm" files load has opened so far.
+    static u32 filesRead;
     void start(float fraction, bool loop);
     void play(bool loop);
     // The first bone of the name, -1 for none; by an index of the bones'

@@ -51,7 +51,8 @@ LeftOutNames& leftOutModels() {
     return *made;
 }
 
-// ".anm" files that exist and did not load, with the notes of their load.
+// ".anm" files that exist and did not load for a skeleton of a bone count,
+// with the notes of their load.
 HashTable<std::string, AnimationLoadNotes*>& failedAnimations() {
     static HashTable<std::string, AnimationLoadNotes*>* made =
         new HashTable<std::string, AnimationLoadNotes*>();
@@ -81,7 +82,10 @@ void freeShared(SharedModel* shared) {
 Animation* loadPrototype(SharedModel& shared, const std::string& name) {
     BoneList* bones = shared.scene->boneList;
     const std::string anmName = animationName(name);
-    const std::string identity = resolveInputPath(anmName);
+    // Whether a file fits depends on the skeleton too: a failure is known
+    // by the file and the bone count.
+    const std::string file = resolveInputPath(anmName);
+    const std::string identity = file.empty() ? file : file + "#" + std::to_string(bones->boneCount);
     AnimationLoadNotes* failed = nullptr;
     if (!identity.empty() && failedAnimations().find(identity, failed)) {
         shared.animationNotes = *failed;

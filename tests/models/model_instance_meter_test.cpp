@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 #include "ModelTestSupport.h"
@@ -152,6 +153,34 @@ TEST_F(InstanceMeterTest, AFailedFileIsReadOnceAndEachInstanceSaysSo) {
     EXPECT_EQ(zoltRecordedMessageBoxes().size(), 1u);
     const std::vector<std::string> lines = files.lines();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()), expected);
+}
+
+// An ".anm" file that does not fit a skeleton is not read again for another
+// model of as many bones that names it; each still writes the line. A model
+// of the bones it fits still loads it.
+TEST_F(InstanceMeterTest, AnAnimationThatDidNotFitIsNotReadAgainForTheSameSkeleton) {
+    files.write("walker.anm", keyframes(1, 2));
+    std::vector<std::string> models;
+    for (const char* folder : {"a", "b", "c"}) {
+        ASSERT_EQ(mkdir((files.base + folder).c_str(), 0755), 0);
+        const int bones = folder[0] == 'c' ? 2 : 3;
+        models.push_back(
+            files.write(std::string(folder) + "/walker.m5", modeltest::header().add(skeleton(bones)).data));
+    }
+    const u32 read = Animation::filesRead;
+    ModelInstance a, b, c;
+    ASSERT_TRUE(a.load(models[0]));
+    ASSERT_TRUE(b.load(models[1]));
+    EXPECT_NE(b.scene, a.scene) << "another file";
+    EXPECT_EQ(a.animation, nullptr);
+    EXPECT_EQ(b.animation, nullptr);
+    EXPECT_EQ(Animation::filesRead, read + 1);
+    EXPECT_EQ(
+        files.count("cannot load walker.anm into animation because the animation does not fit the biped"),
+        2u);
+    ASSERT_TRUE(c.load(models[2]));
+    EXPECT_NE(c.animation, nullptr) << "it fits two bones";
+    EXPECT_EQ(Animation::filesRead, read + 2);
 }
 
 // Each instance writes its own load's lines: the model and its ".anm" file
