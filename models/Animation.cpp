@@ -6,6 +6,18 @@
 #include "core/StringUtils.h"
 #include "models/M5Scene.h"
 
+namespace {
+
+const char* const MISFIT_LINE = "cannot load %s into animation because the animation does not fit the biped";
+const char* const FRAME_COUNT_LINE = "cannot load %s into animation because its frame count is %i";
+const char* const MASK_LINE = "loading mask-file '%s'";
+const char* const MASK_TEXT_LINE =
+    "WARNING: mask-file '%s' holds text that is no quoted bone name; the rest is ignored";
+
+constexpr u64 HEAP_BLOCK = 16;
+
+} // namespace
+
 void BoneList::computeBindPose() {
     delete[] inverseBindMatrices;
     inverseBindMatrices = nullptr;
@@ -68,6 +80,7 @@ Animation::~Animation() {
         return;
     delete[] mask;
     freeKeyframes();
+    held.giveBack();
 }
 
 void Animation::freeKeyframes() {
@@ -82,15 +95,27 @@ void Animation::freeKeyframes() {
     sharedFrame = nullptr;
 }
 
+u32 Animation::filesRead = 0;
+
 bool Animation::load(const std::string& name) {
     fileName = name;
+    notes = AnimationLoadNotes();
+    LogTranscript* opening = new LogTranscript();
     FileInStream anm(name);
-    if (!anm.isValid())
+    ++filesRead;
+    notes.openLines = opening->text;
+    delete opening;
+    if (!anm.isValid()) {
+        notes.outcome = AnimationLoadNotes::Outcome::MISSING;
         return false;
+    }
     if (!readKeyframes(anm))
         return false;
     std::string maskName = removeExtension(name) + ".msk";
+    opening = new LogTranscript();
     FileInStream maskFile(maskName);
+    notes.maskOpenLines = opening->text;
+    delete opening;
     if (maskFile.isValid())
         readMask(maskFile, maskName);
     return true;
@@ -98,8 +123,11 @@ bool Animation::load(const std::string& name) {
 
 bool Animation::loadFromStreams(const std::string& name, InStream& anm, InStream* maskStream) {
     fileName = name;
-    if (!anm.isValid())
+    notes = AnimationLoadNotes();
+    if (!anm.isValid()) {
+        notes.outcome = AnimationLoadNotes::Outcome::MISSING;
         return false;
+    }
     if (!readKeyframes(anm))
         return false;
     if (maskStream && maskStream->isValid())
@@ -107,21 +135,77 @@ bool Animation::loadFromStreams(const std::string& name, InStream& anm, InStream
     return true;
 }
 
+void Animation::writeLoadLines(const std::string& name, const AnimationLoadNotes& notes) {
+    using Outcome = AnimationLoadNotes::Outcome;
+    replayLog(notes.openLines);
+    switch (notes.outcome) {
+    case Outcome::MISFIT:
+        logLine(MISFIT_LINE, name.c_str());
+        return;
+    case Outcome::BAD_FRAME_COUNT:
+        logLine(FRAME_COUNT_LINE, name.c_str(), notes.frames);
+        return;
+    case Outcome::LOADED:
+        break;
+    default:
+        return;
+    }
+    replayLog(notes.maskOpenLines);
+    const std::string maskName = removeExtension(name) + ".msk";
+    if (notes.maskRead)
+        logLine(MASK_LINE, maskName.c_str());
+    replayLog(notes.maskLines);
+    if (notes.maskBadText)
+        logLine(MASK_TEXT_LINE, maskName.c_str());
+}
+
+u64 Animation::instanceBytes(int boneCount, bool poses) {
+    const u64 bones = boneCount > 0 ? static_cast<u64>(boneCount) : 0;
+    return sizeof(Animation) + bones * sizeof(BoneState) + (poses ? bones * sizeof(Matrix) : 0) +
+           3 * HEAP_BLOCK;
+}
+
 bool Animation::readKeyframes(InStream& in) {
     i16 frames = static_cast<i16>(in.readShort());
     i16 fileBones = static_cast<i16>(in.readShort());
     if (fileBones != boneCount) {
-        logLine("cannot load %s into animation because the animation does not fit the biped",
-                fileName.c_str());
+        notes.outcome = AnimationLoadNotes::Outcome::MISFIT;
+        logLine(MISFIT_LINE, fileName.c_str());
         return false;
     }
     if (frames < 0) {
-        logLine("cannot load %s into animation because its frame count is %i", fileName.c_str(), frames);
+        notes.outcome = AnimationLoadNotes::Outcome::BAD_FRAME_COUNT;
+        notes.frames = frames;
+        logLine(FRAME_COUNT_LINE, fileName.c_str(), frames);
         return false;
     }
+    // What the arrays below hold, charged before they are made: a frame
+    // has an array of its own while a value of it is left in the file, the
+    // frames past that share one.
+    const u64 bones = boneCount > 0 ? static_cast<u64>(boneCount) : 0;
+    const u64 frameBytes = bones * sizeof(BoneKeyframe) + HEAP_BLOCK;
+    const u64 rest = in.remaining();
+    u64 ownFrames = 0;
+    if (bones > 0 && rest >= sizeof(float))
+        ownFrames = (rest - sizeof(float)) / (bones * 6 * sizeof(float)) + 1;
+    if (ownFrames > static_cast<u64>(frames))
+        ownFrames = static_cast<u64>(frames);
+    const u64 sharedFrames = ownFrames < static_cast<u64>(frames) ? 1 : 0;
+    const u64 bytes = static_cast<u64>(frames) * sizeof(BoneKeyframe*) +
+                      (ownFrames + sharedFrames) * frameBytes + bones * (sizeof(Matrix) + 1) + 3 * HEAP_BLOCK;
     if (ownsKeyframes) {
         freeKeyframes();
         delete[] mask;
+        mask = nullptr;
+        held.giveBack();
+    }
+    if (!held.take(bytes, "the animation", fileName)) {
+        keyframes = nullptr;
+        sharedFrame = nullptr;
+        mask = nullptr;
+        ownsKeyframes = true;
+        notes.outcome = AnimationLoadNotes::Outcome::REFUSED;
+        return false;
     }
     // Read now, they are its own.
     keyframes = nullptr;
@@ -163,19 +247,22 @@ bool Animation::readKeyframes(InStream& in) {
     mask = new u8[boneCount > 0 ? boneCount : 0];
     for (int b = 0; b < boneCount; ++b)
         mask[b] = 1;
+    notes.outcome = AnimationLoadNotes::Outcome::LOADED;
     return true;
 }
 
 void Animation::readMask(InStream& in, const std::string& maskName) {
-    logLine("loading mask-file '%s'", maskName.c_str());
+    logLine(MASK_LINE, maskName.c_str());
+    notes.maskRead = true;
+    bool badText = false;
+    LogTranscript* reading = new LogTranscript();
     while (!in.isAtEnd()) {
         u32 before = in.cursor;
         std::string name = in.getStringSymbol();
         if (name.empty() && in.cursor == before) {
             // The tokenizer does not move past text it cannot read as a
             // quoted name; the names before it still count.
-            logLine("WARNING: mask-file '%s' holds text that is no quoted bone name; the rest is ignored",
-                    maskName.c_str());
+            badText = true;
             break;
         }
         if (name.empty())
@@ -183,6 +270,12 @@ void Animation::readMask(InStream& in, const std::string& maskName) {
         int bone = findBone(name);
         if (bone >= 0)
             mask[bone] = 0;
+    }
+    notes.maskLines = reading->text;
+    delete reading;
+    if (badText) {
+        notes.maskBadText = true;
+        logLine(MASK_TEXT_LINE, maskName.c_str());
     }
 }
 

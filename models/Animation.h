@@ -12,6 +12,7 @@
 #include "core/Quaternion.h"
 #include "core/Types.h"
 #include "core/Vector3.h"
+#include "models/UseMeter.h"
 
 class BoneList;
 class InStream;
@@ -40,6 +41,22 @@ struct AnimRecord {
     u8 flag = 0;
 };
 
+// What one load of an ".anm" file (and its ".msk" file) wrote, kept so that
+// another model that shares what it read writes its own load's lines, under
+// the names that model asks for, without reading the files again.
+struct AnimationLoadNotes {
+    enum class Outcome : u8 { NOT_READ, MISSING, MISFIT, BAD_FRAME_COUNT, REFUSED, LOADED };
+    Outcome outcome = Outcome::NOT_READ;
+    i16 frames = 0;
+    // Lines the file reader wrote opening the files (they name no file of
+    // this load's own choosing: only a damaged file writes any).
+    std::string openLines;
+    std::string maskOpenLines;
+    bool maskRead = false;
+    std::string maskLines; // the tokenizer's, while the mask is read
+    bool maskBadText = false;
+};
+
 class Animation {
   public:
     explicit Animation(BoneList* boneList);
@@ -56,6 +73,13 @@ class Animation {
     bool load(const std::string& fileName);
     // The same from streams already in memory; mask may be null (no file).
     bool loadFromStreams(const std::string& fileName, InStream& anm, InStream* mask);
+    // The lines load wrote for the notes it kept, written again for the
+    // ".anm" file as another model names it.
+    static void writeLoadLines(const std::string& fileName, const AnimationLoadNotes& notes);
+    // What an animation over a prototype's keyframes holds of its own.
+    static u64 instanceBytes(int boneCount, bool poses);
+    // ".anm" files load has opened so far.
+    static u32 filesRead;
     void start(float fraction, bool loop);
     void play(bool loop);
     // The first bone of the name, -1 for none; by an index of the bones'
@@ -89,6 +113,10 @@ class Animation {
     std::string fileName;
     // False for an animation over a prototype's keyframes and mask.
     bool ownsKeyframes = true;
+    AnimationLoadNotes notes;
+    // What the keyframes, the mask and the poses read by load hold, charged
+    // before they are made (an animation over a prototype's holds nothing).
+    HeldBytes held;
 
   private:
     void freeKeyframes();

@@ -15,6 +15,43 @@
 
 using namespace m5;
 
+void ReaderLines::write(const std::string& before, const std::string& name, const std::string& after) {
+    Named line;
+    line.start = transcript ? transcript->text.size() : 0;
+    logLine("%s%s%s", before.c_str(), name.c_str(), after.c_str());
+    line.end = transcript ? transcript->text.size() : 0;
+    line.before = before;
+    line.after = after;
+    named.push_back(line);
+}
+
+void ReaderLines::keep() {
+    if (transcript)
+        text = transcript->text;
+    transcript = nullptr;
+}
+
+void ReaderLines::replay(const std::string& name) const {
+    size_t at = 0;
+    for (const Named& line : named) {
+        // A line past what the transcript kept was not kept either.
+        if (line.end > text.size() || line.end == line.start)
+            break;
+        replayLog(text.substr(at, line.start - at));
+        logLine("%s%s%s", line.before.c_str(), name.c_str(), line.after.c_str());
+        at = line.end;
+    }
+    if (at < text.size())
+        replayLog(text.substr(at));
+}
+
+void M5FileLoader::sayNamed(const std::string& before, const std::string& after) {
+    if (lines)
+        lines->write(before, fileName, after);
+    else
+        logLine("%s%s%s", before.c_str(), fileName.c_str(), after.c_str());
+}
+
 M5FileLoader::~M5FileLoader() {
     for (GeomObject* object : objects)
         delete object;
@@ -69,7 +106,7 @@ bool M5FileLoader::nextMember(int& depth, u8& token) {
         if (at >= memberEnd) {
             if (!refused && !reportedTruncation) {
                 reportedTruncation = true;
-                logLine("WARNING: M5FileLoader - file '%s' ends inside a block", fileName.c_str());
+                sayNamed("WARNING: M5FileLoader - file '", "' ends inside a block");
             }
             return false;
         }
@@ -108,9 +145,9 @@ bool M5FileLoader::charge(u64 bytes) {
     if (bytes > budget) {
         refused = true;
         memberEnd = 0;
-        logLine("WARNING: M5FileLoader - file '%s' asks for more memory than its size allows; the rest of it "
-                "is refused",
-                fileName.c_str());
+        sayNamed("WARNING: M5FileLoader - file '",
+                 "' asks for more memory than its size allows; the rest of it "
+                 "is refused");
         return false;
     }
     budget -= bytes;
@@ -152,7 +189,9 @@ int M5FileLoader::checkedCount(i32 n, u32 bytesEach, const char* what, u64 alloc
         return 0;
     u64 need = static_cast<u64>(n) * bytesEach;
     if (need > stream->remaining()) {
-        logLine("WARNING: M5FileLoader - %s count %i does not fit in file '%s'", what, n, fileName.c_str());
+        sayNamed(std::string("WARNING: M5FileLoader - ") + what + " count " + std::to_string(n) +
+                     " does not fit in file '",
+                 "'");
         return 0;
     }
     if (!charge(static_cast<u64>(n) * allocatedEach + HEAP_OVERHEAD))
@@ -305,8 +344,9 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
     }
     stream = nullptr;
     if (unknownTokens > M5_LOGGED_UNKNOWN_TOKENS)
-        logLine("WARNING: M5FileLoader - %i more unknown binary short ints in file '%s'",
-                unknownTokens - M5_LOGGED_UNKNOWN_TOKENS, name.c_str());
+        sayNamed("WARNING: M5FileLoader - " + std::to_string(unknownTokens - M5_LOGGED_UNKNOWN_TOKENS) +
+                     " more unknown binary short ints in file '",
+                 "'");
     if (failed)
         return nullptr;
 
@@ -322,8 +362,7 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
             else
                 scene->frames.add(node);
         } else {
-            logLine("WARNING: file '%s' contains a frame '%s' with no meshes", name.c_str(),
-                    object->name.c_str());
+            sayNamed("WARNING: file '", "' contains a frame '" + object->name + "' with no meshes");
             delete node;
             if (object->hasMesh)
                 credit(MESH_NODE_BYTES);
@@ -560,10 +599,8 @@ void M5FileLoader::buildFrameMeshes(GeomObject& object, MeshNode* node) {
         record.octreeAllowance = nullptr;
         budget = allowance.bytes;
         if (allowance.refused)
-            logLine(
-                "WARNING: M5FileLoader - the octree of a mesh in file '%s' is left unsplit: the file is over "
-                "its memory budget",
-                fileName.c_str());
+            sayNamed("WARNING: M5FileLoader - the octree of a mesh in file '",
+                     "' is left unsplit: the file is over its memory budget");
         // The submesh released the record's vertices and faces and took its
         // skin and colours; what they were charged beyond that pays for it.
         credit(static_cast<u64>(record.vertexCount) * sizeof(NormalVertex) +

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Types.h"
 #include "models/M5Scene.h"
 
 class InStream;
+class LogTranscript;
 namespace m5 {
 enum class PayloadKind : u8;
 }
@@ -42,6 +44,32 @@ struct M5Payload {
     std::string text;
 };
 
+// The lines a read of a model file wrote, kept so that a later load that
+// shares the read writes them as its own read would have: the lines that
+// name the file are kept as the text before and after the name, and written
+// again with the name that load gives; the rest are written as they were.
+class ReaderLines {
+  public:
+    // The read's lines are the ones transcript captures while it reads.
+    explicit ReaderLines(const LogTranscript* transcript) : transcript(transcript) {}
+    // A line of the read: before, the file's name as the read was given it,
+    // after.
+    void write(const std::string& before, const std::string& name, const std::string& after);
+    // Once the read is over: what it wrote, for replay (the transcript is
+    // not read again).
+    void keep();
+    void replay(const std::string& name) const;
+
+  private:
+    struct Named {
+        size_t start = 0, end = 0; // the line's bytes in the transcript
+        std::string before, after;
+    };
+    const LogTranscript* transcript;
+    std::string text;
+    std::vector<Named> named;
+};
+
 class M5FileLoader {
   public:
     M5FileLoader() = default;
@@ -69,12 +97,20 @@ class M5FileLoader {
     void parseBoneList();
     void parseBones();
     void buildFrameMeshes(GeomObject& object, MeshNode* node);
+    // What the last load left of its file's budget (m5LoadBudget): the
+    // budget less what it allocated.
+    u64 unspentBudget() const { return budget; }
 
     Array<GeomObject*> objects; // owned
     InStream* stream = nullptr; // not owned
     M5Scene* scene = nullptr;   // handed to the caller
+    // Where the lines that name the file are noted as such; none: they are
+    // only written.
+    ReaderLines* lines = nullptr;
 
   private:
+    // Writes a line that names the file: before, the name, after.
+    void sayNamed(const std::string& before, const std::string& after);
     // The next token that is not PAD.
     u8 nextToken();
     // Tracks a block's depth; false after the closing token.

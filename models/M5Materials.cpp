@@ -67,8 +67,7 @@ void M5FileLoader::parseMaterial(ModelMaterial& material, int level) {
                 target = &material.subMaterials[index];
             target->setDefaults();
             if (level + 1 >= M5_MAX_MATERIAL_DEPTH) {
-                logLine("WARNING: M5FileLoader - sub-materials nested too deep in file '%s'",
-                        fileName.c_str());
+                sayNamed("WARNING: M5FileLoader - sub-materials nested too deep in file '", "'");
                 skipMaterialBlock();
             } else {
                 parseMaterial(*target, level + 1);

@@ -1,5 +1,6 @@
 #include "models/ModelInstance.h"
 
+#include "core/Config.h"
 #include "core/HashTable.h"
 #include "core/Log.h"
 #include "core/Stream.h"
@@ -11,21 +12,102 @@
 
 // A model file's decoded scene and the animation read for its skeleton,
 // shared by every instance that names the file: kept while an instance
-// holds it, and the lines its load wrote are written again by each later
-// load of it, as if it had read the file itself.
+// holds it. Each later load writes the lines its own load would have
+// written, the reader's, the instance's and the animation's, under the
+// names that load asks for.
 struct SharedModel {
     M5Scene* scene = nullptr;
     Animation* animation = nullptr; // the keyframes and mask every instance plays; null without
-    std::string transcript;
+    ReaderLines readerLines{nullptr};
+    bool noTopLevels = false;
+    AnimationLoadNotes animationNotes; // of the load of its ".anm" file; not read without a skeleton
+    HeldBytes held;                    // the scene, the animation and this record
     u32 instances = 0;
 };
 
 namespace {
 
+const char* const FAILED_LINE = "WARNING: Failed to load OBJ file '%s'";
+const char* const NO_TOPLEVELS_LINE = "WARNING: model %s doesn't contain any toplevels (objects in MAX)";
+
 // Never destroyed: instances may outlive the static destructors.
 HashTable<std::string, SharedModel*>& sharedModels() {
     static HashTable<std::string, SharedModel*>* made = new HashTable<std::string, SharedModel*>();
     return *made;
+}
+
+// The files (by identity) whose model did not load: files do not change
+// while the game runs, so none is read again (its message box, if it opened
+// one, does not open again). One entry a file that a level names.
+HashTable<std::string, u8>& failedModels() {
+    static HashTable<std::string, u8>* made = new HashTable<std::string, u8>();
+    return *made;
+}
+
+// The files left out of an activation (they or an instance of them did not
+// fit). Never destroyed, as above.
+LeftOutNames& leftOutModels() {
+    static LeftOutNames* made = new LeftOutNames();
+    return *made;
+}
+
+// ".anm" files that exist and did not load for a skeleton of a bone count,
+// with the notes of their load.
+HashTable<std::string, AnimationLoadNotes*>& failedAnimations() {
+    static HashTable<std::string, AnimationLoadNotes*>* made =
+        new HashTable<std::string, AnimationLoadNotes*>();
+    return *made;
+}
+
+std::string animationName(const std::string& modelName) {
+    return removeExtension(getFileName(modelName)) + ".anm";
+}
+
+void writeSharedLines(const SharedModel& shared, const std::string& name) {
+    shared.readerLines.replay(name);
+    if (shared.noTopLevels)
+        logLine(NO_TOPLEVELS_LINE, name.c_str());
+    if (shared.scene->boneList)
+        Animation::writeLoadLines(animationName(name), shared.animationNotes);
+}
+
+void freeShared(SharedModel* shared) {
+    delete shared->animation;
+    delete shared->scene;
+    delete shared;
+}
+
+// The prototype every instance of the model plays, read from the file named
+// after the model; null when it does not load (the notes say what it wrote).
+Animation* loadPrototype(SharedModel& shared, const std::string& name) {
+    BoneList* bones = shared.scene->boneList;
+    const std::string anmName = animationName(name);
+    // Whether a file fits depends on the skeleton too: a failure is known
+    // by the file and the bone count.
+    const std::string file = resolveInputPath(anmName);
+    const std::string identity = file.empty() ? file : file + "#" + std::to_string(bones->boneCount);
+    AnimationLoadNotes* failed = nullptr;
+    if (!identity.empty() && failedAnimations().find(identity, failed)) {
+        shared.animationNotes = *failed;
+        Animation::writeLoadLines(anmName, *failed);
+        return nullptr;
+    }
+    if (!shared.held.take(Animation::instanceBytes(bones->boneCount, false), "the animation", anmName)) {
+        shared.animationNotes.outcome = AnimationLoadNotes::Outcome::REFUSED;
+        return nullptr;
+    }
+    Animation* prototype = new Animation(bones);
+    const bool loaded = prototype->load(anmName);
+    shared.animationNotes = prototype->notes;
+    if (loaded)
+        return prototype;
+    delete prototype;
+    shared.held.giveBack(Animation::instanceBytes(bones->boneCount, false));
+    // What did not fit may fit another time; a file that is there and does
+    // not load never will.
+    if (!identity.empty() && shared.animationNotes.outcome != AnimationLoadNotes::Outcome::REFUSED)
+        failedAnimations().insert(identity, new AnimationLoadNotes(shared.animationNotes));
+    return nullptr;
 }
 
 } // namespace
@@ -41,13 +123,12 @@ void ModelInstance::release() {
     animation = nullptr;
     delete[] boneMatrices;
     boneMatrices = nullptr;
+    own.giveBack();
     SharedModel* shared = nullptr;
     if (scene && sharedModels().find(sharedKey, shared) && shared->scene == scene) {
         if (--shared->instances == 0) {
             sharedModels().remove(sharedKey);
-            delete shared->animation;
-            delete shared->scene;
-            delete shared;
+            freeShared(shared);
         }
     } else {
         delete scene;
@@ -55,15 +136,70 @@ void ModelInstance::release() {
     scene = nullptr;
 }
 
-void ModelInstance::startAnimation(SharedModel& shared) {
-    BoneList* bones = scene->boneList;
-    if (!bones)
-        return;
-    boneMatrices = new Matrix[bones->boneCount > 0 ? bones->boneCount : 0];
-    if (shared.animation) {
-        animation = new Animation(*shared.animation, Animation::Sharing::KEYFRAMES);
-        animation->play(true);
+bool ModelInstance::hold(SharedModel& shared) {
+    BoneList* bones = shared.scene->boneList;
+    const u64 boneCount = bones && bones->boneCount > 0 ? static_cast<u64>(bones->boneCount) : 0;
+    u64 bytes = 0;
+    if (bones) {
+        bytes += boneCount * sizeof(Matrix) + 16;
+        if (shared.animation)
+            bytes += Animation::instanceBytes(bones->boneCount, shared.animation->poseMatrices != nullptr);
     }
+    if (bytes > 0 && !own.take(bytes, "the model", fileName))
+        return false;
+    scene = shared.scene;
+    ++shared.instances;
+    if (bones) {
+        boneMatrices = new Matrix[boneCount];
+        if (shared.animation) {
+            animation = new Animation(*shared.animation, Animation::Sharing::KEYFRAMES);
+            animation->play(true);
+        }
+    }
+    loaded = 1;
+    return true;
+}
+
+SharedModel* ModelInstance::readShared(const std::string& name) {
+    SharedModel* shared = new SharedModel();
+    M5Scene* read = nullptr;
+    {
+        LogTranscript lines;
+        shared->readerLines = ReaderLines(&lines);
+        FileInStream file(name);
+        if (file.isValid()) {
+            // The most the reader may allocate for the file, charged before
+            // it reads; what it did not use is given back.
+            const u64 budget = m5LoadBudget(file.getSize());
+            if (!shared->held.take(budget + sizeof(SharedModel), "the model", name)) {
+                leftOutModels().leaveOut(sharedKey);
+                delete shared;
+                return nullptr;
+            }
+            M5FileLoader loader;
+            loader.lines = &shared->readerLines;
+            read = loader.loadFromStream(file, name);
+            shared->held.giveBack(loader.unspentBudget());
+        }
+        shared->readerLines.keep();
+    }
+    ++scenesRead;
+    if (!read) {
+        failedModels().insert(sharedKey, 1);
+        logLine(FAILED_LINE, name.c_str());
+        delete shared;
+        return nullptr;
+    }
+    shared->scene = read;
+    if (read->frames.count == 0) {
+        shared->noTopLevels = true;
+        logLine(NO_TOPLEVELS_LINE, name.c_str());
+    }
+    if (read->boneList) {
+        read->boneList->computeBindPose();
+        shared->animation = loadPrototype(*shared, name);
+    }
+    return shared;
 }
 
 bool ModelInstance::load(const std::string& name) {
@@ -82,42 +218,32 @@ bool ModelInstance::load(const std::string& name) {
     // nothing keeps its own key (its load fails and says so).
     sharedKey = resolveInputPath(name);
     if (sharedKey.empty())
-        sharedKey = name;
-    SharedModel* shared = nullptr;
-    if (sharedModels().find(sharedKey, shared)) {
-        replayLog(shared->transcript);
-        scene = shared->scene;
-        ++shared->instances;
-        startAnimation(*shared);
-        loaded = 1;
-        return true;
-    }
-    LogTranscript lines;
-    M5Scene* read = M5FileLoader::loadModelFile(name);
-    ++scenesRead;
-    if (!read) {
-        logLine("WARNING: Failed to load OBJ file '%s'", name.c_str());
+        sharedKey = (globalConfig ? globalConfig->basePath : std::string()) + "|" + name;
+    u8 failed = 0;
+    if (failedModels().find(sharedKey, failed)) {
+        logLine(FAILED_LINE, name.c_str());
         return false;
     }
-    if (read->frames.count == 0)
-        logLine("WARNING: model %s doesn't contain any toplevels (objects in MAX)", name.c_str());
-    shared = new SharedModel();
-    shared->scene = read;
-    if (BoneList* bones = read->boneList) {
-        bones->computeBindPose();
-        Animation* prototype = new Animation(bones);
-        if (prototype->load(removeExtension(getFileName(name)) + ".anm"))
-            shared->animation = prototype;
-        else
-            delete prototype;
+    SharedModel* shared = nullptr;
+    if (sharedModels().find(sharedKey, shared)) {
+        // One left out writes only the meter's warning.
+        if (!hold(*shared))
+            return false;
+        writeSharedLines(*shared, name);
+        return true;
     }
-    shared->transcript = lines.text;
-    shared->instances = 1;
+    if (leftOutModels().leftOutNow(sharedKey))
+        return false;
+    shared = readShared(name);
+    if (!shared)
+        return false;
     sharedModels().insert(sharedKey, shared);
-    scene = read;
-    startAnimation(*shared);
-    loaded = 1;
-    return true;
+    if (hold(*shared))
+        return true;
+    sharedModels().remove(sharedKey);
+    freeShared(shared);
+    leftOutModels().leaveOut(sharedKey);
+    return false;
 }
 
 bool ModelInstance::draw() {

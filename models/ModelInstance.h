@@ -8,6 +8,7 @@
 #include "core/Array.h"
 #include "core/Matrix.h"
 #include "core/Types.h"
+#include "models/UseMeter.h"
 
 class Animation;
 class M5Scene;
@@ -29,8 +30,11 @@ class ModelInstance {
     // Null when no scene is loaded.
     Array<MeshNode*>* getMeshNodes();
 
-    // Shared with every instance of the same file name (counted; the last
-    // one frees it): only the animation below is this instance's own.
+    // Shared with every instance of the same file (counted; the last one
+    // frees it): only the animation and the bone matrices below are this
+    // instance's own, charged to the meter of the level being made current
+    // before they are made. An instance they do not fit is left out: it
+    // holds nothing and draws nothing, as one whose model did not load.
     M5Scene* scene = nullptr;
     u8 loaded = 0;
     u32 reserved = 0;
@@ -39,12 +43,20 @@ class ModelInstance {
     u32 boneMatrixCount = 0;
     Matrix* boneMatrices = nullptr;
 
-    // Model files read and decoded so far (every other load shared one).
+    // Model files read and decoded so far (every other load shared one, or
+    // found the file's earlier failure).
     static u32 scenesRead;
 
   private:
     // The shared model this instance holds: the path its name resolves to.
     std::string sharedKey;
+    // What this instance's own state holds.
+    HeldBytes own;
     void release();
-    void startAnimation(SharedModel& shared);
+    // Takes this instance's share of the model: false, nothing held, when
+    // its own state does not fit.
+    bool hold(SharedModel& shared);
+    // Reads and decodes the file; null (its lines written) when it fails or
+    // does not fit.
+    SharedModel* readShared(const std::string& name);
 };

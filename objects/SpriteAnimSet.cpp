@@ -7,33 +7,55 @@
 #include "core/StringUtils.h"
 #include "graphics/TextureHandle.h"
 
-SpritePack::~SpritePack() {
-    for (int i = 0; i < frameTextures.count; ++i)
-        delete frameTextures[i];
-}
-
 namespace {
 
-// The packs shared sets hold, by file name and variant. Never destroyed:
-// sets may outlive the static destructors.
+constexpr u64 HEAP_BLOCK = 16;
+
+const char* const SHORT_FRAMES_LINE = "WARNING: %s ends after %u of %i frames";
+const char* const SHORT_SEQUENCE_LINE = "WARNING: %s ends in sequence %i of %i frames";
+
+// The decoded packs by the identity of their file, and the frame lists by
+// the file name as sets name it and the variant. Never destroyed: sets may
+// outlive the static destructors.
 HashTable<std::string, SpritePack*>& sharedPacks() {
     static HashTable<std::string, SpritePack*>* made = new HashTable<std::string, SpritePack*>();
     return *made;
 }
 
-} // namespace
-
-u32 SpriteAnimSet::packsRead = 0;
-
-SpriteAnimSet::SpriteAnimSet() : SpriteAnimSet(new SpritePack()) {}
-
-SpriteAnimSet::SpriteAnimSet(SpritePack* held)
-    : pack(held), packName(held->packName), hotspots(held->hotspots), sizes(held->sizes),
-      sequences(held->sequences), frameTextures(held->frameTextures) {
-    ++pack->holders;
+HashTable<std::string, SpriteFrames*>& sharedFrames() {
+    static HashTable<std::string, SpriteFrames*>* made = new HashTable<std::string, SpriteFrames*>();
+    return *made;
 }
 
-SpriteAnimSet::~SpriteAnimSet() {
+// Pack names that open no file, with the lines the attempt wrote: files do
+// not change while the game runs. One entry a name a level gives.
+HashTable<std::string, std::string>& unopenedPacks() {
+    static HashTable<std::string, std::string>* made = new HashTable<std::string, std::string>();
+    return *made;
+}
+
+// Frame lists that did not fit an activation, by its serial: not tried
+// again within it.
+LeftOutNames& leftOut() {
+    static LeftOutNames* made = new LeftOutNames();
+    return *made;
+}
+
+// A name that opens nothing is known by the folder the lookup starts from
+// and the name.
+std::string unopenedKey(const std::string& fileName) {
+    return (globalConfig ? globalConfig->basePath : std::string()) + "|" + fileName;
+}
+
+void writePackLines(const std::string& fileName, const PackLoadNotes& notes) {
+    replayLog(notes.openLines);
+    if (notes.outcome == PackLoadNotes::Outcome::SHORT_FRAMES)
+        logLine(SHORT_FRAMES_LINE, fileName.c_str(), notes.count, notes.wanted);
+    else if (notes.outcome == PackLoadNotes::Outcome::SHORT_SEQUENCE)
+        logLine(SHORT_SEQUENCE_LINE, fileName.c_str(), static_cast<int>(notes.count), notes.wanted);
+}
+
+void letGo(SpritePack* pack) {
     if (--pack->holders > 0)
         return;
     if (!pack->key.empty())
@@ -41,22 +63,104 @@ SpriteAnimSet::~SpriteAnimSet() {
     delete pack;
 }
 
+std::string frameName(const std::string& stem, int variant, int frame) {
+    return stem + "_var" + intToString(variant) + "_frame" + intToString(frame) + ".tga";
+}
+
+} // namespace
+
+SpriteFrames::SpriteFrames(SpritePack* held) : pack(held) {
+    ++pack->holders;
+}
+
+SpriteFrames::~SpriteFrames() {
+    for (int i = 0; i < frameTextures.count; ++i)
+        delete frameTextures[i];
+    letGo(pack);
+}
+
+u32 SpriteAnimSet::packsRead = 0;
+
+SpriteAnimSet::SpriteAnimSet() : SpriteAnimSet(new SpriteFrames(new SpritePack())) {}
+
+SpriteAnimSet::SpriteAnimSet(SpriteFrames* held)
+    : pack(held->pack), frames(held), packName(held->pack->packName), hotspots(held->pack->hotspots),
+      sizes(held->pack->sizes), sequences(held->pack->sequences), frameTextures(held->frameTextures) {
+    ++frames->holders;
+}
+
+SpriteAnimSet::~SpriteAnimSet() {
+    if (--frames->holders > 0)
+        return;
+    if (!frames->key.empty())
+        sharedFrames().remove(frames->key);
+    delete frames;
+}
+
 SpriteAnimSet* SpriteAnimSet::shared(const std::string& fileName, int variant) {
-    const std::string key = fileName + "#" + intToString(variant);
-    SpritePack* found = nullptr;
-    if (sharedPacks().find(key, found)) {
-        replayLog(found->transcript);
+    const std::string framesKey = fileName + "#" + intToString(variant);
+    SpriteFrames* found = nullptr;
+    if (sharedFrames().find(framesKey, found)) {
+        writePackLines(fileName, found->pack->notes);
         return new SpriteAnimSet(found);
     }
-    SpriteAnimSet* set = new SpriteAnimSet();
-    {
-        LogTranscript lines;
-        set->load(fileName, variant);
-        set->pack->transcript = lines.text;
+    std::string unopened;
+    if (unopenedPacks().find(unopenedKey(fileName), unopened)) {
+        replayLog(unopened);
+        return new SpriteAnimSet();
     }
-    ++packsRead;
-    set->pack->key = key;
-    sharedPacks().insert(key, set->pack);
+    if (leftOut().leftOutNow(framesKey))
+        return new SpriteAnimSet();
+
+    const std::string identity = resolveInputPath(fileName);
+    if (!identity.empty() && leftOut().leftOutNow(identity))
+        return new SpriteAnimSet();
+    SpritePack* pack = nullptr;
+    if (!identity.empty() && sharedPacks().find(identity, pack)) {
+        writePackLines(fileName, pack->notes);
+        ++pack->holders;
+    } else {
+        pack = new SpritePack();
+        ++pack->holders; // held here until a frame list holds it
+        std::string openLines;
+        bool decoded = false;
+        bool opened = false;
+        {
+            LogTranscript opening;
+            FileInStream stream(fileName);
+            openLines = opening.text;
+            opened = stream.isValid();
+            if (opened) {
+                SpriteAnimSet reading(new SpriteFrames(pack));
+                decoded = reading.decode(stream, fileName);
+            }
+        }
+        pack->notes.openLines = openLines;
+        if (identity.empty() || !opened) {
+            // Nothing read: remembered by the name, and a set over nothing.
+            unopenedPacks().insert(unopenedKey(fileName), openLines);
+            letGo(pack);
+            return new SpriteAnimSet();
+        }
+        ++packsRead;
+        if (!decoded) {
+            letGo(pack);
+            leftOut().leaveOut(identity);
+            return new SpriteAnimSet();
+        }
+        pack->key = identity;
+        sharedPacks().insert(identity, pack);
+    }
+    SpriteFrames* made = new SpriteFrames(pack);
+    --pack->holders; // the frame list holds it now
+    SpriteAnimSet* set = new SpriteAnimSet(made);
+    if (!set->makeFrameTextures(fileName, variant)) {
+        delete set;
+        leftOut().leaveOut(framesKey);
+        return new SpriteAnimSet();
+    }
+    made->key = framesKey;
+    sharedFrames().insert(framesKey, made);
     return set;
 }
 
@@ -70,41 +174,70 @@ void SpriteAnimSet::load(const std::string& fileName, int variant) {
 }
 
 void SpriteAnimSet::load(InStream& stream, const std::string& fileName, int variant) {
-    if (stream.isValid()) {
-        packName = stream.readString();
-        const i32 frameCount = stream.readInt();
-        // The counts come from the file: one that the remaining bytes cannot
-        // hold is corrupt and must not make the set grow without end.
-        if (frameCount > 0 && static_cast<u32>(frameCount) > stream.remaining() / 16) {
-            logLine("WARNING: %s ends after %u of %i frames", fileName.c_str(), stream.remaining() / 16,
-                    frameCount);
-        } else {
-            // Each list that the data holds whole grows once.
-            if (frameCount > 0) {
-                FramePair* size = sizes.addSlots(frameCount);
-                FramePair* hotspot = hotspots.addSlots(frameCount);
-                for (i32 i = 0; i < frameCount; ++i) {
-                    float values[4];
-                    stream.readFloats(values, 4);
-                    size[i] = FramePair{values[0], values[1]};
-                    hotspot[i] = FramePair{values[2], values[3]};
-                }
-            }
-            for (int s = 0; s < SEQUENCE_COUNT; ++s) {
-                const i32 n = stream.readInt();
-                if (n > 0 && static_cast<u32>(n) > stream.remaining() / 4) {
-                    logLine("WARNING: %s ends in sequence %i of %i frames", fileName.c_str(), s, n);
-                    break;
-                }
-                if (n > 0)
-                    stream.readInts(sequences[s].addSlots(n), static_cast<u32>(n));
-            }
+    if (stream.isValid() && !decode(stream, fileName))
+        return;
+    makeFrameTextures(fileName, variant);
+}
+
+bool SpriteAnimSet::decode(InStream& stream, const std::string& fileName) {
+    // The lists hold no more than the bytes they are read from (16 a frame,
+    // 4 a sequence entry), twice over as they grow, with their blocks:
+    // charged before they grow.
+    if (!pack->held.take(2 * static_cast<u64>(stream.size) + sizeof(SpritePack) +
+                             (SEQUENCE_COUNT + 2) * HEAP_BLOCK,
+                         "the sprite pack", fileName))
+        return false;
+    PackLoadNotes& notes = pack->notes;
+    packName = stream.readString();
+    const i32 frameCount = stream.readInt();
+    // The counts come from the file: one that the remaining bytes cannot
+    // hold is corrupt and must not make the set grow without end.
+    if (frameCount > 0 && static_cast<u32>(frameCount) > stream.remaining() / 16) {
+        notes.outcome = PackLoadNotes::Outcome::SHORT_FRAMES;
+        notes.count = stream.remaining() / 16;
+        notes.wanted = frameCount;
+        logLine(SHORT_FRAMES_LINE, fileName.c_str(), notes.count, frameCount);
+        return true;
+    }
+    // Each list that the data holds whole grows once.
+    if (frameCount > 0) {
+        FramePair* size = sizes.addSlots(frameCount);
+        FramePair* hotspot = hotspots.addSlots(frameCount);
+        for (i32 i = 0; i < frameCount; ++i) {
+            float values[4];
+            stream.readFloats(values, 4);
+            size[i] = FramePair{values[0], values[1]};
+            hotspot[i] = FramePair{values[2], values[3]};
         }
     }
+    for (int s = 0; s < SEQUENCE_COUNT; ++s) {
+        const i32 n = stream.readInt();
+        if (n > 0 && static_cast<u32>(n) > stream.remaining() / 4) {
+            notes.outcome = PackLoadNotes::Outcome::SHORT_SEQUENCE;
+            notes.count = static_cast<u32>(s);
+            notes.wanted = n;
+            logLine(SHORT_SEQUENCE_LINE, fileName.c_str(), s, n);
+            break;
+        }
+        if (n > 0)
+            stream.readInts(sequences[s].addSlots(n), static_cast<u32>(n));
+    }
+    return true;
+}
+
+bool SpriteAnimSet::makeFrameTextures(const std::string& fileName, int variant) {
     const std::string stem = removeExtension(fileName);
+    const u64 count = static_cast<u64>(sizes.count);
+    // A handle, its name (the longest any frame has) and its slot (the list
+    // holds twice the slots it is made for).
+    const u64 each = sizeof(TextureHandle) + 2 * sizeof(TextureHandle*) + 2 * HEAP_BLOCK +
+                     frameName(stem, variant, sizes.count).size();
+    if (count > 0 && !frames->held.take(count * each + HEAP_BLOCK, "the sprite frames", fileName))
+        return false;
+    frameTextures.reserve(sizes.count);
     for (int i = 0; i < sizes.count; ++i)
-        frameTextures.add(new TextureHandle(
-            stem + "_var" + intToString(variant) + "_frame" + intToString(i) + ".tga", false));
+        frameTextures.add(new TextureHandle(frameName(stem, variant, i), false));
+    return true;
 }
 
 bool SpriteAnimSet::hasFrames(int sequenceNumber) const {

@@ -8,6 +8,7 @@
 
 #include "core/Array.h"
 #include "core/Types.h"
+#include "models/UseMeter.h"
 
 class InStream;
 class TextureHandle;
@@ -19,13 +20,22 @@ struct FramePair {
     float y = 0.0f;
 };
 
-// What a pack file and variant decode to: frame sizes, hotspots, sequences
-// and one texture handle per frame. Shared by every critter of the same pack
-// and variant, and kept while one of them holds it.
+// What one load of a pack file wrote, kept so that a later set that shares
+// the decoded pack writes its own load's lines without reading the file.
+struct PackLoadNotes {
+    enum class Outcome : u8 { WHOLE, SHORT_FRAMES, SHORT_SEQUENCE };
+    Outcome outcome = Outcome::WHOLE;
+    std::string openLines; // the file reader's, opening it
+    u32 count = 0;         // frames left (SHORT_FRAMES) or the sequence (SHORT_SEQUENCE)
+    i32 wanted = 0;        // the count the file gave
+};
+
+// What a pack file decodes to: frame sizes, hotspots and sequences. Shared
+// by every set of the file (by its identity), whatever variant it shows,
+// and kept while one of them holds it.
 struct SpritePack {
     static constexpr int SEQUENCE_COUNT = 160;
     SpritePack() = default;
-    ~SpritePack();
     SpritePack(const SpritePack&) = delete;
     SpritePack& operator=(const SpritePack&) = delete;
 
@@ -33,9 +43,25 @@ struct SpritePack {
     Array<FramePair> hotspots;
     Array<FramePair> sizes;
     Array<i32> sequences[SEQUENCE_COUNT];
+    std::string key; // of the shared packs; empty for a set's own
+    PackLoadNotes notes;
+    HeldBytes held; // what the decoded lists hold, charged before they are made
+    u32 holders = 0;
+};
+
+// The frame textures of one variant of a pack, named after the pack file as
+// its sets name it: one handle per frame. Shared by every set of that name
+// and variant; it holds its pack.
+struct SpriteFrames {
+    explicit SpriteFrames(SpritePack* pack);
+    ~SpriteFrames();
+    SpriteFrames(const SpriteFrames&) = delete;
+    SpriteFrames& operator=(const SpriteFrames&) = delete;
+
+    SpritePack* pack;
     Array<TextureHandle*> frameTextures; // owned
-    std::string key;                     // of the shared packs; empty for a set's own
-    std::string transcript;              // the lines its load wrote
+    std::string key;                     // of the shared frame lists; empty for a set's own
+    HeldBytes held;                      // the handles and their names
     u32 holders = 0;
 };
 
@@ -47,9 +73,13 @@ class SpriteAnimSet {
     // A set over a pack of its own, which load fills.
     SpriteAnimSet();
     ~SpriteAnimSet();
-    // A set over the pack of fileName and variant that every such set
-    // shares: read and decoded by the first, and the lines of that load
-    // written again for every later one, as if it had read the file itself.
+    // A set over the pack of fileName, shared by every set of the file, and
+    // over the frame textures of fileName and variant, shared by every set
+    // of both: the pack is read and decoded by the first set of the file,
+    // and each later set writes the lines its own load would have written.
+    // What does not fit the meter of the level being made current is left
+    // out: the set is then one over an empty pack, as for a pack that
+    // cannot be opened. A file that cannot be opened is not tried again.
     static SpriteAnimSet* shared(const std::string& fileName, int variant);
     // Pack files read and decoded by shared sets so far.
     static u32 packsRead;
@@ -79,9 +109,10 @@ class SpriteAnimSet {
     FramePair frameHotspot() const;
     TextureHandle* frameTexture() const;
 
-    // The pack's data, by the names it has always had; the state below is
-    // this set's own.
+    // The pack's data and its variant's textures, by the names they have
+    // always had; the state below is this set's own.
     SpritePack* pack;
+    SpriteFrames* frames;
     std::string& packName;
     Array<FramePair>& hotspots;
     Array<FramePair>& sizes;
@@ -95,6 +126,10 @@ class SpriteAnimSet {
     bool playing = false;
 
   private:
-    explicit SpriteAnimSet(SpritePack* pack);
+    explicit SpriteAnimSet(SpriteFrames* frames);
     bool hasFrames(int sequenceNumber) const;
+    // Steps of load: the pack's lists, then the frame textures; false when
+    // what they would hold does not fit.
+    bool decode(InStream& stream, const std::string& fileName);
+    bool makeFrameTextures(const std::string& fileName, int variant);
 };

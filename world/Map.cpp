@@ -285,8 +285,16 @@ u64 Map::activationBytes() {
 void Map::activate() {
     batchesStale = false;
     releaseBatches();
+    batchBytes.giveBack();
+    // Everything this activation makes is charged to the level's meter,
+    // its objects' graphics included.
+    activation.restart(World::instance()->activationBudget);
+    UseMeter::Charging charging(&activation);
     double t0 = getTimeSeconds();
-    calculateBatches();
+    // A level whose batches do not fit is current without them: it draws
+    // no tiles, and its objects and collision stay.
+    if (batchBytes.take(activationBytes(), "the geometry of level", World::instance()->levelName(this)))
+        calculateBatches();
     logLine("Time calculate batches: %f", getTimeSeconds() - t0);
     t0 = getTimeSeconds();
     for (int i = 0; i < objects.count; ++i)
@@ -299,6 +307,7 @@ void Map::deactivate() {
     releaseBatches();
     for (int i = 0; i < objects.count; ++i)
         objects[i]->releaseGraphics(this);
+    batchBytes.giveBack();
 }
 
 void Map::rebuildArea(u8 x, u8 y, u8 radius) {

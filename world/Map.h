@@ -6,6 +6,7 @@
 #include "core/Array.h"
 #include "core/Types.h"
 #include "graphics/VertexFormats.h"
+#include "models/UseMeter.h"
 #include "world/LevelStorage.h"
 #include "world/Tile.h"
 
@@ -121,6 +122,11 @@ class Map {
     // indices, in the batch arrays, the meshes' memory copies and the
     // device's buffers.
     u64 activationBytes();
+    // What making the level current has built, charged as it is made: the
+    // batches, and what the objects' graphics make (the meter charging
+    // while they are made); given back when the level is deactivated. The
+    // world sets its limit.
+    UseMeter& activationMeter() { return activation; }
 
     void addObject(ZOLTObject* object);
     void removeObject(ZOLTObject* object);
@@ -166,4 +172,6 @@ class Map {
     // made.
     LevelStorage storage;
     int tilesMade = 0;
+    UseMeter activation;
+    HeldBytes batchBytes; // the batches' share of the activation
 };

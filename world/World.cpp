@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/FileDatabase.h"
 #include "core/Log.h"
+#include "core/ModuleAllowance.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "core/StringUtils.h"
@@ -91,6 +92,19 @@ bool World::loadMaterials() {
         const std::string file = stream.readString();
         const std::string description = stream.readString();
         const int flags = stream.readInt();
+        // The record and its first frame, charged before they are made;
+        // each further frame before it is added.
+        const u64 frameBytes = sizeof(TextureHandle) + file.size() + 8;
+        const u64 recordBytes =
+            sizeof(AnimatedTexture) + sizeof(AnimatedTexture*) + description.size() + frameBytes;
+        if (!ModuleAllowance::instance().charge(recordBytes)) {
+            logLine("WARNING: materials.dat - the materials past %i of %i do not fit the module's allowance; "
+                    "they "
+                    "are left out",
+                    i, count);
+            break;
+        }
+        moduleBytes += recordBytes;
         AnimatedTexture* material = new AnimatedTexture();
         material->description = description;
         material->flags = flags;
@@ -101,11 +115,17 @@ bool World::loadMaterials() {
             const std::string frame = stem + "_" + intToString(k) + ".tga";
             if (!FileDatabase::instance()->exists(frame))
                 break;
+            if (!ModuleAllowance::instance().charge(frameBytes)) {
+                logLine(
+                    "WARNING: materials.dat - material %i (%s) has more frames than the module's allowance "
+                    "holds; those from %i on are left out",
+                    i, file.c_str(), k);
+                break;
+            }
+            moduleBytes += frameBytes;
             material->addFrame(new TextureHandle(frame, false));
         }
         materials.add(material);
-        moduleBytes += sizeof(AnimatedTexture) + sizeof(AnimatedTexture*) +
-                       static_cast<u64>(material->frames.count) * (sizeof(TextureHandle) + file.size() + 8);
     }
     return true;
 }
@@ -126,8 +146,17 @@ bool World::loadLevels() {
             logLine("WARNING: levels.dat names %i levels; those past %i are left out", count, MAX_LEVELS);
             break;
         }
-        levelFiles.add(list.readString());
-        moduleBytes += sizeof(std::string) + levelFiles[i].size() + sizeof(Map*) + sizeof(Map);
+        const std::string name = list.readString();
+        const u64 nameBytes = sizeof(std::string) + name.size() + sizeof(Map*) + sizeof(Map);
+        if (!ModuleAllowance::instance().charge(nameBytes)) {
+            logLine("WARNING: levels.dat - the level names past %i of %i do not fit the module's allowance; "
+                    "those "
+                    "levels are left out",
+                    i, count);
+            break;
+        }
+        moduleBytes += nameBytes;
+        levelFiles.add(name);
     }
     u64 bytesRead = 0;
     bool stopped = false;
@@ -162,7 +191,12 @@ bool World::loadLevels() {
             continue;
         }
         const u64 spent = levelBytesBuilt + moduleBytes;
-        const u64 left = levelBuildBudget > spent ? levelBuildBudget - spent : 0;
+        u64 left = levelBuildBudget > spent ? levelBuildBudget - spent : 0;
+        // Nothing else charges the allowance while a level loads: what is
+        // left of it then is what the level may build.
+        const bool allowanceBinds = left > ModuleAllowance::instance().left();
+        if (allowanceBinds)
+            left = ModuleAllowance::instance().left();
         Map* map = new Map();
         map->meter().limit = left;
         currentMap = map;
@@ -171,9 +205,11 @@ bool World::loadLevels() {
         if (map->meter().spent()) {
             logLine(
                 "WARNING: World::loadLevels - level %i (%s) would build more than the %llu MB left of the "
-                "levels' %i MB; it is not loaded",
+                "%s %i MB; it is not loaded",
                 i, levelFiles[i].c_str(), static_cast<unsigned long long>(left >> 20),
-                static_cast<int>(levelBuildBudget >> 20));
+                allowanceBinds ? "module's allowance of" : "levels'",
+                static_cast<int>((allowanceBinds ? ModuleAllowance::instance().limit : levelBuildBudget) >>
+                                 20));
             discardLevel(map);
             ++leftOut;
             maps.add(nullptr);
@@ -190,6 +226,8 @@ bool World::loadLevels() {
             maps.add(nullptr);
             continue;
         }
+        // Within what was left of the allowance, so it fits.
+        ModuleAllowance::instance().charge(map->meter().charged);
         levelBytesBuilt += map->meter().charged;
         maps.add(map);
     }
@@ -210,6 +248,13 @@ AnimatedTexture* World::getMaterial(int index) {
     if (index < 0 || index >= materials.count)
         return nullptr;
     return materials[index];
+}
+
+std::string World::levelName(const Map* map) const {
+    for (int i = 0; i < maps.count && i < levelFiles.count; ++i)
+        if (maps[i] == map)
+            return levelFiles[i];
+    return std::string();
 }
 
 std::string World::qualityName(int quality, int qualityClass) {

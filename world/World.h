@@ -53,7 +53,13 @@ class World {
     static constexpr u64 MAX_LEVEL_BUILD_BYTES = 640ull << 20;
     // What making one level current may build (its batches, the meshes'
     // copies and the device's buffers; one level is current at a time). A
-    // level that would build more is found out when it loads, and left out.
+    // level whose batches would build more is found out when it loads, and
+    // left out. What its objects make when it is made current (the models
+    // and sprite packs they share and each one's own state over them) is
+    // charged to the same meter then: legal data past it is left out, one
+    // warning a level, and those objects draw as ones whose file did not
+    // load (about 120 instances of a model of 32,767 bones fit, or about 30
+    // variants of a pack of 65,000 frames).
     static constexpr u64 MAX_ACTIVATION_BYTES = 256ull << 20;
     // Levels that level numbers reach (a teleport names a signed 16-bit
     // level counted from 1), and materials that tile indices reach (signed
@@ -71,6 +77,8 @@ class World {
 
     // Null outside the material list.
     AnimatedTexture* getMaterial(int index);
+    // The file name the level list gives a loaded level; "" for another map.
+    std::string levelName(const Map* map) const;
     // "" outside the word list.
     std::string qualityName(int quality, int qualityClass);
 
@@ -94,7 +102,10 @@ class World {
     void render();
 
     // The budget of World::loadLevels (tests lower it), what the levels it
-    // kept have built, and what the level list and the materials hold.
+    // kept have built, and what the level list and the materials hold. All
+    // of it is charged to the module allowance too: a level's meter is
+    // limited to what is left of both, and a material or level name the
+    // allowance has no room for is left out with one warning.
     u64 levelBuildBudget = MAX_LEVEL_BUILD_BYTES;
     u64 activationBudget = MAX_ACTIVATION_BYTES;
     u64 levelBytesBuilt = 0;

@@ -215,11 +215,11 @@ TEST_F(ModelInstanceTest, InstancesOfOneFileShareItsSceneAndKeyframesButNotTheir
         EXPECT_EQ(chairs.back()->scene, chairs[0]->scene);
         EXPECT_EQ(ModelInstance::scenesRead, read + 1);
         const std::vector<std::string> lines = logLines();
-        // Six loads, each with the lines of the file's load (the other name
-        // shares them as they were written).
+        // Six loads, each with the lines its own load would write: the
+        // other name is named as it was asked for.
         std::vector<std::string> expected;
         for (int i = 0; i < 6; ++i) {
-            expected.push_back("WARNING: model " + misfit +
+            expected.push_back("WARNING: model " + (i < 5 ? misfit : misfit.substr(base.size())) +
                                " doesn't contain any toplevels (objects in MAX)");
             expected.push_back(
                 "cannot load misfit.anm into animation because the animation does not fit the biped");

@@ -290,9 +290,15 @@ TEST_F(CritterTest, CrittersOfOnePackShareItAndKeepTheirOwnState) {
         EXPECT_EQ(ogres[49]->pack, ogres[0]->pack);
         EXPECT_EQ(ogres[49]->sizes.count, ogres[0]->sizes.count);
         ASSERT_GT(ogres[0]->sizes.count, 0);
+        // Another variant shares the decoded pack; only its frames' texture
+        // names are its own.
         std::unique_ptr<SpriteAnimSet> other(SpriteAnimSet::shared("anpk6.dat", 1));
-        EXPECT_NE(other->pack, ogres[0]->pack) << "another variant is another pack";
-        EXPECT_EQ(SpriteAnimSet::packsRead, read + 2);
+        EXPECT_EQ(other->pack, ogres[0]->pack);
+        EXPECT_NE(other->frames, ogres[0]->frames);
+        EXPECT_EQ(SpriteAnimSet::packsRead, read + 1);
+        ASSERT_EQ(other->frameTextures.count, ogres[0]->frameTextures.count);
+        EXPECT_EQ(other->frameTextures[0]->name, "anpk6_var1_frame0.tga");
+        EXPECT_EQ(ogres[0]->frameTextures[0]->name, "anpk6_var0_frame0.tga");
 
         config->time = 5.0f;
         ogres[0]->restart(CritterObject::SEQUENCE_DYING, false);
@@ -304,13 +310,37 @@ TEST_F(CritterTest, CrittersOfOnePackShareItAndKeepTheirOwnState) {
         std::vector<std::unique_ptr<SpriteAnimSet>> cuts;
         for (int i = 0; i < 3; ++i)
             cuts.emplace_back(SpriteAnimSet::shared("anpk7.dat", 0));
-        EXPECT_EQ(SpriteAnimSet::packsRead, read + 3);
+        EXPECT_EQ(SpriteAnimSet::packsRead, read + 2);
     }
     EXPECT_EQ(log.count("WARNING: anpk7.dat ends after 0 of 2147483647 frames"), 3u)
         << "each critter writes its load's lines";
     // Once every holder is gone, the next critter reads the file again.
     std::unique_ptr<SpriteAnimSet> again(SpriteAnimSet::shared("anpk6.dat", 0));
-    EXPECT_EQ(SpriteAnimSet::packsRead, read + 4);
+    EXPECT_EQ(SpriteAnimSet::packsRead, read + 3);
+}
+
+// Every name of one pack file shares its decoded pack; each set's frame
+// textures and lines name the file as that set asked for it.
+TEST_F(CritterTest, NamesOfOnePackFileShareItAndKeepTheirOwnNames) {
+    coretest::CapturedLog log;
+    Bytes cut;
+    cut.str("cut").i32v(1).i32v(0x41000000).i32v(0x41000000).i32v(0).i32v(0).i32v(0x7FFFFFFF);
+    addFile("anpk8.dat", cut.data);
+    const u32 read = SpriteAnimSet::packsRead;
+    std::unique_ptr<SpriteAnimSet> near(SpriteAnimSet::shared("anpk8.dat", 2));
+    std::unique_ptr<SpriteAnimSet> far(SpriteAnimSet::shared(base + "anpk8.dat", 2));
+    std::unique_ptr<SpriteAnimSet> again(SpriteAnimSet::shared(base + "anpk8.dat", 2));
+    EXPECT_EQ(SpriteAnimSet::packsRead, read + 1);
+    EXPECT_EQ(far->pack, near->pack);
+    EXPECT_NE(far->frames, near->frames);
+    EXPECT_EQ(again->frames, far->frames);
+    ASSERT_EQ(far->frameTextures.count, 1);
+    EXPECT_EQ(near->frameTextures[0]->name, "anpk8_var2_frame0.tga");
+    EXPECT_EQ(far->frameTextures[0]->name, base + "anpk8_var2_frame0.tga");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "WARNING: anpk8.dat ends in sequence 0 of 2147483647 frames",
+                               "WARNING: " + base + "anpk8.dat ends in sequence 0 of 2147483647 frames",
+                               "WARNING: " + base + "anpk8.dat ends in sequence 0 of 2147483647 frames"}));
 }
 
 TEST_F(CritterTest, BadPacksLeaveNoFrameToIndex) {

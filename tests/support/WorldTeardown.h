@@ -4,6 +4,7 @@
 // benchmarks do not link the tests' support library.
 #pragma once
 
+#include "core/ModuleAllowance.h"
 #include "objects/ZOLTObject.h"
 #include "tests/support/Untraced.h"
 #include "world/Map.h"
@@ -37,6 +38,9 @@ ZOLT_FUZZ_UNTRACED inline void unloadWorld() {
     w->qualityWords.count = 0;
     w->currentMap = nullptr;
     w->currentLevel = -1;
+    // What the levels, the level list and the materials held on the
+    // module's allowance goes back with them.
+    ModuleAllowance::instance().release(w->levelBytesBuilt + w->moduleBytes);
     w->levelBytesBuilt = 0;
     w->moduleBytes = 0;
 }

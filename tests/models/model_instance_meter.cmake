@@ -1,0 +1,1 @@
+zolt_add_test(model_instance_meter_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/model_instance_meter_test.cpp LIBS zolt_models zolt_graphics platform)
