@@ -98,9 +98,9 @@ ZOLT_FUZZ_UNTRACED bool listsAgree(const std::vector<ZOLTObject*>& objects) {
 
 // Fires, with the level current, every link its objects hold and every
 // trigger as a player would set it off (walking onto it, using it, looking
-// at it, opening it), all in one frame; then frees every object the level
-// held: traps move objects into the level and take themselves out of it, so
-// the objects are gathered before.
+// at it, opening it), all in one frame; then tears the level's objects down
+// through its own teardown. Traps move objects into the level and take
+// themselves out of it, so the objects fired are gathered before.
 void fireLinksAndFree(Map& map) {
     std::vector<ZOLTObject*> all;
     for (int i = 0; i < map.objects.count; ++i)
@@ -125,9 +125,7 @@ void fireLinksAndFree(Map& map) {
     globalCurrentCamera = camera;
     w->teleportPending = false;
     check(listsAgree(all));
-    for (ZOLTObject* o : all)
-        delete o;
-    map.objects.count = 0;
+    map.deleteObjects();
 }
 
 // The four materials a level's batches are built with, made once: they hold
@@ -234,6 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     scratch();
+    // Every object an input makes is its level's, and goes with it.
+    const size_t registered = ZOLTObject::registeredCount();
     const uint8_t* body = data + 1;
     const size_t bodySize = size - 1;
     switch (data[0] % 4) {
@@ -274,5 +274,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     testsupport::unloadWorld();
+    check(ZOLTObject::registeredCount() == registered);
     return 0;
 }
