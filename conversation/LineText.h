@@ -6,7 +6,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 
+#include "core/Log.h"
 #include "core/Types.h"
 
 namespace linetext {
@@ -22,9 +24,24 @@ inline char* putHex4(char* out, u32 v) {
     return out + length;
 }
 
-// "%i" (at most 11 written).
+// "%i" (at most 11 written). By hand: the traced builds check every branch
+// of the library's conversion, and the machine writes a number in most of
+// its lines.
 inline char* putDecimal(char* out, i32 v) {
-    return std::to_chars(out, out + 11, v).ptr;
+    u32 magnitude = static_cast<u32>(v);
+    if (v < 0) {
+        *out++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    char digits[10];
+    char* first = digits + sizeof(digits);
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const size_t length = static_cast<size_t>(digits + sizeof(digits) - first);
+    std::memcpy(out, first, length);
+    return out + length;
 }
 
 // "%s", without its terminator.
@@ -33,5 +50,50 @@ inline char* putText(char* out, const char* text) {
     std::memcpy(out, text, length);
     return out + length;
 }
+
+// A whole log line put together piece by piece, cut where the log cuts a
+// line (LOG_MESSAGE_CHARS characters): the text its printf format would give,
+// a text argument given as "%.*s" with that precision, written without the
+// formatting.
+class Line {
+  public:
+    // The line's own words, a literal whose length is known where it is
+    // written.
+    template <size_t N> Line& text(const char (&words)[N]) {
+        if (N - 1 > room())
+            return upToNul(words);
+        std::memcpy(at, words, N - 1);
+        at += N - 1;
+        return *this;
+    }
+    // Up to its first NUL, as "%s" of its characters.
+    Line& text(const std::string& piece) { return upToNul(piece.c_str()); }
+    Line& decimal(i32 v) {
+        if (room() >= 11) {
+            at = putDecimal(at, v);
+            return *this;
+        }
+        char digits[12];
+        *putDecimal(digits, v) = '\0';
+        return upToNul(digits);
+    }
+    const char* c_str() {
+        *at = '\0';
+        return line;
+    }
+    void log() { logLine("%s", c_str()); }
+
+  private:
+    Line& upToNul(const char* piece) {
+        const size_t length = strnlen(piece, room());
+        std::memcpy(at, piece, length);
+        at += length;
+        return *this;
+    }
+    size_t room() const { return static_cast<size_t>(line + LOG_MESSAGE_CHARS - at); }
+
+    char line[LOG_MESSAGE_CHARS + 1];
+    char* at = line;
+};
 
 } // namespace linetext

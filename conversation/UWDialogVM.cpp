@@ -135,26 +135,25 @@ void UWDialogVM::loadGlobals() {
             continue;
         u16 value = getGameGlobal(*import);
         memory[u16(import->id)] = value;
+        // A file can import thousands: each line is put together here.
         if (logs())
-            logLine("storing game global %.*s=%i at stack=%i", LOG_MESSAGE_CHARS, import->name.c_str(), value,
-                    int(import->id));
+            linetext::Line()
+                .text("storing game global ")
+                .text(import->name)
+                .text("=")
+                .decimal(value)
+                .text(" at stack=")
+                .decimal(i32(import->id))
+                .log();
     }
 
     if (logs())
         logLine("player index = %i, npcIndex = %i", playerNameIndex, npcNameIndex);
     if (logs())
         logLine("dump of constant pool:");
-    // A pool can hold thousands of strings: each line is put together here,
-    // the text "string %i = %s" gives, cut where a log line is cut.
-    char line[LOG_MESSAGE_CHARS + 1];
-    for (int i = 0; i < stringPool.count && logs(); ++i) {
-        char* at = linetext::putText(linetext::putDecimal(linetext::putText(line, "string "), i), " = ");
-        const char* text = stringPool[i].c_str();
-        const size_t length = strnlen(text, static_cast<size_t>(line + LOG_MESSAGE_CHARS - at));
-        std::memcpy(at, text, length);
-        at[length] = '\0';
-        logLine("%s", line);
-    }
+    // A pool can hold thousands of strings: each line is put together here.
+    for (int i = 0; i < stringPool.count && logs(); ++i)
+        linetext::Line().text("string ").decimal(i).text(" = ").text(stringPool[i]).log();
 }
 
 void UWDialogVM::storeGlobals() {

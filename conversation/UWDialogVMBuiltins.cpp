@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversation/AnswerItem.h"
@@ -84,6 +85,7 @@ bool containsText(const std::string& text, const std::string& part) {
 
 } // namespace
 
+using linetext::Line;
 using linetext::putDecimal;
 using linetext::putHex4;
 using linetext::putText;
@@ -322,7 +324,9 @@ void UWDialogVM::substitute(std::string& text) {
 }
 
 u16 UWDialogVM::getGameGlobal(ImportRecord& import) {
-    const std::string& name = import.name;
+    // A file can import thousands of names: as views, each is compared by
+    // its length first, and only with the names of that length.
+    const std::string_view name = import.name;
     if (name == "npc_hp")
         return u16(host->npcValues(npc).hp);
     if (name == "npc_attitude")
@@ -342,13 +346,13 @@ u16 UWDialogVM::getGameGlobal(ImportRecord& import) {
     if (name == "play_name")
         return playerNameIndex;
     if (logs())
-        logLine("WARNING: Returning 0 as '%.*s'", LOG_MESSAGE_CHARS, name.c_str());
+        Line().text("WARNING: Returning 0 as '").text(import.name).text("'").log();
     return 0;
 }
 
 void UWDialogVM::noteUnsetGlobal(ImportRecord& import, u16 value) {
     if (logs())
-        logLine("Did not set '%.*s' to %i", LOG_MESSAGE_CHARS, import.name.c_str(), value);
+        Line().text("Did not set '").text(import.name).text("' to ").decimal(value).log();
 }
 
 i32 UWDialogVM::idToType(u16 id) {

@@ -105,8 +105,10 @@ void writeFormatted(Log* log, bool newline, const char* format, va_list args) {
         log->put(buffer, length);
 }
 
+// Asked of every line: most start with another letter and are told by it.
 bool isErrorLine(const char* text, size_t length) {
-    return length >= 5 && (std::memcmp(text, "ERROR", 5) == 0 || std::memcmp(text, "Error", 5) == 0);
+    return length >= 5 && text[0] == 'E' &&
+           (std::memcmp(text, "ERROR", 5) == 0 || std::memcmp(text, "Error", 5) == 0);
 }
 
 } // namespace

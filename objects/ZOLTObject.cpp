@@ -1,10 +1,8 @@
 #include "objects/ZOLTObject.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "core/Log.h"
@@ -83,26 +81,49 @@ ZOLTObject* ZOLTObject::createByType(u8 typeId) {
 
 namespace {
 
-// Never destroyed, so the objects stay reachable through the end of the
-// process, after the static destructors.
-std::vector<ZOLTObject*>& everyObject() {
-    static std::vector<ZOLTObject*>* objects = new std::vector<ZOLTObject*>();
-    return *objects;
+// Every object made and not yet deleted, each at the slot it keeps. Never
+// destroyed, so the objects stay reachable through the end of the process,
+// after the static destructors.
+struct Registry {
+    std::vector<ZOLTObject*> objects;
+    u64 removalSteps = 0;
+};
+
+Registry& registry() {
+    static Registry* made = new Registry();
+    return *made;
 }
 
 } // namespace
 
 ZOLTObject::ZOLTObject() {
-    everyObject().push_back(this);
+    std::vector<ZOLTObject*>& objects = registry().objects;
+    registrySlot = objects.size();
+    objects.push_back(this);
 }
 
 ZOLTObject::~ZOLTObject() {
-    std::vector<ZOLTObject*>& objects = everyObject();
-    const auto it = std::find(objects.rbegin(), objects.rend(), this);
-    if (it != objects.rend())
-        objects.erase(std::next(it).base());
+    // The last entry moves into this one's slot: a level of thousands of
+    // objects torn down in any order costs one step an object.
+    Registry& r = registry();
+    ++r.removalSteps;
+    std::vector<ZOLTObject*>& objects = r.objects;
+    if (registrySlot < objects.size() && objects[registrySlot] == this) {
+        ZOLTObject* last = objects.back();
+        objects[registrySlot] = last;
+        last->registrySlot = registrySlot;
+        objects.pop_back();
+    }
     delete billboardTexture;
     delete icon;
+}
+
+size_t ZOLTObject::registeredCount() {
+    return registry().objects.size();
+}
+
+u64 ZOLTObject::registryRemovalSteps() {
+    return registry().removalSteps;
 }
 
 void ZOLTObject::setPosition(i16 newTileX, i16 newTileY, i16 newSubX, i16 newZ, i16 newSubY) {

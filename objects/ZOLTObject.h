@@ -1,9 +1,10 @@
 // Base of everything placed in a level: the object record read from the
 // level file, the tree of children (contents, inventory, a door's lock,
 // attached traps and triggers) and the operations the map, the front end and
-// the conversation machine call. An object lives as long as its level: the
-// level's teardown (Map::deleteObjects) deletes it, and the program never
-// tears a level down, but for a level its load leaves out.
+// the conversation machine call. Objects live until the program ends: only
+// tests and tools delete them, through their level's teardown
+// (Map::deleteObjects), as the world does with the objects of a level its
+// load leaves out, which never play.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,12 @@ class ZOLTObject {
     // its room for the next object of its size.
     static void* operator new(size_t bytes);
     static void operator delete(void* p, size_t bytes);
+
+    // Objects made and not yet deleted, and the registry entries their
+    // deletions have taken in all: one a deletion, in whatever order the
+    // objects go.
+    static size_t registeredCount();
+    static u64 registryRemovalSteps();
 
     // An object nested this deep in a level file keeps no children: they are
     // read, each with everything under it, and dropped. Each level of nesting
@@ -153,6 +160,9 @@ class ZOLTObject {
     static bool sweepMayReach(const CollisionPacket& packet, const Matrix& world, const Mesh* mesh);
 
   private:
+    // Where the registry of every object made keeps this one.
+    size_t registrySlot = 0;
+
     // The base part of the record; gives the child count that ends it.
     int readBasePart(InStream& stream);
     // Reads count children with everything under them, as loadFromStream

@@ -283,9 +283,9 @@ void Map::retire(ZOLTObject* object) {
 
 namespace {
 
-// The object and everything inside it, the newest first: objects are made
-// before what they hold, and the object regions are searched from their end.
-// (The reader bounds the nesting, so the recursion is bounded too.)
+// The object and everything inside it; the order costs nothing, as an object
+// leaves the registry of every object in one step. (The reader bounds the
+// nesting, so the recursion is bounded too.)
 void deleteObjectTree(ZOLTObject* object) {
     for (int i = object->allChildren.count; i-- > 0;)
         deleteObjectTree(object->allChildren[i]);

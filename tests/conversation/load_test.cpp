@@ -343,3 +343,39 @@ TEST(UWDialogVMLoad, PoolDumpLinesAreWhatTheirFormatGives) {
     EXPECT_EQ(std::vector<std::string>(dump + 1, lines.end()), expected);
     EXPECT_EQ(expected[3].size(), static_cast<size_t>(LOG_MESSAGE_CHARS));
 }
+
+TEST(UWDialogVMLoad, GlobalsLinesAreWhatTheirFormatsGive) {
+    // Names with the format's own characters, a game value's name with one
+    // more letter and one fewer, one that fills a log line with the rest of
+    // the line and one past it (cut where every log line is cut).
+    const std::vector<std::string> names = {"100%s %i", "npc_hpx", "npc_h", std::string(1000, 'n'),
+                                            std::string(3000, 'm')};
+    CodeFile file;
+    for (size_t i = 0; i < names.size(); ++i)
+        file.variable(names[i], 0x300 + static_cast<i32>(i));
+    file.variable("npc_whoami", 0x3FF).op(Op::EXIT);
+    coretest::CapturedLog log;
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = makeVM(file.bytes(), host);
+    run(*vm);
+    vm->storeGlobals();
+    auto formatted = [](const char* format, const std::string& name, int a, int b) {
+        // The whole text, then the log's cut.
+        char line[2 * LOG_MESSAGE_CHARS];
+        std::snprintf(line, sizeof(line), format, LOG_MESSAGE_CHARS, name.c_str(), a, b);
+        return std::string(line).substr(0, LOG_MESSAGE_CHARS);
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].substr(0, 16));
+        const int id = 0x300 + static_cast<int>(i);
+        EXPECT_EQ(log.count(formatted("WARNING: Returning 0 as '%.*s'", names[i], 0, 0)), 1u);
+        EXPECT_EQ(log.count(formatted("storing game global %.*s=%i at stack=%i", names[i], 0, id)), 1u);
+        EXPECT_EQ(log.count(formatted("Did not set '%.*s' to %i", names[i], 0, 0)), 1u);
+    }
+    EXPECT_EQ(log.count("WARNING: Returning 0 as 'npc_whoami'"), 0u);
+    EXPECT_EQ(log.count(formatted("storing game global %.*s=%i at stack=%i", "npc_whoami",
+                                  static_cast<u16>(host.values.whoAmI), 0x3FF)),
+              1u);
+    EXPECT_EQ(formatted("Did not set '%.*s' to %i", names[4], 0, 0).size(),
+              static_cast<size_t>(LOG_MESSAGE_CHARS));
+}

@@ -45,6 +45,15 @@ const int MAX_LEVEL_NAMES = 64;
 // levels spend it: a list that passes it is cheap to read.
 const u64 LEVEL_BUILD_BUDGET = 4ull << 20;
 
+// Whether the level file of these bytes claims many more tiles than they
+// hold (as above). A level list names its level again and again, and such a
+// level costs every name a load of sentinel tiles up to the world's budget,
+// each of the sixteen names left out for it too.
+bool claimsTilesPastItsEnd(const uint8_t* level, size_t size) {
+    return size >= 2 &&
+           static_cast<size_t>(level[0]) * level[1] > (size - 2) / MIN_TILE_BYTES + TILES_PAST_THE_END;
+}
+
 // The count that opens "levels.dat", as the reader reads it.
 i32 levelNameCount(const uint8_t* body) {
     return loadLittleEndian<i32>(body);
@@ -98,9 +107,9 @@ ZOLT_FUZZ_UNTRACED bool listsAgree(const std::vector<ZOLTObject*>& objects) {
 
 // Fires, with the level current, every link its objects hold and every
 // trigger as a player would set it off (walking onto it, using it, looking
-// at it, opening it), all in one frame; then frees every object the level
-// held: traps move objects into the level and take themselves out of it, so
-// the objects are gathered before.
+// at it, opening it), all in one frame; then tears the level's objects down
+// through its own teardown. Traps move objects into the level and take
+// themselves out of it, so the objects fired are gathered before.
 void fireLinksAndFree(Map& map) {
     std::vector<ZOLTObject*> all;
     for (int i = 0; i < map.objects.count; ++i)
@@ -125,9 +134,7 @@ void fireLinksAndFree(Map& map) {
     globalCurrentCamera = camera;
     w->teleportPending = false;
     check(listsAgree(all));
-    for (ZOLTObject* o : all)
-        delete o;
-    map.objects.count = 0;
+    map.deleteObjects();
 }
 
 // The four materials a level's batches are built with, made once: they hold
@@ -234,12 +241,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     scratch();
+    // Every object an input makes is its level's, and goes with it.
+    const size_t registered = ZOLTObject::registeredCount();
     const uint8_t* body = data + 1;
     const size_t bodySize = size - 1;
     switch (data[0] % 4) {
     case 0: {
-        if (bodySize >= 2 &&
-            static_cast<size_t>(body[0]) * body[1] > (bodySize - 2) / MIN_TILE_BYTES + TILES_PAST_THE_END)
+        if (claimsTilesPastItsEnd(body, bodySize))
             break;
         Map map;
         fuzzsupport::InputStream stream(body, bodySize);
@@ -256,8 +264,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
         if (bodySize >= 4 && levelNameCount(body) > MAX_LEVEL_NAMES)
             break;
-        writeFile("levels.dat", body, bodySize);
         const size_t names = afterLevelNames(body, bodySize);
+        if (claimsTilesPastItsEnd(body + names, bodySize - names))
+            break;
+        writeFile("levels.dat", body, bodySize);
         writeFile("fuzz.lev", body + names, bodySize - names);
         World* w = World::instance();
         w->loadLevels();
@@ -274,5 +284,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     testsupport::unloadWorld();
+    check(ZOLTObject::registeredCount() == registered);
     return 0;
 }

@@ -3,9 +3,11 @@
 // the factory's class and then described, used and updated; odd, an
 // animation pack read from memory as from its file and played through every
 // sequence.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "objects/SpriteAnimSet.h"
 #include "objects/ZOLTObject.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/Untraced.h"
+#include "world/Map.h"
 
 namespace {
 
@@ -39,10 +43,22 @@ std::string scratch() {
     return dir;
 }
 
-void collect(ZOLTObject* o, std::vector<ZOLTObject*>& out) {
+ZOLT_FUZZ_UNTRACED void collect(ZOLTObject* o, std::vector<ZOLTObject*>& out) {
     out.push_back(o);
     for (int i = 0; i < o->allChildren.count; ++i)
         collect(o->allChildren[i], out);
+}
+
+// What was in the tree before and is in no list of it now: a lock bashed off
+// its door, which in the game stays in the registry, unreachable, for good.
+ZOLT_FUZZ_UNTRACED std::vector<ZOLTObject*> leftTheTree(std::vector<ZOLTObject*> before, ZOLTObject* root) {
+    std::vector<ZOLTObject*> now;
+    collect(root, now);
+    std::sort(before.begin(), before.end());
+    std::sort(now.begin(), now.end());
+    std::vector<ZOLTObject*> gone;
+    std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(gone));
+    return gone;
 }
 
 void exercise(ZOLTObject* o) {
@@ -70,6 +86,7 @@ void exercise(ZOLTObject* o) {
 void readRecord(const uint8_t* data, size_t size) {
     if (size < 1)
         return;
+    const size_t registered = ZOLTObject::registeredCount();
     ZOLTObject* object = ZOLTObject::createByType(data[0]);
     if (!object)
         return;
@@ -83,9 +100,16 @@ void readRecord(const uint8_t* data, size_t size) {
             o->type == OBJECT_LOCK)
             exercise(o);
     }
-    // Objects are never deleted in the game; here every one read goes.
-    for (ZOLTObject* o : all)
+    // Objects are never deleted in the game; here the object read goes as a
+    // level's objects go, through the level's teardown, with everything
+    // inside it, and what left it on the way is deleted beside it.
+    const std::vector<ZOLTObject*> loose = leftTheTree(all, object);
+    Map level;
+    level.addObject(object);
+    level.deleteObjects();
+    for (ZOLTObject* o : loose)
         delete o;
+    check(ZOLTObject::registeredCount() == registered);
 }
 
 void readPack(const uint8_t* data, size_t size) {

@@ -5,33 +5,27 @@
 #pragma once
 
 #include "core/ModuleAllowance.h"
-#include "objects/ZOLTObject.h"
 #include "tests/support/Untraced.h"
 #include "world/Map.h"
 #include "world/World.h"
 
 namespace testsupport {
 
-// Every object of the map, through the level's own teardown.
-ZOLT_FUZZ_UNTRACED inline void deleteObjects(Map& map) {
-    map.deleteObjects();
-}
-
-// The current level's batches, the materials, every map with its objects;
-// the world's lists left empty and no level current, so that the next load
-// starts from what this one left.
+// The current level's batches, the materials, every map with its objects
+// (through the level's own teardown); the world's lists left empty and no
+// level current, so that the next load starts from what this one left.
 ZOLT_FUZZ_UNTRACED inline void unloadWorld() {
     World* w = World::instance();
     if (w->currentMap)
         w->currentMap->deactivate();
     for (int i = 0; i < w->materials.count; ++i)
         delete w->materials[i];
-    // The levels' objects were made in level order.
-    for (int i = w->maps.count; i-- > 0;)
-        if (w->maps[i])
-            deleteObjects(*w->maps[i]);
-    for (int i = 0; i < w->maps.count; ++i)
+    for (int i = 0; i < w->maps.count; ++i) {
+        if (!w->maps[i])
+            continue;
+        w->maps[i]->deleteObjects();
         delete w->maps[i];
+    }
     w->materials.count = 0;
     w->maps.count = 0;
     w->levelFiles.count = 0;
