@@ -144,8 +144,9 @@ class Tile {
 
     // Geometry. A tile's walls read its neighbours' corners, which their
     // floors set, so those floors are built before the walls; door frames
-    // come last, in tile order. Map::rebuildArea runs the steps as passes
-    // over its square; Map::load interleaves them as it reads the tiles.
+    // come last, in tile order. Map::load and Map::rebuildArea both run the
+    // steps as passes over their square (the load once it has read every
+    // tile, by row; a rebuild by column, then row).
     // The pieces go to the sink of a loading level; without one (a rebuild)
     // each is a heap block of its own.
     void computeCornerHeights();

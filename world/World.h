@@ -47,7 +47,7 @@ class World {
     static constexpr u64 MAX_LEVEL_FILE_BYTES = 256ull * 1024 * 1024;
     // What the levels, the level list and the materials may make the game
     // hold together, each level's storage charging what it builds: nine
-    // levels of 255 x 255 plain tiles build about 450 MB, the full-size
+    // levels of 255 x 255 plain tiles build about 610 MB, the full-size
     // module about 30 MB. A level that would pass what is left is left out
     // alone, with one warning that names it; a later level that fits loads.
     static constexpr u64 MAX_LEVEL_BUILD_BYTES = 640ull << 20;
