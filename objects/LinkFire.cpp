@@ -1,23 +1,63 @@
 #include "objects/LinkFire.h"
 
 #include <cstdint>
-#include <memory>
 
 #include "core/HashTable.h"
 #include "core/Log.h"
 #include "objects/ZOLTObject.h"
+#include "world/World.h"
 
 namespace {
 
-// The fire running; everything runs on the one thread.
-struct FireState {
-    int open = 0;           // fires admitted and not closed, the one at the top included
-    u32 link = 0;           // of the fire at the top
-    u32 tooDeep = 0;        // nested fires refused for their depth
-    bool spentHere = false; // the frame's budget ran out in this fire
+using VisitedSet = HashTable<uintptr_t, bool>;
+
+uintptr_t keyOf(const ZOLTObject* object) {
+    return reinterpret_cast<uintptr_t>(object);
+}
+
+// One step waiting: the walk of a list giving it a link, or a call that is
+// to follow what came before it.
+struct Step {
+    enum Kind : u8 { WALK, CALL };
+    Kind kind = WALK;
+    bool force = false;
+    bool begun = false; // a walk: its run of visited objects starts at base
+    u32 link = 0;
+    Array<ZOLTObject*>* list = nullptr;
+    ZOLTObject* object = nullptr; // a walk: the object it gave the link last; a call: its argument
+    int at = -1;                  // a walk: where that object stood then
+    int base = 0;
+    VisitedSet* seen = nullptr; // a walk's own, made when the list first changes under it
+    void (*call)(ZOLTObject*, int) = nullptr;
+    int arg = 0;
 };
 
-FireState running;
+// The fire under way or put off; everything runs on the one thread.
+struct FireState {
+    const void* owner = nullptr; // the level the steps belong to
+    u32 link = 0;                // of the fire at the top
+    bool running = false;        // inside the loop of the steps
+    bool warnedSpent = false;    // the budget's warning is written for the steps waiting
+    bool warnedFull = false;
+    u32 framesPutOff = 0;
+    u32 notDone = 0; // steps past MAX_WAITING
+};
+
+FireState state;
+
+// The waiting steps, the next on top; and what the object being given a
+// link (or the call under way) has set going, in the order it asked.
+Array<Step> steps;
+Array<Step> made;
+
+// The objects the walks under way have given the link: each walk's run
+// after the runs of the walks below it. One array for all of them, so that
+// a walk allocates nothing once it has grown.
+Array<ZOLTObject*> visitedByWalks;
+// Objects the walks may keep as visited at once (64 MB of pointers): the
+// runs of a chain of 256 steps across a level of 32,767 objects, each step
+// a walk of the level, fit. Past it no further walk is set going.
+constexpr int MAX_VISITED = 1 << 23;
 
 // The budget that every fire of the frame draws on.
 struct FrameBudget {
@@ -29,68 +69,216 @@ FrameBudget frame;
 
 // The same warning of a trap's action for every pass of a fire.
 LogRepeats actionWarnings("Trap - warnings of one fire");
+// Fires refused while others wait.
+LogRepeats refusals("Map::fireLink - fires refused");
 
-// The objects that the walks under way have given the link: each walk's run
-// after the runs of the walks it is nested in. One array for all of them, so
-// that a walk allocates nothing once it has grown.
-Array<ZOLTObject*> visitedByWalks;
-
-using VisitedSet = HashTable<uintptr_t, bool>;
-
-uintptr_t keyOf(const ZOLTObject* object) {
-    return reinterpret_cast<uintptr_t>(object);
+void makeSeen(Step& walk) {
+    walk.seen = new VisitedSet();
+    for (int k = walk.base; k < visitedByWalks.count; ++k)
+        walk.seen->insert(keyOf(visitedByWalks[k]), true);
 }
 
-// Ends a walk's run of visited objects, also when a trigger throws.
-struct WalkRun {
-    int base = visitedByWalks.count;
-    std::unique_ptr<VisitedSet> seen; // made when the list first changes under the walk
-    ~WalkRun() { visitedByWalks.count = base; }
-    bool visited(const ZOLTObject* object) const { return seen->contains(keyOf(object)); }
-    void makeSeen() {
-        seen = std::make_unique<VisitedSet>();
-        for (int k = base; k < visitedByWalks.count; ++k)
-            seen->insert(keyOf(visitedByWalks[k]), true);
-    }
-};
-
-// Where a walk goes on after list[i] was given the link and objects at or
-// before i left the list meanwhile. Objects only leave a list (the later
+// Where a walk goes on after it gave list[at] the link. When objects at or
+// before it left the list meanwhile: objects only leave a list (the later
 // ones moving down, in order) or join it at its end, so the visited objects
-// still in it lead it: the walk goes on after the last of them.
-int walkOn(const Array<ZOLTObject*>& list, int i, const WalkRun& run) {
-    int j = i < list.count - 1 ? i : list.count - 1;
-    while (j >= 0 && !run.visited(list[j]))
+// still in it lead it, and the walk goes on after the last of them.
+int nextIndex(Step& walk) {
+    const Array<ZOLTObject*>& list = *walk.list;
+    if (walk.at < 0)
+        return 0;
+    if (walk.at < list.count && list[walk.at] == walk.object)
+        return walk.at + 1;
+    if (!walk.seen)
+        makeSeen(walk);
+    int j = walk.at < list.count - 1 ? walk.at : list.count - 1;
+    while (j >= 0 && !walk.seen->contains(keyOf(list[j])))
         --j;
     return j + 1;
 }
 
-} // namespace
-
-LinkFire::LinkFire(u32 link) {
-    if (running.open == 0)
-        running = FireState{0, link, 0, false};
-    if (frame.spent)
-        return;
-    if (running.open > MAX_NESTED_FIRES) {
-        ++running.tooDeep;
-        return;
-    }
-    ++running.open;
-    admitted_ = true;
+void endWalk(Step& walk) {
+    if (walk.begun)
+        visitedByWalks.count = walk.base;
+    delete walk.seen;
+    walk.seen = nullptr;
 }
 
-LinkFire::~LinkFire() {
-    if (!admitted_ || --running.open > 0)
-        return;
+// The fire and everything it set going has ended, or is given up.
+void endFire() {
     actionWarnings.flush();
-    if (running.tooDeep > 0 && !running.spentHere)
-        logLine("WARNING: Map::fireLink - links nested deeper than %i in the fire of link %u: %u not fired",
-                MAX_NESTED_FIRES, running.link, running.tooDeep);
+    refusals.flush();
+    if (state.notDone > 0)
+        logLine(
+            "WARNING: Map::fireLink - the fire of link %u set going more than %i steps at once: %u not done",
+            state.link, LinkFire::MAX_WAITING, state.notDone);
+    state = FireState{};
+    visitedByWalks.count = 0;
+}
+
+void giveUp(const char* why) {
+    if (why)
+        logLine("WARNING: Map::fireLink - %i steps of the fire of link %u put off are given up: %s",
+                steps.count, state.link, why);
+    for (int i = 0; i < steps.count; ++i)
+        endWalk(steps[i]);
+    steps.count = 0;
+    endFire();
+}
+
+void queue(const Step& step) {
+    if (steps.count + made.count >= LinkFire::MAX_WAITING ||
+        (step.kind == Step::WALK && visitedByWalks.count >= MAX_VISITED)) {
+        ++state.notDone;
+        return;
+    }
+    made.add(step);
+}
+
+// What the object just given a link set going comes next, in its order.
+void takeMade() {
+    for (int i = made.count; i-- > 0;)
+        steps.add(made[i]);
+    made.count = 0;
+}
+
+Step walkOf(Array<ZOLTObject*>& list, u32 link, bool force) {
+    Step walk;
+    walk.kind = Step::WALK;
+    walk.list = &list;
+    walk.link = link;
+    walk.force = force;
+    return walk;
+}
+
+// Runs the waiting steps until none is left or the budget is spent.
+void run() {
+    state.running = true;
+    while (steps.count > 0) {
+        Step& top = steps[steps.count - 1];
+        if (top.kind == Step::CALL) {
+            // Free: what a call sets going is charged when it runs, and
+            // every call was set going by an object given a link.
+            const Step call = top;
+            --steps.count;
+            call.call(call.object, call.arg);
+            takeMade();
+            continue;
+        }
+        Array<ZOLTObject*>& list = *top.list;
+        int i = 0;
+        if (!top.begun) {
+            top.begun = true;
+            top.base = visitedByWalks.count;
+        } else {
+            i = nextIndex(top);
+        }
+        // Visited already, and back in the list.
+        while (top.seen && i < list.count && top.seen->contains(keyOf(list[i])))
+            ++i;
+        if (i >= list.count) {
+            endWalk(top);
+            --steps.count;
+            continue;
+        }
+        if (!LinkFire::charge(1))
+            break;
+        ZOLTObject* object = list[i];
+        visitedByWalks.add(object);
+        if (top.seen)
+            top.seen->insert(keyOf(object), true);
+        top.object = object;
+        top.at = i;
+        const u32 link = top.link;
+        const bool force = top.force;
+        object->trigger(link, force);
+        takeMade();
+    }
+    state.running = false;
+    if (steps.count == 0) {
+        if (state.framesPutOff > 0)
+            logLine("Map::fireLink - the fire of link %u put off ended after %u more frames", state.link,
+                    state.framesPutOff);
+        endFire();
+    }
+}
+
+bool begin(const Step& first, const void* owner) {
+    if (steps.count > 0 && state.owner != owner)
+        giveUp("another level is current");
+    if (frame.spent || steps.count > 0) {
+        if (refusals.admit())
+            logLine("WARNING: Map::fireLink - the fire of link %u is refused: %s", first.link,
+                    steps.count > 0 ? "earlier fires are put off" : "the frame's budget is spent");
+        return false;
+    }
+    state = FireState{};
+    state.owner = owner;
+    state.link = first.link;
+    steps.add(first);
+    run();
+    return true;
+}
+
+const void* currentLevel() {
+    return World::instance()->currentMap;
+}
+
+} // namespace
+
+bool LinkFire::fire(Array<ZOLTObject*>& list, u32 link, const void* owner) {
+    if (state.running) {
+        queue(walkOf(list, link, false));
+        return true;
+    }
+    return begin(walkOf(list, link, false), owner);
+}
+
+void LinkFire::passOn(Array<ZOLTObject*>& list, u32 link, bool force) {
+    if (list.count == 0)
+        return;
+    if (state.running)
+        queue(walkOf(list, link, force));
+    else
+        begin(walkOf(list, link, force), currentLevel());
+}
+
+void LinkFire::then(void (*step)(ZOLTObject*, int), ZOLTObject* object, int arg) {
+    if (!state.running) {
+        step(object, arg);
+        return;
+    }
+    Step call;
+    call.kind = Step::CALL;
+    call.call = step;
+    call.object = object;
+    call.arg = arg;
+    queue(call);
+}
+
+bool LinkFire::running() {
+    return state.running;
+}
+
+bool LinkFire::accepting() {
+    return !frame.spent && steps.count == 0;
+}
+
+int LinkFire::waiting() {
+    return steps.count;
 }
 
 void LinkFire::newFrame() {
     frame = FrameBudget{};
+    if (steps.count == 0 || state.running) {
+        state.warnedSpent = false;
+        return;
+    }
+    if (state.owner != currentLevel()) {
+        giveUp("their level is no longer the current one");
+        return;
+    }
+    ++state.framesPutOff;
+    run();
 }
 
 bool LinkFire::charge(u32 units) {
@@ -102,11 +290,13 @@ bool LinkFire::charge(u32 units) {
     }
     frame.work = FRAME_WORK;
     frame.spent = true;
-    running.spentHere = running.open > 0;
-    logLine(
-        "WARNING: Map::fireLink - the fires of this frame did %u units of work, their budget, by the fire "
-        "of link %u; the rest of this frame's fires are dropped",
-        FRAME_WORK, running.link);
+    if (!state.warnedSpent) {
+        state.warnedSpent = true;
+        logLine("WARNING: Map::fireLink - the fires of this frame did %u units of work, their budget, by the "
+                "fire "
+                "of link %u; what is left of them goes on in the next frame",
+                FRAME_WORK, state.link);
+    }
     return false;
 }
 
@@ -118,26 +308,7 @@ bool LinkFire::admitActionWarning() {
     return actionWarnings.admit();
 }
 
-void LinkFire::passOn(Array<ZOLTObject*>& list, u32 link, bool force) {
-    WalkRun run;
-    for (int i = 0; i < list.count;) {
-        if (run.seen && run.visited(list[i])) {
-            ++i; // visited already, and back in the list
-            continue;
-        }
-        if (!LinkFire::charge(1))
-            return;
-        ZOLTObject* object = list[i];
-        visitedByWalks.add(object);
-        if (run.seen)
-            run.seen->insert(keyOf(object), true);
-        object->trigger(link, force);
-        if (i < list.count && list[i] == object) {
-            ++i; // nothing before it left: the next one is unvisited
-            continue;
-        }
-        if (!run.seen)
-            run.makeSeen();
-        i = walkOn(list, i, run);
-    }
+void LinkFire::forget(const void* owner) {
+    if (steps.count > 0 && state.owner == owner && !state.running)
+        giveUp(nullptr);
 }

@@ -120,6 +120,14 @@ void fireLinksAndFree(Map& map) {
         }
     }
     check(LinkFire::frameWork() <= LinkFire::FRAME_WORK);
+    // What the budget put off goes on in the next frames, each within a
+    // budget of its own; what is left then goes with the level.
+    for (int frame = 0; frame < 2 && LinkFire::waiting() > 0; ++frame) {
+        LinkFire::newFrame();
+        check(LinkFire::frameWork() <= LinkFire::FRAME_WORK);
+    }
+    LinkFire::forget(&map);
+    check(LinkFire::waiting() == 0);
     w->currentMap = nullptr;
     // A camera-displace trap made its own camera current; it goes with the trap.
     globalCurrentCamera = camera;
