@@ -37,10 +37,7 @@ struct FireState {
     const void* owner = nullptr; // the level the steps belong to
     u32 link = 0;                // of the fire at the top
     bool running = false;        // inside the loop of the steps
-    bool warnedSpent = false;    // the budget's warning is written for the steps waiting
-    bool warnedFull = false;
-    u32 framesPutOff = 0;
-    u32 notDone = 0; // steps past MAX_WAITING
+    u32 notDone = 0;             // steps past MAX_WAITING
 };
 
 FireState state;
@@ -66,6 +63,15 @@ struct FrameBudget {
 };
 
 FrameBudget frame;
+
+// Frames one after the other that spent their budget: one warning when the
+// first does, one line when the next frame does not.
+struct SpentFrames {
+    u32 count = 0;
+    u32 firstLink = 0;
+};
+
+SpentFrames spentFrames;
 
 // The same warning of a trap's action for every pass of a fire.
 LogRepeats actionWarnings("Trap - warnings of one fire");
@@ -194,12 +200,8 @@ void run() {
         takeMade();
     }
     state.running = false;
-    if (steps.count == 0) {
-        if (state.framesPutOff > 0)
-            logLine("Map::fireLink - the fire of link %u put off ended after %u more frames", state.link,
-                    state.framesPutOff);
+    if (steps.count == 0)
         endFire();
-    }
 }
 
 bool begin(const Step& first, const void* owner) {
@@ -268,16 +270,20 @@ int LinkFire::waiting() {
 }
 
 void LinkFire::newFrame() {
-    frame = FrameBudget{};
-    if (steps.count == 0 || state.running) {
-        state.warnedSpent = false;
-        return;
+    if (spentFrames.count > 0 && !frame.spent) {
+        logLine(
+            "Map::fireLink - the fires from the fire of link %u on, which spent the budget of %u frames one "
+            "after the other, have ended",
+            spentFrames.firstLink, spentFrames.count);
+        spentFrames = SpentFrames{};
     }
+    frame = FrameBudget{};
+    if (steps.count == 0 || state.running)
+        return;
     if (state.owner != currentLevel()) {
         giveUp("their level is no longer the current one");
         return;
     }
-    ++state.framesPutOff;
     run();
 }
 
@@ -290,8 +296,8 @@ bool LinkFire::charge(u32 units) {
     }
     frame.work = FRAME_WORK;
     frame.spent = true;
-    if (!state.warnedSpent) {
-        state.warnedSpent = true;
+    if (spentFrames.count++ == 0) {
+        spentFrames.firstLink = state.link;
         logLine("WARNING: Map::fireLink - the fires of this frame did %u units of work, their budget, by the "
                 "fire "
                 "of link %u; what is left of them goes on in the next frame",

@@ -695,7 +695,11 @@ TEST_F(Traps, ChainPastTheBudgetGoesOnInTheNextFrame) {
     EXPECT_GT(LinkFire::frameWork(), 0u);
     EXPECT_LT(LinkFire::frameWork(), LinkFire::FRAME_WORK);
     EXPECT_EQ(warnings(log), std::vector<std::string>({budgetWarning(1000)}));
-    EXPECT_EQ(log.count("Map::fireLink - the fire of link 1000 put off ended after 1 more frames"), 1u);
+    LinkFire::newFrame();
+    EXPECT_EQ(
+        log.count("Map::fireLink - the fires from the fire of link 1000 on, which spent the budget of 1 "
+                  "frames one after the other, have ended"),
+        1u);
 }
 
 // The order of the links the walks deliver across the cut is the order of
