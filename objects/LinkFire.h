@@ -18,6 +18,8 @@
 // fired in: when another level has become current they are given up.
 #pragma once
 
+#include <cstddef>
+
 #include "core/Array.h"
 #include "core/Types.h"
 
@@ -32,6 +34,9 @@ class LinkFire {
     static constexpr u32 FRAME_WORK = 1u << 22;
     // Characters of text that cost one unit of work.
     static constexpr u32 CHARS_PER_UNIT = 64;
+    // A line to the message scroll, put together from its numbers and handed
+    // on, costs about as much as giving this many objects a link.
+    static constexpr u32 MESSAGE_WORK = 32;
     // Steps that may wait at once. Each legal step of a chain adds two or
     // three; past this a chain is taken to go round without end, and what
     // would wait beyond it is not done.
@@ -70,6 +75,10 @@ class LinkFire {
     // charge that spends it writes the warning, once for fires put off
     // frame after frame).
     static bool charge(u32 units);
+    // Charges a line of chars characters for the message scroll.
+    static bool chargeMessage(size_t chars) {
+        return charge(MESSAGE_WORK + static_cast<u32>(chars / CHARS_PER_UNIT));
+    }
     // What the frame's fires have cost so far.
     static u32 frameWork();
     // Counts a warning of the actions of the running fire (the same trap

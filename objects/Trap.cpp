@@ -19,7 +19,7 @@ u8 Trap::puzzleCursorY = 0;
 
 // What a trap writes to the scroll is work of the fire it belongs to.
 static void addMessage(const std::string& text, int colour) {
-    LinkFire::charge(static_cast<u32>(text.size() / LinkFire::CHARS_PER_UNIT));
+    LinkFire::chargeMessage(text.size());
     ObjectMessages::addMessage(text, colour);
 }
 

@@ -6,7 +6,9 @@
 #include "objects/Messages.h"
 #include "world/World.h"
 
+// The event's line is work of the fire that follows it.
 static void addMessage(const std::string& text, int colour) {
+    LinkFire::chargeMessage(text.size());
     ObjectMessages::addMessage(text, colour);
 }
 

@@ -135,6 +135,42 @@ void BM_ArrivingAmongMoveTriggers(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrivingAmongMoveTriggers)->Unit(benchmark::kMillisecond);
 
+// A chain without end on a small level of its own: a set-variable trap
+// whose three triggers fire its own link. Every frame spends one budget on
+// it, mostly on the trap's actions (their messages) rather than on walks.
+void BM_FrameOfAChainWithoutEnd(benchmark::State& state) {
+    static Map* small = [] {
+        level();
+        Map* m = new Map();
+        World::instance()->maps.add(m);
+        m->addObject(ZOLTObject::createByType(OBJECT_SCENERY));
+        Trap* trap = static_cast<Trap*>(ZOLTObject::createByType(OBJECT_TRAP));
+        trap->linkId = 30;
+        trap->trapType = TRAP_SET_VARIABLE;
+        trap->args[0] = 1;
+        trap->args[1] = 9;
+        for (int i = 0; i < 3; ++i)
+            trap->addChild(newTrigger(TRIGGER_USE, 30), true);
+        m->addObject(trap);
+        return m;
+    }();
+    World* world = World::instance();
+    Map* before = world->currentMap;
+    world->currentMap = small;
+    LinkFire::newFrame();
+    world->fireLink(30);
+    double units = 0;
+    for (auto _ : state) {
+        LinkFire::newFrame();
+        units += LinkFire::frameWork();
+    }
+    unitCounters(state, units);
+    LinkFire::forget(small);
+    LinkFire::newFrame();
+    world->currentMap = before;
+}
+BENCHMARK(BM_FrameOfAChainWithoutEnd)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -120,9 +120,9 @@ void fireLinksAndFree(Map& map) {
         }
     }
     check(LinkFire::frameWork() <= LinkFire::FRAME_WORK);
-    // What the budget put off goes on in the next frames, each within a
-    // budget of its own; what is left then goes with the level.
-    for (int frame = 0; frame < 2 && LinkFire::waiting() > 0; ++frame) {
+    // What the budget put off goes on in the next frame, within a budget of
+    // its own; what is left then goes with the level.
+    if (LinkFire::waiting() > 0) {
         LinkFire::newFrame();
         check(LinkFire::frameWork() <= LinkFire::FRAME_WORK);
     }

@@ -759,7 +759,9 @@ TEST_F(Traps, ChainWithoutEndCostsOneBudgetAFrameWithOneWarning) {
     for (int frame = 1; frame <= 3; ++frame) {
         SCOPED_TRACE(frame);
         EXPECT_EQ(LinkFire::frameWork(), LinkFire::FRAME_WORK);
-        EXPECT_GT(reached, LinkFire::FRAME_WORK / 8);
+        // It goes on every frame: a turn of it is a walk of three objects and
+        // the trap's two lines.
+        EXPECT_GT(reached, LinkFire::FRAME_WORK / (4 * LinkFire::MESSAGE_WORK));
         EXPECT_GT(LinkFire::waiting(), 0);
         EXPECT_LE(LinkFire::waiting(), LinkFire::MAX_WAITING);
         reached = 0;
@@ -851,8 +853,9 @@ TEST_F(Traps, RepeatedWarningsOfOneFireAreCountedInOneLine) {
     EXPECT_EQ(counts, 1);
 }
 
-// What a pass's action costs is charged beside the pass: a text by its
-// characters, created objects by their count, a rebuild by its tiles.
+// What a pass's action costs is charged beside the pass: a text as a line
+// and by its characters, created objects by their count, a rebuild by its
+// tiles.
 TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
     useLevel();
     Trap* text = add<Trap>(objecttest::trap(40, TRAP_TEXT, {}));
@@ -864,7 +867,7 @@ TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
     struct Case {
         u32 link;
         u32 atLeast; // the action's own cost, past the passes
-    } cases[] = {{40, 10}, {41, 9}, {42, 5}};
+    } cases[] = {{40, LinkFire::MESSAGE_WORK + 10}, {41, 9}, {42, LinkFire::MESSAGE_WORK + 5}};
     for (const Case& c : cases) {
         LinkFire::newFrame();
         const u32 passes = static_cast<u32>(World::instance()->currentMap->objects.count);
