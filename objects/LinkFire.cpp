@@ -1,9 +1,24 @@
 #include "objects/LinkFire.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 
 #include "core/HashTable.h"
 #include "core/Log.h"
+#include "objects/AnimatedObject.h"
+#include "objects/BookObject.h"
+#include "objects/CritterObject.h"
+#include "objects/DecoObject.h"
+#include "objects/DoorObject.h"
+#include "objects/FurnitureObject.h"
+#include "objects/KeyObject.h"
+#include "objects/LockObject.h"
+#include "objects/PlaqueObject.h"
+#include "objects/SceneryObject.h"
+#include "objects/SwitchObject.h"
+#include "objects/Trap.h"
+#include "objects/Trigger.h"
 #include "objects/ZOLTObject.h"
 #include "world/World.h"
 
@@ -55,6 +70,96 @@ Array<ZOLTObject*> visitedByWalks;
 // runs of a chain of 256 steps across a level of 32,767 objects, each step
 // a walk of the level, fit. Past it no further walk is set going.
 constexpr int MAX_VISITED = 1 << 23;
+
+// What the walks of a frame's fires over the level's objects have learned
+// of them, so that a later walk passes an object that a link, not forced,
+// cannot reach anything in without reading it again: an object of a class
+// that only passes links on to its children, with none and no container, or
+// a trap of another link. A walk of a level is bound by fetching its
+// objects from memory, so a chain of fires across a large level costs
+// little more than its first walk. Only a container is given children
+// while the game runs, and nothing changes a trap's link; an object taken
+// out of the list moves the later ones, which are learned again at their
+// new places. What is learned lasts a frame.
+enum Knowledge : u8 { DELIVER, INERT, TRAP_OF_LINK };
+
+struct Known {
+    const ZOLTObject* object = nullptr;
+    u32 link = 0;
+    Knowledge kind = DELIVER;
+};
+
+struct LevelMemo {
+    const Array<ZOLTObject*>* list = nullptr;
+    Array<Known> entries; // by place in the list
+};
+
+LevelMemo memo;
+
+template <typename T> constexpr bool passesLinksOn() {
+    return std::is_same_v<decltype(&T::trigger), void (ZOLTObject::*)(u32, bool)>;
+}
+
+// The classes that keep the base's passing on; an override added to one
+// must take it out of this list.
+static_assert(passesLinksOn<AnimatedObject>() && passesLinksOn<BookObject>() &&
+              passesLinksOn<CritterObject>() && passesLinksOn<DecoObject>() && passesLinksOn<DoorObject>() &&
+              passesLinksOn<FurnitureObject>() && passesLinksOn<KeyObject>() && passesLinksOn<LockObject>() &&
+              passesLinksOn<PlaqueObject>() && passesLinksOn<SceneryObject>() &&
+              passesLinksOn<SwitchObject>() && passesLinksOn<Trigger>());
+static_assert(!passesLinksOn<Trap>());
+
+bool onlyPassesOn(const ZOLTObject* object) {
+    static const std::type_info* const classes[] = {
+        &typeid(Trigger),    &typeid(SceneryObject), &typeid(DecoObject),     &typeid(FurnitureObject),
+        &typeid(DoorObject), &typeid(CritterObject), &typeid(AnimatedObject), &typeid(BookObject),
+        &typeid(KeyObject),  &typeid(LockObject),    &typeid(PlaqueObject),   &typeid(SwitchObject)};
+    const std::type_info& t = typeid(*object);
+    for (const std::type_info* c : classes)
+        if (t == *c)
+            return true;
+    return false;
+}
+
+// Objects whose memory the frame's walks read: learned, or given a link.
+u32 objectsRead = 0;
+
+Known learn(const ZOLTObject* object) {
+    ++objectsRead;
+    Known k;
+    k.object = object;
+    if (typeid(*object) == typeid(Trap)) {
+        k.kind = TRAP_OF_LINK;
+        k.link = object->linkId;
+    } else if (!object->container && object->allChildren.count == 0 && onlyPassesOn(object)) {
+        k.kind = INERT;
+    }
+    return k;
+}
+
+void forgetLevel(const Array<ZOLTObject*>* list) {
+    memo.list = list;
+    memo.entries.count = 0;
+}
+
+// True when list[i], object, cannot take link (not forced) nor reach
+// anything that could.
+// Room for what is learned of the first count places.
+void knowPlaces(int count) {
+    if (memo.entries.count >= count)
+        return;
+    memo.entries.reserve(count);
+    while (memo.entries.count < count)
+        memo.entries.add(Known{});
+}
+
+bool passable(int i, const ZOLTObject* object, u32 link) {
+    knowPlaces(i + 1);
+    Known& k = memo.entries.data[i];
+    if (k.object != object)
+        k = learn(object);
+    return k.kind == INERT || (k.kind == TRAP_OF_LINK && k.link != link);
+}
 
 // The budget that every fire of the frame draws on.
 struct FrameBudget {
@@ -181,6 +286,52 @@ void run() {
         // Visited already, and back in the list.
         while (top.seen && i < list.count && top.seen->contains(keyOf(list[i])))
             ++i;
+        if (!top.force && top.list == memo.list) {
+            // Passed without a call, a unit each, charged together; kept as
+            // visited like every object the walk gives the link. The arrays
+            // are grown for the whole rest of the list first.
+            const u32 room = frame.spent ? 0 : LinkFire::FRAME_WORK - frame.work;
+            ZOLTObject* const* objects = list.data;
+            const int count = list.count;
+            knowPlaces(count);
+            const int need = visitedByWalks.count + (count - i);
+            if (!visitedByWalks.data || need >= visitedByWalks.capacity)
+                visitedByWalks.reserve(need < visitedByWalks.capacity ? visitedByWalks.capacity : need);
+            Known* known = memo.entries.data;
+            ZOLTObject** visited = visitedByWalks.data;
+            int visitedCount = visitedByWalks.count;
+            VisitedSet* seen = top.seen;
+            const u32 link = top.link;
+            ZOLTObject* last = top.object;
+            int lastAt = top.at;
+            int passed = 0;
+            while (i < count && static_cast<u32>(passed) < room) {
+                ZOLTObject* object = objects[i];
+                if (seen && seen->contains(keyOf(object))) {
+                    ++i;
+                    continue;
+                }
+                Known& k = known[i];
+                if (k.object != object)
+                    k = learn(object);
+                if (k.kind != INERT && (k.kind != TRAP_OF_LINK || k.link == link))
+                    break;
+                visited[visitedCount++] = object;
+                if (seen)
+                    seen->insert(keyOf(object), true);
+                last = object;
+                lastAt = i;
+                ++i;
+                ++passed;
+            }
+            top.object = last;
+            top.at = lastAt;
+            visitedByWalks.count = visitedCount;
+            LinkFire::charge(static_cast<u32>(passed));
+            if (i < count && static_cast<u32>(passed) == room && passable(i, objects[i], top.link) &&
+                !LinkFire::charge(1))
+                break;
+        }
         if (i >= list.count) {
             endWalk(top);
             --steps.count;
@@ -189,6 +340,7 @@ void run() {
         if (!LinkFire::charge(1))
             break;
         ZOLTObject* object = list[i];
+        ++objectsRead;
         visitedByWalks.add(object);
         if (top.seen)
             top.seen->insert(keyOf(object), true);
@@ -216,6 +368,8 @@ bool begin(const Step& first, const void* owner) {
     state = FireState{};
     state.owner = owner;
     state.link = first.link;
+    if (memo.list != first.list)
+        forgetLevel(first.list);
     steps.add(first);
     run();
     return true;
@@ -278,7 +432,11 @@ void LinkFire::newFrame() {
         spentFrames = SpentFrames{};
     }
     frame = FrameBudget{};
-    if (steps.count == 0 || state.running)
+    objectsRead = 0;
+    if (state.running)
+        return;
+    forgetLevel(steps.count > 0 ? steps[0].list : nullptr);
+    if (steps.count == 0)
         return;
     if (state.owner != currentLevel()) {
         giveUp("their level is no longer the current one");
@@ -315,6 +473,13 @@ bool LinkFire::admitActionWarning() {
 }
 
 void LinkFire::forget(const void* owner) {
-    if (steps.count > 0 && state.owner == owner && !state.running)
+    if (state.running)
+        return;
+    forgetLevel(nullptr);
+    if (steps.count > 0 && state.owner == owner)
         giveUp(nullptr);
+}
+
+u32 LinkFire::objectsReadThisFrame() {
+    return objectsRead;
 }

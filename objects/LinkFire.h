@@ -86,6 +86,10 @@ class LinkFire {
     // in one line when the fire ends. True when the line is to be written.
     static bool admitActionWarning();
     // The level goes away: the steps put off in it are given up without
-    // reading them.
+    // reading them, and what the walks learned of its objects is forgotten.
     static void forget(const void* owner);
+    // Objects whose memory the frame's walks have read so far: each object
+    // given a link, and each that a walk passed without a call when it was
+    // first seen at its place in the level's list.
+    static u32 objectsReadThisFrame();
 };

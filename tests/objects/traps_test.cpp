@@ -579,7 +579,8 @@ TEST_F(Traps, MoveTriggerFiresAtItsReachAndAgainOnlyAfterThePlayerLeft) {
 // Chains of set-variable traps as level data joins them, each step a fire of
 // the whole level, end in the frame they start in: through a move trigger
 // in a level of 20,000 objects, deeper than any nesting of calls would go,
-// and 64 steps across a level of 32,767 objects.
+// and 64 steps across a level of 32,767 objects. Every step passes the whole
+// level, but only the first reads every object.
 TEST_F(Traps, LegalChainsReachTheirEndsInOneFrame) {
     const struct {
         int objects; // at the top of the level, the chain's included
@@ -593,7 +594,7 @@ TEST_F(Traps, LegalChainsReachTheirEndsInOneFrame) {
         ScrollLines scroll;
         const int fillers = c.objects - (c.steps + 1) - (c.byMove ? 1 : 0);
         for (int i = 0; i < fillers; ++i)
-            World::instance()->addObject(new RecordingObject(OBJECT_SCENERY));
+            World::instance()->addObject(ZOLTObject::createByType(OBJECT_SCENERY));
         chain(100, c.steps, 1, "the end of the chain");
         Player* player = Player::instance();
         for (int k = 0; k < c.steps; ++k)
@@ -617,6 +618,10 @@ TEST_F(Traps, LegalChainsReachTheirEndsInOneFrame) {
         // Every step walked the whole level, once.
         EXPECT_GE(LinkFire::frameWork(), static_cast<u32>(c.objects) * static_cast<u32>(c.steps + 1));
         EXPECT_LT(LinkFire::frameWork(), LinkFire::FRAME_WORK);
+        // But read it once: the later walks read only the step's trap and
+        // its trigger (and the move trigger, which the update reads too).
+        EXPECT_GE(LinkFire::objectsReadThisFrame(), static_cast<u32>(c.objects));
+        EXPECT_LE(LinkFire::objectsReadThisFrame(), static_cast<u32>(c.objects + 3 * (c.steps + 1)));
         EXPECT_EQ(warnings(log), std::vector<std::string>());
     }
 }
