@@ -626,6 +626,45 @@ TEST_F(Traps, LegalChainsReachTheirEndsInOneFrame) {
     }
 }
 
+// What the walks of a frame know of the level's objects follows them when
+// the list moves: a create-objects trap that leaves the level moves the
+// text trap after it into its place, where the next walk of the same frame
+// finds it and gives it its link. An object given children stops being
+// passed.
+TEST_F(Traps, WalksOfAFrameLearnTheLevelAgainWhereItMoved) {
+    useLevel();
+    ScrollLines scroll;
+    World* world = World::instance();
+    world->addObject(ZOLTObject::createByType(OBJECT_SCENERY));
+    Trap* creator = add<Trap>(objecttest::trap(5, TRAP_CREATE_OBJECTS, {}));
+    Trap* six = add<Trap>(objecttest::trap(6, TRAP_TEXT, {}));
+    six->strings[0] = "six";
+    ZOLTObject* box = ZOLTObject::createByType(OBJECT_SCENERY);
+    world->addObject(box);
+    Trap* inner = static_cast<Trap*>(make(objecttest::trap(7, TRAP_TEXT, {})));
+    inner->strings[0] = "seven";
+    LinkFire::newFrame();
+    const auto said = [&scroll](const char* line) {
+        return std::count(scroll.lines.begin(), scroll.lines.end(), line);
+    };
+    world->fireLink(6);
+    world->fireLink(7);
+    EXPECT_EQ(said("six"), 1);
+    EXPECT_EQ(said("seven"), 0);
+    const u32 read = LinkFire::objectsReadThisFrame();
+    world->fireLink(5);
+    EXPECT_EQ(creator->parent, nullptr);
+    EXPECT_EQ(world->currentMap->objects.count, 3) << "the creator left";
+    world->fireLink(6);
+    EXPECT_EQ(said("six"), 2) << "found at its new place";
+    EXPECT_GE(LinkFire::objectsReadThisFrame(), read + 2) << "the moved ones were read again";
+    // Children come with the next frame, when the walks learn the level anew.
+    box->addChild(inner, true);
+    LinkFire::newFrame();
+    world->fireLink(7);
+    EXPECT_EQ(said("seven"), 1);
+}
+
 // A chain of a thousand steps nests its fires in the list of steps waiting,
 // not in calls: the object given the links at the deepest step sits as far
 // up the call stack as at the first.
