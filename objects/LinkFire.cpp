@@ -37,6 +37,7 @@ struct Step {
     Kind kind = WALK;
     bool force = false;
     bool begun = false; // a walk: its run of visited objects starts at base
+    bool kept = false;  // a walk of a list that tells of every object leaving it (leaving)
     u32 link = 0;
     Array<ZOLTObject*>* list = nullptr;
     ZOLTObject* object = nullptr; // a walk: the object it gave the link last; a call: its argument
@@ -83,15 +84,27 @@ constexpr int MAX_VISITED = 1 << 23;
 // new places. What is learned lasts a frame.
 enum Knowledge : u8 { DELIVER, INERT, TRAP_OF_LINK };
 
-struct Known {
-    const ZOLTObject* object = nullptr;
-    u32 link = 0;
-    Knowledge kind = DELIVER;
-};
+// The object at a place with its knowledge in the low bits (objects are
+// aligned to their pointers), so that a walk reads a word a place.
+using Known = uintptr_t;
+constexpr uintptr_t KNOWLEDGE_BITS = 3;
+
+Known knownAs(const ZOLTObject* object, Knowledge kind) {
+    return reinterpret_cast<uintptr_t>(object) | kind;
+}
+
+bool isKnown(Known k, const ZOLTObject* object) {
+    return (k & ~KNOWLEDGE_BITS) == reinterpret_cast<uintptr_t>(object);
+}
+
+Knowledge knowledgeOf(Known k) {
+    return static_cast<Knowledge>(k & KNOWLEDGE_BITS);
+}
 
 struct LevelMemo {
     const Array<ZOLTObject*>* list = nullptr;
     Array<Known> entries; // by place in the list
+    Array<u32> links;     // of the traps, by place
 };
 
 LevelMemo memo;
@@ -109,14 +122,16 @@ static_assert(passesLinksOn<AnimatedObject>() && passesLinksOn<BookObject>() &&
               passesLinksOn<SwitchObject>() && passesLinksOn<Trigger>());
 static_assert(!passesLinksOn<Trap>());
 
-bool onlyPassesOn(const ZOLTObject* object) {
+// Classes are told by the address of their type's record, which is one
+// record in one program: a class that a copy of the record hid would be
+// given every link, as anything unknown is.
+bool onlyPassesOn(const std::type_info* type) {
     static const std::type_info* const classes[] = {
         &typeid(Trigger),    &typeid(SceneryObject), &typeid(DecoObject),     &typeid(FurnitureObject),
         &typeid(DoorObject), &typeid(CritterObject), &typeid(AnimatedObject), &typeid(BookObject),
         &typeid(KeyObject),  &typeid(LockObject),    &typeid(PlaqueObject),   &typeid(SwitchObject)};
-    const std::type_info& t = typeid(*object);
     for (const std::type_info* c : classes)
-        if (t == *c)
+        if (type == c)
             return true;
     return false;
 }
@@ -124,41 +139,51 @@ bool onlyPassesOn(const ZOLTObject* object) {
 // Objects whose memory the frame's walks read: learned, or given a link.
 u32 objectsRead = 0;
 
-Known learn(const ZOLTObject* object) {
+void learn(int i, const ZOLTObject* object) {
     ++objectsRead;
-    Known k;
-    k.object = object;
-    if (typeid(*object) == typeid(Trap)) {
-        k.kind = TRAP_OF_LINK;
-        k.link = object->linkId;
-    } else if (!object->container && object->allChildren.count == 0 && onlyPassesOn(object)) {
-        k.kind = INERT;
+    Knowledge kind = DELIVER;
+    const std::type_info* type = &typeid(*object);
+    if (type == &typeid(Trap)) {
+        kind = TRAP_OF_LINK;
+        memo.links.data[i] = object->linkId;
+    } else if (!object->container && object->allChildren.count == 0 && onlyPassesOn(type)) {
+        kind = INERT;
     }
-    return k;
+    memo.entries.data[i] = knownAs(object, kind);
+}
+
+// True when the known place i cannot take link (not forced) nor reach
+// anything that could.
+bool passes(int i, u32 link) {
+    const Knowledge kind = knowledgeOf(memo.entries.data[i]);
+    return kind == INERT || (kind == TRAP_OF_LINK && memo.links.data[i] != link);
 }
 
 void forgetLevel(const Array<ZOLTObject*>* list) {
     memo.list = list;
     memo.entries.count = 0;
+    memo.links.count = 0;
 }
 
-// True when list[i], object, cannot take link (not forced) nor reach
-// anything that could.
 // Room for what is learned of the first count places.
 void knowPlaces(int count) {
     if (memo.entries.count >= count)
         return;
     memo.entries.reserve(count);
-    while (memo.entries.count < count)
-        memo.entries.add(Known{});
+    memo.links.reserve(count);
+    while (memo.entries.count < count) {
+        memo.entries.add(0);
+        memo.links.add(0);
+    }
 }
 
+// True when list[i], object, cannot take link (not forced) nor reach
+// anything that could.
 bool passable(int i, const ZOLTObject* object, u32 link) {
     knowPlaces(i + 1);
-    Known& k = memo.entries.data[i];
-    if (k.object != object)
-        k = learn(object);
-    return k.kind == INERT || (k.kind == TRAP_OF_LINK && k.link != link);
+    if (!isKnown(memo.entries.data[i], object))
+        learn(i, object);
+    return passes(i, link);
 }
 
 // The budget that every fire of the frame draws on.
@@ -197,7 +222,8 @@ int nextIndex(Step& walk) {
     const Array<ZOLTObject*>& list = *walk.list;
     if (walk.at < 0)
         return 0;
-    if (walk.at < list.count && list[walk.at] == walk.object)
+    // A kept walk's place follows every object that left before it.
+    if (walk.kept || (walk.at < list.count && list[walk.at] == walk.object))
         return walk.at + 1;
     if (!walk.seen)
         makeSeen(walk);
@@ -252,9 +278,10 @@ void takeMade() {
     made.count = 0;
 }
 
-Step walkOf(Array<ZOLTObject*>& list, u32 link, bool force) {
+Step walkOf(Array<ZOLTObject*>& list, u32 link, bool force, bool kept = false) {
     Step walk;
     walk.kind = Step::WALK;
+    walk.kept = kept;
     walk.list = &list;
     walk.link = link;
     walk.force = force;
@@ -295,9 +322,9 @@ void run() {
             const int count = list.count;
             knowPlaces(count);
             const int need = visitedByWalks.count + (count - i);
-            if (!visitedByWalks.data || need >= visitedByWalks.capacity)
+            if (!top.kept && (!visitedByWalks.data || need >= visitedByWalks.capacity))
                 visitedByWalks.reserve(need < visitedByWalks.capacity ? visitedByWalks.capacity : need);
-            Known* known = memo.entries.data;
+            const Known* known = memo.entries.data;
             ZOLTObject** visited = visitedByWalks.data;
             int visitedCount = visitedByWalks.count;
             VisitedSet* seen = top.seen;
@@ -311,14 +338,12 @@ void run() {
                     ++i;
                     continue;
                 }
-                Known& k = known[i];
-                if (k.object != object)
-                    k = learn(object);
-                if (k.kind != INERT && (k.kind != TRAP_OF_LINK || k.link == link))
+                if (!isKnown(known[i], object))
+                    learn(i, object);
+                if (!passes(i, link))
                     break;
-                visited[visitedCount++] = object;
-                if (seen)
-                    seen->insert(keyOf(object), true);
+                if (!top.kept)
+                    visited[visitedCount++] = object;
                 last = object;
                 lastAt = i;
                 ++i;
@@ -341,9 +366,11 @@ void run() {
             break;
         ZOLTObject* object = list[i];
         ++objectsRead;
-        visitedByWalks.add(object);
-        if (top.seen)
-            top.seen->insert(keyOf(object), true);
+        if (!top.kept) {
+            visitedByWalks.add(object);
+            if (top.seen)
+                top.seen->insert(keyOf(object), true);
+        }
         top.object = object;
         top.at = i;
         const u32 link = top.link;
@@ -383,10 +410,29 @@ const void* currentLevel() {
 
 bool LinkFire::fire(Array<ZOLTObject*>& list, u32 link, const void* owner) {
     if (state.running) {
-        queue(walkOf(list, link, false));
+        queue(walkOf(list, link, false, true));
         return true;
     }
-    return begin(walkOf(list, link, false), owner);
+    return begin(walkOf(list, link, false, true), owner);
+}
+
+void LinkFire::leaving(Array<ZOLTObject*>& list, int index) {
+    if (index < 0 || index >= list.count)
+        return;
+    ZOLTObject* object = list[index];
+    charge(static_cast<u32>(steps.count / 64));
+    for (int k = 0; k < steps.count; ++k) {
+        Step& walk = steps[k];
+        if (walk.kind != Step::WALK || !walk.kept || walk.list != &list || walk.at < index)
+            continue;
+        // Visited: should it come back at the end, the walk passes it.
+        if (!walk.seen)
+            walk.seen = new VisitedSet();
+        walk.seen->insert(keyOf(object), true);
+        if (walk.at == index)
+            walk.object = index > 0 ? list[index - 1] : nullptr;
+        --walk.at;
+    }
 }
 
 void LinkFire::passOn(Array<ZOLTObject*>& list, u32 link, bool force) {

@@ -42,7 +42,8 @@ class LinkFire {
     // would wait beyond it is not done.
     static constexpr int MAX_WAITING = 1 << 16;
 
-    // The fire of link over list, the objects of owner (a level). At the top
+    // The fire of link over list, the objects of owner (a level), which
+    // tells of every object leaving the list (leaving). At the top
     // it runs now, as far as the frame's budget goes; inside a fire it waits
     // until what the object being given a link has set going before it is
     // done. False when refused: the frame's budget is spent or earlier fires
@@ -56,6 +57,10 @@ class LinkFire {
     // object reached is one unit of the budget. Outside a fire it is a fire
     // of the current level.
     static void passOn(Array<ZOLTObject*>& list, u32 link, bool force);
+    // The object at index of list, a list fire walks, is about to leave it:
+    // the walks of the list keep their places. The owner of such a list
+    // tells of every object that leaves it.
+    static void leaving(Array<ZOLTObject*>& list, int index);
     // Calls step(object, arg) once what the object being given a link has
     // set going so far is done; at once outside a fire.
     static void then(void (*step)(ZOLTObject*, int), ZOLTObject* object, int arg);

@@ -292,7 +292,13 @@ void Map::addObject(ZOLTObject* object) {
 }
 
 void Map::removeObject(ZOLTObject* object) {
-    objects.removeValue(object);
+    for (int i = 0; i < objects.count; ++i)
+        if (objects[i] == object) {
+            // Fires walking the list, or put off in it, keep their places.
+            LinkFire::leaving(objects, i);
+            objects.removeAt(i);
+            return;
+        }
 }
 
 void Map::retire(ZOLTObject* object) {
