@@ -65,12 +65,13 @@ Array<Step> made;
 
 // The objects the walks under way have given the link: each walk's run
 // after the runs of the walks below it. One array for all of them, so that
-// a walk allocates nothing once it has grown.
+// a walk allocates nothing once it has grown. A walk of a level's list
+// keeps none (the list tells it of objects leaving); the walks of children
+// lists do.
 Array<ZOLTObject*> visitedByWalks;
-// Objects the walks may keep as visited at once (64 MB of pointers): the
-// runs of a chain of 256 steps across a level of 32,767 objects, each step
-// a walk of the level, fit. Past it no further walk is set going.
-constexpr int MAX_VISITED = 1 << 23;
+// Objects the walks may keep as visited at once (8 MB of pointers). Past
+// it no further walk is set going.
+constexpr int MAX_VISITED = 1 << 20;
 
 // What the walks of a frame's fires over the level's objects have learned
 // of them, so that a later walk passes an object that a link, not forced,

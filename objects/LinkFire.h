@@ -27,10 +27,11 @@ class ZOLTObject;
 
 class LinkFire {
   public:
-    // A unit is one object given a link (a virtual call and a few checks,
-    // some nanoseconds; see the link-fire benchmarks). A chain of 64 steps
-    // across a level of 32,767 objects, each step a walk of the level, takes
-    // about 2.1 million: the budget pays for twice that.
+    // A unit is one object a walk reaches: given the link (a virtual call,
+    // some nanoseconds), or passed, known to take nothing from it (about a
+    // nanosecond); see the link-fire benchmarks. A chain of 64 steps across
+    // a level of 32,767 objects, each step a walk of the level, takes about
+    // 2.1 million: the budget pays for twice that.
     static constexpr u32 FRAME_WORK = 1u << 22;
     // Characters of text that cost one unit of work.
     static constexpr u32 CHARS_PER_UNIT = 64;
