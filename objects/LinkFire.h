@@ -1,15 +1,24 @@
-// One fire of a link: a link fired at the top (by a trigger, or through the
+// The fires of links: a link fired at the top (by a trigger, or through the
 // world from outside any fire) together with every link that the actions of
-// its traps fire in turn. Level data can join traps and triggers so that
-// fires fan out without end (a trap whose triggers fire its own link, many
-// move triggers in reach at once), so every fire of a frame draws on one
-// budget of work: a pass of a link to an object costs one unit, and an
-// action costs what it does (a text by its characters, created objects by
-// their count, a rebuild by its tiles). Once the frame's budget is spent the
-// rest of its fires are dropped, with one warning for the frame. A fire also
-// nests at most MAX_NESTED_FIRES deep, with one warning for a fire that
-// tried to go deeper.
+// its traps fire in turn, and the passes of each link to the objects of a
+// list and their children.
+//
+// A fire runs from an explicit list of the steps waiting (the walk of a list
+// under way, the fires and passes the object it is at has set going, what is
+// to follow them), not on the call stack: a chain nests as deep as its data
+// asks. The steps run depth first, in the order the nested calls would make.
+//
+// Level data can join traps and triggers so that fires fan out or go round
+// without end, so every fire of a frame draws on one budget of work: giving
+// one object the link costs one unit, and an action costs what it does (a
+// text by its characters, created objects by their count, a rebuild by its
+// tiles). When the budget runs out, the steps still waiting are put off to
+// the next frame, which runs them first, where they stopped; a fire begun
+// while steps wait is refused. Put-off steps belong to the level they were
+// fired in: when another level has become current they are given up.
 #pragma once
+
+#include <cstddef>
 
 #include "core/Array.h"
 #include "core/Types.h"
@@ -18,46 +27,75 @@ class ZOLTObject;
 
 class LinkFire {
   public:
-    static constexpr int MAX_NESTED_FIRES = 16;
-    // The largest fire of the generated modules costs well under a thousand
-    // units (see the closing measurement in the traps test); a frame of
-    // fires passing this much work stays a fraction of a second, in the
-    // sanitizer build too.
-    static constexpr u32 FRAME_WORK = 100000;
+    // A unit is one object a walk reaches: given the link (a virtual call,
+    // some nanoseconds), or passed, known to take nothing from it (about a
+    // nanosecond); see the link-fire benchmarks. A chain of 64 steps across
+    // a level of 32,767 objects, each step a walk of the level, takes about
+    // 2.1 million: the budget pays for twice that.
+    static constexpr u32 FRAME_WORK = 1u << 22;
     // Characters of text that cost one unit of work.
     static constexpr u32 CHARS_PER_UNIT = 64;
+    // A line to the message scroll, put together from its numbers and handed
+    // on, costs about as much as giving this many objects a link.
+    static constexpr u32 MESSAGE_WORK = 32;
+    // Steps that may wait at once. Each legal step of a chain adds two or
+    // three; past this a chain is taken to go round without end, and what
+    // would wait beyond it is not done.
+    static constexpr int MAX_WAITING = 1 << 16;
 
-    // Opens the fire of link, or a fire nested in the one running.
-    explicit LinkFire(u32 link);
-    // The fire at the top writes the warning of what it dropped.
-    ~LinkFire();
-    LinkFire(const LinkFire&) = delete;
-    LinkFire& operator=(const LinkFire&) = delete;
+    // The fire of link over list, the objects of owner (a level), which
+    // tells of every object leaving the list (leaving). At the top
+    // it runs now, as far as the frame's budget goes; inside a fire it waits
+    // until what the object being given a link has set going before it is
+    // done. False when refused: the frame's budget is spent or earlier fires
+    // wait.
+    static bool fire(Array<ZOLTObject*>& list, u32 link, const void* owner);
+    // Passes the link once to every object that is in list when the walk
+    // reaches it, in order: the walk goes by index and reads the length at
+    // every step, so that objects appended meanwhile are reached, and objects
+    // that leave the list while one has the link (a trap that removes itself,
+    // the traps a nested fire takes out) make no later one miss it. Every
+    // object reached is one unit of the budget. Outside a fire it is a fire
+    // of the current level.
+    static void passOn(Array<ZOLTObject*>& list, u32 link, bool force);
+    // The object at index of list, a list fire walks, is about to leave it:
+    // the walks of the list keep their places. The owner of such a list
+    // tells of every object that leaves it.
+    static void leaving(Array<ZOLTObject*>& list, int index);
+    // Calls step(object, arg) once what the object being given a link has
+    // set going so far is done; at once outside a fire.
+    static void then(void (*step)(ZOLTObject*, int), ZOLTObject* object, int arg);
 
-    // False for a fire nested too deep or opened once the frame's budget was
-    // spent: it passes nothing on.
-    bool admitted() const { return admitted_; }
+    // True while a link is being given to an object.
+    static bool running();
+    // True when a fire begun now would not be refused.
+    static bool accepting();
+    // Steps put off to a later frame (0 once every fire has ended).
+    static int waiting();
 
-    // A new frame: its fires get the whole budget again.
+    // A new frame: its fires get the whole budget again, and the steps put
+    // off go on first (or are given up, when their level is no longer the
+    // current one).
     static void newFrame();
     // Charges work to the frame's budget; false once it is spent (the
-    // charge that spends it writes the frame's warning).
+    // charge that spends it writes the warning, once for fires put off
+    // frame after frame).
     static bool charge(u32 units);
+    // Charges a line of chars characters for the message scroll.
+    static bool chargeMessage(size_t chars) {
+        return charge(MESSAGE_WORK + static_cast<u32>(chars / CHARS_PER_UNIT));
+    }
     // What the frame's fires have cost so far.
     static u32 frameWork();
     // Counts a warning of the actions of the running fire (the same trap
     // warning for every pass): the first few are written, the rest counted
     // in one line when the fire ends. True when the line is to be written.
     static bool admitActionWarning();
-
-    // Passes the link once to every object that is in list when the walk
-    // reaches it, in order: the walk goes by index and reads the length at
-    // every step, so that objects appended meanwhile are reached, and objects
-    // that leave the list while one has the link (a trap that removes itself,
-    // the traps a nested fire takes out) make no later one miss it. Inside a
-    // fire every object reached is one pass of its budget.
-    static void passOn(Array<ZOLTObject*>& list, u32 link, bool force);
-
-  private:
-    bool admitted_ = false;
+    // The level goes away: the steps put off in it are given up without
+    // reading them, and what the walks learned of its objects is forgotten.
+    static void forget(const void* owner);
+    // Objects whose memory the frame's walks have read so far: each object
+    // given a link, and each that a walk passed without a call when it was
+    // first seen at its place in the level's list.
+    static u32 objectsReadThisFrame();
 };

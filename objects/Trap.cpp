@@ -19,7 +19,7 @@ u8 Trap::puzzleCursorY = 0;
 
 // What a trap writes to the scroll is work of the fire it belongs to.
 static void addMessage(const std::string& text, int colour) {
-    LinkFire::charge(static_cast<u32>(text.size() / LinkFire::CHARS_PER_UNIT));
+    LinkFire::chargeMessage(text.size());
     ObjectMessages::addMessage(text, colour);
 }
 
@@ -83,10 +83,10 @@ void Trap::trigger(u32 link, bool force) {
         break;
     }
     ZOLTObject::trigger(link, true);
-    // The objects a create-objects trap put into the level had the forced
-    // link with its other children; from now on they are the level's alone.
+    // The objects a create-objects trap put into the level have the forced
+    // link with its other children; after that they are the level's alone.
     if (trapType == TRAP_CREATE_OBJECTS)
-        releaseCreated();
+        LinkFire::then([](ZOLTObject* trap, int) { static_cast<Trap*>(trap)->releaseCreated(); }, this, 0);
 }
 
 void Trap::releaseCreated() {

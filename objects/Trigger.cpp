@@ -2,10 +2,13 @@
 
 #include "core/Stream.h"
 #include "core/StringUtils.h"
+#include "objects/LinkFire.h"
 #include "objects/Messages.h"
 #include "world/World.h"
 
+// The event's line is work of the fire that follows it.
 static void addMessage(const std::string& text, int colour) {
+    LinkFire::chargeMessage(text.size());
     ObjectMessages::addMessage(text, colour);
 }
 
@@ -24,28 +27,36 @@ void Trigger::fire() {
     World::instance()->fireLink(targetLink);
 }
 
-void Trigger::report(const char* prefix) {
+void Trigger::report() {
+    const char* prefix = kind == TRIGGER_USE    ? "Use trigger -> ("
+                         : kind == TRIGGER_LOOK ? "Look trigger -> ("
+                         : kind == TRIGGER_OPEN ? "Open trigger -> ("
+                                                : "Move trigger -> (";
     addMessage(std::string(prefix) + intToString(triggerX) + "," + intToString(triggerY) + ").",
                ObjectMessages::WHITE);
     fire();
 }
 
+void Trigger::reportLater(ZOLTObject* trigger, int) {
+    static_cast<Trigger*>(trigger)->report();
+}
+
 void Trigger::onUse() {
     if (kind == TRIGGER_USE)
-        report("Use trigger -> (");
+        LinkFire::then(&Trigger::reportLater, this, 0);
 }
 
 void Trigger::onLook() {
     if (kind == TRIGGER_LOOK)
-        report("Look trigger -> (");
+        LinkFire::then(&Trigger::reportLater, this, 0);
 }
 
 void Trigger::onOpen() {
     if (kind == TRIGGER_OPEN)
-        report("Open trigger -> (");
+        LinkFire::then(&Trigger::reportLater, this, 0);
 }
 
 void Trigger::onMove() {
     if (kind == TRIGGER_MOVE)
-        report("Move trigger -> (");
+        LinkFire::then(&Trigger::reportLater, this, 0);
 }

@@ -25,7 +25,13 @@ class Trigger : public ZOLTObject {
     i32 kind = 0;                   // TriggerKind; other values never fire
     i16 triggerX = 0, triggerY = 0; // only shown in the trigger's report
     u32 targetLink = 0;
+    // Listed in its level's activeTriggers: the player is within its reach.
+    bool inReach = false;
 
   private:
-    void report(const char* prefix);
+    // The event's line, then the fire. Inside a fire both wait until what
+    // the object being given a link has set going before is done, as a
+    // nested fire does.
+    void report();
+    static void reportLater(ZOLTObject* trigger, int);
 };

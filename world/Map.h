@@ -150,6 +150,9 @@ class Map {
     MaterialBatch* batches = nullptr;
     Array<ZOLTObject*> retired; // owned, as the objects are
     Array<ZOLTObject*> activeTriggers;
+    // Triggers the last update looked at, listed ones and those of the
+    // level: once each.
+    u32 triggerChecks = 0;
     Array<ZOLTObject*> removals;
 
   private:

@@ -242,16 +242,34 @@ void Map::update() {
         });
 
         const float reach = 3.0f * FINE_XZ_STEP;
-        for (int i = activeTriggers.count - 1; i >= 0; --i)
-            if (distanceBetween(activeTriggers[i]->worldPosition(), feet) > reach)
-                activeTriggers.removeAt(i);
+        // Whether a trigger is listed is its own flag, so that this is one
+        // look at each listed trigger and each trigger of the level.
+        triggerChecks = 0;
+        int kept = 0;
+        for (int i = 0; i < activeTriggers.count; ++i) {
+            ZOLTObject* listed = activeTriggers[i];
+            ++triggerChecks;
+            if (distanceBetween(listed->worldPosition(), feet) > reach)
+                static_cast<Trigger*>(listed)->inReach = false;
+            else
+                activeTriggers[kept++] = listed;
+        }
+        activeTriggers.count = kept;
         for (int i = 0; i < objects.count; ++i) {
             ZOLTObject* object = objects[i];
             if (object->type != OBJECT_TRIGGER)
                 continue;
-            if (distanceBetween(object->worldPosition(), feet) > reach || activeTriggers.countOf(object) > 0)
+            Trigger* trigger = static_cast<Trigger*>(object);
+            ++triggerChecks;
+            if (trigger->inReach || distanceBetween(object->worldPosition(), feet) > reach)
                 continue;
-            static_cast<Trigger*>(object)->onMove();
+            // A fire that would be refused now (the frame's fires have spent
+            // its budget) is left to a later frame: the trigger is not
+            // listed, so it fires when that frame finds the player in reach.
+            if (!LinkFire::accepting())
+                break;
+            trigger->onMove();
+            trigger->inReach = true;
             activeTriggers.add(object);
         }
     }
@@ -274,7 +292,13 @@ void Map::addObject(ZOLTObject* object) {
 }
 
 void Map::removeObject(ZOLTObject* object) {
-    objects.removeValue(object);
+    for (int i = 0; i < objects.count; ++i)
+        if (objects[i] == object) {
+            // Fires walking the list, or put off in it, keep their places.
+            LinkFire::leaving(objects, i);
+            objects.removeAt(i);
+            return;
+        }
 }
 
 void Map::retire(ZOLTObject* object) {
@@ -295,6 +319,8 @@ void deleteObjectTree(ZOLTObject* object) {
 } // namespace
 
 void Map::deleteObjects() {
+    // Fires put off in the level read its lists.
+    LinkFire::forget(this);
     for (int i = retired.count; i-- > 0;)
         deleteObjectTree(retired[i]);
     for (int i = objects.count; i-- > 0;)
@@ -315,7 +341,5 @@ ZOLTObject* Map::findDoorAt(int x, int y) {
 }
 
 void Map::fireLink(u32 linkId) {
-    LinkFire fire(linkId);
-    if (fire.admitted())
-        LinkFire::passOn(objects, linkId, false);
+    LinkFire::fire(objects, linkId, this);
 }

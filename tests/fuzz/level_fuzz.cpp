@@ -129,6 +129,14 @@ void fireLinksAndFree(Map& map) {
         }
     }
     check(LinkFire::frameWork() <= LinkFire::FRAME_WORK);
+    // What the budget put off goes on in the next frame, within a budget of
+    // its own; what is left then goes with the level.
+    if (LinkFire::waiting() > 0) {
+        LinkFire::newFrame();
+        check(LinkFire::frameWork() <= LinkFire::FRAME_WORK);
+    }
+    LinkFire::forget(&map);
+    check(LinkFire::waiting() == 0);
     w->currentMap = nullptr;
     // A camera-displace trap made its own camera current; it goes with the trap.
     globalCurrentCamera = camera;

@@ -46,6 +46,11 @@ class ScrollLines : public ObjectMessages::Receiver {
 class Traps : public ::testing::Test {
   protected:
     void SetUp() override { coretest::makeConfig(dir.path() + "/"); }
+    // A fire a test left put off ends with it.
+    void TearDown() override {
+        LinkFire::forget(World::instance()->currentMap);
+        LinkFire::newFrame();
+    }
 
     // A level of open tiles at height 2 made the world's current one.
     Map* useLevel(int w = 8, int h = 8) {
@@ -68,6 +73,32 @@ class Traps : public ::testing::Test {
         EXPECT_NE(o, nullptr);
         World::instance()->addObject(o);
         return static_cast<T*>(o);
+    }
+
+    // A chain of set-variable traps: step k (link first + k) adds one to
+    // variable var + k and fires the next step's link; the link after the
+    // last step is a text trap's.
+    void chain(u32 first, int steps, int var, const std::string& text) {
+        for (int k = 0; k < steps; ++k)
+            add(objecttest::trap(first + k, TRAP_SET_VARIABLE, {1, var + k, 0},
+                                 {objecttest::trigger(2, first + k + 1)}));
+        Trap* end = add<Trap>(objecttest::trap(first + steps, TRAP_TEXT, {}));
+        end->strings[0] = text;
+    }
+
+    static std::vector<std::string> warnings(const coretest::CapturedLog& log,
+                                             const std::string& prefix = "WARNING") {
+        std::vector<std::string> out;
+        for (const std::string& line : log.lines())
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    static std::string budgetWarning(u32 link) {
+        return "WARNING: Map::fireLink - the fires of this frame did " +
+               std::to_string(LinkFire::FRAME_WORK) + " units of work, their budget, by the fire of link " +
+               std::to_string(link) + "; what is left of them goes on in the next frame";
     }
 
     RecordingObject* listener(std::vector<std::string>* journal, const char* label) {
@@ -545,68 +576,300 @@ TEST_F(Traps, MoveTriggerFiresAtItsReachAndAgainOnlyAfterThePlayerLeft) {
     }
 }
 
-TEST_F(Traps, LinksLeadingBackToThemselvesStop) {
-    useLevel();
-    coretest::CapturedLog log;
-    // A set-variable trap whose own trigger fires the trap's link again.
-    add(objecttest::trap(21, TRAP_SET_VARIABLE, {1, 7, 0}, {objecttest::trigger(2, 21)}));
-    Player::instance()->variables[7] = 0;
-    World::instance()->fireLink(21);
-    EXPECT_EQ(Player::instance()->variables[7], LinkFire::MAX_NESTED_FIRES + 1)
-        << "the first pass and one for each nested fire allowed";
-    EXPECT_EQ(
-        log.count("WARNING: Map::fireLink - links nested deeper than 16 in the fire of link 21: 1 not fired"),
-        1u);
-
-    // Two triggers fired one after the other nest no deeper.
-    add(objecttest::trap(22, TRAP_SET_VARIABLE, {1, 8, 0}));
-    std::unique_ptr<ZOLTObject> a(make(objecttest::trigger(2, 22)));
-    for (int i = 0; i < 40; ++i)
-        static_cast<Trigger*>(a.get())->onUse();
-    EXPECT_EQ(Player::instance()->variables[8], 40);
+// Chains of set-variable traps as level data joins them, each step a fire of
+// the whole level, end in the frame they start in: through a move trigger
+// in a level of 20,000 objects, deeper than any nesting of calls would go,
+// and 64 steps across a level of 32,767 objects. Every step passes the whole
+// level, but only the first reads every object.
+TEST_F(Traps, LegalChainsReachTheirEndsInOneFrame) {
+    const struct {
+        int objects; // at the top of the level, the chain's included
+        int steps;
+        bool byMove; // started by a move trigger, else fired through the world
+    } cases[] = {{20000, 6, true}, {8000, 15, false}, {40, 18, false}, {32767, 64, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.steps) + " steps, " + std::to_string(c.objects) + " objects");
+        Map* map = useLevel();
+        coretest::CapturedLog log;
+        ScrollLines scroll;
+        const int fillers = c.objects - (c.steps + 1) - (c.byMove ? 1 : 0);
+        for (int i = 0; i < fillers; ++i)
+            World::instance()->addObject(ZOLTObject::createByType(OBJECT_SCENERY));
+        chain(100, c.steps, 1, "the end of the chain");
+        Player* player = Player::instance();
+        for (int k = 0; k < c.steps; ++k)
+            player->variables[1 + k] = 0;
+        LinkFire::newFrame();
+        if (c.byMove) {
+            Trigger* t = add<Trigger>(objecttest::trigger(TRIGGER_MOVE, 100, 1, 1));
+            player->feet = t->worldPosition();
+            globalConfig->gameMode = true;
+            map->update();
+        } else {
+            World::instance()->fireLink(100);
+        }
+        ASSERT_EQ(map->objects.count, c.objects);
+        int reached = 0;
+        for (int k = 0; k < c.steps; ++k)
+            reached += player->variables[1 + k] == 1;
+        EXPECT_EQ(reached, c.steps);
+        EXPECT_EQ(std::count(scroll.lines.begin(), scroll.lines.end(), "the end of the chain"), 1);
+        EXPECT_EQ(LinkFire::waiting(), 0);
+        // Every step walked the whole level, once.
+        EXPECT_GE(LinkFire::frameWork(), static_cast<u32>(c.objects) * static_cast<u32>(c.steps + 1));
+        EXPECT_LT(LinkFire::frameWork(), LinkFire::FRAME_WORK);
+        // But read it once: the later walks read only the step's trap and
+        // its trigger (and the move trigger, which the update reads too).
+        EXPECT_GE(LinkFire::objectsReadThisFrame(), static_cast<u32>(c.objects));
+        EXPECT_LE(LinkFire::objectsReadThisFrame(), static_cast<u32>(c.objects + 3 * (c.steps + 1)));
+        EXPECT_EQ(warnings(log), std::vector<std::string>());
+    }
 }
 
-// The fires of one frame do a bounded amount of work however their traps
-// fan out: a set-variable trap whose three triggers fire its own link would
-// pass the link on 3^16 times and more. Past the frame's budget the rest of
-// the frame's fires are dropped, with one warning for the frame; the next
-// frame has a budget of its own.
-TEST_F(Traps, FanOutOfTheFramesFiresStopsAtItsBudgetWithOneWarning) {
+// What the walks of a frame know of the level's objects follows them when
+// the list moves: a create-objects trap that leaves the level moves the
+// text trap after it into its place, where the next walk of the same frame
+// finds it and gives it its link. An object given children stops being
+// passed.
+TEST_F(Traps, WalksOfAFrameLearnTheLevelAgainWhereItMoved) {
+    useLevel();
+    ScrollLines scroll;
+    World* world = World::instance();
+    world->addObject(ZOLTObject::createByType(OBJECT_SCENERY));
+    Trap* creator = add<Trap>(objecttest::trap(5, TRAP_CREATE_OBJECTS, {}));
+    Trap* six = add<Trap>(objecttest::trap(6, TRAP_TEXT, {}));
+    six->strings[0] = "six";
+    ZOLTObject* box = ZOLTObject::createByType(OBJECT_SCENERY);
+    world->addObject(box);
+    Trap* inner = static_cast<Trap*>(make(objecttest::trap(7, TRAP_TEXT, {})));
+    inner->strings[0] = "seven";
+    LinkFire::newFrame();
+    const auto said = [&scroll](const char* line) {
+        return std::count(scroll.lines.begin(), scroll.lines.end(), line);
+    };
+    world->fireLink(6);
+    world->fireLink(7);
+    EXPECT_EQ(said("six"), 1);
+    EXPECT_EQ(said("seven"), 0);
+    const u32 read = LinkFire::objectsReadThisFrame();
+    world->fireLink(5);
+    EXPECT_EQ(creator->parent, nullptr);
+    EXPECT_EQ(world->currentMap->objects.count, 3) << "the creator left";
+    world->fireLink(6);
+    EXPECT_EQ(said("six"), 2) << "found at its new place";
+    EXPECT_GE(LinkFire::objectsReadThisFrame(), read + 2) << "the moved ones were read again";
+    // Children come with the next frame, when the walks learn the level anew.
+    box->addChild(inner, true);
+    LinkFire::newFrame();
+    world->fireLink(7);
+    EXPECT_EQ(said("seven"), 1);
+}
+
+// A chain of a thousand steps nests its fires in the list of steps waiting,
+// not in calls: the object given the links at the deepest step sits as far
+// up the call stack as at the first.
+TEST_F(Traps, DeepChainNestsWithoutTheCallStack) {
+    useLevel();
+    ScrollLines scroll;
+    const int steps = 1000;
+    std::vector<const char*> depths;
+    RecordingObject* probe = new RecordingObject(OBJECT_SCENERY);
+    probe->onTrigger = [&depths] {
+        const char here = 0;
+        depths.push_back(&here);
+    };
+    World::instance()->addObject(probe);
+    for (int k = 0; k < steps; ++k)
+        add(objecttest::trap(300 + k, TRAP_SET_VARIABLE, {1, 9, 0}, {objecttest::trigger(2, 301 + k)}));
+    Trap* end = add<Trap>(objecttest::trap(300 + steps, TRAP_TEXT, {}));
+    end->strings[0] = "deep";
+    Player::instance()->variables[9] = 0;
+    LinkFire::newFrame();
+    World::instance()->fireLink(300);
+    EXPECT_EQ(std::count(scroll.lines.begin(), scroll.lines.end(), "deep"), 1);
+    EXPECT_EQ(Player::instance()->variables[9], steps % 64) << "one addition a step";
+    ASSERT_EQ(depths.size(), static_cast<size_t>(steps + 1)) << "every step's fire reached the probe";
+    const auto [low, high] = std::minmax_element(depths.begin(), depths.end());
+    EXPECT_LT(*high - *low, 4096) << "bytes of call stack between the shallowest and the deepest";
+}
+
+// A chain that costs more than a frame's budget stops where the budget runs
+// out and goes on there in the next frame: the links reach the objects in
+// the order of one frame's fire, each once, each step acts once, and one
+// warning tells of it.
+TEST_F(Traps, ChainPastTheBudgetGoesOnInTheNextFrame) {
     useLevel();
     coretest::CapturedLog log;
+    ScrollLines scroll;
+    const int steps = 140;
+    const int fillers = 32000;
+    for (int i = 0; i < fillers; ++i)
+        World::instance()->addObject(new RecordingObject(OBJECT_SCENERY));
+    chain(1000, steps, 100, "past the budget");
+    std::vector<u32> reached;
+    RecordingObject* last = new RecordingObject(OBJECT_SCENERY);
+    last->onTrigger = [&reached] { reached.push_back(0); };
+    World::instance()->addObject(last);
+    Player* player = Player::instance();
+    for (int k = 0; k < steps; ++k)
+        player->variables[100 + k] = 0;
+    auto stepsDone = [&] {
+        int done = 0;
+        for (int k = 0; k < steps; ++k)
+            done += player->variables[100 + k];
+        return done;
+    };
     LinkFire::newFrame();
+    World::instance()->fireLink(1000);
+    EXPECT_EQ(LinkFire::frameWork(), LinkFire::FRAME_WORK);
+    EXPECT_GT(LinkFire::waiting(), 0);
+    const int firstFrame = stepsDone();
+    EXPECT_GT(firstFrame, 100);
+    EXPECT_LT(firstFrame, steps);
+    EXPECT_TRUE(reached.empty()) << "the object after the chain is reached first by the deepest step";
+    EXPECT_FALSE(LinkFire::accepting());
+
+    LinkFire::newFrame();
+    EXPECT_EQ(LinkFire::waiting(), 0);
+    EXPECT_EQ(stepsDone(), steps) << "each step once";
+    for (int k = 0; k < steps; ++k)
+        EXPECT_EQ(player->variables[100 + k], 1) << k;
+    EXPECT_EQ(reached.size(), static_cast<size_t>(steps + 1)) << "once by every step's fire";
+    EXPECT_EQ(std::count(scroll.lines.begin(), scroll.lines.end(), "past the budget"), 1);
+    EXPECT_GT(LinkFire::frameWork(), 0u);
+    EXPECT_LT(LinkFire::frameWork(), LinkFire::FRAME_WORK);
+    EXPECT_EQ(warnings(log), std::vector<std::string>({budgetWarning(1000)}));
+    LinkFire::newFrame();
+    EXPECT_EQ(
+        log.count("Map::fireLink - the fires from the fire of link 1000 on, which spent the budget of 1 "
+                  "frames one after the other, have ended"),
+        1u);
+}
+
+// The order of the links the walks deliver across the cut is the order of
+// one frame's fire: the same level is fired once with the budget and once
+// cut in two, and the object after the chain sees the same links.
+TEST_F(Traps, PutOffFireDeliversInTheOrderOfAnUncutOne) {
+    // The objects of the first level keep writing when it is put away.
+    std::vector<std::string> journals[2];
+    for (bool cut : {false, true}) {
+        useLevel();
+        std::vector<std::string>& journal = journals[cut];
+        const int fillers = cut ? 32000 : 10;
+        for (int i = 0; i < fillers; ++i)
+            World::instance()->addObject(new RecordingObject(OBJECT_SCENERY));
+        for (int k = 0; k < 130; ++k) {
+            listener(&journal, "before");
+            add(objecttest::trap(2000 + k, TRAP_SET_VARIABLE, {1, 200, 0},
+                                 {objecttest::trigger(2, 2001 + k), objecttest::trigger(2, 5000)}));
+        }
+        listener(&journal, "after");
+        LinkFire::newFrame();
+        World::instance()->fireLink(2000);
+        EXPECT_EQ(LinkFire::waiting() > 0, cut);
+        for (int frame = 0; frame < 10 && LinkFire::waiting() > 0; ++frame)
+            LinkFire::newFrame();
+        EXPECT_EQ(LinkFire::waiting(), 0);
+    }
+    // Only the links; putting the first level away released its objects' graphics.
+    for (std::vector<std::string>& journal : journals)
+        journal.erase(
+            std::remove_if(journal.begin(), journal.end(),
+                           [](const std::string& j) { return j.find(" trigger ") == std::string::npos; }),
+            journal.end());
+    EXPECT_GT(journals[0].size(), 130u * 130u / 2);
+    EXPECT_EQ(journals[0], journals[1]);
+}
+
+// A chain that never ends (a set-variable trap whose three triggers fire
+// its own link) costs one budget a frame, frame after frame, with one
+// warning. While its steps wait, other fires are refused and move triggers
+// in reach wait to fire; once the level is left they are given up, and the
+// trigger fires when the player is found in its reach again.
+TEST_F(Traps, ChainWithoutEndCostsOneBudgetAFrameWithOneWarning) {
+    Map* map = useLevel();
+    coretest::CapturedLog log;
     u32 reached = 0;
     RecordingObject* level = new RecordingObject(OBJECT_SCENERY);
-    level->onTrigger = [&reached] {
-        // Past the budget the fire would run for minutes: stop it here.
-        if (++reached > LinkFire::FRAME_WORK)
-            throw std::runtime_error("the fire went on past its budget");
-    };
+    level->onTrigger = [&reached] { ++reached; };
     World::instance()->addObject(level);
     const std::string back = objecttest::trigger(2, 30);
     add(objecttest::trap(30, TRAP_SET_VARIABLE, {1, 9, 0}, {back, back, back}));
-    const std::string warning =
-        "WARNING: Map::fireLink - the fires of this frame did 100000 units of work, "
-        "their budget, by the fire of link 30; the rest of this frame's fires are dropped";
-    auto warnings = [&log] {
-        std::vector<std::string> out;
-        for (const std::string& line : log.lines())
-            if (line.rfind("WARNING", 0) == 0)
-                out.push_back(line);
-        return out;
-    };
-    for (int frame = 1; frame <= 2; ++frame) {
-        reached = 0;
-        ASSERT_NO_THROW(World::instance()->fireLink(30)) << frame;
-        EXPECT_GT(reached, LinkFire::FRAME_WORK / 8) << "each frame has a budget of its own";
+    Trigger* move = add<Trigger>(objecttest::trigger(TRIGGER_MOVE, 31, 5, 5));
+    Player::instance()->feet = move->worldPosition();
+    globalConfig->gameMode = true;
+    LinkFire::newFrame();
+    World::instance()->fireLink(30);
+    for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
         EXPECT_EQ(LinkFire::frameWork(), LinkFire::FRAME_WORK);
-        // A second fire in the same frame, and a move of the player onto
-        // more triggers, find the budget spent.
+        // It goes on every frame: a turn of it is a walk of three objects and
+        // the trap's two lines.
+        EXPECT_GT(reached, LinkFire::FRAME_WORK / (4 * LinkFire::MESSAGE_WORK));
+        EXPECT_GT(LinkFire::waiting(), 0);
+        EXPECT_LE(LinkFire::waiting(), LinkFire::MAX_WAITING);
         reached = 0;
-        World::instance()->fireLink(30);
-        EXPECT_EQ(reached, 0u);
-        EXPECT_EQ(warnings(), std::vector<std::string>(frame, warning));
+        World::instance()->fireLink(31);
+        EXPECT_EQ(reached, 0u) << "refused";
+        map->update();
+        EXPECT_EQ(map->activeTriggers.count, 0) << "the move trigger waits";
+        EXPECT_FALSE(move->inReach);
         LinkFire::newFrame();
+    }
+    EXPECT_EQ(warnings(log, "WARNING: Map::fireLink - the fires"),
+              std::vector<std::string>({budgetWarning(30)}));
+    EXPECT_EQ(warnings(log, "WARNING: Map::fireLink - the fire of link 31 is refused").size(), 3u);
+
+    useLevel();
+    LinkFire::newFrame();
+    EXPECT_EQ(LinkFire::waiting(), 0);
+    int givenUp = 0;
+    for (const std::string& line : warnings(log, "WARNING: Map::fireLink - "))
+        givenUp +=
+            line.find("put off are given up: their level is no longer the current one") != std::string::npos;
+    EXPECT_EQ(givenUp, 1);
+    World* world = World::instance();
+    for (int i = 0; i < world->maps.count; ++i)
+        if (world->maps[i] == map)
+            world->setLevel(i);
+    LinkFire::newFrame();
+    reached = 0;
+    map->update();
+    EXPECT_TRUE(move->inReach);
+    EXPECT_EQ(map->activeTriggers.count, 1);
+    EXPECT_EQ(reached, 1u) << "the move trigger fired link 31 at last";
+}
+
+// Whether a move trigger is listed is one look at it: an update looks at
+// every listed trigger once and at every trigger of the level once,
+// however many there are in reach.
+TEST_F(Traps, TriggerChecksAreOneForEachTrigger) {
+    Map* map = useLevel();
+    const int triggers = 1000;
+    ScrollLines scroll;
+    for (int i = 0; i < triggers; ++i)
+        add(objecttest::trigger(TRIGGER_MOVE, 77, 2, 2));
+    Player* player = Player::instance();
+    player->feet = map->objects[0]->worldPosition();
+    globalConfig->gameMode = true;
+    const struct {
+        float dx;
+        u32 checks;
+        int listed;
+        int fired; // move-trigger lines so far
+    } steps[] = {{0.0f, triggers, triggers, triggers},
+                 {10.0f, 2 * triggers, triggers, triggers},
+                 {1000.0f, 2 * triggers, 0, triggers},
+                 {0.0f, triggers, triggers, 2 * triggers}};
+    const Vector3 at = player->feet;
+    for (const auto& s : steps) {
+        LinkFire::newFrame();
+        player->feet = Vector3(at.x + s.dx, at.y, at.z);
+        map->update();
+        EXPECT_EQ(map->triggerChecks, s.checks) << s.dx;
+        EXPECT_EQ(map->activeTriggers.count, s.listed) << s.dx;
+        EXPECT_EQ(std::count(scroll.lines.begin(), scroll.lines.end(), "Move trigger -> (2,2)."), s.fired)
+            << s.dx;
     }
 }
 
@@ -622,6 +885,9 @@ TEST_F(Traps, RepeatedWarningsOfOneFireAreCountedInOneLine) {
     const std::string reading = objecttest::trap(0, TRAP_CHECK_VARIABLE, {1, 250, 40, 0});
     add(objecttest::trap(31, TRAP_SET_VARIABLE, {1, 9, 0}, {back, back, back, reading}));
     World::instance()->fireLink(31);
+    // It never ends: it ends when its level is left.
+    useLevel();
+    LinkFire::newFrame();
     int warnings = 0, counts = 0;
     for (const std::string& line : log.lines()) {
         warnings += line.rfind("WARNING: Trap::checkVariable - variables 250..289 outside", 0) == 0;
@@ -631,8 +897,9 @@ TEST_F(Traps, RepeatedWarningsOfOneFireAreCountedInOneLine) {
     EXPECT_EQ(counts, 1);
 }
 
-// What a pass's action costs is charged beside the pass: a text by its
-// characters, created objects by their count, a rebuild by its tiles.
+// What a pass's action costs is charged beside the pass: a text as a line
+// and by its characters, created objects by their count, a rebuild by its
+// tiles.
 TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
     useLevel();
     Trap* text = add<Trap>(objecttest::trap(40, TRAP_TEXT, {}));
@@ -644,7 +911,7 @@ TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
     struct Case {
         u32 link;
         u32 atLeast; // the action's own cost, past the passes
-    } cases[] = {{40, 10}, {41, 9}, {42, 5}};
+    } cases[] = {{40, LinkFire::MESSAGE_WORK + 10}, {41, 9}, {42, LinkFire::MESSAGE_WORK + 5}};
     for (const Case& c : cases) {
         LinkFire::newFrame();
         const u32 passes = static_cast<u32>(World::instance()->currentMap->objects.count);
