@@ -46,6 +46,7 @@ struct Step {
     VisitedSet* seen = nullptr; // a walk's own, made when the list first changes under it
     void (*call)(ZOLTObject*, int) = nullptr;
     int arg = 0;
+    bool always = false; // a call that is run even when the fire is given up
 };
 
 // The fire under way or put off; everything runs on the one thread.
@@ -257,16 +258,27 @@ void giveUp(const char* why) {
     if (why)
         logLine("WARNING: Map::fireLink - %i steps of the fire of link %u put off are given up: %s",
                 steps.count, state.link, why);
-    for (int i = 0; i < steps.count; ++i)
-        endWalk(steps[i]);
+    // Taken off the list first: what an always-run call does may not see it.
+    Array<Step> left;
+    for (int i = steps.count; i-- > 0;)
+        left.add(steps[i]);
     steps.count = 0;
+    for (int i = 0; i < left.count; ++i) {
+        if (left[i].kind == Step::CALL && left[i].always)
+            left[i].call(left[i].object, left[i].arg);
+        else
+            endWalk(left[i]);
+    }
     endFire();
 }
 
 void queue(const Step& step) {
     if (steps.count + made.count >= LinkFire::MAX_WAITING ||
         (step.kind == Step::WALK && visitedByWalks.count >= MAX_VISITED)) {
-        ++state.notDone;
+        if (step.kind == Step::CALL && step.always)
+            step.call(step.object, step.arg);
+        else
+            ++state.notDone;
         return;
     }
     made.add(step);
@@ -318,7 +330,8 @@ void run() {
             // Passed without a call, a unit each, charged together; kept as
             // visited like every object the walk gives the link. The arrays
             // are grown for the whole rest of the list first.
-            const u32 room = frame.spent ? 0 : LinkFire::FRAME_WORK - frame.work;
+            const u32 room =
+                frame.spent || frame.work >= LinkFire::frameBudget ? 0 : LinkFire::frameBudget - frame.work;
             ZOLTObject* const* objects = list.data;
             const int count = list.count;
             knowPlaces(count);
@@ -409,6 +422,8 @@ const void* currentLevel() {
 
 } // namespace
 
+u32 LinkFire::frameBudget = LinkFire::FRAME_WORK;
+
 bool LinkFire::fire(Array<ZOLTObject*>& list, u32 link, const void* owner) {
     if (state.running) {
         queue(walkOf(list, link, false, true));
@@ -445,7 +460,7 @@ void LinkFire::passOn(Array<ZOLTObject*>& list, u32 link, bool force) {
         begin(walkOf(list, link, force), currentLevel());
 }
 
-void LinkFire::then(void (*step)(ZOLTObject*, int), ZOLTObject* object, int arg) {
+void LinkFire::then(void (*step)(ZOLTObject*, int), ZOLTObject* object, int arg, bool always) {
     if (!state.running) {
         step(object, arg);
         return;
@@ -455,6 +470,7 @@ void LinkFire::then(void (*step)(ZOLTObject*, int), ZOLTObject* object, int arg)
     call.call = step;
     call.object = object;
     call.arg = arg;
+    call.always = always;
     queue(call);
 }
 
@@ -495,18 +511,18 @@ void LinkFire::newFrame() {
 bool LinkFire::charge(u32 units) {
     if (frame.spent)
         return false;
-    if (units <= FRAME_WORK - frame.work) {
+    if (frame.work <= frameBudget && units <= frameBudget - frame.work) {
         frame.work += units;
         return true;
     }
-    frame.work = FRAME_WORK;
+    frame.work = frameBudget;
     frame.spent = true;
     if (spentFrames.count++ == 0) {
         spentFrames.firstLink = state.link;
         logLine("WARNING: Map::fireLink - the fires of this frame did %u units of work, their budget, by the "
                 "fire "
                 "of link %u; what is left of them goes on in the next frame",
-                FRAME_WORK, state.link);
+                frameBudget, state.link);
     }
     return false;
 }

@@ -33,6 +33,10 @@ class LinkFire {
     // a level of 32,767 objects, each step a walk of the level, takes about
     // 2.1 million: the budget pays for twice that.
     static constexpr u32 FRAME_WORK = 1u << 22;
+    // The budget each frame gets: FRAME_WORK in the game. A fuzz target
+    // gives its inputs less, so that the same cuts and put-off steps come at
+    // a fraction of the cost of each input.
+    static u32 frameBudget;
     // Characters of text that cost one unit of work.
     static constexpr u32 CHARS_PER_UNIT = 64;
     // A line to the message scroll, put together from its numbers and handed
@@ -63,8 +67,11 @@ class LinkFire {
     // tells of every object that leaves it.
     static void leaving(Array<ZOLTObject*>& list, int index);
     // Calls step(object, arg) once what the object being given a link has
-    // set going so far is done; at once outside a fire.
-    static void then(void (*step)(ZOLTObject*, int), ZOLTObject* object, int arg);
+    // set going so far is done; at once outside a fire. A step that keeps
+    // the objects' lists true (always) is never left undone: when the steps
+    // before it are given up it runs then, and when no more steps may wait
+    // it runs at once.
+    static void then(void (*step)(ZOLTObject*, int), ZOLTObject* object, int arg, bool always = false);
 
     // True while a link is being given to an object.
     static bool running();

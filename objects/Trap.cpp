@@ -84,9 +84,12 @@ void Trap::trigger(u32 link, bool force) {
     }
     ZOLTObject::trigger(link, true);
     // The objects a create-objects trap put into the level have the forced
-    // link with its other children; after that they are the level's alone.
+    // link with its other children; after that they are the level's alone,
+    // even when that link is given up (the level teardown deletes each
+    // object once, through the one list that holds it).
     if (trapType == TRAP_CREATE_OBJECTS)
-        LinkFire::then([](ZOLTObject* trap, int) { static_cast<Trap*>(trap)->releaseCreated(); }, this, 0);
+        LinkFire::then([](ZOLTObject* trap, int) { static_cast<Trap*>(trap)->releaseCreated(); }, this, 0,
+                       true);
 }
 
 void Trap::releaseCreated() {

@@ -128,12 +128,12 @@ void fireLinksAndFree(Map& map) {
             t->onOpen();
         }
     }
-    check(LinkFire::frameWork() <= LinkFire::FRAME_WORK);
+    check(LinkFire::frameWork() <= LinkFire::frameBudget);
     // What the budget put off goes on in the next frame, within a budget of
     // its own; what is left then goes with the level.
     if (LinkFire::waiting() > 0) {
         LinkFire::newFrame();
-        check(LinkFire::frameWork() <= LinkFire::FRAME_WORK);
+        check(LinkFire::frameWork() <= LinkFire::frameBudget);
     }
     LinkFire::forget(&map);
     check(LinkFire::waiting() == 0);
@@ -242,6 +242,9 @@ void exerciseMap(Map& map) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::keepFreedMemory();
+    // Chains that spend a frame's budget, are cut and go on in the next
+    // frame take the same paths on a smaller budget, at less cost an input.
+    LinkFire::frameBudget = LinkFire::FRAME_WORK / 64;
     return 0;
 }
 

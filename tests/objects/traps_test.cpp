@@ -462,6 +462,39 @@ TEST_F(Traps, CreateObjectsOfThousandsLeavesTheTrapsListsEmptyOfThem) {
     EXPECT_EQ(map->retired.count, 1);
 }
 
+// The forced link a create-objects trap gives its objects may be cut by the
+// frame's budget and then given up with the level; the objects are the
+// level's alone all the same, each in one list, so the teardown deletes each
+// once.
+TEST_F(Traps, CreatedObjectsLeaveTheTrapEvenWhenItsForcedLinkIsGivenUp) {
+    Map* map = useLevel();
+    Trap* t = add<Trap>(objecttest::trap(14, TRAP_CREATE_OBJECTS, {}, {objecttest::trigger(3, 1)}));
+    std::vector<ZOLTObject*> made;
+    for (int i = 0; i < 5000; ++i) {
+        made.push_back(new RecordingObject(OBJECT_SCENERY));
+        t->addChild(made.back(), true);
+    }
+    const u32 budget = LinkFire::frameBudget;
+    LinkFire::frameBudget = 1000;
+    LinkFire::newFrame();
+    World::instance()->fireLink(14);
+    EXPECT_GT(LinkFire::waiting(), 0) << "the forced link is cut by the budget";
+    EXPECT_EQ(map->objects.count, 5000) << "the objects are in the level, the trap out of it";
+    LinkFire::forget(map);
+    EXPECT_EQ(LinkFire::waiting(), 0);
+    EXPECT_EQ(t->otherChildren.count, 0);
+    ASSERT_EQ(t->allChildren.count, 1);
+    EXPECT_EQ(t->allChildren[0]->type, OBJECT_TRIGGER);
+    int inLevel = 0;
+    for (ZOLTObject* o : made)
+        inLevel += map->objects.countOf(o) == 1 && o->parent == nullptr;
+    EXPECT_EQ(inLevel, 5000);
+    LinkFire::frameBudget = budget;
+    const size_t before = ZOLTObject::registeredCount();
+    map->deleteObjects();
+    EXPECT_EQ(ZOLTObject::registeredCount(), before - 5000 - 2) << "each object deleted once";
+}
+
 TEST_F(Traps, DoorTrapWorksTheDoorOnItsOwnTile) {
     useLevel();
     // A locked door (lock id 3) at tile (2, 2) and one at tile (5, 5).
