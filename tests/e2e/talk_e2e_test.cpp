@@ -4,6 +4,7 @@
 // to its end; then a second talk with its changed greeting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -71,13 +72,17 @@ std::string greatRoomSettings() {
     return s;
 }
 
-// The script, each command a set time after the one before (a step of 20 ms
-// per unit of gap): the player walks and falls by the clock, so gaps counted
-// in frames would walk him further the slower the frames come.
+// The script, each command a set time after the one before (20 ms per unit
+// of gap), in turns of up to 100 ms each followed by a frame: the player walks
+// and falls by the clock in steps of at most a tenth of a second, so gaps
+// counted in frames alone would walk him further the slower the frames come,
+// and gaps timed alone would walk him less; and every command's effect is
+// drawn before the next one comes.
 class Script {
   public:
     Script& at(int gap, const std::string& command) {
-        text_ += "+" + std::to_string(gap * 20) + "ms " + command + "\n";
+        const int turns = std::max(1, gap / 5);
+        text_ += testsupport::afterTurns(turns, gap * 20 / turns, command);
         return *this;
     }
     Script& type(const std::string& word) {
