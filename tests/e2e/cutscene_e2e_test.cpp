@@ -98,25 +98,24 @@ int countLines(const std::vector<std::string>& lines, const std::string& line) {
 
 // A show plays by the clock (the splash 30 frames at 25 a second, the intro
 // 108 at 15) but never more than one of its frames per frame of the program,
-// while the program's frames come as fast as the machine draws them. So
-// after the first capture each line waits for the one before by the clock:
-// the captures inside a show come while it plays, and the game screen is
-// captured well after the splash's 1.2 seconds have passed, once the
-// player has landed from the start's last bit of fall even when frames come
-// slowly (a step covers at most a tenth of a second).
+// and the player moves by the clock in steps of at most a tenth of a second,
+// while the program's frames come as fast, or as slowly and unevenly, as the
+// machine draws them. So after the first capture each command waits in turns
+// of a time and a frame: the captures inside a show come while it plays, a
+// few of its frames apart; the game screen is captured once the splash is
+// surely over (each turn of 60 ms moves it on a frame) and the player has
+// landed from the start's last bit of fall.
 TEST(Cutscenes, SplashPlaysAtStartThenShiftCPlaysTheIntroUntilAClick) {
+    using testsupport::afterTurns;
     GameRun r;
-    ASSERT_EQ(0, r.run("2 capture splash_early.png\n"
-                       "+300ms capture splash_later.png\n"
-                       "+3000ms capture game.png\n"
+    ASSERT_EQ(0, r.run("2 capture splash_early.png\n" + afterTurns(7, 50, "capture splash_later.png") +
+                       afterTurns(40, 60, "capture game.png") +
                        "+5 key down Left Shift\n"
                        "+1 key press C\n"
-                       "+1 key up Left Shift\n"
-                       "+300ms capture intro_early.png\n"
-                       "+1500ms capture intro_later.png\n"
-                       "+10 mouse click left\n"
-                       "+100ms capture back.png\n"
-                       "+10 close\n"))
+                       "+1 key up Left Shift\n" +
+                       afterTurns(3, 100, "capture intro_early.png") +
+                       afterTurns(15, 100, "capture intro_later.png") + "+10 mouse click left\n" +
+                       afterTurns(5, 100, "capture back.png") + "+10 close\n"))
         << r.err();
     const std::vector<std::string> log = r.log();
     // The splash ends by itself before the intro is asked for; the intro is three files.
@@ -165,17 +164,16 @@ struct Look {
 Look lookAt(const Place& place, int x, int y) {
     GameRun r(&place);
     Look l;
-    // After the splash each line waits for the one before by the clock: the
+    // After the splash each command waits in turns of a time and a frame: the
     // player falls the last bit onto the floor at start, and the look's ray
-    // starts from his eye, so the look comes once he stands.
-    EXPECT_EQ(0, r.run("3 mouse click left\n"
-                       "+500ms mouse to " +
-                       std::to_string(x) + " " + std::to_string(y) +
-                       "\n"
-                       "+30ms capture before.png\n"
-                       "+10ms mouse click right\n"
-                       "+100ms capture after.png\n"
-                       "+10ms close\n"))
+    // starts from his eye, so the look comes once he stands; the cursor is in
+    // place before the click, and the picture shows by the capture, however
+    // fast the frames come.
+    using testsupport::afterTurns;
+    EXPECT_EQ(0, r.run("3 mouse click left\n" +
+                       afterTurns(10, 100, "mouse to " + std::to_string(x) + " " + std::to_string(y)) +
+                       afterTurns(3, 20, "capture before.png") + afterTurns(2, 20, "mouse click right") +
+                       afterTurns(5, 50, "capture after.png") + "+2 close\n"))
         << r.err();
     l.before = r.frame("before.png");
     l.after = r.frame("after.png");

@@ -16,19 +16,19 @@ namespace {
 TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt) {
     testsupport::ProgramRun program;
     program.write("config.cfg", "*fullscreen 1\n*screen_width 640\n*screen_height 480\n*vsync 0\n");
-    // Each line after the first waits for the one before: the player falls
-    // the last bit onto the floor at start by the clock, so the view before
-    // is taken once he stands: 1.5 s of fast frames, or 40 more frames when
-    // they come slowly (a step covers at most a tenth of a second, and a
-    // loaded machine can give only a few frames in the first 1.5 s). A device
-    // that never came back still reaches the capture and the end.
-    const int code = program.run("4 mouse click left\n"     // past the splash
-                                 "+1500ms mouse move 0 0\n" // a no-op: only the wait counts
-                                 "+40 capture before.png\n"
-                                 "+1 window focus-lost\n"
-                                 "+300 window focus-gained\n"
-                                 "+400ms capture after.png\n"
-                                 "+100ms close\n");
+    // After the first line the commands wait in turns of a time and a pass:
+    // the player falls the last bit onto the floor at start by the clock, in
+    // steps of at most a tenth of a second, so the view before is taken once
+    // he stands, whether the frames come fast or a few a second; after the
+    // focus is back the capture waits so that the reset device has drawn by
+    // then. A device that never came back still reaches the capture and the
+    // end, as passes go on without frames.
+    using testsupport::afterTurns;
+    const std::string script = "4 mouse click left\n" + // past the splash
+                               afterTurns(15, 100, "capture before.png") + "+1 window focus-lost\n" +
+                               "+300 window focus-gained\n" + afterTurns(4, 100, "capture after.png") +
+                               "+100ms close\n";
+    const int code = program.run(script);
     const std::string& err = program.err();
     ASSERT_EQ(code, 0) << err;
 
@@ -47,10 +47,11 @@ TEST(LostDevice, FullScreenProgramLosesItsDeviceWithTheFocusAndDrawsAgainAfterIt
     unsigned long long lostPass = 0, lostFrame = 0, backPass = 0, backFrame = 0, afterPass = 0,
                        afterFrame = 0;
     unsigned long long closePass = 0, closeFrame = 0;
-    ASSERT_TRUE(noted(4, lostPass, lostFrame)) << err;
-    ASSERT_TRUE(noted(5, backPass, backFrame)) << err;
-    ASSERT_TRUE(noted(6, afterPass, afterFrame)) << err;
-    ASSERT_TRUE(noted(7, closePass, closeFrame)) << err;
+    using testsupport::lineOf;
+    ASSERT_TRUE(noted(lineOf(script, "window focus-lost"), lostPass, lostFrame)) << err;
+    ASSERT_TRUE(noted(lineOf(script, "window focus-gained"), backPass, backFrame)) << err;
+    ASSERT_TRUE(noted(lineOf(script, "capture after.png"), afterPass, afterFrame)) << err;
+    ASSERT_TRUE(noted(lineOf(script, "close"), closePass, closeFrame)) << err;
     EXPECT_GE(backPass - lostPass, 300u);
     EXPECT_EQ(backFrame, lostFrame) << "no frame is presented while the focus is away";
     EXPECT_GT(afterFrame, backFrame) << "frames are presented again after the focus came back";

@@ -4,6 +4,7 @@
 // to its end; then a second talk with its changed greeting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -71,13 +72,18 @@ std::string greatRoomSettings() {
     return s;
 }
 
-// The script, each command a set time after the one before (a step of 20 ms
-// per unit of gap): the player walks and falls by the clock, so gaps counted
-// in frames would walk him further the slower the frames come.
+// The script, each command a set time after the one before (20 ms per unit
+// of gap), in turns of up to 200 ms each followed by a frame: the player walks
+// and falls by the clock in steps of at most a tenth of a second, so gaps
+// counted in frames alone would walk him further the slower the frames come,
+// and gaps timed alone would walk him less; and every command's effect is
+// drawn before the next one comes. The walk of two turns lasts 0.4 to 0.6 s
+// when frames come evenly, which leaves Grubnik ahead of him.
 class Script {
   public:
     Script& at(int gap, const std::string& command) {
-        text_ += "+" + std::to_string(gap * 20) + "ms " + command + "\n";
+        const int turns = std::max(1, gap / 10);
+        text_ += testsupport::afterTurns(turns, gap * 20 / turns, command);
         return *this;
     }
     Script& type(const std::string& word) {
@@ -187,6 +193,11 @@ TEST(PlayerTalk, WithGrubnikTwiceThroughMenusATypedWordAndPages) {
     }
     const int scroll =
         (CONVERSATION_SCROLL.x1 - CONVERSATION_SCROLL.x0) * (CONVERSATION_SCROLL.y1 - CONVERSATION_SCROLL.y0);
+    // While the player stands, Grubnik's idle animation goes on by the clock,
+    // so two views of the same place taken at other times differ in up to
+    // his sprite's pixels (about a thousand where the walk leaves him); a
+    // step or a screen over the view changes most of it.
+    const int sameView = (VIEW.x1 - VIEW.x0) * (VIEW.y1 - VIEW.y0) / 20;
     EXPECT_GT(before.differing(walked, VIEW), 1000) << "the walk changes the view";
     // The conversation box covers the 3-D view while they talk.
     EXPECT_GT(before.differing(greeting, CONVERSATION_SCROLL), scroll / 2);
@@ -198,11 +209,11 @@ TEST(PlayerTalk, WithGrubnikTwiceThroughMenusATypedWordAndPages) {
     EXPECT_LT(greeting.differing(page2, HEAD), 50) << "the last page is drawn on the conversation screen";
     EXPECT_GT(page2.differing(after, CONVERSATION_SCROLL), scroll / 2);
     // Back in the game: the view again, the apple and the coins in the backpack.
-    EXPECT_LT(walked.differing(after, VIEW), 1000);
+    EXPECT_LT(walked.differing(after, VIEW), sameView);
     EXPECT_GT(before.differing(after, BACKPACK), 400) << "the gifts lie in the backpack";
     // The second greeting differs from the first.
     EXPECT_GT(greeting.differing(second, CONVERSATION_SCROLL), 500);
-    EXPECT_LT(after.differing(final, VIEW), 1000) << "the second talk ended too";
+    EXPECT_LT(after.differing(final, VIEW), sameView) << "the second talk ended too";
 }
 
 // The full-size module's watchman, two tiles ahead of the player's start:

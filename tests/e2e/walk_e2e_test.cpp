@@ -28,23 +28,27 @@ using testsupport::inOrder;
 TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
     testsupport::ProgramRun program;
     program.write("config.cfg", "*fullscreen 0\n*screen_width 640\n*screen_height 400\n*vsync 0\n");
-    // After the splash each line waits for the one before, and the walk and
-    // the turn last a set time: the player moves by the clock, so a step
-    // counted in frames would be shorter the faster the frames come.
-    const int code = program.run("4 mouse click left\n" // ends the splash
-                                 "+50ms capture start.png\n"
-                                 "+5 key down W\n"
-                                 "+400ms key up W\n"
-                                 "+50ms capture walked.png\n"
-                                 "+5 key press F5\n"
-                                 "+5 mouse move 300 0\n"
-                                 "+50ms capture turned.png\n"
-                                 "+10 key press Escape\n"
-                                 "+3000ms close\n");
+    // After the splash each command waits in turns of a time and a frame: the
+    // player moves by the clock in steps of at most a tenth of a second, so a
+    // walk counted in frames alone would be shorter the faster the frames
+    // come, and one timed alone would be shorter the slower they come; four
+    // turns of 100 ms walk him for 0.4 to 0.8 s. The same holds for the fall
+    // onto the floor at start.
+    using testsupport::afterTurns;
+    const std::string script =
+        "4 mouse click left\n" + // ends the splash
+        afterTurns(5, 100, "capture start.png") + "+5 key down W\n" + afterTurns(4, 100, "key up W") +
+        afterTurns(2, 50, "capture walked.png") + "+5 key press F5\n" + "+5 mouse move 300 0\n" +
+        afterTurns(2, 50, "capture turned.png") + "+10 key press Escape\n" + afterTurns(30, 100, "close");
+    const int code = program.run(script);
     const std::string& err = program.err();
     ASSERT_EQ(code, 0) << err;
-    EXPECT_NE(err.find("): line 9\n"), std::string::npos) << err;
-    EXPECT_EQ(err.find("): line 10\n"), std::string::npos) << "Escape ended the program\n" << err;
+    const int escape = testsupport::lineOf(script, "key press Escape");
+    EXPECT_NE(err.find("): line " + std::to_string(escape) + "\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("): line " + std::to_string(testsupport::lineOf(script, "close")) + "\n"),
+              std::string::npos)
+        << "Escape ended the program\n"
+        << err;
 
     const std::vector<std::string> lines = program.log();
     // Start-up through its last step, the application's: the world, the
@@ -124,13 +128,14 @@ TEST(Walk, KeypadLevelChangesInGameModeNeverDropThePlayerIntoTheRock) {
     testsupport::ProgramRun program;
     program.write("config.cfg",
                   "*fullscreen 0\n*screen_width 640\n*screen_height 400\n*vsync 0\n*stickySettings 1\n");
-    const int code = program.run("4 mouse click left\n" // ends the splash
-                                 "+400ms capture hall.png\n"
-                                 "+5 key press Keypad +\n"
-                                 "+600ms capture caves.png\n"
-                                 "+5 key press Keypad -\n"
-                                 "+600ms capture back.png\n"
-                                 "+5 close\n");
+    // Each capture waits in turns of a time and a frame: the level change, the
+    // fall at start and the landing back in the hall are over by then however
+    // fast the frames come.
+    using testsupport::afterTurns;
+    const int code = program.run("4 mouse click left\n" + // ends the splash
+                                 afterTurns(5, 100, "capture hall.png") + "+5 key press Keypad +\n" +
+                                 afterTurns(6, 100, "capture caves.png") + "+5 key press Keypad -\n" +
+                                 afterTurns(6, 100, "capture back.png") + "+5 close\n");
     const std::string& err = program.err();
     ASSERT_EQ(code, 0) << err;
 

@@ -75,6 +75,30 @@ std::vector<std::string> ProgramRun::log() const {
     return logLinesAfterFirst(readFile(dir_.file("zolt_log.txt")));
 }
 
+std::string afterTurns(int turns, int ms, const std::string& command) {
+    std::string lines;
+    for (int turn = 1; turn <= turns; ++turn)
+        lines += "+" + std::to_string(ms) + "ms mouse move 0 0\n+1 " +
+                 (turn < turns ? std::string("mouse move 0 0") : command) + "\n";
+    return lines;
+}
+
+int lineOf(const std::string& script, const std::string& command) {
+    int number = 1;
+    for (size_t at = 0; at < script.size(); ++number) {
+        size_t end = script.find('\n', at);
+        if (end == std::string::npos)
+            end = script.size();
+        const std::string line = script.substr(at, end - at);
+        const size_t space = line.find(' ');
+        if (space != std::string::npos && line.compare(space + 1, std::string::npos, command) == 0)
+            return number;
+        at = end + 1;
+    }
+    ADD_FAILURE() << "no line '" << command << "' in the script";
+    return 0;
+}
+
 bool CapturedFrame::load(const std::string& path) {
     int n = 0;
     unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);

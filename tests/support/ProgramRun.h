@@ -46,6 +46,21 @@ class ProgramRun {
     std::string exe_, stderr_, startFolder_;
 };
 
+// Script lines that run the command after a number of turns of waiting, each
+// turn ms milliseconds of the program's clock after the turn before and then
+// one more pass of the main loop (a frame while it presents one), so that each
+// turn holds a frame begun at least ms after the turn did, however fast or
+// unevenly the frames come. A show moves on at most one of its frames per
+// frame of the program, and one per 1 / fps seconds: with ms at least that,
+// it moves at least one of its frames a turn. The player moves by the clock
+// in steps of at most a tenth of a second: with ms up to 100, he moves for
+// about ms or more a turn, and for at most ms and two steps. The waits by the
+// clock end on mouse motions of nothing, which no reader of the mouse sees.
+std::string afterTurns(int turns, int ms, const std::string& command);
+
+// The number (from 1) of the first line of the script that is the command.
+int lineOf(const std::string& script, const std::string& command);
+
 struct Rgb {
     int r, g, b;
 };
