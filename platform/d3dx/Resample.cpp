@@ -269,10 +269,15 @@ struct ResizingSink::State {
     // column by column (at most 255 x the source height: whole 32 bits).
     struct Gather {
         std::vector<uint32_t> channels[4];
+        // Its whole rows (weight dst), unweighted, two channels to a word:
+        // enough while no destination row takes more than 256 of them.
+        std::vector<uint32_t> redBlue, alphaGreen;
     };
+    bool wholeRows = false;
     std::vector<Gather> gathers;
     std::vector<int32_t> freeGathers;
-    std::vector<uint64_t> sums; // a finished row's weighted channels, across
+    std::vector<uint64_t> sums;    // a finished row's weighted channels, across
+    std::vector<uint64_t> running; // its channels' running sums, column by column
 };
 
 namespace {
@@ -348,6 +353,8 @@ bool ResizingSink::begin(uint32_t width, uint32_t height) {
         }
         s.gathering.assign(height_, -1);
         s.sums.resize(static_cast<size_t>(width_) * 4);
+        s.running.resize((static_cast<size_t>(width) + 1) * 4);
+        s.wholeRows = (height + height_ - 1) / height_ <= 256;
         return true;
     }
     s.across = axisTaps(width, width_, filter_);
@@ -499,40 +506,65 @@ void ResizingSink::gatherRow(uint32_t j, uint32_t weight, const uint32_t* texels
             s.gathers.emplace_back();
             for (std::vector<uint32_t>& c : s.gathers.back().channels)
                 c.assign(s.srcWidth, 0u);
+            s.gathers.back().redBlue.assign(s.wholeRows ? s.srcWidth : 0, 0u);
+            s.gathers.back().alphaGreen.assign(s.wholeRows ? s.srcWidth : 0, 0u);
             s.gathering[j] = static_cast<int32_t>(s.gathers.size() - 1);
         } else {
             s.gathering[j] = s.freeGathers.back();
             s.freeGathers.pop_back();
-            for (std::vector<uint32_t>& c : s.gathers[s.gathering[j]].channels)
+            State::Gather& reused = s.gathers[s.gathering[j]];
+            for (std::vector<uint32_t>& c : reused.channels)
                 std::fill(c.begin(), c.end(), 0u);
+            std::fill(reused.redBlue.begin(), reused.redBlue.end(), 0u);
+            std::fill(reused.alphaGreen.begin(), reused.alphaGreen.end(), 0u);
         }
     }
     State::Gather& g = s.gathers[s.gathering[j]];
-    const uint32_t* c0 = g.channels[0].data();
-    const uint32_t* c1 = g.channels[1].data();
-    const uint32_t* c2 = g.channels[2].data();
-    const uint32_t* c3 = g.channels[3].data();
-    addWeighted(texels, weight, g.channels[0].data(), g.channels[1].data(), g.channels[2].data(),
-                g.channels[3].data(), s.srcWidth);
+    uint32_t* c0 = g.channels[0].data();
+    uint32_t* c1 = g.channels[1].data();
+    uint32_t* c2 = g.channels[2].data();
+    uint32_t* c3 = g.channels[3].data();
+    if (s.wholeRows && weight == height_)
+        addToColumns(texels, g.redBlue.data(), g.alphaGreen.data(), s.srcWidth);
+    else
+        addWeighted(texels, weight, c0, c1, c2, c3, s.srcWidth);
     if (--s.rowsMissing[j] != 0)
         return;
+    if (s.wholeRows) {
+        const uint32_t h = height_;
+        const uint32_t* redBlue = g.redBlue.data();
+        const uint32_t* alphaGreen = g.alphaGreen.data();
+        for (uint32_t k = 0; k < s.srcWidth; ++k) {
+            c0[k] += h * (alphaGreen[k] >> 16);
+            c1[k] += h * (redBlue[k] >> 16);
+            c2[k] += h * (alphaGreen[k] & 0xFFFFu);
+            c3[k] += h * (redBlue[k] & 0xFFFFu);
+        }
+    }
+    // Running sums of each channel across the row: the whole columns under a
+    // destination texel are one difference of two of them.
+    uint64_t* running = s.running.data();
+    running[0] = running[1] = running[2] = running[3] = 0;
+    for (uint32_t k = 0; k < s.srcWidth; ++k) {
+        uint64_t* r = running + static_cast<size_t>(k) * 4;
+        r[4] = r[0] + c0[k];
+        r[5] = r[1] + c1[k];
+        r[6] = r[2] + c2[k];
+        r[7] = r[3] + c3[k];
+    }
     const uint32_t* channels[4] = {c0, c1, c2, c3};
     const uint64_t whole = width_;
     for (uint32_t x = 0; x < width_; ++x) {
         const Cover& cover = s.boxAcross[x];
         uint64_t* a = &s.sums[static_cast<size_t>(x) * 4];
+        const uint64_t* between = running + static_cast<size_t>(cover.first + 1) * 4;
+        const uint64_t* upTo = running + static_cast<size_t>(cover.last) * 4;
         for (int ch = 0; ch < 4; ++ch) {
             const uint32_t* c = channels[ch];
-            if (cover.first == cover.last) {
-                a[ch] = static_cast<uint64_t>(cover.firstWeight) * c[cover.first];
-                continue;
-            }
-            // The whole columns between add up first: one product for them all.
-            uint64_t inner = 0;
-            for (uint32_t k = cover.first + 1; k < cover.last; ++k)
-                inner += c[k];
-            a[ch] = static_cast<uint64_t>(cover.firstWeight) * c[cover.first] +
-                    static_cast<uint64_t>(cover.lastWeight) * c[cover.last] + whole * inner;
+            a[ch] = static_cast<uint64_t>(cover.firstWeight) * c[cover.first];
+            if (cover.last > cover.first)
+                a[ch] += static_cast<uint64_t>(cover.lastWeight) * c[cover.last] +
+                         whole * (upTo[ch] - between[ch]);
         }
     }
     // Every destination texel's weights sum to the source's width times its

@@ -610,8 +610,10 @@ TEST(D3dxResizingSink, ShrinksByAnyRatioAverageInWholeNumbers) {
     struct Case {
         uint32_t sw, sh, dw, dh;
     };
-    const Case cases[] = {
-        {255, 255, 64, 64}, {37, 23, 16, 8}, {300, 10, 7, 10}, {9, 1, 2, 1}, {31, 97, 1, 5}};
+    // Whole source rows are summed apart from the shared ones, while a
+    // destination row takes at most 256 of them (the last takes 550).
+    const Case cases[] = {{255, 255, 64, 64}, {37, 23, 16, 8}, {300, 10, 7, 10},
+                          {9, 1, 2, 1},       {31, 97, 1, 5},  {3, 1100, 2, 2}};
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
                                   std::to_string(c.dw) + "x" + std::to_string(c.dh);
