@@ -530,41 +530,42 @@ void ResizingSink::gatherRow(uint32_t j, uint32_t weight, const uint32_t* texels
         addWeighted(texels, weight, c0, c1, c2, c3, s.srcWidth);
     if (--s.rowsMissing[j] != 0)
         return;
-    if (s.wholeRows) {
-        const uint32_t h = height_;
-        const uint32_t* redBlue = g.redBlue.data();
-        const uint32_t* alphaGreen = g.alphaGreen.data();
-        for (uint32_t k = 0; k < s.srcWidth; ++k) {
-            c0[k] += h * (alphaGreen[k] >> 16);
-            c1[k] += h * (redBlue[k] >> 16);
-            c2[k] += h * (alphaGreen[k] & 0xFFFFu);
-            c3[k] += h * (redBlue[k] & 0xFFFFu);
-        }
-    }
-    // Running sums of each channel across the row: the whole columns under a
-    // destination texel are one difference of two of them.
+    // Running sums of each channel across the row, the whole rows folded in
+    // by their weight: every column, and the whole columns under a
+    // destination texel, are a difference of two of them.
     uint64_t* running = s.running.data();
     running[0] = running[1] = running[2] = running[3] = 0;
-    for (uint32_t k = 0; k < s.srcWidth; ++k) {
-        uint64_t* r = running + static_cast<size_t>(k) * 4;
-        r[4] = r[0] + c0[k];
-        r[5] = r[1] + c1[k];
-        r[6] = r[2] + c2[k];
-        r[7] = r[3] + c3[k];
+    const uint32_t columns = s.srcWidth;
+    if (s.wholeRows) {
+        const uint64_t h = height_;
+        const uint32_t* redBlue = g.redBlue.data();
+        const uint32_t* alphaGreen = g.alphaGreen.data();
+        for (uint32_t k = 0; k < columns; ++k) {
+            uint64_t* r = running + static_cast<size_t>(k) * 4;
+            r[4] = r[0] + c0[k] + h * (alphaGreen[k] >> 16);
+            r[5] = r[1] + c1[k] + h * (redBlue[k] >> 16);
+            r[6] = r[2] + c2[k] + h * (alphaGreen[k] & 0xFFFFu);
+            r[7] = r[3] + c3[k] + h * (redBlue[k] & 0xFFFFu);
+        }
+    } else {
+        for (uint32_t k = 0; k < columns; ++k) {
+            uint64_t* r = running + static_cast<size_t>(k) * 4;
+            r[4] = r[0] + c0[k];
+            r[5] = r[1] + c1[k];
+            r[6] = r[2] + c2[k];
+            r[7] = r[3] + c3[k];
+        }
     }
-    const uint32_t* channels[4] = {c0, c1, c2, c3};
     const uint64_t whole = width_;
     for (uint32_t x = 0; x < width_; ++x) {
         const Cover& cover = s.boxAcross[x];
         uint64_t* a = &s.sums[static_cast<size_t>(x) * 4];
-        const uint64_t* between = running + static_cast<size_t>(cover.first + 1) * 4;
-        const uint64_t* upTo = running + static_cast<size_t>(cover.last) * 4;
+        const uint64_t* first = running + static_cast<size_t>(cover.first) * 4;
+        const uint64_t* last = running + static_cast<size_t>(cover.last) * 4;
         for (int ch = 0; ch < 4; ++ch) {
-            const uint32_t* c = channels[ch];
-            a[ch] = static_cast<uint64_t>(cover.firstWeight) * c[cover.first];
+            a[ch] = cover.firstWeight * (first[4 + ch] - first[ch]);
             if (cover.last > cover.first)
-                a[ch] += static_cast<uint64_t>(cover.lastWeight) * c[cover.last] +
-                         whole * (upTo[ch] - between[ch]);
+                a[ch] += cover.lastWeight * (last[4 + ch] - last[ch]) + whole * (last[ch] - first[4 + ch]);
         }
     }
     // Every destination texel's weights sum to the source's width times its
