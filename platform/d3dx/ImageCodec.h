@@ -123,8 +123,9 @@ HRESULT decodeBmpRows(const uint8_t* data, size_t size, RowSink& sink, DecodedIm
 // What the readers have done in this process, for tests that prove a
 // bound by counts.
 struct DecodeCounters {
-    uint64_t texels = 0;       // texels the readers decoded (rows handed to sinks)
-    uint64_t largestImage = 0; // texels of the largest whole image a sink made
+    uint64_t texels = 0;        // texels the readers decoded (rows handed to sinks)
+    uint64_t largestImage = 0;  // texels of the largest whole image a sink made
+    uint64_t weighedTexels = 0; // source texels the float resampling weighed, once per tap
 };
 DecodeCounters& decodeCounters();
 
@@ -196,6 +197,7 @@ class ResizingSink final : public RowSink {
   private:
     struct State;
     void blockRow(uint32_t y, const uint32_t* texels);
+    void gatherRow(uint32_t j, uint32_t weight, const uint32_t* texels);
     Image& out_;
     uint32_t width_, height_, filter_, colourKey_;
     std::unique_ptr<State> state_;

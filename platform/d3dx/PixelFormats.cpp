@@ -90,8 +90,10 @@ uint32_t channel(uint32_t c, int shift) {
 }
 
 // Weighted mix of two opaque colours: (wa * a + wb * b) / (wa + wb) per channel.
-uint32_t mixRgb(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {
-    const uint32_t d = wa + wb;
+// The weights are known where it is called, so the division is by a constant:
+// a decode does it for every block.
+template <uint32_t wa, uint32_t wb> uint32_t mixRgb(uint32_t a, uint32_t b) {
+    constexpr uint32_t d = wa + wb;
     auto mix = [&](int s) { return (channel(a, s) * wa + channel(b, s) * wb + d / 2) / d; };
     return makeArgb(255, mix(16), mix(8), mix(0));
 }
@@ -105,10 +107,10 @@ void decodeColourBlock(const uint8_t* b, bool fourColour, uint32_t out[16]) {
     palette[0] = rgb565ToArgb(c0);
     palette[1] = rgb565ToArgb(c1);
     if (fourColour || c0 > c1) {
-        palette[2] = mixRgb(palette[0], palette[1], 2, 1);
-        palette[3] = mixRgb(palette[0], palette[1], 1, 2);
+        palette[2] = mixRgb<2, 1>(palette[0], palette[1]);
+        palette[3] = mixRgb<1, 2>(palette[0], palette[1]);
     } else {
-        palette[2] = mixRgb(palette[0], palette[1], 1, 1);
+        palette[2] = mixRgb<1, 1>(palette[0], palette[1]);
         palette[3] = 0; // transparent black
     }
     const uint32_t bits = readU32(b + 4);
@@ -198,7 +200,7 @@ void encodePunchThroughBlock(const uint32_t texels[16], uint8_t* dst) {
         std::swap(e0, e1); // c0 <= c1 selects the 3-colour reading
     const uint32_t p0 = rgb565ToArgb(e0);
     const uint32_t p1 = rgb565ToArgb(e1);
-    const uint32_t palette[3] = {p0, p1, mixRgb(p0, p1, 1, 1)};
+    const uint32_t palette[3] = {p0, p1, mixRgb<1, 1>(p0, p1)};
     for (int i = 0; i < 16; ++i) {
         uint32_t index = 3;
         if ((texels[i] >> 24) >= 128) {
@@ -281,6 +283,13 @@ void unpackSurface(uint32_t format, uint32_t width, uint32_t height, const uint8
             for (uint32_t bx = 0; bx < (width + 3) / 4; ++bx) {
                 uint32_t block[16];
                 decodeDxtBlock(format, row + blockBytes * bx, block);
+                if (bx * 4 + 4 <= width && by * 4 + 4 <= height) {
+                    // A whole block: its four rows as they are.
+                    uint32_t* d = out.texels.data() + static_cast<size_t>(by) * 4 * width + bx * 4;
+                    for (uint32_t j = 0; j < 4; ++j)
+                        std::copy_n(block + 4 * j, 4, d + static_cast<size_t>(j) * width);
+                    continue;
+                }
                 for (uint32_t j = 0; j < 4; ++j)
                     for (uint32_t i = 0; i < 4; ++i) {
                         const uint32_t x = bx * 4 + i;

@@ -64,6 +64,7 @@ uint32_t toChannel(float v) {
 
 // One source row, weighted, into a row of four float channels per texel.
 void accumulate(float* row, const uint32_t* s, uint32_t count, float w) {
+    decodeCounters().weighedTexels += count;
     for (uint32_t x = 0; x < count; ++x) {
         const uint32_t t = s[x];
         row[4 * x + 0] += w * static_cast<float>((t >> 24) & 0xFF);
@@ -137,6 +138,14 @@ Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t fi
         return dst;
     }
 
+    if (filter != FILTER_POINT && width <= src.width && height <= src.height) {
+        // A shrink averages in whole numbers, as a decode shrinks its rows.
+        ResizingSink sink(dst, width, height, filter, 0);
+        sink.begin(src.width, src.height);
+        for (uint32_t y = 0; y < src.height; ++y)
+            sink.row(y, src.texels.data() + static_cast<size_t>(y) * src.width);
+        return dst;
+    }
     const std::vector<Taps> across = axisTaps(src.width, width, filter);
     const std::vector<Taps> down = axisTaps(src.height, height, filter);
     std::vector<float> row(static_cast<size_t>(src.width) * 4);
@@ -150,6 +159,74 @@ Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t fi
     }
     return dst;
 }
+
+namespace {
+
+// Along an axis of src texels shrunk to dst, a source texel covers dst units
+// and a destination texel src units: each weight is the length, in those
+// units, that the two share, so the weights of a destination texel sum to
+// src. A source texel feeds at most two destination texels: `to` with
+// `weight`, and the next with dst - weight.
+struct AxisSpread {
+    std::vector<uint32_t> to, weight;
+    uint32_t dst = 0;
+};
+
+// A row's channels, weighted, added to its destination row's columns. Runs
+// of a fixed length let the compiler use vector code.
+void addWeighted(const uint32_t* __restrict texels, uint32_t weight, uint32_t* __restrict c0,
+                 uint32_t* __restrict c1, uint32_t* __restrict c2, uint32_t* __restrict c3,
+                 uint32_t columns) {
+    constexpr uint32_t RUN = 16;
+    uint32_t x = 0;
+    for (; x + RUN <= columns; x += RUN)
+        for (uint32_t k = x; k < x + RUN; ++k) {
+            c0[k] += weight * (texels[k] >> 24);
+            c1[k] += weight * ((texels[k] >> 16) & 0xFFu);
+            c2[k] += weight * ((texels[k] >> 8) & 0xFFu);
+            c3[k] += weight * (texels[k] & 0xFFu);
+        }
+    for (; x < columns; ++x) {
+        c0[x] += weight * (texels[x] >> 24);
+        c1[x] += weight * ((texels[x] >> 16) & 0xFFu);
+        c2[x] += weight * ((texels[x] >> 8) & 0xFFu);
+        c3[x] += weight * (texels[x] & 0xFFu);
+    }
+}
+
+AxisSpread spreadAxis(uint32_t src, uint32_t dst) {
+    AxisSpread out;
+    out.dst = dst;
+    out.to.resize(src);
+    out.weight.resize(src);
+    for (uint32_t k = 0; k < src; ++k) {
+        const uint64_t start = static_cast<uint64_t>(k) * dst;
+        const uint64_t j = start / src;
+        out.to[k] = static_cast<uint32_t>(j);
+        out.weight[k] = static_cast<uint32_t>(std::min<uint64_t>(start + dst, (j + 1) * src) - start);
+    }
+    return out;
+}
+
+// The source texels under one destination texel: first and last, shared in
+// part (by their weights), and those between wholly (weight dst each).
+struct Cover {
+    uint32_t first = 0, last = 0, firstWeight = 0, lastWeight = 0;
+};
+
+std::vector<Cover> coverAxis(uint32_t src, uint32_t dst) {
+    std::vector<Cover> covers(dst);
+    for (uint32_t x = 0; x < dst; ++x) {
+        const uint64_t lo = static_cast<uint64_t>(x) * src, hi = lo + src;
+        const uint64_t first = lo / dst, last = (hi - 1) / dst;
+        const auto shared = [&](uint64_t k) { return std::min((k + 1) * dst, hi) - std::max(k * dst, lo); };
+        covers[x] = {static_cast<uint32_t>(first), static_cast<uint32_t>(last),
+                     static_cast<uint32_t>(shared(first)), static_cast<uint32_t>(shared(last))};
+    }
+    return covers;
+}
+
+} // namespace
 
 // Each destination row gathers its source rows into a float row of its own
 // while they arrive, and is filtered across once the last of them has come:
@@ -182,6 +259,25 @@ struct ResizingSink::State {
     };
     std::vector<Block> blocks;
     std::vector<int32_t> freeBlocks;
+    // Any other shrink on both axes averages the covered texels in whole
+    // numbers (see AxisSpread): the float path's texels, without its
+    // per-texel weights, and the same whichever way the rows come.
+    bool box = false;
+    AxisSpread boxDown;
+    std::vector<Cover> boxAcross;
+    // A destination row being gathered: its source rows' weighted channels,
+    // column by column (at most 255 x the source height: whole 32 bits).
+    struct Gather {
+        std::vector<uint32_t> channels[4];
+        // Its whole rows (weight dst), unweighted, two channels to a word:
+        // enough while no destination row takes more than 256 of them.
+        std::vector<uint32_t> redBlue, alphaGreen;
+    };
+    bool wholeRows = false;
+    std::vector<Gather> gathers;
+    std::vector<int32_t> freeGathers;
+    std::vector<uint64_t> sums;    // a finished row's weighted channels, across
+    std::vector<uint64_t> running; // its channels' running sums, column by column
 };
 
 namespace {
@@ -245,6 +341,22 @@ bool ResizingSink::begin(uint32_t width, uint32_t height) {
         s.gathering.assign(height_, -1);
         return true;
     }
+    if (filter_ != FILTER_POINT && width_ <= width && height_ <= height) {
+        s.box = true;
+        s.boxAcross = coverAxis(width, width_);
+        s.boxDown = spreadAxis(height, height_);
+        s.rowsMissing.assign(height_, 0);
+        for (uint32_t y = 0; y < height; ++y) {
+            ++s.rowsMissing[s.boxDown.to[y]];
+            if (s.boxDown.weight[y] < height_)
+                ++s.rowsMissing[s.boxDown.to[y] + 1];
+        }
+        s.gathering.assign(height_, -1);
+        s.sums.resize(static_cast<size_t>(width_) * 4);
+        s.running.resize((static_cast<size_t>(width) + 1) * 4);
+        s.wholeRows = (height + height_ - 1) / height_ <= 256;
+        return true;
+    }
     s.across = axisTaps(width, width_, filter_);
     const std::vector<Taps> down = axisTaps(height, height_, filter_);
     s.firstUse.assign(static_cast<size_t>(height) + 1, 0);
@@ -285,6 +397,13 @@ void ResizingSink::row(uint32_t y, const uint32_t* texels) {
     }
     if (s.shiftX >= 0) {
         blockRow(y, texels);
+        return;
+    }
+    if (s.box) {
+        const uint32_t j = s.boxDown.to[y], weight = s.boxDown.weight[y];
+        gatherRow(j, weight, texels);
+        if (weight < height_)
+            gatherRow(j + 1, height_ - weight, texels);
         return;
     }
     if (s.firstUse.empty()) {
@@ -375,6 +494,102 @@ void ResizingSink::blockRow(uint32_t y, const uint32_t* texels) {
                (((a[2] + half) >> shift) << 8) | ((a[3] + half) >> shift);
     }
     s.freeBlocks.push_back(s.gathering[j]);
+    s.gathering[j] = -1;
+}
+
+void ResizingSink::gatherRow(uint32_t j, uint32_t weight, const uint32_t* texels) {
+    State& s = *state_;
+    if (s.rowsMissing[j] == 0)
+        return; // a row handed in twice gathers nothing more
+    if (s.gathering[j] < 0) {
+        if (s.freeGathers.empty()) {
+            s.gathers.emplace_back();
+            for (std::vector<uint32_t>& c : s.gathers.back().channels)
+                c.assign(s.srcWidth, 0u);
+            s.gathers.back().redBlue.assign(s.wholeRows ? s.srcWidth : 0, 0u);
+            s.gathers.back().alphaGreen.assign(s.wholeRows ? s.srcWidth : 0, 0u);
+            s.gathering[j] = static_cast<int32_t>(s.gathers.size() - 1);
+        } else {
+            s.gathering[j] = s.freeGathers.back();
+            s.freeGathers.pop_back();
+            State::Gather& reused = s.gathers[s.gathering[j]];
+            for (std::vector<uint32_t>& c : reused.channels)
+                std::fill(c.begin(), c.end(), 0u);
+            std::fill(reused.redBlue.begin(), reused.redBlue.end(), 0u);
+            std::fill(reused.alphaGreen.begin(), reused.alphaGreen.end(), 0u);
+        }
+    }
+    State::Gather& g = s.gathers[s.gathering[j]];
+    uint32_t* c0 = g.channels[0].data();
+    uint32_t* c1 = g.channels[1].data();
+    uint32_t* c2 = g.channels[2].data();
+    uint32_t* c3 = g.channels[3].data();
+    if (s.wholeRows && weight == height_)
+        addToColumns(texels, g.redBlue.data(), g.alphaGreen.data(), s.srcWidth);
+    else
+        addWeighted(texels, weight, c0, c1, c2, c3, s.srcWidth);
+    if (--s.rowsMissing[j] != 0)
+        return;
+    // Running sums of each channel across the row, the whole rows folded in
+    // by their weight: every column, and the whole columns under a
+    // destination texel, are a difference of two of them.
+    uint64_t* running = s.running.data();
+    running[0] = running[1] = running[2] = running[3] = 0;
+    const uint32_t columns = s.srcWidth;
+    if (s.wholeRows) {
+        const uint64_t h = height_;
+        const uint32_t* redBlue = g.redBlue.data();
+        const uint32_t* alphaGreen = g.alphaGreen.data();
+        for (uint32_t k = 0; k < columns; ++k) {
+            uint64_t* r = running + static_cast<size_t>(k) * 4;
+            r[4] = r[0] + c0[k] + h * (alphaGreen[k] >> 16);
+            r[5] = r[1] + c1[k] + h * (redBlue[k] >> 16);
+            r[6] = r[2] + c2[k] + h * (alphaGreen[k] & 0xFFFFu);
+            r[7] = r[3] + c3[k] + h * (redBlue[k] & 0xFFFFu);
+        }
+    } else {
+        for (uint32_t k = 0; k < columns; ++k) {
+            uint64_t* r = running + static_cast<size_t>(k) * 4;
+            r[4] = r[0] + c0[k];
+            r[5] = r[1] + c1[k];
+            r[6] = r[2] + c2[k];
+            r[7] = r[3] + c3[k];
+        }
+    }
+    const uint64_t whole = width_;
+    for (uint32_t x = 0; x < width_; ++x) {
+        const Cover& cover = s.boxAcross[x];
+        uint64_t* a = &s.sums[static_cast<size_t>(x) * 4];
+        const uint64_t* first = running + static_cast<size_t>(cover.first) * 4;
+        const uint64_t* last = running + static_cast<size_t>(cover.last) * 4;
+        for (int ch = 0; ch < 4; ++ch) {
+            a[ch] = cover.firstWeight * (first[4 + ch] - first[ch]);
+            if (cover.last > cover.first)
+                a[ch] += cover.lastWeight * (last[4 + ch] - last[ch]) + whole * (last[ch] - first[4 + ch]);
+        }
+    }
+    // Every destination texel's weights sum to the source's width times its
+    // height; the average is rounded half up as the float path rounds it.
+    const uint64_t total = static_cast<uint64_t>(s.srcWidth) * s.srcHeight;
+    const uint64_t half = total / 2;
+    const double inverse = 1.0 / static_cast<double>(total);
+    // The quotient from the reciprocal, then put right where rounding took
+    // it a step off: a division per channel costs more than the rest.
+    const auto average = [total, half, inverse](uint64_t sum) {
+        const uint64_t n = sum + half;
+        uint64_t q = static_cast<uint64_t>(static_cast<double>(n) * inverse);
+        if (q * total > n)
+            --q;
+        else if ((q + 1) * total <= n)
+            ++q;
+        return static_cast<uint32_t>(q);
+    };
+    uint32_t* d = out_.texels.data() + static_cast<size_t>(j) * width_;
+    for (uint32_t x = 0; x < width_; ++x) {
+        const uint64_t* a = &s.sums[static_cast<size_t>(x) * 4];
+        d[x] = average(a[0]) << 24 | average(a[1]) << 16 | average(a[2]) << 8 | average(a[3]);
+    }
+    s.freeGathers.push_back(s.gathering[j]);
     s.gathering[j] = -1;
 }
 

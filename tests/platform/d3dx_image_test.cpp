@@ -535,8 +535,9 @@ TEST(D3dxImageBound, ReadersRefuseAnImagePastTheirBoundBeforeDecodingIt) {
 
 // Rows fed to a resizing sink in either order against the whole-image
 // resize. From the top down the texels are resizeImage's to the bit; from the
-// bottom up too where each destination row gathers at most two rows (every
-// power-of-two shrink, and growing), and within a rounding step elsewhere.
+// bottom up too where each destination row gathers at most two rows (growing)
+// and wherever both axes shrink (whole-number sums), and within a rounding
+// step elsewhere.
 TEST(D3dxResizingSink, GivesTheTexelsOfTheWholeImageResize) {
     struct Case {
         uint32_t sw, sh, dw, dh, filter;
@@ -545,8 +546,10 @@ TEST(D3dxResizingSink, GivesTheTexelsOfTheWholeImageResize) {
     const Case cases[] = {
         {64, 64, 16, 16, FILTER_BOX, true},
         {64, 32, 8, 4, FILTER_TRIANGLE, true},
-        {37, 23, 16, 8, FILTER_TRIANGLE, false},
-        {37, 23, 16, 8, FILTER_BOX, false},
+        {37, 23, 16, 8, FILTER_TRIANGLE, true},
+        {37, 23, 16, 8, FILTER_BOX, true},
+        {37, 23, 37, 8, FILTER_BOX, true},
+        {5, 23, 3, 30, FILTER_BOX, false},
         {5, 3, 8, 4, FILTER_TRIANGLE, true},
         {5, 3, 16, 16, FILTER_LINEAR, true},
         {20, 20, 20, 20, FILTER_BOX, true},
@@ -556,7 +559,7 @@ TEST(D3dxResizingSink, GivesTheTexelsOfTheWholeImageResize) {
         // 512 rows to each destination row; then more averaging than whole
         // blocks are taken for.
         {4, 1024, 1, 2, FILTER_BOX, true},
-        {256, 256, 1, 1, FILTER_BOX, false},
+        {256, 256, 1, 1, FILTER_BOX, true},
     };
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
@@ -597,6 +600,79 @@ TEST(D3dxResizingSink, GivesTheTexelsOfTheWholeImageResize) {
             EXPECT_EQ(tooFar, 0u) << label;
         }
     }
+}
+
+// A shrink by no power of two (an image past the device's side, say) averages
+// the covered texels in whole numbers: each texel is the exact average of the
+// source area it covers, partial texels by the share covered, rounded half
+// up, and no texel goes through the float weighing the general path does.
+TEST(D3dxResizingSink, ShrinksByAnyRatioAverageInWholeNumbers) {
+    struct Case {
+        uint32_t sw, sh, dw, dh;
+    };
+    // Whole source rows are summed apart from the shared ones, while a
+    // destination row takes at most 256 of them (the last takes 550).
+    const Case cases[] = {{255, 255, 64, 64}, {37, 23, 16, 8}, {300, 10, 7, 10},
+                          {9, 1, 2, 1},       {31, 97, 1, 5},  {3, 1100, 2, 2}};
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
+                                  std::to_string(c.dw) + "x" + std::to_string(c.dh);
+        Image src;
+        src.width = c.sw;
+        src.height = c.sh;
+        for (uint32_t i = 0; i < c.sw * c.sh; ++i)
+            src.texels.push_back((i * 2654435761u) ^ (i << 28));
+        // The covered area of source texel (x, y) in destination texel (i, j),
+        // in units of 1 / (dw * dh) of a source texel.
+        const auto overlap = [](uint64_t k, uint64_t srcSide, uint64_t j, uint64_t dstSide) {
+            const uint64_t lo = std::max(k * dstSide, j * srcSide),
+                           hi = std::min((k + 1) * dstSide, (j + 1) * srcSide);
+            return hi > lo ? hi - lo : 0;
+        };
+        std::vector<uint32_t> want;
+        for (uint32_t j = 0; j < c.dh; ++j)
+            for (uint32_t i = 0; i < c.dw; ++i) {
+                uint32_t texel = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    uint64_t sum = 0;
+                    // Only the texels near the covered area can share any of it.
+                    for (uint32_t y = j * c.sh / c.dh; y < std::min(c.sh, (j + 1) * c.sh / c.dh + 1); ++y)
+                        for (uint32_t x = i * c.sw / c.dw; x < std::min(c.sw, (i + 1) * c.sw / c.dw + 1); ++x)
+                            sum += overlap(x, c.sw, i, c.dw) * overlap(y, c.sh, j, c.dh) *
+                                   ((src.at(x, y) >> shift) & 0xFF);
+                    const uint64_t area = static_cast<uint64_t>(c.sw) * c.sh;
+                    texel |= static_cast<uint32_t>((2 * sum + area) / (2 * area)) << shift;
+                }
+                want.push_back(texel);
+            }
+        for (const uint32_t filter : {FILTER_BOX, FILTER_TRIANGLE, FILTER_LINEAR}) {
+            for (const bool bottomUp : {false, true}) {
+                decodeCounters() = {};
+                Image got;
+                ResizingSink sink(got, c.dw, c.dh, filter, 0);
+                ASSERT_TRUE(sink.begin(c.sw, c.sh)) << label;
+                for (uint32_t k = 0; k < c.sh; ++k) {
+                    const uint32_t y = bottomUp ? c.sh - 1 - k : k;
+                    sink.row(y, src.texels.data() + static_cast<size_t>(y) * c.sw);
+                }
+                expectTexels(got, c.dw, c.dh, want, label + (bottomUp ? " bottom up" : " top down"));
+                EXPECT_EQ(decodeCounters().weighedTexels, 0u) << label;
+            }
+            decodeCounters() = {};
+            expectTexels(resizeImage(src, c.dw, c.dh, filter), c.dw, c.dh, want, label + " whole");
+            EXPECT_EQ(decodeCounters().weighedTexels, 0u) << label << " whole";
+        }
+    }
+    // Growing still weighs every source row it reads in floats.
+    Image small;
+    small.width = 5;
+    small.height = 3;
+    small.texels.assign(15, 0xFF336699u);
+    decodeCounters() = {};
+    const Image grown = resizeImage(small, 8, 4, FILTER_BOX);
+    // Rows of five: one for each edge row of the four, two for the others.
+    EXPECT_EQ(decodeCounters().weighedTexels, (1u + 2u + 2u + 1u) * 5u);
+    EXPECT_EQ(grown.texels, std::vector<uint32_t>(32, 0xFF336699u));
 }
 
 TEST(D3dxResizingSink, ColourKeyIsAppliedBeforeResizing) {
