@@ -81,7 +81,8 @@ class Line {
         *at = '\0';
         return line;
     }
-    void log() { logLine("%s", c_str()); }
+    // As logLine("%s", c_str()), written from the line's own buffer.
+    void log() { logPreparedLine(line, static_cast<size_t>(at - line)); }
 
   private:
     Line& upToNul(const char* piece) {
@@ -92,7 +93,8 @@ class Line {
     }
     size_t room() const { return static_cast<size_t>(line + LOG_MESSAGE_CHARS - at); }
 
-    char line[LOG_MESSAGE_CHARS + 1];
+    // Room for the terminator, or for the end the log adds to the line.
+    char line[LOG_MESSAGE_CHARS + 2];
     char* at = line;
 };
 

@@ -368,6 +368,13 @@ i32 UWDialogVM::idToType(u16 id) {
     int index = id - 1000;
     if (index < int(std::size(TYPE_OF_ITEM_ID)))
         return TYPE_OF_ITEM_ID[index];
+    // A list can name thousands of such items: past the turn's trace lines
+    // the line is not put together only to be dropped (the bound says so
+    // once, as tracePrint would).
+    if (traceLinesLeft <= 0) {
+        takeTraceLine();
+        return NO_TYPE;
+    }
     char digits[12];
     unhandledTypeTrace.assign("WARNING: unhandled type in 'idToType' = ");
     unhandledTypeTrace.append(digits, static_cast<size_t>(putDecimal(digits, id) - digits));

@@ -6,25 +6,27 @@
 #include <cassert>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <type_traits>
 #include <utility>
 
 template <typename T> class Array {
   public:
-    // Always starts with a capacity of 16 default-constructed slots, so T
-    // must be default-constructible; reserveCount >= 16 grows that to
-    // 2 * reserveCount. The 16 starting slots are only allocated by the first
-    // add: most arrays of a loaded level (a tile's decorations, an object's
-    // lists) stay empty, and a level has thousands of them. Until then data
-    // is null while capacity already says 16.
+    // Always starts with a capacity of 16 slots (T must be default-
+    // constructible: addSlots makes its elements so); reserveCount >= 16
+    // grows that to 2 * reserveCount. The 16 starting slots are only
+    // allocated by the first add: most arrays of a loaded level (a tile's
+    // decorations, an object's lists) stay empty, and a level has thousands
+    // of them. Until then data is null while capacity already says 16.
     Array() : data(nullptr), count(0), capacity(16) {}
     explicit Array(int reserveCount) : Array() { reserve(reserveCount); }
 
     Array(const Array& other) : data(nullptr), count(other.count), capacity(other.capacity) {
         if (other.data) {
-            data = new T[capacity];
+            data = newStorage(capacity);
             for (int i = 0; i < count; ++i)
-                data[i] = other.data[i];
+                make(data, i, other.data[i]);
+            built = count;
         }
         updateRoom();
     }
@@ -36,12 +38,13 @@ template <typename T> class Array {
             return *this;
         T* fresh = nullptr;
         if (other.data) {
-            fresh = new T[other.capacity];
+            fresh = newStorage(other.capacity);
             for (int i = 0; i < other.count; ++i)
-                fresh[i] = other.data[i];
+                make(fresh, i, other.data[i]);
         }
         releaseStorage();
         data = fresh;
+        built = fresh ? other.count : 0;
         count = other.count;
         capacity = other.capacity;
         updateRoom();
@@ -60,13 +63,14 @@ template <typename T> class Array {
         if (n > INT_MAX / 2)
             std::abort();
         int newCapacity = 2 * n;
-        T* fresh = new T[newCapacity];
+        T* fresh = newStorage(newCapacity);
         // Moved: the old storage goes right after (a value being added was
         // copied out of it first).
         for (int i = 0; i < count; ++i)
-            fresh[i] = std::move(data[i]);
+            make(fresh, i, std::move(data[i]));
         releaseStorage();
         data = fresh;
+        built = count;
         capacity = newCapacity;
         updateRoom();
     }
@@ -88,7 +92,7 @@ template <typename T> class Array {
 
     void add(const T& value) {
         if (count < room) {
-            data[count] = value;
+            put(value);
             ++count;
             return;
         }
@@ -109,10 +113,15 @@ template <typename T> class Array {
         if (needed >= capacity)
             reserve(needed);
         else if (!data) {
-            data = new T[capacity];
+            data = newStorage(capacity);
             updateRoom();
         } else if (borrowedSlots > 0 && needed > borrowedSlots)
             moveToOwnStorage();
+        if constexpr (!PLAIN) {
+            for (int i = built; i < needed; ++i)
+                new (data + i) T();
+            built = built > needed ? built : needed;
+        }
         T* first = data + count;
         count = needed;
         return first;
@@ -121,7 +130,7 @@ template <typename T> class Array {
     // A temporary (a string just read, say) is moved in rather than copied.
     void add(T&& value) {
         if (count < room) {
-            data[count] = std::move(value);
+            put(std::move(value));
             ++count;
             return;
         }
@@ -173,6 +182,7 @@ template <typename T> class Array {
     void clear() {
         releaseStorage();
         data = nullptr;
+        built = 0;
         count = 0;
         capacity = 0;
         room = 0;
@@ -191,6 +201,45 @@ template <typename T> class Array {
     int capacity;
 
   private:
+    // Values that need no construction (numbers, pointers, plain records)
+    // live in storage as new T[] makes it. For the others storage is raw and
+    // only the slots up to built are constructed: those an element ever took
+    // (a removed one keeps its stale copy) and those addSlots handed out.
+    // The rest of the capacity costs no constructor and no destructor, so a
+    // run of n strings made at once builds n of them, not the 2n of its
+    // growth.
+    static constexpr bool PLAIN =
+        std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>;
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "raw storage keeps the default alignment");
+
+    static T* newStorage(int slots) {
+        if constexpr (PLAIN)
+            return new T[slots];
+        else
+            return static_cast<T*>(::operator new[](sizeof(T) * static_cast<size_t>(slots)));
+    }
+
+    // Element i of fresh storage, made from value.
+    template <typename V> static void make(T* storage, int i, V&& value) {
+        if constexpr (PLAIN)
+            storage[i] = std::forward<V>(value);
+        else
+            new (storage + i) T(std::forward<V>(value));
+    }
+
+    // The element at count, in a slot of the storage. Inlined: it is the
+    // whole of the common add.
+    template <typename V> [[gnu::always_inline]] void put(V&& value) {
+        if constexpr (!PLAIN) {
+            if (count >= built) {
+                new (data + count) T(std::forward<V>(value));
+                built = count + 1;
+                return;
+            }
+        }
+        data[count] = std::forward<V>(value);
+    }
+
     // The add that allocates: the first element, growth, or the move out of
     // lent slots. Kept apart so that the common add stays small enough to
     // inline. value may live inside this array; copy it before the storage
@@ -199,30 +248,37 @@ template <typename T> class Array {
         if (count + 1 >= capacity) {
             T copy = value;
             reserve(count + 1);
-            data[count] = copy;
+            put(std::move(copy));
         } else {
             if (!data)
-                data = new T[capacity];
+                data = newStorage(capacity);
             else if (borrowedSlots > 0 && count == borrowedSlots)
                 moveToOwnStorage();
-            data[count] = value;
+            put(value);
         }
         ++count;
         updateRoom();
     }
 
     void releaseStorage() {
-        if (borrowedSlots == 0)
-            delete[] data;
+        if constexpr (PLAIN) {
+            if (borrowedSlots == 0)
+                delete[] data;
+        } else {
+            for (int i = 0; i < built; ++i)
+                data[i].~T();
+            ::operator delete[](data);
+        }
         borrowedSlots = 0;
     }
 
     void moveToOwnStorage() {
-        T* fresh = new T[capacity];
+        T* fresh = newStorage(capacity);
         for (int i = 0; i < count; ++i)
-            fresh[i] = std::move(data[i]);
+            make(fresh, i, std::move(data[i]));
         releaseStorage();
         data = fresh;
+        built = count;
         updateRoom();
     }
 
@@ -237,4 +293,5 @@ template <typename T> class Array {
 
     int borrowedSlots = 0; // data came from useStorage and holds this many
     int room = 0;
+    int built = 0; // slots of the storage constructed (only counted for values that need it)
 };

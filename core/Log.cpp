@@ -69,6 +69,26 @@ Log::~Log() {
 
 namespace {
 
+// Writes a message of at most LOG_MESSAGE_CHARS characters held in buffer,
+// which has room for two more after them (the line's CR LF).
+void writeMessage(Log* log, bool newline, char* buffer, size_t length) {
+    const bool endsLine = newline || (length > 0 && buffer[length - 1] == '\n');
+    if (!log->admit(buffer, newline ? length + 2 : length, endsLine))
+        return;
+    // Most lines hold no '\n': they go out as they are, their end added in
+    // place, in one write.
+    if (std::memchr(buffer, '\n', length)) {
+        writeTranslated(log, buffer, length, newline);
+        return;
+    }
+    if (newline) {
+        buffer[length++] = '\r';
+        buffer[length++] = '\n';
+    }
+    if (length > 0)
+        log->put(buffer, length);
+}
+
 // Formats once into a bounded buffer (longer text is cut) and writes the text
 // verbatim, so '%' in arguments is never interpreted twice.
 void writeFormatted(Log* log, bool newline, const char* format, va_list args) {
@@ -88,21 +108,7 @@ void writeFormatted(Log* log, bool newline, const char* format, va_list args) {
         std::vsnprintf(buffer, MESSAGE_BUFFER, format, args);
         length = std::strlen(buffer);
     }
-    const bool endsLine = newline || (length > 0 && buffer[length - 1] == '\n');
-    if (!log->admit(buffer, newline ? length + 2 : length, endsLine))
-        return;
-    // Most lines hold no '\n': they go out as they are, their end added in
-    // place, in one write.
-    if (std::memchr(buffer, '\n', length)) {
-        writeTranslated(log, buffer, length, newline);
-        return;
-    }
-    if (newline) {
-        buffer[length++] = '\r';
-        buffer[length++] = '\n';
-    }
-    if (length > 0)
-        log->put(buffer, length);
+    writeMessage(log, newline, buffer, length);
 }
 
 // Asked of every line: most start with another letter and are told by it.
@@ -187,12 +193,8 @@ bool Log::decide(const char* text, size_t length) {
         }
         if (!allowanceSpent && bytesWritten + length > allowance) {
             allowanceSpent = true;
-            char line[160];
-            std::snprintf(line, sizeof line,
-                          "WARNING: Log - %llu bytes written, the log's allowance; from here on only ERROR "
-                          "lines are written",
-                          static_cast<unsigned long long>(bytesWritten));
-            notice(line);
+            noticeSpent("WARNING: Log - %llu bytes written, the log's allowance; from here on only ERROR "
+                        "lines are written");
         }
         if (!allowanceSpent || (error && bytesWritten + length <= allowance + errorAllowance)) {
             droppingLine = false;
@@ -205,12 +207,16 @@ bool Log::decide(const char* text, size_t length) {
     }
     errorAllowanceSpent = true;
     droppingLine = true;
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "ERROR: Log - %llu bytes written, the allowance for errors too; the log stops here",
-                  static_cast<unsigned long long>(bytesWritten));
-    notice(line);
+    noticeSpent("ERROR: Log - %llu bytes written, the allowance for errors too; the log stops here");
     return false;
+}
+
+// Apart from decide, which every line passes: its line buffer is on the
+// stack only for the two notices.
+ZOLT_NOINLINE void Log::noticeSpent(const char* format) {
+    char line[160];
+    std::snprintf(line, sizeof line, format, static_cast<unsigned long long>(bytesWritten));
+    notice(line);
 }
 
 LogGateScope::LogGateScope(LogGate* gate) {
@@ -259,6 +265,12 @@ void logLine(const char* format, ...) {
     va_start(args, format);
     writeFormatted(globalLog, true, format, args);
     va_end(args);
+}
+
+void logPreparedLine(char* line, size_t length) {
+    if (!globalLog || !globalLog->enabled)
+        return;
+    writeMessage(globalLog, true, line, length < LOG_MESSAGE_CHARS ? length : LOG_MESSAGE_CHARS);
 }
 
 void logNoNewline(const char* format, ...) {

@@ -66,6 +66,8 @@ class Log {
     bool allowanceSpent = false;
     bool errorAllowanceSpent = false;
     void notice(const char* text);
+    // The notice of a spent allowance: format takes the bytes written.
+    void noticeSpent(const char* format) ZOLT_PRINTF_FORMAT(2, 0);
     bool decide(const char* text, size_t length);
 };
 
@@ -142,3 +144,9 @@ inline bool logWrites() {
 // interpreted twice. Not reentrant (one thread).
 void logLine(const char* format, ...) ZOLT_PRINTF_FORMAT(1, 2);
 void logNoNewline(const char* format, ...) ZOLT_PRINTF_FORMAT(1, 2);
+// The line logLine("%s", line) writes, for a caller that put it together in
+// a buffer of its own with room for two more characters after length (the
+// line's end is added there): no formatting and no copy. As there, a line
+// holds at most LOG_MESSAGE_CHARS characters and stops at the first NUL,
+// which the caller has left out of length.
+void logPreparedLine(char* line, size_t length);

@@ -1,6 +1,7 @@
 #include "world/World.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/Config.h"
@@ -161,6 +162,11 @@ bool World::loadLevels() {
     u64 bytesRead = 0;
     bool stopped = false;
     int leftOut = 0;
+    // The files left out for the budget (their identities and sizes): what
+    // is left of it only shrinks as levels load, so a later name of one of
+    // them cannot fit either and is left out without building it again.
+    Array<std::string> tooLarge;
+    Array<u32> tooLargeSizes;
     for (int i = 0; i < levelFiles.count; ++i) {
         // Past a bound every later level is left out as if its file could
         // not be read: one entry per level file stays.
@@ -175,13 +181,24 @@ bool World::loadLevels() {
             maps.add(nullptr);
             continue;
         }
-        FileInStream file(levelFiles[i]);
-        if (!file.isValid()) {
-            logLine("WARNING: Could not read map %s", levelFiles[i].c_str());
-            maps.add(nullptr);
-            continue;
+        // Only once a file was left out is a name looked up (an open and
+        // close, no read); a sane module never needs it.
+        const std::string identity = tooLarge.count > 0 ? resolveInputPath(levelFiles[i]) : std::string();
+        int known = -1;
+        for (int k = 0; k < tooLarge.count && known < 0 && !identity.empty(); ++k)
+            if (tooLarge[k] == identity)
+                known = k;
+        std::unique_ptr<FileInStream> file;
+        if (known < 0) {
+            ++levelFileReads;
+            file = std::make_unique<FileInStream>(levelFiles[i]);
+            if (!file->isValid()) {
+                logLine("WARNING: Could not read map %s", levelFiles[i].c_str());
+                maps.add(nullptr);
+                continue;
+            }
         }
-        bytesRead += file.getSize();
+        bytesRead += file ? file->getSize() : tooLargeSizes[known];
         if (bytesRead > MAX_LEVEL_FILE_BYTES) {
             logLine("WARNING: World::loadLevels - the level files add up to more than %i MB; levels %i to %i "
                     "are not loaded",
@@ -197,12 +214,15 @@ bool World::loadLevels() {
         const bool allowanceBinds = left > ModuleAllowance::instance().left();
         if (allowanceBinds)
             left = ModuleAllowance::instance().left();
-        Map* map = new Map();
-        map->meter().limit = left;
-        currentMap = map;
-        map->load(file);
-        currentMap = nullptr;
-        if (map->meter().spent()) {
+        Map* map = nullptr;
+        if (file) {
+            map = new Map();
+            map->meter().limit = left;
+            currentMap = map;
+            map->load(*file);
+            currentMap = nullptr;
+        }
+        if (!map || map->meter().spent()) {
             logLine(
                 "WARNING: World::loadLevels - level %i (%s) would build more than the %llu MB left of the "
                 "%s %i MB; it is not loaded",
@@ -210,7 +230,14 @@ bool World::loadLevels() {
                 allowanceBinds ? "module's allowance of" : "levels'",
                 static_cast<int>((allowanceBinds ? ModuleAllowance::instance().limit : levelBuildBudget) >>
                                  20));
-            discardLevel(map);
+            if (map) {
+                discardLevel(map);
+                const std::string found = resolveInputPath(levelFiles[i]);
+                if (!found.empty()) {
+                    tooLarge.add(found);
+                    tooLargeSizes.add(file->getSize());
+                }
+            }
             ++leftOut;
             maps.add(nullptr);
             continue;

@@ -110,6 +110,9 @@ class World {
     u64 activationBudget = MAX_ACTIVATION_BYTES;
     u64 levelBytesBuilt = 0;
     u64 moduleBytes = 0;
+    // The level files World::loadLevels has opened to read, counted over
+    // every call (for tests).
+    u64 levelFileReads = 0;
 
     Array<AnimatedTexture*> materials; // owned
     Array<std::string> levelFiles;

@@ -558,6 +558,37 @@ TEST(UWDialogVMBuiltins, LikesAndDislikes) {
                                         "dislikes object type: 1", "dislikes specific item: 0000"}));
 }
 
+// A list of more unhandled items than a turn has trace lines: the traces
+// stop at the bound with its one warning, and every item still has its log
+// lines.
+TEST(UWDialogVMBuiltins, UnhandledItemsOfALongListStopAtTheTraceBound) {
+    RecordingHost host;
+    std::unique_ptr<UWDialogVM> vm = machine(host, {});
+    const u16 likes = 0x0800, dislikes = 0x1000;
+    const int items = 1100;
+    for (int i = 0; i < items; ++i)
+        vm->memory[likes + i] = 1030;
+    vm->memory[likes + items] = 0xFFFF;
+    vm->memory[dislikes] = 0xFFFF;
+    vm->memory[vm->sp] = 2;
+    vm->memory[u16(vm->sp - 1)] = likes;
+    vm->memory[u16(vm->sp - 2)] = dislikes;
+    coretest::CapturedLog log;
+    vm->callIntrinsic(idOf("set_likes_dislikes"));
+    const std::string unhandled = "WARNING: unhandled type in 'idToType' = 1030";
+    // The first trace line is the call's own.
+    const int traced = UWDialogVM::MAX_TRACE_LINES_PER_TURN - 1;
+    EXPECT_EQ(std::count(host.journal.begin(), host.journal.end(), trace(unhandled)[0]), traced);
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), unhandled), traced);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "likes object type: 23"), items);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "item is of UW category 01e0"), items);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "WARNING: UWDialogVM - more than 1000 trace lines since the player's last answer, "
+                         "the rest dropped"),
+              1);
+}
+
 TEST(UWDialogVMBuiltins, LikesOrDislikesWithoutEndMarkerAreReportedOnce) {
     // Lists that meet no 0xFFFF before the end of memory (at 0xFFF0, item
     // words to the last one) are reported and none of their words is taken

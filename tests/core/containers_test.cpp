@@ -224,6 +224,78 @@ struct Record {
     bool operator==(const Record& o) const { return name == o.name; }
 };
 
+// Counts what is made and ended of it; the value tells copies apart.
+struct Counted {
+    static int made;
+    static int ended;
+    int value = -1;
+    Counted() { ++made; }
+    explicit Counted(int v) : value(v) { ++made; }
+    Counted(const Counted& o) : value(o.value) { ++made; }
+    Counted& operator=(const Counted&) = default;
+    ~Counted() { ++ended; }
+};
+int Counted::made = 0;
+int Counted::ended = 0;
+
+// Elements that need constructing are made only for the slots that hold
+// one (or held one, or were handed out by addSlots), not for the rest of the
+// capacity, and each of them is ended once. A slot freed by a removal keeps
+// its element, and the next add assigns it rather than making another.
+TEST(Array, OnlyTheSlotsInUseAreConstructed) {
+    struct Case {
+        const char* what;
+        int adds, slots;
+        int made;     // after the adds and the run
+        int capacity; // which the made ones do not reach
+    } cases[] = {
+        {"nothing", 0, 0, 0, 16},
+        {"a run into the first storage", 0, 10, 10, 16},
+        {"a run that grows the storage", 0, 100, 100, 200},
+        // Five adds make their values (a temporary each, made and ended)
+        // and the growth moves them: five more.
+        {"adds, then a run that grows", 5, 40, 5 * 2 + 5 + 40, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Counted::made = Counted::ended = 0;
+        {
+            Array<Counted> a;
+            for (int i = 0; i < c.adds; ++i)
+                a.add(Counted(i));
+            Counted* run = a.addSlots(c.slots);
+            for (int i = 0; i < c.slots; ++i)
+                EXPECT_EQ(run[i].value, -1) << "a slot of the run is default-constructed";
+            EXPECT_EQ(Counted::made, c.made);
+            EXPECT_EQ(a.capacity, c.capacity);
+            for (int i = 0; i < c.adds; ++i)
+                EXPECT_EQ(a[i].value, i);
+        }
+        EXPECT_EQ(Counted::ended, Counted::made) << "each made element ended once";
+    }
+
+    Counted::made = Counted::ended = 0;
+    {
+        Array<Counted> a;
+        const Counted one(1);
+        a.add(one);
+        a.add(one);
+        a.popBack();
+        a.add(Counted(2)); // into the slot the pop left
+        EXPECT_EQ(Counted::made, 4) << "one, two copies and the temporary two";
+        EXPECT_EQ(a[1].value, 2);
+        Array<Counted> copy(a);
+        EXPECT_EQ(Counted::made, 6) << "a copy makes its two elements only";
+        Array<Counted> assigned;
+        assigned = a;
+        EXPECT_EQ(Counted::made, 8);
+        EXPECT_EQ(assigned[0].value, 1);
+        a.clear();
+        EXPECT_EQ(Counted::ended, 1 + 2) << "the temporary, then the cleared two";
+    }
+    EXPECT_EQ(Counted::ended, Counted::made);
+}
+
 // Growth assigns elements; with shallow assignment the nested arrays would
 // share storage and be freed twice (the sanitizer build catches that).
 TEST(Array, CopiesAndAssignmentsAreDeep) {

@@ -140,6 +140,49 @@ TEST(Log, LongMessagesAreCutAt1023Characters) {
     }
 }
 
+// A line put together in a buffer of its own goes out byte for byte as
+// logLine("%s", line) writes it: cut at 1023 characters, each '\n' as CR LF,
+// after a piece that started the line, and past the allowance only as an
+// ERROR line.
+TEST(Log, PreparedLinesAreWrittenAsLogLineOfTheirText) {
+    const struct {
+        const char* what;
+        std::string text;
+        const char* before; // written without a newline first, or null
+        u64 allowance;
+    } cases[] = {
+        {"empty", "", nullptr, LOG_ALLOWANCE_BYTES},
+        {"plain", "string 12 = hello", nullptr, LOG_ALLOWANCE_BYTES},
+        {"newlines", "a\nb\n", nullptr, LOG_ALLOWANCE_BYTES},
+        {"longest", std::string(1023, 'y'), nullptr, LOG_ALLOWANCE_BYTES},
+        {"cut", std::string(1500, 'z'), nullptr, LOG_ALLOWANCE_BYTES},
+        {"continuing", "the rest", "0001: ", LOG_ALLOWANCE_BYTES},
+        {"past the allowance", "dropped", nullptr, 10},
+        {"an error past the allowance", "ERROR: still written", nullptr, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string expected;
+        {
+            coretest::CapturedLog log;
+            globalLog->allowance = c.allowance;
+            if (c.before)
+                logNoNewline("%s", c.before);
+            logLine("%s", c.text.c_str());
+            logLine("after");
+            expected = log.bytes();
+        }
+        coretest::CapturedLog log;
+        globalLog->allowance = c.allowance;
+        if (c.before)
+            logNoNewline("%s", c.before);
+        std::string buffer = c.text + "..";
+        logPreparedLine(buffer.data(), c.text.size());
+        logLine("after");
+        EXPECT_EQ(log.bytes(), expected);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -45,15 +45,6 @@ const int MAX_LEVEL_NAMES = 64;
 // levels spend it: a list that passes it is cheap to read.
 const u64 LEVEL_BUILD_BUDGET = 4ull << 20;
 
-// Whether the level file of these bytes claims many more tiles than they
-// hold (as above). A level list names its level again and again, and such a
-// level costs every name a load of sentinel tiles up to the world's budget,
-// each of the sixteen names left out for it too.
-bool claimsTilesPastItsEnd(const uint8_t* level, size_t size) {
-    return size >= 2 &&
-           static_cast<size_t>(level[0]) * level[1] > (size - 2) / MIN_TILE_BYTES + TILES_PAST_THE_END;
-}
-
 // The count that opens "levels.dat", as the reader reads it.
 i32 levelNameCount(const uint8_t* body) {
     return loadLittleEndian<i32>(body);
@@ -258,7 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t bodySize = size - 1;
     switch (data[0] % 4) {
     case 0: {
-        if (claimsTilesPastItsEnd(body, bodySize))
+        if (bodySize >= 2 &&
+            static_cast<size_t>(body[0]) * body[1] > (bodySize - 2) / MIN_TILE_BYTES + TILES_PAST_THE_END)
             break;
         Map map;
         fuzzsupport::InputStream stream(body, bodySize);
@@ -275,10 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
         if (bodySize >= 4 && levelNameCount(body) > MAX_LEVEL_NAMES)
             break;
-        const size_t names = afterLevelNames(body, bodySize);
-        if (claimsTilesPastItsEnd(body + names, bodySize - names))
-            break;
         writeFile("levels.dat", body, bodySize);
+        const size_t names = afterLevelNames(body, bodySize);
         writeFile("fuzz.lev", body + names, bodySize - names);
         World* w = World::instance();
         w->loadLevels();

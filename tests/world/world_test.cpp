@@ -236,7 +236,8 @@ TEST_F(WorldFixture, LevelFilesPastTheBoundAreNotLoaded) {
 // level that would pass what is left of the budget is left out alone, with
 // one warning that names it; the levels before it stay whole, and a small
 // level after it still loads. After MOST_LEVELS_LEFT_OUT such levels the
-// rest of the list is not tried.
+// rest of the list is not tried. A file left out is read once, whatever
+// the number of its names: what is left of the budget only shrinks.
 TEST_F(WorldFixture, LevelsPastTheBuildBudgetAreNotLoaded) {
     const std::string child = objecttest::object(OBJECT_SCENERY, objecttest::Base(), {}, "");
     add("objects.lev",
@@ -281,6 +282,7 @@ TEST_F(WorldFixture, LevelsPastTheBuildBudgetAreNotLoaded) {
         world->levelBuildBudget = entries * (c.copies + 2) + 2 * small + copy + copy / 2;
         list(c.level, c.copies);
         const size_t warned = warnings().size();
+        const u64 readBefore = world->levelFileReads;
 
         ASSERT_TRUE(world->loadLevels());
         ASSERT_EQ(world->maps.count, c.copies + 2);
@@ -306,6 +308,10 @@ TEST_F(WorldFixture, LevelsPastTheBuildBudgetAreNotLoaded) {
                                std::to_string(last) + " are not tried");
         }
         EXPECT_LE(world->levelBytesBuilt + world->moduleBytes, world->levelBuildBudget);
+        // The small level, the copy that loads, the one left out, and the
+        // small level after them when it is tried.
+        const u64 reads = c.copies - 1 < World::MOST_LEVELS_LEFT_OUT ? 4 : 3;
+        EXPECT_EQ(world->levelFileReads - readBefore, reads);
         const std::vector<std::string> all = warnings();
         const std::vector<std::string> got(all.begin() + static_cast<long>(warned), all.end());
         ASSERT_EQ(got.size(), expected.size());
