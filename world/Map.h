@@ -132,7 +132,7 @@ class Map {
     void removeObject(ZOLTObject* object);
     // An object that left the level (or its parent in it) of its own accord,
     // a trap that removed itself: the level still owns it. Each object is
-    // retired once (the trap keeps count).
+    // retired once (the trap keeps a flag of it).
     void retire(ZOLTObject* object);
     // The one teardown of a level's objects: every object of the level and
     // every one it retired, each with everything inside it, the newest
