@@ -106,6 +106,9 @@ class UWDialogVM {
     // end bounds each frame by it; this much of it without a menu or a
     // question ends the conversation, as the steps do.
     static constexpr int WORK_CHARS = 64;
+    // Characters that `contains` has compared, in every machine: a search
+    // compares at most three times the lengths of the text and the part.
+    static u64 charactersCompared;
     static constexpr i64 MAX_WORK_WITHOUT_PLAYER = 2500000;
     // Codes replaced in one text; a replacement that reproduces its own code
     // would otherwise never end.

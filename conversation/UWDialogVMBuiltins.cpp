@@ -64,26 +64,33 @@ bool containsText(const std::string& text, const std::string& part) {
         return true;
     if (m > text.size())
         return false;
+    u64 compared = 0;
     // For each prefix of the part, the longest proper prefix that is also
     // its suffix.
     std::vector<size_t> border(m, 0);
     for (size_t i = 1, k = 0; i < m; ++i) {
-        while (k > 0 && part[i] != part[k])
+        while (k > 0 && (++compared, part[i] != part[k]))
             k = border[k - 1];
+        ++compared;
         if (part[i] == part[k])
             ++k;
         border[i] = k;
     }
-    for (size_t i = 0, k = 0; i < text.size(); ++i) {
-        while (k > 0 && text[i] != part[k])
+    bool found = false;
+    for (size_t i = 0, k = 0; i < text.size() && !found; ++i) {
+        while (k > 0 && (++compared, text[i] != part[k]))
             k = border[k - 1];
+        ++compared;
         if (text[i] == part[k] && ++k == m)
-            return true;
+            found = true;
     }
-    return false;
+    UWDialogVM::charactersCompared += compared;
+    return found;
 }
 
 } // namespace
+
+u64 UWDialogVM::charactersCompared = 0;
 
 using linetext::Line;
 using linetext::putDecimal;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -355,24 +354,24 @@ TEST(UWDialogVMBuiltins, ContainsFindsPartsThatOverlapThemselvesInLinearTime) {
         u16 found;
     };
     // The last: a part that matches almost everywhere but never whole, in
-    // a text twice its length. A linear search takes some twelve million
-    // steps; searching it afresh at every place compares 1.6e13 characters,
-    // minutes even for a machine's fastest compare, so the generous deadline
-    // fails only a search that is not linear. Its time is benchmarked.
+    // a text twice its length. A linear search compares at most three times
+    // the two lengths; searching it afresh at every place compares about 2e11
+    // characters. Its time is benchmarked.
     const Row rows[] = {
         {"aaab", "aab", 1},
         {"ababab", "abab", 1},
         {"abab", "abc", 0},
         {"xyzabcabd", "abcabd", 1},
-        {std::string(8000000, 'a'), std::string(3999999, 'a') + "b", 0},
+        {std::string(800000, 'a'), std::string(399999, 'a') + "b", 0},
     };
     for (const Row& row : rows) {
         RecordingHost host;
         std::unique_ptr<UWDialogVM> vm = machine(host, {row.text, row.part});
         setArguments(*vm, {0, 1});
-        const auto start = std::chrono::steady_clock::now();
+        const u64 before = UWDialogVM::charactersCompared;
         vm->callIntrinsic(idOf("contains"));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << row.part.size();
+        EXPECT_LE(UWDialogVM::charactersCompared - before, 3 * (row.text.size() + row.part.size()))
+            << row.part.size();
         EXPECT_EQ(vm->resultRegister, row.found) << row.part.substr(0, 10);
     }
 }
