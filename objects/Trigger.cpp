@@ -6,12 +6,6 @@
 #include "objects/Messages.h"
 #include "world/World.h"
 
-// The event's line is work of the fire that follows it.
-static void addMessage(const std::string& text, int colour) {
-    LinkFire::chargeMessage(text.size());
-    ObjectMessages::addMessage(text, colour);
-}
-
 Trigger::Trigger() {
     type = OBJECT_TRIGGER;
 }
@@ -32,9 +26,13 @@ void Trigger::report() {
                          : kind == TRIGGER_LOOK ? "Look trigger -> ("
                          : kind == TRIGGER_OPEN ? "Open trigger -> ("
                                                 : "Move trigger -> (";
-    addMessage(std::string(prefix) + intToString(triggerX) + "," + intToString(triggerY) + ").",
-               ObjectMessages::WHITE);
+    const std::string line = std::string(prefix) + intToString(triggerX) + "," + intToString(triggerY) + ").";
+    ObjectMessages::addMessage(line, ObjectMessages::WHITE);
     fire();
+    // The line is work of the fire, charged once the fire has begun: a
+    // charge before it could spend the last of the frame's budget and have
+    // the fire refused while its trigger counts as fired.
+    LinkFire::chargeMessage(line.size());
 }
 
 void Trigger::reportLater(ZOLTObject* trigger, int) {

@@ -609,6 +609,30 @@ TEST_F(Traps, MoveTriggerFiresAtItsReachAndAgainOnlyAfterThePlayerLeft) {
     }
 }
 
+// A move trigger reached with only a little of the frame's budget left
+// still fires: its scroll line is charged after its fire has begun, so it
+// cannot spend what the fire needs to begin and leave the trigger listed
+// as fired.
+TEST_F(Traps, MoveTriggerReachedAtTheEndOfTheBudgetStillFires) {
+    Map* map = useLevel();
+    int fired = 0;
+    RecordingObject* level = new RecordingObject(OBJECT_SCENERY);
+    level->onTrigger = [&fired] { ++fired; };
+    World::instance()->addObject(level);
+    Base at;
+    at.tileX = 3;
+    at.tileY = 4;
+    Trigger* t = add<Trigger>(objecttest::trigger(TRIGGER_MOVE, 78, 3, 4, at));
+    globalConfig->gameMode = true;
+    Player::instance()->feet = t->worldPosition();
+    LinkFire::newFrame();
+    ASSERT_TRUE(LinkFire::charge(LinkFire::frameBudget - LinkFire::MESSAGE_WORK / 2));
+    ASSERT_TRUE(LinkFire::accepting());
+    map->update();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(map->activeTriggers.countOf(t), 1);
+}
+
 // Chains of set-variable traps as level data joins them, each step a fire of
 // the whole level, end in the frame they start in: through a move trigger
 // in a level of 20,000 objects, deeper than any nesting of calls would go,
