@@ -80,10 +80,11 @@ class Gui {
     // holds 34, and a screen of this many full-screen images still draws in
     // a fraction of a second.
     static constexpr int MAX_ELEMENTS = 256;
-    // A text element is one line: glyphs are at least a pixel wide, so of
-    // a text that starts inside the back buffer (at most 8,192 pixels wide)
-    // nothing past this many bytes shows. A longer message is cut to it,
-    // with one warning for the screen.
+    // A text element is one line, and a back buffer is at most 8,192 pixels
+    // wide: of a text of glyphs at least a pixel wide that starts inside it,
+    // nothing past this many bytes shows (a font's glyphs of no width could
+    // hide more behind them). A longer message is cut to it, with one
+    // warning for the screen.
     static constexpr int MAX_TEXT_BYTES = 8192;
 
     Array<GuiImage> images;

@@ -102,9 +102,12 @@ void TextBox::addText(const std::string& text, Color colour) {
 
 bool TextBox::keepWithin(i32 before) {
     const i32 keep = firstLine < keepFrom ? firstLine : keepFrom;
+    // What waits to be read is part of what the box holds: it can pass the
+    // bound only when the whole does.
     i64 unread = 0;
-    for (i32 i = keep < 0 ? 0 : keep; i < lines.count; ++i)
-        unread += static_cast<i64>(lines[i].size());
+    if (bytes > MAX_BYTES)
+        for (i32 i = keep < 0 ? 0 : keep; i < lines.count; ++i)
+            unread += static_cast<i64>(lines[i].size());
     if (lines.count - keep > MAX_LINES || unread > MAX_BYTES) {
         // More than the box keeps would wait to be read: the text is left
         // out rather than anything not yet read. A run of such texts warns

@@ -5,7 +5,8 @@
 // under it. A box keeps at most MAX_LINES lines (a run more before it trims)
 // and MAX_BYTES characters of text: past them the oldest lines that have been
 // read go, and an addition that would leave more lines or characters than
-// that waiting to be read is left out, with one warning for a run of them.
+// that waiting to be read is left out, with one warning for a run of them
+// and another each time the count left out has doubled.
 #pragma once
 
 #include <string>

@@ -39,8 +39,9 @@ class FontManager {
     // Adds the characters first..last (-1: to the end) at (x, y), aligned by
     // the whole text's width, to the current font's batch. Only glyphs that
     // reach into the back buffer are built: a glyph wholly outside it shows
-    // no pixel, and the pen only moves right, so the text ends at its right
-    // edge whatever its length.
+    // no pixel, and the pen only moves right, so building ends at its right
+    // edge. Centred and right-aligned text is still measured whole, and
+    // text that starts left of the buffer is stepped through up to its edge.
     void drawText(int x, int y, const std::string& s, int first = 0, int last = -1);
     // Glyph quads built since the manager was made: what drawing costs.
     u64 glyphsBuilt = 0;

@@ -232,7 +232,7 @@ bool World::loadLevels() {
                                  20));
             if (map) {
                 discardLevel(map);
-                const std::string found = resolveInputPath(levelFiles[i]);
+                const std::string found = identity.empty() ? resolveInputPath(levelFiles[i]) : identity;
                 if (!found.empty()) {
                     tooLarge.add(found);
                     tooLargeSizes.add(file->getSize());

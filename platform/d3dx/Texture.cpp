@@ -196,9 +196,6 @@ Fitted fitToDevice(IDirect3DDevice9* device, uint32_t width, uint32_t height, ui
     return fitted;
 }
 
-// Fills every level of a lockable texture from the source: DDS levels of the
-// right size and format are copied as they are; the others are decoded,
-// resized with `filter` (level 0) or `mipFilter` (the chain) and packed.
 // The file's level that fills level i of the texture, if any; raw when its
 // bytes are the level's as they are.
 const DdsLevel* fileLevelFor(const Source& src, DWORD i, const D3DSURFACE_DESC& desc, D3DCOLOR colourKey,
@@ -225,6 +222,9 @@ const DdsLevel* fileLevelFor(const Source& src, DWORD i, const D3DSURFACE_DESC& 
     return nullptr;
 }
 
+// Fills every level of a lockable texture from the source: DDS levels of the
+// right size and format are copied as they are; the others are decoded,
+// resized with `filter` (level 0) or `mipFilter` (the chain) and packed.
 HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, uint32_t mipFilter,
                     D3DCOLOR colourKey) {
     const uint32_t srcFormat = src.info.format;
