@@ -51,6 +51,12 @@ LeftOutNames& leftOutModels() {
     return *made;
 }
 
+// Where each model name leads. Never destroyed, as above.
+ResolvedNames& modelNames() {
+    static ResolvedNames* made = new ResolvedNames();
+    return *made;
+}
+
 // ".anm" files that exist and did not load for a skeleton of a bone count,
 // with the notes of their load.
 HashTable<std::string, AnimationLoadNotes*>& failedAnimations() {
@@ -111,6 +117,10 @@ Animation* loadPrototype(SharedModel& shared, const std::string& name) {
 }
 
 } // namespace
+
+u64 ModelInstance::modelLookups() {
+    return modelNames().lookups;
+}
 
 u32 ModelInstance::scenesRead = 0;
 
@@ -216,9 +226,9 @@ bool ModelInstance::load(const std::string& name) {
     fileName = name;
     // Every name that resolves to one file shares it; a name that opens
     // nothing keeps its own key (its load fails and says so).
-    sharedKey = resolveInputPath(name);
+    sharedKey = modelNames().resolve(name);
     if (sharedKey.empty())
-        sharedKey = (globalConfig ? globalConfig->basePath : std::string()) + "|" + name;
+        sharedKey = unopenedKey(name);
     u8 failed = 0;
     if (failedModels().find(sharedKey, failed)) {
         logLine(FAILED_LINE, name.c_str());

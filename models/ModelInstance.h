@@ -46,6 +46,8 @@ class ModelInstance {
     // Model files read and decoded so far (every other load shared one, or
     // found the file's earlier failure).
     static u32 scenesRead;
+    // Times a model's name was looked for on disk (once a name an activation).
+    static u64 modelLookups();
 
   private:
     // The shared model this instance holds: the path its name resolves to.

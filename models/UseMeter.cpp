@@ -1,7 +1,9 @@
 #include "models/UseMeter.h"
 
+#include "core/Config.h"
 #include "core/Log.h"
 #include "core/ModuleAllowance.h"
+#include "core/Stream.h"
 
 UseMeter* UseMeter::charging = nullptr;
 u64 UseMeter::nextSerial = 1;
@@ -76,4 +78,33 @@ bool LeftOutNames::leftOutNow(const std::string& key) {
 void LeftOutNames::leaveOut(const std::string& key) {
     serials.remove(key);
     serials.insert(key, UseMeter::current().serial());
+}
+
+std::string ResolvedNames::resolve(const std::string& name) {
+    if (!UseMeter::activating()) {
+        ++lookups;
+        return resolveInputPath(name);
+    }
+    const u64 now = UseMeter::current().serial();
+    if (!paths || serial != now) {
+        delete paths;
+        paths = new HashTable<std::string, std::string>();
+        serial = now;
+        bytes = 0;
+    }
+    std::string found;
+    if (paths->find(name, found))
+        return found;
+    ++lookups;
+    found = resolveInputPath(name);
+    const u64 cost = name.size() + found.size() + 64;
+    if (bytes + cost <= MAX_BYTES) {
+        paths->insert(name, found);
+        bytes += cost;
+    }
+    return found;
+}
+
+std::string unopenedKey(const std::string& name) {
+    return (globalConfig ? globalConfig->basePath : std::string()) + "|" + name;
 }

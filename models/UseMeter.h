@@ -49,6 +49,8 @@ class UseMeter {
     // without a limit of its own, so that the allowance alone bounds what
     // is made outside an activation (in play, or by a tool).
     static UseMeter& current();
+    // Whether a level is being made current (a meter of its own charges).
+    static bool activating() { return charging != nullptr; }
 
   private:
     bool warned = false;
@@ -90,3 +92,25 @@ class LeftOutNames {
   private:
     HashTable<std::string, u64> serials;
 };
+
+// Where the names a level's objects give lead (resolveInputPath), asked of
+// the file system once a name within one activation: no file or folder
+// changes while it runs, and thousands of objects may name one file.
+// Outside an activation every name is looked up. What it keeps is bounded;
+// past the bound names are looked up each time.
+class ResolvedNames {
+  public:
+    static constexpr u64 MAX_BYTES = 8ull << 20;
+    std::string resolve(const std::string& name);
+    // Times the file system was asked.
+    u64 lookups = 0;
+
+  private:
+    HashTable<std::string, std::string>* paths = nullptr;
+    u64 serial = 0;
+    u64 bytes = 0;
+};
+
+// A name that opens no file is known by the folder the lookup starts from
+// and the name.
+std::string unopenedKey(const std::string& name);

@@ -41,12 +41,6 @@ LeftOutNames& leftOut() {
     return *made;
 }
 
-// A name that opens nothing is known by the folder the lookup starts from
-// and the name.
-std::string unopenedKey(const std::string& fileName) {
-    return (globalConfig ? globalConfig->basePath : std::string()) + "|" + fileName;
-}
-
 void writePackLines(const std::string& fileName, const PackLoadNotes& notes) {
     replayLog(notes.openLines);
     if (notes.outcome == PackLoadNotes::Outcome::SHORT_FRAMES)

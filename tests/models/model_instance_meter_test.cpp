@@ -212,3 +212,33 @@ TEST_F(InstanceMeterTest, EachInstanceNamesTheFilesAsItAskedForThem) {
 }
 
 } // namespace
+
+// Within one activation a name is looked for on disk once, however many
+// instances give it, each spelling once; a new activation looks again (a
+// file may have come or gone between), and so does every load outside one.
+TEST_F(InstanceMeterTest, AnActivationLooksForEachNameOnce) {
+    const std::string model = files.write("stool.m5", modeltest::header().add(skeleton(2)).data);
+    const std::string missing = model.substr(0, model.size() - 8) + "nothere.m5";
+    struct Case {
+        bool activating;
+        int instances;
+        u64 lookups;
+    };
+    const Case cases[] = {{true, 50, 2}, {true, 50, 2}, {false, 5, 10}};
+    for (const Case& c : cases) {
+        UseMeter meter;
+        meter.restart(UseMeter::UNLIMITED);
+        std::unique_ptr<UseMeter::Charging> charging;
+        if (c.activating)
+            charging = std::make_unique<UseMeter::Charging>(&meter);
+        const u64 before = ModelInstance::modelLookups();
+        std::vector<std::unique_ptr<ModelInstance>> stools;
+        for (int i = 0; i < c.instances; ++i) {
+            stools.push_back(std::make_unique<ModelInstance>());
+            EXPECT_TRUE(stools.back()->load(model));
+            ModelInstance lost;
+            EXPECT_FALSE(lost.load(missing));
+        }
+        EXPECT_EQ(ModelInstance::modelLookups() - before, c.lookups) << c.activating;
+    }
+}
