@@ -14,8 +14,6 @@ const char* const MASK_LINE = "loading mask-file '%s'";
 const char* const MASK_TEXT_LINE =
     "WARNING: mask-file '%s' holds text that is no quoted bone name; the rest is ignored";
 
-constexpr u64 HEAP_BLOCK = 16;
-
 } // namespace
 
 void BoneList::computeBindPose() {
@@ -162,7 +160,7 @@ void Animation::writeLoadLines(const std::string& name, const AnimationLoadNotes
 u64 Animation::instanceBytes(int boneCount, bool poses) {
     const u64 bones = boneCount > 0 ? static_cast<u64>(boneCount) : 0;
     return sizeof(Animation) + bones * sizeof(BoneState) + (poses ? bones * sizeof(Matrix) : 0) +
-           3 * HEAP_BLOCK;
+           3 * UseMeter::HEAP_OVERHEAD;
 }
 
 bool Animation::readKeyframes(InStream& in) {
@@ -183,7 +181,7 @@ bool Animation::readKeyframes(InStream& in) {
     // has an array of its own while a value of it is left in the file, the
     // frames past that share one.
     const u64 bones = boneCount > 0 ? static_cast<u64>(boneCount) : 0;
-    const u64 frameBytes = bones * sizeof(BoneKeyframe) + HEAP_BLOCK;
+    const u64 frameBytes = bones * sizeof(BoneKeyframe) + UseMeter::HEAP_OVERHEAD;
     const u64 rest = in.remaining();
     u64 ownFrames = 0;
     if (bones > 0 && rest >= sizeof(float))
@@ -192,7 +190,8 @@ bool Animation::readKeyframes(InStream& in) {
         ownFrames = static_cast<u64>(frames);
     const u64 sharedFrames = ownFrames < static_cast<u64>(frames) ? 1 : 0;
     const u64 bytes = static_cast<u64>(frames) * sizeof(BoneKeyframe*) +
-                      (ownFrames + sharedFrames) * frameBytes + bones * (sizeof(Matrix) + 1) + 3 * HEAP_BLOCK;
+                      (ownFrames + sharedFrames) * frameBytes + bones * (sizeof(Matrix) + 1) +
+                      3 * UseMeter::HEAP_OVERHEAD;
     if (ownsKeyframes) {
         freeKeyframes();
         delete[] mask;

@@ -10,6 +10,7 @@
 #include "models/MeshNode.h"
 #include "models/OcTree.h"
 #include "models/Submesh.h"
+#include "models/UseMeter.h"
 
 namespace m5 {
 
@@ -99,10 +100,10 @@ constexpr PayloadKind mapPayload(u8 token) {
     }
 }
 
-// What the heap spends on one allocation besides the bytes asked for, and
-// what a growing Array spends per element it holds (doubling leaves up to
-// twice the room, and old and new storage live together while it grows).
-constexpr u64 HEAP_OVERHEAD = 32;
+// What the heap spends on one allocation, and what a growing Array spends
+// per element it holds (doubling leaves up to twice the room, and old and
+// new storage live together while it grows).
+constexpr u64 HEAP_OVERHEAD = UseMeter::HEAP_OVERHEAD;
 constexpr u64 ARRAY_SLOT = 3 * sizeof(void*);
 // The storage an Array of pointers allocates at its first add.
 constexpr u64 ARRAY_BYTES = 16 * sizeof(void*) + HEAP_OVERHEAD;

@@ -151,7 +151,7 @@ bool ModelInstance::hold(SharedModel& shared) {
     const u64 boneCount = bones && bones->boneCount > 0 ? static_cast<u64>(bones->boneCount) : 0;
     u64 bytes = 0;
     if (bones) {
-        bytes += boneCount * sizeof(Matrix) + 16;
+        bytes += boneCount * sizeof(Matrix) + UseMeter::HEAP_OVERHEAD;
         if (shared.animation)
             bytes += Animation::instanceBytes(bones->boneCount, shared.animation->poseMatrices != nullptr);
     }

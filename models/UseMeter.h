@@ -15,6 +15,9 @@
 class UseMeter {
   public:
     static constexpr u64 UNLIMITED = ~0ull;
+    // What the heap spends on one allocation besides the bytes asked for:
+    // every charge of a block counts it.
+    static constexpr u64 HEAP_OVERHEAD = 32;
 
     // True and charged to this meter and to the allowance when bytes fit
     // both; false, nothing charged, when they do not. The first refusal of

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr u64 HEAP_BLOCK = 16;
-
 const char* const SHORT_FRAMES_LINE = "WARNING: %s ends after %u of %i frames";
 const char* const SHORT_SEQUENCE_LINE = "WARNING: %s ends in sequence %i of %i frames";
 
@@ -178,7 +176,7 @@ bool SpriteAnimSet::decode(InStream& stream, const std::string& fileName) {
     // 4 a sequence entry), twice over as they grow, with their blocks:
     // charged before they grow.
     if (!pack->held.take(2 * static_cast<u64>(stream.size) + sizeof(SpritePack) +
-                             (SEQUENCE_COUNT + 2) * HEAP_BLOCK,
+                             (SEQUENCE_COUNT + 2) * UseMeter::HEAP_OVERHEAD,
                          "the sprite pack", fileName))
         return false;
     PackLoadNotes& notes = pack->notes;
@@ -224,9 +222,10 @@ bool SpriteAnimSet::makeFrameTextures(const std::string& fileName, int variant) 
     const u64 count = static_cast<u64>(sizes.count);
     // A handle, its name (the longest any frame has) and its slot (the list
     // holds twice the slots it is made for).
-    const u64 each = sizeof(TextureHandle) + 2 * sizeof(TextureHandle*) + 2 * HEAP_BLOCK +
+    const u64 each = sizeof(TextureHandle) + 2 * sizeof(TextureHandle*) + 2 * UseMeter::HEAP_OVERHEAD +
                      frameName(stem, variant, sizes.count).size();
-    if (count > 0 && !frames->held.take(count * each + HEAP_BLOCK, "the sprite frames", fileName))
+    if (count > 0 &&
+        !frames->held.take(count * each + UseMeter::HEAP_OVERHEAD, "the sprite frames", fileName))
         return false;
     frameTextures.reserve(sizes.count);
     for (int i = 0; i < sizes.count; ++i)
