@@ -1,5 +1,6 @@
 #include "core/FileDatabase.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/Array.h"
@@ -57,6 +58,8 @@ void FileDatabase::scanRoots(const Array<std::string>& roots, unsigned most, uns
         logLine("getting files from path: '%s'", roots[i].c_str());
         addDirectoryToDatabase(roots[i], this, i > 0);
     }
+    if (namesakesNotWritten > 0)
+        logLine("WARNING: FileDatabase - %u conflicting files were not written", namesakesNotWritten);
 }
 
 void FileDatabase::startWalk(unsigned allowance, unsigned upToHere, bool programData) {
@@ -87,22 +90,29 @@ bool FileDatabase::takeEntry() {
 }
 
 void FileDatabase::reportNamesake(const std::string& full, const std::string& registered) {
-    if (namesakesStopped)
+    if (namesakesStopped) {
+        ++namesakesNotWritten;
         return;
-    static const char* const FORMAT = "WARNING: Found file '%s' which conflicts with file '%s'";
-    // What the log writes of the line: the message as it keeps it, and CR LF.
-    const int length = std::snprintf(nullptr, 0, FORMAT, full.c_str(), registered.c_str());
-    const unsigned bytes =
-        static_cast<unsigned>(length < LOG_MESSAGE_CHARS ? length : LOG_MESSAGE_CHARS) + 2u;
+    }
+    // The line as the log keeps it (cut at LOG_MESSAGE_CHARS), with room
+    // for its CR LF, formatted once.
+    char line[LOG_MESSAGE_CHARS + 3];
+    const int formatted =
+        std::snprintf(line, LOG_MESSAGE_CHARS + 1, "WARNING: Found file '%s' which conflicts with file '%s'",
+                      full.c_str(), registered.c_str());
+    const size_t length =
+        formatted < 0 ? 0 : std::min<size_t>(static_cast<size_t>(formatted), LOG_MESSAGE_CHARS);
+    const unsigned bytes = static_cast<unsigned>(length) + 2u;
     if (bytes > NAMESAKE_LINE_BYTES - namesakeBytes) {
         namesakesStopped = true;
+        ++namesakesNotWritten;
         logLine("WARNING: FileDatabase - the lines of conflicting files come to %u bytes; the rest are not "
                 "written",
                 NAMESAKE_LINE_BYTES);
         return;
     }
     namesakeBytes += bytes;
-    logLine(FORMAT, full.c_str(), registered.c_str());
+    logPreparedLine(line, length);
 }
 
 std::string FileDatabase::getFullName(const std::string& name) {
@@ -159,9 +169,10 @@ void addDirectoryToDatabase(const std::string& path, FileDatabase* database, boo
         if (override) {
             table.remove(key);
             table.insert(key, full);
-        } else if (!database->namesakesStopped) {
+        } else {
             std::string registered;
-            table.find(key, registered);
+            if (!database->namesakesStopped)
+                table.find(key, registered);
             database->reportNamesake(full, registered);
         }
     }

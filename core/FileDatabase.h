@@ -56,6 +56,8 @@ class FileDatabase {
     static constexpr unsigned NAMESAKE_LINE_BYTES = 1u << 20;
     unsigned namesakeBytes = 0;
     bool namesakesStopped = false;
+    // Namesakes met once stopped; the end of the scan gives their number.
+    unsigned namesakesNotWritten = 0;
 
     // Scans the roots in order (the program's data folder last) within most
     // entries, of which the last root's share is programDataShare; the build

@@ -1,5 +1,7 @@
 #include "models/Animation.h"
 
+#include <optional>
+
 #include "core/Config.h"
 #include "core/Log.h"
 #include "core/Stream.h"
@@ -98,24 +100,28 @@ u32 Animation::filesRead = 0;
 bool Animation::load(const std::string& name) {
     fileName = name;
     notes = AnimationLoadNotes();
-    LogTranscript* opening = new LogTranscript();
-    FileInStream anm(name);
+    std::optional<FileInStream> anm;
+    {
+        LogTranscript opening;
+        anm.emplace(name);
+        notes.openLines = opening.text;
+    }
     ++filesRead;
-    notes.openLines = opening->text;
-    delete opening;
-    if (!anm.isValid()) {
+    if (!anm->isValid()) {
         notes.outcome = AnimationLoadNotes::Outcome::MISSING;
         return false;
     }
-    if (!readKeyframes(anm))
+    if (!readKeyframes(*anm))
         return false;
     std::string maskName = removeExtension(name) + ".msk";
-    opening = new LogTranscript();
-    FileInStream maskFile(maskName);
-    notes.maskOpenLines = opening->text;
-    delete opening;
-    if (maskFile.isValid())
-        readMask(maskFile, maskName);
+    std::optional<FileInStream> maskFile;
+    {
+        LogTranscript opening;
+        maskFile.emplace(maskName);
+        notes.maskOpenLines = opening.text;
+    }
+    if (maskFile->isValid())
+        readMask(*maskFile, maskName);
     return true;
 }
 
@@ -254,24 +260,25 @@ void Animation::readMask(InStream& in, const std::string& maskName) {
     logLine(MASK_LINE, maskName.c_str());
     notes.maskRead = true;
     bool badText = false;
-    LogTranscript* reading = new LogTranscript();
-    while (!in.isAtEnd()) {
-        u32 before = in.cursor;
-        std::string name = in.getStringSymbol();
-        if (name.empty() && in.cursor == before) {
-            // The tokenizer does not move past text it cannot read as a
-            // quoted name; the names before it still count.
-            badText = true;
-            break;
+    {
+        LogTranscript reading;
+        while (!in.isAtEnd()) {
+            u32 before = in.cursor;
+            std::string name = in.getStringSymbol();
+            if (name.empty() && in.cursor == before) {
+                // The tokenizer does not move past text it cannot read as a
+                // quoted name; the names before it still count.
+                badText = true;
+                break;
+            }
+            if (name.empty())
+                continue;
+            int bone = findBone(name);
+            if (bone >= 0)
+                mask[bone] = 0;
         }
-        if (name.empty())
-            continue;
-        int bone = findBone(name);
-        if (bone >= 0)
-            mask[bone] = 0;
+        notes.maskLines = reading.text;
     }
-    notes.maskLines = reading->text;
-    delete reading;
     if (badText) {
         notes.maskBadText = true;
         logLine(MASK_TEXT_LINE, maskName.c_str());
