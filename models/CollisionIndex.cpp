@@ -130,21 +130,22 @@ void CollisionIndex::build(const u8* vertices, const u16* indices, u16 triangleC
         if (kept[t])
             kept[keptCount++] = static_cast<u16>(t);
 
+    // Slivers and triangles off the finite numbers are tested by every
+    // sweep; scratch (free until the first sweep) says which are.
     u32 slivers = 0;
     for (u32 i = 0; i < keptCount; ++i) {
         const Corners c = cornersOf(vertices, indices, kept[i]);
-        if (!finiteCorners(c) || isSliver(c))
-            ++slivers;
+        scratch[i] = !finiteCorners(c) || isSliver(c);
+        slivers += scratch[i];
     }
     always = new u16[slivers > 0 ? slivers : 1];
     order = new u16[keptCount - slivers > 0 ? keptCount - slivers : 1];
     for (u32 i = 0; i < keptCount; ++i) {
-        const Corners c = cornersOf(vertices, indices, kept[i]);
-        const bool finite = finiteCorners(c);
-        if (!finite || isSliver(c)) {
+        if (scratch[i]) {
             always[alwaysCount++] = kept[i];
             continue;
         }
+        const Corners c = cornersOf(vertices, indices, kept[i]);
         order[orderCount++] = kept[i];
         // The box of what a sweep may leave out, which sets its margin.
         for (int k = 0; k < 9; ++k) {
