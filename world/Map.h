@@ -150,8 +150,8 @@ class Map {
     MaterialBatch* batches = nullptr;
     Array<ZOLTObject*> retired; // owned, as the objects are
     Array<ZOLTObject*> activeTriggers;
-    // Triggers the last update looked at, listed ones and those of the
-    // level: once each.
+    // Entries the last update read to find the move triggers to fire: each
+    // listed trigger and each object of the level, once.
     u32 triggerChecks = 0;
     Array<ZOLTObject*> removals;
 

@@ -242,8 +242,9 @@ void Map::update() {
         });
 
         const float reach = 3.0f * FINE_XZ_STEP;
-        // Whether a trigger is listed is its own flag, so that this is one
-        // look at each listed trigger and each trigger of the level.
+        // Whether a trigger is listed is its own flag, so that this reads
+        // each listed trigger once and each object of the level once: the
+        // count is of the entries read.
         triggerChecks = 0;
         int kept = 0;
         for (int i = 0; i < activeTriggers.count; ++i) {
@@ -257,10 +258,10 @@ void Map::update() {
         activeTriggers.count = kept;
         for (int i = 0; i < objects.count; ++i) {
             ZOLTObject* object = objects[i];
+            ++triggerChecks;
             if (object->type != OBJECT_TRIGGER)
                 continue;
             Trigger* trigger = static_cast<Trigger*>(object);
-            ++triggerChecks;
             if (trigger->inReach || distanceBetween(object->worldPosition(), feet) > reach)
                 continue;
             // A fire that would be refused now (the frame's fires have spent
@@ -288,6 +289,7 @@ void Map::update() {
 }
 
 void Map::addObject(ZOLTObject* object) {
+    LinkFire::joining(objects);
     objects.add(object);
 }
 

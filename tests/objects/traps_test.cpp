@@ -636,8 +636,9 @@ TEST_F(Traps, MoveTriggerReachedAtTheEndOfTheBudgetStillFires) {
 // Chains of set-variable traps as level data joins them, each step a fire of
 // the whole level, end in the frame they start in: through a move trigger
 // in a level of 20,000 objects, deeper than any nesting of calls would go,
-// and 64 steps across a level of 32,767 objects. Every step passes the whole
-// level, but only the first reads every object.
+// and 64 steps across a level of 32,767 objects. The level is read into its
+// link index once; each step gives its link to its own trap alone, and the
+// trap forces it on its trigger.
 TEST_F(Traps, LegalChainsReachTheirEndsInOneFrame) {
     const struct {
         int objects; // at the top of the level, the chain's included
@@ -672,23 +673,25 @@ TEST_F(Traps, LegalChainsReachTheirEndsInOneFrame) {
         EXPECT_EQ(reached, c.steps);
         EXPECT_EQ(std::count(scroll.lines.begin(), scroll.lines.end(), "the end of the chain"), 1);
         EXPECT_EQ(LinkFire::waiting(), 0);
-        // Every step walked the whole level, once.
-        EXPECT_GE(LinkFire::frameWork(), static_cast<u32>(c.objects) * static_cast<u32>(c.steps + 1));
+        EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame(), static_cast<u32>(2 * c.steps + 1));
+        // The level read once, and each step its look-ups, its two objects
+        // and its trap's lines.
+        EXPECT_GE(LinkFire::frameWork(), static_cast<u32>(c.objects));
+        EXPECT_LE(LinkFire::frameWork(),
+                  static_cast<u32>(c.objects) + static_cast<u32>(c.steps + 1) * 4 * LinkFire::MESSAGE_WORK);
         EXPECT_LT(LinkFire::frameWork(), LinkFire::FRAME_WORK);
-        // But read it once: the later walks read only the step's trap and
-        // its trigger (and the move trigger, which the update reads too).
         EXPECT_GE(LinkFire::objectsReadThisFrame(), static_cast<u32>(c.objects));
         EXPECT_LE(LinkFire::objectsReadThisFrame(), static_cast<u32>(c.objects + 3 * (c.steps + 1)));
         EXPECT_EQ(warnings(log), std::vector<std::string>());
     }
 }
 
-// What the walks of a frame know of the level's objects follows them when
-// the list moves: a create-objects trap that leaves the level moves the
-// text trap after it into its place, where the next walk of the same frame
-// finds it and gives it its link. An object given children stops being
-// passed.
-TEST_F(Traps, WalksOfAFrameLearnTheLevelAgainWhereItMoved) {
+// The link index follows the level's objects when the list moves: a
+// create-objects trap that leaves the level moves the text trap after it
+// into its place, where the next fire finds it and gives it its link, and
+// it alone. An object given a trap as a child is reached by the trap's link
+// at once.
+TEST_F(Traps, TheIndexFollowsTheLevelWhereItMoved) {
     useLevel();
     ScrollLines scroll;
     World* world = World::instance();
@@ -708,18 +711,17 @@ TEST_F(Traps, WalksOfAFrameLearnTheLevelAgainWhereItMoved) {
     world->fireLink(7);
     EXPECT_EQ(said("six"), 1);
     EXPECT_EQ(said("seven"), 0);
-    const u32 read = LinkFire::objectsReadThisFrame();
     world->fireLink(5);
     EXPECT_EQ(creator->parent, nullptr);
     EXPECT_EQ(world->currentMap->objects.count, 3) << "the creator left";
+    const u32 given = LinkFire::objectsGivenLinksThisFrame();
     world->fireLink(6);
     EXPECT_EQ(said("six"), 2) << "found at its new place";
-    EXPECT_GE(LinkFire::objectsReadThisFrame(), read + 2) << "the moved ones were read again";
-    // Children come with the next frame, when the walks learn the level anew.
+    EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame() - given, 1u) << "and nothing else given the link";
     box->addChild(inner, true);
-    LinkFire::newFrame();
     world->fireLink(7);
     EXPECT_EQ(said("seven"), 1);
+    EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame() - given, 3u) << "the box, then the trap in it";
 }
 
 // A chain of a thousand steps nests its fires in the list of steps waiting,
@@ -758,8 +760,10 @@ TEST_F(Traps, ChainPastTheBudgetGoesOnInTheNextFrame) {
     useLevel();
     coretest::CapturedLog log;
     ScrollLines scroll;
+    // Objects of a class of their own take every link: each step gives it
+    // to all of them, and a budget pays for about 110 steps.
     const int steps = 140;
-    const int fillers = 32000;
+    const int fillers = static_cast<int>(LinkFire::FRAME_WORK / 110);
     for (int i = 0; i < fillers; ++i)
         World::instance()->addObject(new RecordingObject(OBJECT_SCENERY));
     chain(1000, steps, 100, "past the budget");
@@ -812,7 +816,9 @@ TEST_F(Traps, PutOffFireDeliversInTheOrderOfAnUncutOne) {
     for (bool cut : {false, true}) {
         useLevel();
         std::vector<std::string>& journal = journals[cut];
-        const int fillers = cut ? 32000 : 10;
+        // Cut: objects that take every link, so many that the fires cost
+        // about two budgets.
+        const int fillers = cut ? static_cast<int>(LinkFire::FRAME_WORK / 131) : 10;
         for (int i = 0; i < fillers; ++i)
             World::instance()->addObject(new RecordingObject(OBJECT_SCENERY));
         for (int k = 0; k < 130; ++k) {
@@ -942,7 +948,11 @@ TEST_F(Traps, RepeatedWarningsOfOneFireAreCountedInOneLine) {
     const std::string reading = objecttest::trap(0, TRAP_CHECK_VARIABLE, {1, 250, 40, 0});
     add(objecttest::trap(31, TRAP_SET_VARIABLE, {1, 9, 0}, {back, back, back, reading}));
     World::instance()->fireLink(31);
-    // It never ends: it ends when its level is left.
+    // It goes deeper until no more steps may wait, and then on at that
+    // depth, where the reading trap is forced at every pass; it never ends:
+    // it ends when its level is left.
+    for (int frame = 0; frame < 4; ++frame)
+        LinkFire::newFrame();
     useLevel();
     LinkFire::newFrame();
     int warnings = 0, counts = 0;
@@ -967,14 +977,20 @@ TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
         creator->addChild(new RecordingObject(OBJECT_SCENERY), true);
     struct Case {
         u32 link;
-        u32 atLeast; // the action's own cost, past the passes
+        u32 atLeast; // the action's own cost, past the walk's
     } cases[] = {{40, LinkFire::MESSAGE_WORK + 10}, {41, 9}, {42, LinkFire::MESSAGE_WORK + 5}};
+    // The level is read into its index by a fire of its own.
+    LinkFire::newFrame();
+    World::instance()->fireLink(999);
     for (const Case& c : cases) {
         LinkFire::newFrame();
-        const u32 passes = static_cast<u32>(World::instance()->currentMap->objects.count);
         World::instance()->fireLink(c.link);
-        EXPECT_GE(LinkFire::frameWork(), passes + c.atLeast) << c.link;
-        EXPECT_LE(LinkFire::frameWork(), passes + c.atLeast + 10) << c.link;
+        // The walk's: the objects given the link and those read into the
+        // index (the objects a create-objects trap puts into the level), a
+        // unit each, two look-ups and the index's share of the trap leaving.
+        const u32 walk = LinkFire::objectsReadThisFrame() + 2 * LinkFire::LOOKUP_WORK + 1;
+        EXPECT_GE(LinkFire::frameWork(), c.atLeast + LinkFire::objectsGivenLinksThisFrame()) << c.link;
+        EXPECT_LE(LinkFire::frameWork(), c.atLeast + walk) << c.link;
     }
 }
 
