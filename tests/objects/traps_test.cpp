@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -711,6 +712,7 @@ TEST_F(Traps, TheIndexFollowsTheLevelWhereItMoved) {
     world->fireLink(7);
     EXPECT_EQ(said("six"), 1);
     EXPECT_EQ(said("seven"), 0);
+    const u32 read = LinkFire::objectsReadThisFrame();
     world->fireLink(5);
     EXPECT_EQ(creator->parent, nullptr);
     EXPECT_EQ(world->currentMap->objects.count, 3) << "the creator left";
@@ -718,6 +720,7 @@ TEST_F(Traps, TheIndexFollowsTheLevelWhereItMoved) {
     world->fireLink(6);
     EXPECT_EQ(said("six"), 2) << "found at its new place";
     EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame() - given, 1u) << "and nothing else given the link";
+    EXPECT_EQ(LinkFire::objectsReadThisFrame() - read, 2u) << "the two traps; the level is not read anew";
     box->addChild(inner, true);
     world->fireLink(7);
     EXPECT_EQ(said("seven"), 1);
@@ -1089,6 +1092,149 @@ TEST_F(Traps, EveryObjectInTheListWhenTheWalkReachesItGetsTheLinkOnce) {
         EXPECT_EQ(reached, c.reached)
             << c.list << " " << c.actor << " takes out " << c.leave << ", adds " << c.join;
         map->objects.count = 0;
+    }
+}
+
+// A trap of the link whose action is nothing.
+Trap* trapOf(u32 link) {
+    Trap* t = static_cast<Trap*>(ZOLTObject::createByType(OBJECT_TRAP));
+    t->linkId = link;
+    t->trapType = TRAP_DO;
+    t->args[0] = DO_TRAP_NOTHING;
+    return t;
+}
+
+// Whether a link, not forced, that reaches the object can act: a trap of
+// that link, an object of a class of its own, or a tree holding one through
+// objects that only pass links on; worked out from the tree itself.
+bool answers(const ZOLTObject* o, u32 link) {
+    if (dynamic_cast<const Trap*>(o))
+        return o->linkId == link;
+    if (dynamic_cast<const RecordingObject*>(o))
+        return true;
+    for (int i = 0; i < o->allChildren.count; ++i)
+        if (answers(o->allChildren[i], link))
+            return true;
+    return false;
+}
+
+// The level's link index gives each link the objects of the level whose
+// trees answer it, in the list's order, through every way the level and its
+// trees change: objects joining and leaving the level (also twice over,
+// and a list emptied by hand), children joining and leaving a tree at any
+// depth, and a trap's link set anew.
+TEST_F(Traps, TheLinkIndexFollowsEveryChangeOfTheLevelAndItsTrees) {
+    Map* map = useLevel();
+    World* world = World::instance();
+    auto box = [] {
+        ZOLTObject* b = ZOLTObject::createByType(OBJECT_SCENERY);
+        b->container = true;
+        return b;
+    };
+    ZOLTObject* plain = ZOLTObject::createByType(OBJECT_SCENERY);
+    Trap* one = trapOf(1);
+    ZOLTObject* chest = box();
+    Trap* inChest = trapOf(2);
+    chest->addChild(inChest, true);
+    RecordingObject* own = new RecordingObject(OBJECT_SCENERY);
+    Trap* three = trapOf(3);
+    Trap* underThree = trapOf(4);
+    three->addChild(underThree, true);
+    for (ZOLTObject* o : std::initializer_list<ZOLTObject*>{plain, one, chest, own, three})
+        world->addObject(o);
+    ZOLTObject* bag = box();
+    Trap* inBag = trapOf(4);
+    Trap* joined = trapOf(2);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"as the level was built", [] {}},
+        {"a box with a trap joins the level",
+         [&] {
+             bag->addChild(inBag, true);
+             world->addObject(bag);
+         }},
+        {"the box leaves the level and goes into the chest",
+         [&] {
+             world->removeObject(bag);
+             chest->addChild(bag, true);
+         }},
+        {"a trap leaves the chest", [&] { chest->removeChild(inChest); }},
+        {"a trap at the top is relinked", [&] { one->setLink(3); }},
+        {"a trap under a trap is relinked", [&] { underThree->setLink(1); }},
+        {"a trap two boxes deep is relinked", [&] { inBag->setLink(1); }},
+        {"a trap leaves the level", [&] { world->removeObject(one); }},
+        {"a trap joins the level twice over",
+         [&] {
+             world->addObject(joined);
+             world->addObject(joined);
+         }},
+        {"a trap joins a box in the level and leaves it again",
+         [&] {
+             chest->addChild(inChest, true);
+             chest->removeChild(bag);
+         }},
+        {"the list is emptied by hand and filled again, longer, a new trap first",
+         [&] {
+             // The objects the index holds at their old places, so that
+             // only the emptying tells of the new one.
+             ASSERT_EQ(map->objects.count, 6);
+             ASSERT_EQ(map->objects[0], plain);
+             map->objects.count = 0;
+             for (ZOLTObject* o :
+                  std::initializer_list<ZOLTObject*>{trapOf(5), chest, own, three, joined, joined})
+                 world->addObject(o);
+             for (int i = 0; i < 4; ++i)
+                 world->addObject(ZOLTObject::createByType(OBJECT_SCENERY));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (u32 link = 1; link <= 5; ++link) {
+            std::vector<ZOLTObject*> expected;
+            for (int i = 0; i < map->objects.count; ++i)
+                if (answers(map->objects[i], link))
+                    expected.push_back(map->objects[i]);
+            EXPECT_EQ(LinkFire::reachedBy(map->objects, link, map), expected) << "link " << link;
+        }
+    }
+}
+
+// A fire gives its link to the objects the index delivers and to nothing
+// else: in a level of ten thousand objects, the traps of the link, the box
+// that holds one and that trap, wherever they stand; each delivered object
+// costs its unit and the walk one look-up, however large the level.
+TEST_F(Traps, AFireGivesItsLinkOnlyToWhatTheIndexDelivers) {
+    const int fillers[] = {100, 10000};
+    for (int count : fillers) {
+        SCOPED_TRACE(count);
+        Map* map = useLevel();
+        World* world = World::instance();
+        for (int i = 0; i < count; ++i) {
+            world->addObject(ZOLTObject::createByType(OBJECT_SCENERY));
+            if (i % (count / 4) == 0)
+                world->addObject(trapOf(i == 0 ? 6 : 5));
+        }
+        ZOLTObject* chest = ZOLTObject::createByType(OBJECT_SCENERY);
+        chest->addChild(trapOf(5), true);
+        chest->addChild(ZOLTObject::createByType(OBJECT_SCENERY), true);
+        world->addObject(chest);
+        LinkFire::newFrame();
+        world->fireLink(6);
+        EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame(), 1u);
+        EXPECT_GE(LinkFire::objectsReadThisFrame(), static_cast<u32>(map->objects.count)) << "the index read";
+        LinkFire::newFrame();
+        world->fireLink(5);
+        // Three traps at the top; the chest, which walks its two children.
+        EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame(), 6u);
+        EXPECT_EQ(LinkFire::objectsReadThisFrame(), 6u);
+        EXPECT_LE(LinkFire::frameWork(), 6 + LinkFire::LOOKUP_WORK);
+        LinkFire::newFrame();
+        world->fireLink(7);
+        EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame(), 0u);
+        EXPECT_LE(LinkFire::frameWork(), LinkFire::LOOKUP_WORK);
     }
 }
 
