@@ -1238,4 +1238,27 @@ TEST_F(Traps, AFireGivesItsLinkOnlyToWhatTheIndexDelivers) {
     }
 }
 
+// A level destroyed takes the fires put off in it and its link index with
+// it: nothing waits to read its lists when the next frame comes.
+TEST_F(Traps, ALevelDestroyedTakesItsPutOffFiresWithIt) {
+    useLevel();
+    coretest::CapturedLog log;
+    Map* gone = new Map();
+    // Objects of a class of their own take every link: more than the budget.
+    for (int i = 0; i < 200; ++i)
+        gone->addObject(new RecordingObject(OBJECT_SCENERY));
+    const u32 budget = LinkFire::frameBudget;
+    LinkFire::frameBudget = 100;
+    LinkFire::newFrame();
+    gone->fireLink(1);
+    EXPECT_GT(LinkFire::waiting(), 0);
+    ASSERT_EQ(LinkFire::reachedBy(gone->objects, 1, gone).size(), 200u);
+    delete gone;
+    EXPECT_EQ(LinkFire::waiting(), 0);
+    LinkFire::frameBudget = budget;
+    LinkFire::newFrame();
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find("put off are given up"), std::string::npos) << "nothing was left to give up";
+}
+
 } // namespace
