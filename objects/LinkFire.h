@@ -38,12 +38,12 @@ class LinkFire {
   public:
     // A unit is a few nanoseconds of work: an object given a link (a
     // virtual call and the walk's step to it), an object read into the
-    // index, a share of a message. The link-fire benchmarks show what a
-    // unit costs when a frame spends the budget on move triggers (the
-    // dearest, about 5 ns) or on a trap's messages (about 3 ns): the budget
-    // is what about 3.5 ms pays for, so that a frame that spends it, with
-    // the update's own look at the move triggers of a full level, stays
-    // within 5 ms.
+    // index, a share of a look-up or of a message. The link-fire benchmarks
+    // show what a unit costs when a frame spends the budget on move
+    // triggers (about 4 ns, with the update's own look at a full level) or
+    // on a trap's messages (under 2 ns where no scroll lays them out): the
+    // budget is what about 3 ms pays for, so that a frame that spends it
+    // stays within 5 ms, also with the game's scroll laying out each line.
     static constexpr u32 FRAME_WORK = 10u << 16;
     // The budget each frame gets: FRAME_WORK in the game. A fuzz target
     // gives its inputs less, so that the same cuts and put-off steps come at
@@ -51,9 +51,10 @@ class LinkFire {
     static u32 frameBudget;
     // Characters of text that cost one unit of work.
     static constexpr u32 CHARS_PER_UNIT = 64;
-    // A line to the message scroll, put together from its numbers and handed
-    // on, costs about as much as giving this many objects a link.
-    static constexpr u32 MESSAGE_WORK = 32;
+    // A line to the message scroll, put together from its numbers and laid
+    // out into the game's scroll (about 0.3 us), costs about as much as
+    // giving this many objects a link.
+    static constexpr u32 MESSAGE_WORK = 64;
     // A look-up of a link in the index (a table and two searches) costs
     // about as much as giving this many objects a link; the steps of a walk
     // after it go on from where it stood.
