@@ -231,6 +231,12 @@ ZOLT_BOUNDED_POINTERS void Map::pick(PickQuery& query) {
         objects[i]->pick(query);
 }
 
+bool Map::listedInReach(const Trigger* trigger) {
+    // The trigger's own flag, kept with the list: one entry read.
+    ++triggerChecks;
+    return trigger->inReach;
+}
+
 void Map::update() {
     if (globalConfig && globalConfig->gameMode) {
         const Vector3 feet = Player::instance()->feet;
@@ -258,11 +264,12 @@ void Map::update() {
         activeTriggers.count = kept;
         for (int i = 0; i < objects.count; ++i) {
             ZOLTObject* object = objects[i];
-            ++triggerChecks;
-            if (object->type != OBJECT_TRIGGER)
+            if (object->type != OBJECT_TRIGGER) {
+                ++triggerChecks;
                 continue;
+            }
             Trigger* trigger = static_cast<Trigger*>(object);
-            if (trigger->inReach || distanceBetween(object->worldPosition(), feet) > reach)
+            if (listedInReach(trigger) || distanceBetween(object->worldPosition(), feet) > reach)
                 continue;
             // A fire that would be refused now (the frame's fires have spent
             // its budget) is left to a later frame: the trigger is not
