@@ -1,8 +1,12 @@
 #include "objects/LinkFire.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
+#include <vector>
 
 #include "core/HashTable.h"
 #include "core/Log.h"
@@ -30,6 +34,24 @@ uintptr_t keyOf(const ZOLTObject* object) {
     return reinterpret_cast<uintptr_t>(object);
 }
 
+// An object of the level's list at its place.
+struct Carrier {
+    int at;
+    const ZOLTObject* object;
+};
+using Carriers = std::vector<Carrier>; // by place, ascending
+
+// Where a walk of a level's list stands in the index: its link's places
+// and those of every link, as they were at a version of the index; a walk
+// goes on from there while the index stays as it was.
+struct IndexCursor {
+    u64 version = ~0ull;
+    u32 link = 0;
+    const Carriers* byLink = nullptr;
+    size_t linkAt = 0;
+    size_t everyAt = 0;
+};
+
 // One step waiting: the walk of a list giving it a link, or a call that is
 // to follow what came before it.
 struct Step {
@@ -47,6 +69,7 @@ struct Step {
     void (*call)(ZOLTObject*, int) = nullptr;
     int arg = 0;
     bool always = false; // a call that is run even when the fire is given up
+    IndexCursor cursor;  // a walk of a level's list
 };
 
 // The fire under way or put off; everything runs on the one thread.
@@ -74,118 +97,281 @@ Array<ZOLTObject*> visitedByWalks;
 // it no further walk is set going.
 constexpr int MAX_VISITED = 1 << 20;
 
-// What the walks of a frame's fires over the level's objects have learned
-// of them, so that a later walk passes an object that a link, not forced,
-// cannot reach anything in without reading it again: an object of a class
-// that only passes links on to its children, with none and no container, or
-// a trap of another link. A walk of a level is bound by fetching its
-// objects from memory, so a chain of fires across a large level costs
-// little more than its first walk. Only a container is given children
-// while the game runs, and nothing changes a trap's link; an object taken
-// out of the list moves the later ones, which are learned again at their
-// new places. What is learned lasts a frame.
-enum Knowledge : u8 { DELIVER, INERT, TRAP_OF_LINK };
-
-// The object at a place with its knowledge in the low bits (objects are
-// aligned to their pointers), so that a walk reads a word a place.
-using Known = uintptr_t;
-constexpr uintptr_t KNOWLEDGE_BITS = 3;
-
-Known knownAs(const ZOLTObject* object, Knowledge kind) {
-    return reinterpret_cast<uintptr_t>(object) | kind;
-}
-
-bool isKnown(Known k, const ZOLTObject* object) {
-    return (k & ~KNOWLEDGE_BITS) == reinterpret_cast<uintptr_t>(object);
-}
-
-Knowledge knowledgeOf(Known k) {
-    return static_cast<Knowledge>(k & KNOWLEDGE_BITS);
-}
-
-struct LevelMemo {
-    const Array<ZOLTObject*>* list = nullptr;
-    Array<Known> entries; // by place in the list
-    Array<u32> links;     // of the traps, by place
-};
-
-LevelMemo memo;
-
 template <typename T> constexpr bool passesLinksOn() {
     return std::is_same_v<decltype(&T::trigger), void (ZOLTObject::*)(u32, bool)>;
 }
 
-// The classes that keep the base's passing on; an override added to one
-// must take it out of this list.
-static_assert(passesLinksOn<AnimatedObject>() && passesLinksOn<BookObject>() &&
-              passesLinksOn<CritterObject>() && passesLinksOn<DecoObject>() && passesLinksOn<DoorObject>() &&
-              passesLinksOn<FurnitureObject>() && passesLinksOn<KeyObject>() && passesLinksOn<LockObject>() &&
-              passesLinksOn<PlaqueObject>() && passesLinksOn<SceneryObject>() &&
-              passesLinksOn<SwitchObject>() && passesLinksOn<Trigger>());
+// A list of classes, told by the address of their type's record, which is
+// one record in one program: a class that a copy of the record hid would be
+// taken for one of its own, as anything unknown is.
+template <typename... T> struct ClassList {
+    static constexpr bool passOn = (passesLinksOn<T>() && ...);
+    static bool has(const std::type_info* type) { return ((type == &typeid(T)) || ...); }
+};
+
+// The classes that keep the base's passing on of a link to the children;
+// an override added to one must take it out of this list.
+using OnlyPassingOn =
+    ClassList<Trigger, SceneryObject, DecoObject, FurnitureObject, DoorObject, CritterObject, AnimatedObject,
+              BookObject, KeyObject, LockObject, PlaqueObject, SwitchObject>;
+static_assert(OnlyPassingOn::passOn);
 static_assert(!passesLinksOn<Trap>());
 
-// Classes are told by the address of their type's record, which is one
-// record in one program: a class that a copy of the record hid would be
-// given every link, as anything unknown is.
-bool onlyPassesOn(const std::type_info* type) {
-    static const std::type_info* const classes[] = {
-        &typeid(Trigger),    &typeid(SceneryObject), &typeid(DecoObject),     &typeid(FurnitureObject),
-        &typeid(DoorObject), &typeid(CritterObject), &typeid(AnimatedObject), &typeid(BookObject),
-        &typeid(KeyObject),  &typeid(LockObject),    &typeid(PlaqueObject),   &typeid(SwitchObject)};
-    for (const std::type_info* c : classes)
-        if (type == c)
-            return true;
-    return false;
-}
+enum class Kind : u8 { TRAP, PASSES_ON, OWN };
 
-// Objects whose memory the frame's walks read: learned, or given a link.
-u32 objectsRead = 0;
-
-void learn(int i, const ZOLTObject* object) {
-    ++objectsRead;
-    Knowledge kind = DELIVER;
+Kind kindOf(const ZOLTObject* object) {
     const std::type_info* type = &typeid(*object);
-    if (type == &typeid(Trap)) {
-        kind = TRAP_OF_LINK;
-        memo.links.data[i] = object->linkId;
-    } else if (!object->container && object->allChildren.count == 0 && onlyPassesOn(type)) {
-        kind = INERT;
+    if (type == &typeid(Trap))
+        return Kind::TRAP;
+    return OnlyPassingOn::has(type) ? Kind::PASSES_ON : Kind::OWN;
+}
+
+// Objects whose memory the frame's walks and the index read, and objects
+// the frame's walks gave a link.
+u32 objectsRead = 0;
+u32 objectsGiven = 0;
+
+// What a link, not forced, that reaches an object can act on: the links of
+// the traps in its tree reached through objects that only pass links on (a
+// trap answers its own link alone: its children hear only what it forces
+// on them), or every link (an object of a class with its own way).
+struct Answers {
+    bool every = false;
+    std::vector<u32> links; // ascending, each once
+};
+
+// Objects one look at a tree may read, and may have waiting: a container
+// put inside itself makes a tree without end. Past it the tree is taken to
+// answer every link, which only costs the walks a call.
+constexpr size_t MAX_TREE_READS = 1u << 20;
+
+// The trees waiting to be read by answersOf.
+std::vector<const ZOLTObject*> treesOpen;
+
+// The answers of the tree of object; the objects read are counted in reads.
+void answersOf(const ZOLTObject* object, Answers& out, u32& reads) {
+    out.every = false;
+    out.links.clear();
+    treesOpen.clear();
+    treesOpen.push_back(object);
+    u32 read = 0;
+    while (!treesOpen.empty()) {
+        const ZOLTObject* o = treesOpen.back();
+        treesOpen.pop_back();
+        ++read;
+        const Kind kind = kindOf(o);
+        if (kind == Kind::TRAP) {
+            out.links.push_back(o->linkId);
+            continue;
+        }
+        if (kind == Kind::OWN || read > MAX_TREE_READS ||
+            treesOpen.size() + static_cast<size_t>(o->allChildren.count) > MAX_TREE_READS) {
+            out.every = true;
+            break;
+        }
+        for (int i = 0; i < o->allChildren.count; ++i)
+            treesOpen.push_back(o->allChildren[i]);
     }
-    memo.entries.data[i] = knownAs(object, kind);
-}
-
-// True when the known place i cannot take link (not forced) nor reach
-// anything that could.
-bool passes(int i, u32 link) {
-    const Knowledge kind = knowledgeOf(memo.entries.data[i]);
-    return kind == INERT || (kind == TRAP_OF_LINK && memo.links.data[i] != link);
-}
-
-void forgetLevel(const Array<ZOLTObject*>* list) {
-    memo.list = list;
-    memo.entries.count = 0;
-    memo.links.count = 0;
-}
-
-// Room for what is learned of the first count places.
-void knowPlaces(int count) {
-    if (memo.entries.count >= count)
+    treesOpen.clear();
+    reads += read;
+    objectsRead += read;
+    if (out.every) {
+        out.links.clear();
         return;
-    memo.entries.reserve(count);
-    memo.links.reserve(count);
-    while (memo.entries.count < count) {
-        memo.entries.add(0);
-        memo.links.add(0);
+    }
+    std::sort(out.links.begin(), out.links.end());
+    out.links.erase(std::unique(out.links.begin(), out.links.end()), out.links.end());
+}
+
+// The link index of a level's list: for each link the places of the
+// objects that answer it, and the places of those that answer every link.
+// A walk of the list goes from one place to the next the index gives, so
+// a fire costs the objects it reaches, not the level. It is kept through
+// what changes the answers: objects joining the list (read when a walk
+// next looks, so objects added during a walk are reached by it), leaving
+// it (the later places move down), and a change of children or of a trap's
+// link in a tree of the list (ZOLTObject tells of each). A list changed by
+// hand is found out where a place holds another object, or the list is
+// shorter than the index, and the index is read anew.
+struct LinkIndex {
+    const Array<ZOLTObject*>* list = nullptr;
+    const void* owner = nullptr; // the level of the list
+    int indexed = 0;             // the places before it are in the index
+    std::unordered_map<u32, Carriers> byLink;
+    Carriers everyLink;
+    size_t entries = 0;
+    u64 version = 0; // one more at every change
+};
+
+LinkIndex linkIndex;
+Answers placeAnswers;
+
+void resetIndex(const Array<ZOLTObject*>* list, const void* owner) {
+    linkIndex.list = list;
+    linkIndex.owner = owner;
+    linkIndex.indexed = 0;
+    linkIndex.byLink.clear();
+    linkIndex.everyLink.clear();
+    linkIndex.entries = 0;
+    ++linkIndex.version;
+}
+
+Carriers::iterator firstAtOrAfter(Carriers& carriers, int at) {
+    return std::lower_bound(carriers.begin(), carriers.end(), at,
+                            [](const Carrier& c, int place) { return c.at < place; });
+}
+
+void insertCarrier(Carriers& carriers, Carrier carrier) {
+    if (carriers.empty() || carriers.back().at < carrier.at)
+        carriers.push_back(carrier);
+    else
+        carriers.insert(firstAtOrAfter(carriers, carrier.at), carrier);
+    ++linkIndex.entries;
+    ++linkIndex.version;
+}
+
+// Enters the object at place at by what its tree answers.
+void indexPlace(int at) {
+    const ZOLTObject* object = (*linkIndex.list)[at];
+    u32 reads = 0;
+    answersOf(object, placeAnswers, reads);
+    LinkFire::charge(reads);
+    if (placeAnswers.every)
+        insertCarrier(linkIndex.everyLink, {at, object});
+    for (u32 link : placeAnswers.links)
+        insertCarrier(linkIndex.byLink[link], {at, object});
+}
+
+// Takes the place out of the index; with shift the later places move down
+// one, as the list's do when its object leaves.
+void dropPlace(int at, bool shift) {
+    LinkFire::charge(static_cast<u32>((linkIndex.entries + linkIndex.byLink.size()) / 64));
+    ++linkIndex.version;
+    auto drop = [at, shift](Carriers& carriers) {
+        auto it = firstAtOrAfter(carriers, at);
+        if (it != carriers.end() && it->at == at) {
+            it = carriers.erase(it);
+            --linkIndex.entries;
+        }
+        if (shift)
+            for (; it != carriers.end(); ++it)
+                --it->at;
+    };
+    for (auto it = linkIndex.byLink.begin(); it != linkIndex.byLink.end();) {
+        drop(it->second);
+        it = it->second.empty() ? linkIndex.byLink.erase(it) : std::next(it);
+    }
+    drop(linkIndex.everyLink);
+}
+
+// The index of list, up to its end.
+void indexList(const Array<ZOLTObject*>* list, const void* owner) {
+    if (linkIndex.list != list || linkIndex.indexed > list->count)
+        resetIndex(list, owner);
+    while (linkIndex.indexed < list->count)
+        indexPlace(linkIndex.indexed++);
+}
+
+// The first place from `from` on that the link reaches by the index, with
+// the object the index holds there; -1 when there is none. A cursor of the
+// index as it is goes on from where it stood; any other looks the link up.
+int nextCarrier(u32 link, int from, const ZOLTObject** object, IndexCursor& cursor) {
+    const Carriers& every = linkIndex.everyLink;
+    if (cursor.version != linkIndex.version || cursor.link != link) {
+        LinkFire::charge(LinkFire::LOOKUP_WORK);
+        auto found = linkIndex.byLink.find(link);
+        cursor.version = linkIndex.version;
+        cursor.link = link;
+        cursor.byLink = found == linkIndex.byLink.end() ? nullptr : &found->second;
+        cursor.linkAt = 0;
+        cursor.everyAt = 0;
+    }
+    auto advance = [from](const Carriers& carriers, size_t& at) {
+        // Mostly a step or none: a walk goes forward.
+        if (at < carriers.size() && carriers[at].at < from && carriers.size() - at > 16)
+            at = static_cast<size_t>(
+                std::lower_bound(carriers.begin() + static_cast<std::ptrdiff_t>(at), carriers.end(), from,
+                                 [](const Carrier& c, int place) { return c.at < place; }) -
+                carriers.begin());
+        while (at < carriers.size() && carriers[at].at < from)
+            ++at;
+        // A walk put back (its place moved down by objects leaving).
+        while (at > 0 && carriers[at - 1].at >= from)
+            --at;
+    };
+    int best = -1;
+    if (cursor.byLink) {
+        advance(*cursor.byLink, cursor.linkAt);
+        if (cursor.linkAt < cursor.byLink->size()) {
+            best = (*cursor.byLink)[cursor.linkAt].at;
+            *object = (*cursor.byLink)[cursor.linkAt].object;
+        }
+    }
+    advance(every, cursor.everyAt);
+    if (cursor.everyAt < every.size() && (best < 0 || every[cursor.everyAt].at < best)) {
+        best = every[cursor.everyAt].at;
+        *object = every[cursor.everyAt].object;
+    }
+    return best;
+}
+
+// The first place from `from` on that the link reaches and seen does not
+// hold; list.count when there is none. A place that holds another object
+// than the index says shows a list changed by hand: the index is read anew.
+int nextReached(const Array<ZOLTObject*>& list, u32 link, int from, VisitedSet* seen, const void* owner,
+                IndexCursor& cursor) {
+    indexList(&list, owner);
+    for (;;) {
+        const ZOLTObject* object = nullptr;
+        const int at = nextCarrier(link, from, &object, cursor);
+        if (at < 0)
+            return list.count;
+        if (at >= list.count || list[at] != object) {
+            resetIndex(&list, owner);
+            indexList(&list, owner);
+            continue;
+        }
+        if (seen && seen->contains(keyOf(list[at]))) {
+            from = at + 1;
+            continue;
+        }
+        return at;
     }
 }
 
-// True when list[i], object, cannot take link (not forced) nor reach
-// anything that could.
-bool passable(int i, const ZOLTObject* object, u32 link) {
-    knowPlaces(i + 1);
-    if (!isKnown(memo.entries.data[i], object))
-        learn(i, object);
-    return passes(i, link);
+// What a tree answers may have changed at object: the places of the list
+// whose trees hold it (through objects that only pass links on) are read
+// anew. A trap or a class of its own above it answers as before.
+void treeChanged(const ZOLTObject* object) {
+    if (!linkIndex.list)
+        return;
+    // The way up, which a container put inside itself makes endless.
+    constexpr size_t MAX_WAY = 64;
+    const ZOLTObject* way[MAX_WAY];
+    size_t length = 0;
+    for (const ZOLTObject* o = object; o; o = o->parent) {
+        if (length == MAX_WAY) {
+            // Deeper than any tree a level file makes: read it all anew.
+            resetIndex(linkIndex.list, linkIndex.owner);
+            return;
+        }
+        way[length++] = o;
+        if (o->parent && kindOf(o->parent) != Kind::PASSES_ON)
+            break;
+    }
+    const Array<ZOLTObject*>& list = *linkIndex.list;
+    if (linkIndex.indexed > list.count) {
+        resetIndex(linkIndex.list, linkIndex.owner);
+        return;
+    }
+    LinkFire::charge(static_cast<u32>(linkIndex.indexed / 64) + 1);
+    for (int at = 0; at < linkIndex.indexed; ++at)
+        for (size_t k = 0; k < length; ++k)
+            if (list[at] == way[k]) {
+                dropPlace(at, false);
+                indexPlace(at);
+                break;
+            }
 }
 
 // The budget that every fire of the frame draws on.
@@ -326,51 +512,10 @@ void run() {
         // Visited already, and back in the list.
         while (top.seen && i < list.count && top.seen->contains(keyOf(list[i])))
             ++i;
-        if (!top.force && top.list == memo.list) {
-            // Passed without a call, a unit each, charged together; kept as
-            // visited like every object the walk gives the link. The arrays
-            // are grown for the whole rest of the list first.
-            const u32 room =
-                frame.spent || frame.work >= LinkFire::frameBudget ? 0 : LinkFire::frameBudget - frame.work;
-            ZOLTObject* const* objects = list.data;
-            const int count = list.count;
-            knowPlaces(count);
-            const int need = visitedByWalks.count + (count - i);
-            if (!top.kept && (!visitedByWalks.data || need >= visitedByWalks.capacity))
-                visitedByWalks.reserve(need < visitedByWalks.capacity ? visitedByWalks.capacity : need);
-            const Known* known = memo.entries.data;
-            ZOLTObject** visited = visitedByWalks.data;
-            int visitedCount = visitedByWalks.count;
-            VisitedSet* seen = top.seen;
-            const u32 link = top.link;
-            ZOLTObject* last = top.object;
-            int lastAt = top.at;
-            int passed = 0;
-            while (i < count && static_cast<u32>(passed) < room) {
-                ZOLTObject* object = objects[i];
-                if (seen && seen->contains(keyOf(object))) {
-                    ++i;
-                    continue;
-                }
-                if (!isKnown(known[i], object))
-                    learn(i, object);
-                if (!passes(i, link))
-                    break;
-                if (!top.kept)
-                    visited[visitedCount++] = object;
-                last = object;
-                lastAt = i;
-                ++i;
-                ++passed;
-            }
-            top.object = last;
-            top.at = lastAt;
-            visitedByWalks.count = visitedCount;
-            LinkFire::charge(static_cast<u32>(passed));
-            if (i < count && static_cast<u32>(passed) == room && passable(i, objects[i], top.link) &&
-                !LinkFire::charge(1))
-                break;
-        }
+        // A walk of a level goes by its index, from one object that the
+        // link reaches to the next; those between cannot act on it.
+        if (top.kept && !top.force)
+            i = nextReached(list, top.link, i, top.seen, state.owner, top.cursor);
         if (i >= list.count) {
             endWalk(top);
             --steps.count;
@@ -380,6 +525,7 @@ void run() {
             break;
         ZOLTObject* object = list[i];
         ++objectsRead;
+        ++objectsGiven;
         if (!top.kept) {
             visitedByWalks.add(object);
             if (top.seen)
@@ -409,8 +555,6 @@ bool begin(const Step& first, const void* owner) {
     state = FireState{};
     state.owner = owner;
     state.link = first.link;
-    if (memo.list != first.list)
-        forgetLevel(first.list);
     steps.add(first);
     run();
     return true;
@@ -449,6 +593,43 @@ void LinkFire::leaving(Array<ZOLTObject*>& list, int index) {
             walk.object = index > 0 ? list[index - 1] : nullptr;
         --walk.at;
     }
+    if (linkIndex.list == &list && index < linkIndex.indexed) {
+        dropPlace(index, true);
+        --linkIndex.indexed;
+    }
+}
+
+void LinkFire::joining(const Array<ZOLTObject*>& list) {
+    // Shorter than the index: emptied by hand, so that its places hold new
+    // objects the index never read.
+    if (linkIndex.list == &list && linkIndex.indexed > list.count)
+        resetIndex(&list, linkIndex.owner);
+}
+
+void LinkFire::childrenChanged(const ZOLTObject* parent, const ZOLTObject* child) {
+    if (!linkIndex.list || kindOf(parent) != Kind::PASSES_ON)
+        return;
+    // A child that answers no link changes no answers.
+    Answers answers;
+    u32 reads = 0;
+    answersOf(child, answers, reads);
+    charge(reads);
+    if (answers.every || !answers.links.empty())
+        treeChanged(parent);
+}
+
+void LinkFire::linkChanged(const ZOLTObject* object) {
+    if (kindOf(object) == Kind::TRAP)
+        treeChanged(object);
+}
+
+std::vector<ZOLTObject*> LinkFire::reachedBy(Array<ZOLTObject*>& list, u32 link, const void* owner) {
+    std::vector<ZOLTObject*> reached;
+    IndexCursor cursor;
+    for (int at = nextReached(list, link, 0, nullptr, owner, cursor); at < list.count;
+         at = nextReached(list, link, at + 1, nullptr, owner, cursor))
+        reached.push_back(list[at]);
+    return reached;
 }
 
 void LinkFire::passOn(Array<ZOLTObject*>& list, u32 link, bool force) {
@@ -496,9 +677,9 @@ void LinkFire::newFrame() {
     }
     frame = FrameBudget{};
     objectsRead = 0;
+    objectsGiven = 0;
     if (state.running)
         return;
-    forgetLevel(steps.count > 0 ? steps[0].list : nullptr);
     if (steps.count == 0)
         return;
     if (state.owner != currentLevel()) {
@@ -536,13 +717,18 @@ bool LinkFire::admitActionWarning() {
 }
 
 void LinkFire::forget(const void* owner) {
+    if (linkIndex.owner == owner)
+        resetIndex(nullptr, nullptr);
     if (state.running)
         return;
-    forgetLevel(nullptr);
     if (steps.count > 0 && state.owner == owner)
         giveUp(nullptr);
 }
 
 u32 LinkFire::objectsReadThisFrame() {
     return objectsRead;
+}
+
+u32 LinkFire::objectsGivenLinksThisFrame() {
+    return objectsGiven;
 }

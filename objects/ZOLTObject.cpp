@@ -86,7 +86,23 @@ namespace {
 // after the static destructors.
 struct Registry {
     std::vector<ZOLTObject*> objects;
+    // Entries read to find the objects deleted.
     u64 removalSteps = 0;
+
+    // Where object is, found from the slot it keeps: one entry read. Past
+    // the end or holding another object (never, while every object keeps
+    // its slot true), the entries are searched, each read counted.
+    size_t find(const ZOLTObject* object, size_t slot) {
+        ++removalSteps;
+        if (slot < objects.size() && objects[slot] == object)
+            return slot;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            ++removalSteps;
+            if (objects[i] == object)
+                return i;
+        }
+        return objects.size();
+    }
 };
 
 Registry& registry() {
@@ -106,12 +122,12 @@ ZOLTObject::~ZOLTObject() {
     // The last entry moves into this one's slot: a level of thousands of
     // objects torn down in any order costs one step an object.
     Registry& r = registry();
-    ++r.removalSteps;
     std::vector<ZOLTObject*>& objects = r.objects;
-    if (registrySlot < objects.size() && objects[registrySlot] == this) {
+    const size_t slot = r.find(this, registrySlot);
+    if (slot < objects.size()) {
         ZOLTObject* last = objects.back();
-        objects[registrySlot] = last;
-        last->registrySlot = registrySlot;
+        objects[slot] = last;
+        last->registrySlot = slot;
         objects.pop_back();
     }
     delete billboardTexture;
@@ -475,6 +491,7 @@ bool ZOLTObject::addChild(ZOLTObject* child, bool force) {
     allChildren.add(child);
     addToTypedList(child);
     child->parent = this;
+    LinkFire::childrenChanged(this, child);
     return true;
 }
 
@@ -485,4 +502,10 @@ void ZOLTObject::removeChild(ZOLTObject* child) {
         triggers.removeValue(child);
     else if (child->type == OBJECT_TRAP)
         traps.removeValue(child);
+    LinkFire::childrenChanged(this, child);
+}
+
+void ZOLTObject::setLink(u32 link) {
+    linkId = link;
+    LinkFire::linkChanged(this);
 }

@@ -55,7 +55,7 @@ class ZOLTObject {
     static void operator delete(void* p, size_t bytes);
 
     // Objects made and not yet deleted, and the registry entries their
-    // deletions have taken in all: one a deletion, in whatever order the
+    // deletions have read in all: one a deletion, in whatever order the
     // objects go.
     static size_t registeredCount();
     static u64 registryRemovalSteps();
@@ -100,6 +100,9 @@ class ZOLTObject {
     bool addChild(ZOLTObject* child, bool force);
     // The child's parent is left as it was.
     void removeChild(ZOLTObject* child);
+    // The link by which the object, a trap, is fired. Set through here once
+    // the object is in a level, so that the level's link index follows.
+    void setLink(u32 link);
 
     TextureHandle* billboardTexture = nullptr; // owned while the level is active
     Sprite* icon = nullptr;

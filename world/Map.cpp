@@ -9,6 +9,7 @@
 #include "core/Stream.h"
 #include "graphics/GfxDriver.h"
 #include "graphics/Mesh.h"
+#include "objects/LinkFire.h"
 #include "objects/ZOLTObject.h"
 #include "world/World.h"
 
@@ -23,6 +24,8 @@ MaterialBatch::~MaterialBatch() {
 Map::Map() {}
 
 Map::~Map() {
+    // Fires put off in the level, and its link index, read its lists.
+    LinkFire::forget(this);
     releaseBatches();
     releaseTiles();
 }

@@ -13,6 +13,7 @@
 class AnimatedTexture;
 class InStream;
 class Mesh;
+class Trigger;
 class ZOLTObject;
 struct CollisionPacket;
 struct PickQuery;
@@ -150,12 +151,16 @@ class Map {
     MaterialBatch* batches = nullptr;
     Array<ZOLTObject*> retired; // owned, as the objects are
     Array<ZOLTObject*> activeTriggers;
-    // Triggers the last update looked at, listed ones and those of the
-    // level: once each.
+    // Entries the last update read to find the move triggers to fire: each
+    // listed trigger and each object of the level, once (a trigger's through
+    // listedInReach).
     u32 triggerChecks = 0;
     Array<ZOLTObject*> removals;
 
   private:
+    // Whether the trigger is in activeTriggers; each entry it reads counts
+    // in triggerChecks.
+    bool listedInReach(const Trigger* trigger);
     void releaseTiles();
     // Ends a load that cannot go on: no tiles, false.
     bool stopLoad();

@@ -231,6 +231,12 @@ ZOLT_BOUNDED_POINTERS void Map::pick(PickQuery& query) {
         objects[i]->pick(query);
 }
 
+bool Map::listedInReach(const Trigger* trigger) {
+    // The trigger's own flag, kept with the list: one entry read.
+    ++triggerChecks;
+    return trigger->inReach;
+}
+
 void Map::update() {
     if (globalConfig && globalConfig->gameMode) {
         const Vector3 feet = Player::instance()->feet;
@@ -242,8 +248,9 @@ void Map::update() {
         });
 
         const float reach = 3.0f * FINE_XZ_STEP;
-        // Whether a trigger is listed is its own flag, so that this is one
-        // look at each listed trigger and each trigger of the level.
+        // Whether a trigger is listed is its own flag, so that this reads
+        // each listed trigger once and each object of the level once: the
+        // count is of the entries read.
         triggerChecks = 0;
         int kept = 0;
         for (int i = 0; i < activeTriggers.count; ++i) {
@@ -257,11 +264,12 @@ void Map::update() {
         activeTriggers.count = kept;
         for (int i = 0; i < objects.count; ++i) {
             ZOLTObject* object = objects[i];
-            if (object->type != OBJECT_TRIGGER)
+            if (object->type != OBJECT_TRIGGER) {
+                ++triggerChecks;
                 continue;
+            }
             Trigger* trigger = static_cast<Trigger*>(object);
-            ++triggerChecks;
-            if (trigger->inReach || distanceBetween(object->worldPosition(), feet) > reach)
+            if (listedInReach(trigger) || distanceBetween(object->worldPosition(), feet) > reach)
                 continue;
             // A fire that would be refused now (the frame's fires have spent
             // its budget) is left to a later frame: the trigger is not
@@ -288,6 +296,7 @@ void Map::update() {
 }
 
 void Map::addObject(ZOLTObject* object) {
+    LinkFire::joining(objects);
     objects.add(object);
 }
 

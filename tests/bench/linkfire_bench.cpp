@@ -3,8 +3,10 @@
 // chain of 64 set-variable traps, each step a fire of the whole level.
 //
 // Per frame: wall time, the units of link work charged to the frame's
-// budget and what a unit costs (per_unit), and the triggers the update
-// looked at.
+// budget (units) and what a unit costs (per_unit, the frame's whole time
+// over its units), the objects given a link (given), the move triggers
+// fired (fired), the steps of the chain reached (steps), and the triggers
+// the update looked at.
 #include <benchmark/benchmark.h>
 
 #include "core/Config.h"
@@ -76,11 +78,12 @@ void listEveryTrigger(Map* map) {
         }
 }
 
-void unitCounters(benchmark::State& state, double units) {
+void unitCounters(benchmark::State& state, double units, double given) {
     state.counters["units"] = benchmark::Counter(units, benchmark::Counter::kAvgIterations);
     // Seconds a unit: shown in ns.
     state.counters["per_unit"] =
         benchmark::Counter(units, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["given"] = benchmark::Counter(given, benchmark::Counter::kAvgIterations);
 }
 
 // The player stands among 32,700 listed move triggers: the update's checks.
@@ -100,44 +103,80 @@ BENCHMARK(BM_StandingAmongMoveTriggers)->Unit(benchmark::kMillisecond);
 void BM_FrameOfTheChain(benchmark::State& state) {
     Map* map = level();
     listEveryTrigger(map);
-    double units = 0;
+    Player* player = Player::instance();
+    double units = 0, given = 0, steps = 0;
     for (auto _ : state) {
+        for (int k = 0; k < CHAIN_STEPS; ++k)
+            player->variables[1 + k] = 0;
         LinkFire::newFrame();
         World::instance()->fireLink(CHAIN_LINK);
         map->update();
         units += LinkFire::frameWork();
+        given += LinkFire::objectsGivenLinksThisFrame();
+        for (int k = 0; k < CHAIN_STEPS; ++k)
+            steps += player->variables[1 + k];
         if (LinkFire::waiting() > 0)
             state.SkipWithError("the chain did not end in its frame");
     }
-    unitCounters(state, units);
+    unitCounters(state, units, given);
+    state.counters["steps"] = benchmark::Counter(steps, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FrameOfTheChain)->Unit(benchmark::kMillisecond);
 
+// The player arrives among the 32,700 move triggers.
+void leaveTriggers(Map* map) {
+    for (int i = 0; i < map->activeTriggers.count; ++i)
+        static_cast<Trigger*>(map->activeTriggers[i])->inReach = false;
+    map->activeTriggers.count = 0;
+    LinkFire::forget(map);
+}
+
 // The frame the player arrives among the 32,700 move triggers: each fires
-// a walk of the level, far more than a budget; the frame spends one budget
-// and leaves the rest of the triggers to the frames after.
+// its link, which no trap holds, and writes its line; the frame spends one
+// budget and leaves the rest of the triggers to the frames after.
 void BM_ArrivingAmongMoveTriggers(benchmark::State& state) {
     Map* map = level();
-    double units = 0;
+    double units = 0, given = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < map->activeTriggers.count; ++i)
-            static_cast<Trigger*>(map->activeTriggers[i])->inReach = false;
-        map->activeTriggers.count = 0;
-        LinkFire::forget(map);
+        leaveTriggers(map);
         state.ResumeTiming();
         LinkFire::newFrame();
         map->update();
         units += LinkFire::frameWork();
+        given += LinkFire::objectsGivenLinksThisFrame();
     }
-    unitCounters(state, units);
+    unitCounters(state, units, given);
     state.counters["fired"] = map->activeTriggers.count;
 }
 BENCHMARK(BM_ArrivingAmongMoveTriggers)->Unit(benchmark::kMillisecond);
 
+// The frames from the player's arrival among the move triggers until every
+// one has fired: how many (frames) and what each costs (per_frame).
+void BM_ArrivingUntilEveryTriggerFired(benchmark::State& state) {
+    Map* map = level();
+    double frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        leaveTriggers(map);
+        state.ResumeTiming();
+        do {
+            LinkFire::newFrame();
+            map->update();
+            ++frames;
+        } while (map->activeTriggers.count < MOVE_TRIGGERS && frames < 1e6);
+    }
+    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+    state.counters["per_frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["fired"] = map->activeTriggers.count;
+}
+BENCHMARK(BM_ArrivingUntilEveryTriggerFired)->Unit(benchmark::kMillisecond);
+
 // A chain without end on a small level of its own: a set-variable trap
 // whose three triggers fire its own link. Every frame spends one budget on
-// it, mostly on the trap's actions (their messages) rather than on walks.
+// it, mostly on the trap's actions (their messages) rather than on walks,
+// which give the link to the trap alone.
 void BM_FrameOfAChainWithoutEnd(benchmark::State& state) {
     static Map* small = [] {
         level();
@@ -159,12 +198,13 @@ void BM_FrameOfAChainWithoutEnd(benchmark::State& state) {
     world->currentMap = small;
     LinkFire::newFrame();
     world->fireLink(30);
-    double units = 0;
+    double units = 0, given = 0;
     for (auto _ : state) {
         LinkFire::newFrame();
         units += LinkFire::frameWork();
+        given += LinkFire::objectsGivenLinksThisFrame();
     }
-    unitCounters(state, units);
+    unitCounters(state, units, given);
     LinkFire::forget(small);
     LinkFire::newFrame();
     world->currentMap = before;

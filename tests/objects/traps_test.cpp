@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -636,8 +637,9 @@ TEST_F(Traps, MoveTriggerReachedAtTheEndOfTheBudgetStillFires) {
 // Chains of set-variable traps as level data joins them, each step a fire of
 // the whole level, end in the frame they start in: through a move trigger
 // in a level of 20,000 objects, deeper than any nesting of calls would go,
-// and 64 steps across a level of 32,767 objects. Every step passes the whole
-// level, but only the first reads every object.
+// and 64 steps across a level of 32,767 objects. The level is read into its
+// link index once; each step gives its link to its own trap alone, and the
+// trap forces it on its trigger.
 TEST_F(Traps, LegalChainsReachTheirEndsInOneFrame) {
     const struct {
         int objects; // at the top of the level, the chain's included
@@ -672,23 +674,25 @@ TEST_F(Traps, LegalChainsReachTheirEndsInOneFrame) {
         EXPECT_EQ(reached, c.steps);
         EXPECT_EQ(std::count(scroll.lines.begin(), scroll.lines.end(), "the end of the chain"), 1);
         EXPECT_EQ(LinkFire::waiting(), 0);
-        // Every step walked the whole level, once.
-        EXPECT_GE(LinkFire::frameWork(), static_cast<u32>(c.objects) * static_cast<u32>(c.steps + 1));
+        EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame(), static_cast<u32>(2 * c.steps + 1));
+        // The level read once, and each step its look-ups, its two objects
+        // and its trap's lines.
+        EXPECT_GE(LinkFire::frameWork(), static_cast<u32>(c.objects));
+        EXPECT_LE(LinkFire::frameWork(),
+                  static_cast<u32>(c.objects) + static_cast<u32>(c.steps + 1) * 4 * LinkFire::MESSAGE_WORK);
         EXPECT_LT(LinkFire::frameWork(), LinkFire::FRAME_WORK);
-        // But read it once: the later walks read only the step's trap and
-        // its trigger (and the move trigger, which the update reads too).
         EXPECT_GE(LinkFire::objectsReadThisFrame(), static_cast<u32>(c.objects));
         EXPECT_LE(LinkFire::objectsReadThisFrame(), static_cast<u32>(c.objects + 3 * (c.steps + 1)));
         EXPECT_EQ(warnings(log), std::vector<std::string>());
     }
 }
 
-// What the walks of a frame know of the level's objects follows them when
-// the list moves: a create-objects trap that leaves the level moves the
-// text trap after it into its place, where the next walk of the same frame
-// finds it and gives it its link. An object given children stops being
-// passed.
-TEST_F(Traps, WalksOfAFrameLearnTheLevelAgainWhereItMoved) {
+// The link index follows the level's objects when the list moves: a
+// create-objects trap that leaves the level moves the text trap after it
+// into its place, where the next fire finds it and gives it its link, and
+// it alone. An object given a trap as a child is reached by the trap's link
+// at once.
+TEST_F(Traps, TheIndexFollowsTheLevelWhereItMoved) {
     useLevel();
     ScrollLines scroll;
     World* world = World::instance();
@@ -712,14 +716,15 @@ TEST_F(Traps, WalksOfAFrameLearnTheLevelAgainWhereItMoved) {
     world->fireLink(5);
     EXPECT_EQ(creator->parent, nullptr);
     EXPECT_EQ(world->currentMap->objects.count, 3) << "the creator left";
+    const u32 given = LinkFire::objectsGivenLinksThisFrame();
     world->fireLink(6);
     EXPECT_EQ(said("six"), 2) << "found at its new place";
-    EXPECT_GE(LinkFire::objectsReadThisFrame(), read + 2) << "the moved ones were read again";
-    // Children come with the next frame, when the walks learn the level anew.
+    EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame() - given, 1u) << "and nothing else given the link";
+    EXPECT_EQ(LinkFire::objectsReadThisFrame() - read, 2u) << "the two traps; the level is not read anew";
     box->addChild(inner, true);
-    LinkFire::newFrame();
     world->fireLink(7);
     EXPECT_EQ(said("seven"), 1);
+    EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame() - given, 3u) << "the box, then the trap in it";
 }
 
 // A chain of a thousand steps nests its fires in the list of steps waiting,
@@ -758,8 +763,10 @@ TEST_F(Traps, ChainPastTheBudgetGoesOnInTheNextFrame) {
     useLevel();
     coretest::CapturedLog log;
     ScrollLines scroll;
+    // Objects of a class of their own take every link: each step gives it
+    // to all of them, and a budget pays for about 110 steps.
     const int steps = 140;
-    const int fillers = 32000;
+    const int fillers = static_cast<int>(LinkFire::FRAME_WORK / 110);
     for (int i = 0; i < fillers; ++i)
         World::instance()->addObject(new RecordingObject(OBJECT_SCENERY));
     chain(1000, steps, 100, "past the budget");
@@ -812,7 +819,9 @@ TEST_F(Traps, PutOffFireDeliversInTheOrderOfAnUncutOne) {
     for (bool cut : {false, true}) {
         useLevel();
         std::vector<std::string>& journal = journals[cut];
-        const int fillers = cut ? 32000 : 10;
+        // Cut: objects that take every link, so many that the fires cost
+        // about two budgets.
+        const int fillers = cut ? static_cast<int>(LinkFire::FRAME_WORK / 131) : 10;
         for (int i = 0; i < fillers; ++i)
             World::instance()->addObject(new RecordingObject(OBJECT_SCENERY));
         for (int k = 0; k < 130; ++k) {
@@ -942,7 +951,11 @@ TEST_F(Traps, RepeatedWarningsOfOneFireAreCountedInOneLine) {
     const std::string reading = objecttest::trap(0, TRAP_CHECK_VARIABLE, {1, 250, 40, 0});
     add(objecttest::trap(31, TRAP_SET_VARIABLE, {1, 9, 0}, {back, back, back, reading}));
     World::instance()->fireLink(31);
-    // It never ends: it ends when its level is left.
+    // It goes deeper until no more steps may wait, and then on at that
+    // depth, where the reading trap is forced at every pass; it never ends:
+    // it ends when its level is left.
+    for (int frame = 0; frame < 4; ++frame)
+        LinkFire::newFrame();
     useLevel();
     LinkFire::newFrame();
     int warnings = 0, counts = 0;
@@ -967,14 +980,20 @@ TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
         creator->addChild(new RecordingObject(OBJECT_SCENERY), true);
     struct Case {
         u32 link;
-        u32 atLeast; // the action's own cost, past the passes
+        u32 atLeast; // the action's own cost, past the walk's
     } cases[] = {{40, LinkFire::MESSAGE_WORK + 10}, {41, 9}, {42, LinkFire::MESSAGE_WORK + 5}};
+    // The level is read into its index by a fire of its own.
+    LinkFire::newFrame();
+    World::instance()->fireLink(999);
     for (const Case& c : cases) {
         LinkFire::newFrame();
-        const u32 passes = static_cast<u32>(World::instance()->currentMap->objects.count);
         World::instance()->fireLink(c.link);
-        EXPECT_GE(LinkFire::frameWork(), passes + c.atLeast) << c.link;
-        EXPECT_LE(LinkFire::frameWork(), passes + c.atLeast + 10) << c.link;
+        // The walk's: the objects given the link and those read into the
+        // index (the objects a create-objects trap puts into the level), a
+        // unit each, two look-ups and the index's share of the trap leaving.
+        const u32 walk = LinkFire::objectsReadThisFrame() + 2 * LinkFire::LOOKUP_WORK + 1;
+        EXPECT_GE(LinkFire::frameWork(), c.atLeast + LinkFire::objectsGivenLinksThisFrame()) << c.link;
+        EXPECT_LE(LinkFire::frameWork(), c.atLeast + walk) << c.link;
     }
 }
 
@@ -1074,6 +1093,172 @@ TEST_F(Traps, EveryObjectInTheListWhenTheWalkReachesItGetsTheLinkOnce) {
             << c.list << " " << c.actor << " takes out " << c.leave << ", adds " << c.join;
         map->objects.count = 0;
     }
+}
+
+// A trap of the link whose action is nothing.
+Trap* trapOf(u32 link) {
+    Trap* t = static_cast<Trap*>(ZOLTObject::createByType(OBJECT_TRAP));
+    t->linkId = link;
+    t->trapType = TRAP_DO;
+    t->args[0] = DO_TRAP_NOTHING;
+    return t;
+}
+
+// Whether a link, not forced, that reaches the object can act: a trap of
+// that link, an object of a class of its own, or a tree holding one through
+// objects that only pass links on; worked out from the tree itself.
+bool answers(const ZOLTObject* o, u32 link) {
+    if (dynamic_cast<const Trap*>(o))
+        return o->linkId == link;
+    if (dynamic_cast<const RecordingObject*>(o))
+        return true;
+    for (int i = 0; i < o->allChildren.count; ++i)
+        if (answers(o->allChildren[i], link))
+            return true;
+    return false;
+}
+
+// The level's link index gives each link the objects of the level whose
+// trees answer it, in the list's order, through every way the level and its
+// trees change: objects joining and leaving the level (also twice over,
+// and a list emptied by hand), children joining and leaving a tree at any
+// depth, and a trap's link set anew.
+TEST_F(Traps, TheLinkIndexFollowsEveryChangeOfTheLevelAndItsTrees) {
+    Map* map = useLevel();
+    World* world = World::instance();
+    auto box = [] {
+        ZOLTObject* b = ZOLTObject::createByType(OBJECT_SCENERY);
+        b->container = true;
+        return b;
+    };
+    ZOLTObject* plain = ZOLTObject::createByType(OBJECT_SCENERY);
+    Trap* one = trapOf(1);
+    ZOLTObject* chest = box();
+    Trap* inChest = trapOf(2);
+    chest->addChild(inChest, true);
+    RecordingObject* own = new RecordingObject(OBJECT_SCENERY);
+    Trap* three = trapOf(3);
+    Trap* underThree = trapOf(4);
+    three->addChild(underThree, true);
+    for (ZOLTObject* o : std::initializer_list<ZOLTObject*>{plain, one, chest, own, three})
+        world->addObject(o);
+    ZOLTObject* bag = box();
+    Trap* inBag = trapOf(4);
+    Trap* joined = trapOf(2);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"as the level was built", [] {}},
+        {"a box with a trap joins the level",
+         [&] {
+             bag->addChild(inBag, true);
+             world->addObject(bag);
+         }},
+        {"the box leaves the level and goes into the chest",
+         [&] {
+             world->removeObject(bag);
+             chest->addChild(bag, true);
+         }},
+        {"a trap leaves the chest", [&] { chest->removeChild(inChest); }},
+        {"a trap at the top is relinked", [&] { one->setLink(3); }},
+        {"a trap under a trap is relinked", [&] { underThree->setLink(1); }},
+        {"a trap two boxes deep is relinked", [&] { inBag->setLink(1); }},
+        {"a trap leaves the level", [&] { world->removeObject(one); }},
+        {"a trap joins the level twice over",
+         [&] {
+             world->addObject(joined);
+             world->addObject(joined);
+         }},
+        {"a trap joins a box in the level and leaves it again",
+         [&] {
+             chest->addChild(inChest, true);
+             chest->removeChild(bag);
+         }},
+        {"the list is emptied by hand and filled again, longer, a new trap first",
+         [&] {
+             // The objects the index holds at their old places, so that
+             // only the emptying tells of the new one.
+             ASSERT_EQ(map->objects.count, 6);
+             ASSERT_EQ(map->objects[0], plain);
+             map->objects.count = 0;
+             for (ZOLTObject* o :
+                  std::initializer_list<ZOLTObject*>{trapOf(5), chest, own, three, joined, joined})
+                 world->addObject(o);
+             for (int i = 0; i < 4; ++i)
+                 world->addObject(ZOLTObject::createByType(OBJECT_SCENERY));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (u32 link = 1; link <= 5; ++link) {
+            std::vector<ZOLTObject*> expected;
+            for (int i = 0; i < map->objects.count; ++i)
+                if (answers(map->objects[i], link))
+                    expected.push_back(map->objects[i]);
+            EXPECT_EQ(LinkFire::reachedBy(map->objects, link, map), expected) << "link " << link;
+        }
+    }
+}
+
+// A fire gives its link to the objects the index delivers and to nothing
+// else: in a level of ten thousand objects, the traps of the link, the box
+// that holds one and that trap, wherever they stand; each delivered object
+// costs its unit and the walk one look-up, however large the level.
+TEST_F(Traps, AFireGivesItsLinkOnlyToWhatTheIndexDelivers) {
+    const int fillers[] = {100, 10000};
+    for (int count : fillers) {
+        SCOPED_TRACE(count);
+        Map* map = useLevel();
+        World* world = World::instance();
+        for (int i = 0; i < count; ++i) {
+            world->addObject(ZOLTObject::createByType(OBJECT_SCENERY));
+            if (i % (count / 4) == 0)
+                world->addObject(trapOf(i == 0 ? 6 : 5));
+        }
+        ZOLTObject* chest = ZOLTObject::createByType(OBJECT_SCENERY);
+        chest->addChild(trapOf(5), true);
+        chest->addChild(ZOLTObject::createByType(OBJECT_SCENERY), true);
+        world->addObject(chest);
+        LinkFire::newFrame();
+        world->fireLink(6);
+        EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame(), 1u);
+        EXPECT_GE(LinkFire::objectsReadThisFrame(), static_cast<u32>(map->objects.count)) << "the index read";
+        LinkFire::newFrame();
+        world->fireLink(5);
+        // Three traps at the top; the chest, which walks its two children.
+        EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame(), 6u);
+        EXPECT_EQ(LinkFire::objectsReadThisFrame(), 6u);
+        EXPECT_LE(LinkFire::frameWork(), 6 + LinkFire::LOOKUP_WORK);
+        LinkFire::newFrame();
+        world->fireLink(7);
+        EXPECT_EQ(LinkFire::objectsGivenLinksThisFrame(), 0u);
+        EXPECT_LE(LinkFire::frameWork(), LinkFire::LOOKUP_WORK);
+    }
+}
+
+// A level destroyed takes the fires put off in it and its link index with
+// it: nothing waits to read its lists when the next frame comes.
+TEST_F(Traps, ALevelDestroyedTakesItsPutOffFiresWithIt) {
+    useLevel();
+    coretest::CapturedLog log;
+    Map* gone = new Map();
+    // Objects of a class of their own take every link: more than the budget.
+    for (int i = 0; i < 200; ++i)
+        gone->addObject(new RecordingObject(OBJECT_SCENERY));
+    const u32 budget = LinkFire::frameBudget;
+    LinkFire::frameBudget = 100;
+    LinkFire::newFrame();
+    gone->fireLink(1);
+    EXPECT_GT(LinkFire::waiting(), 0);
+    ASSERT_EQ(LinkFire::reachedBy(gone->objects, 1, gone).size(), 200u);
+    delete gone;
+    EXPECT_EQ(LinkFire::waiting(), 0);
+    LinkFire::frameBudget = budget;
+    LinkFire::newFrame();
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find("put off are given up"), std::string::npos) << "nothing was left to give up";
 }
 
 } // namespace
