@@ -1,14 +1,18 @@
 #include "models/ModelInstance.h"
 
+#include <cmath>
+
 #include "core/Config.h"
 #include "core/HashTable.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "core/StringUtils.h"
+#include "graphics/Mesh.h"
 #include "models/Animation.h"
 #include "models/M5FileLoader.h"
 #include "models/M5Scene.h"
 #include "models/MeshNode.h"
+#include "models/Submesh.h"
 
 // A model file's decoded scene and the animation read for its skeleton,
 // shared by every instance that names the file: kept while an instance
@@ -23,6 +27,10 @@ struct SharedModel {
     AnimationLoadNotes animationNotes; // of the load of its ".anm" file; not read without a skeleton
     HeldBytes held;                    // the scene, the animation and this record
     u32 instances = 0;
+    u32 drawCalls = 0; // what one draw of an instance asks
+    u64 drawTriangles = 0;
+    BoundingBox cornerBox; // of every mesh, when each has one and nothing moves them
+    bool cornerBoxKnown = false;
 };
 
 namespace {
@@ -158,6 +166,10 @@ bool ModelInstance::hold(SharedModel& shared) {
     if (bytes > 0 && !own.take(bytes, "the model", fileName))
         return false;
     scene = shared.scene;
+    drawCalls = shared.drawCalls;
+    drawTriangles = shared.drawTriangles;
+    box = shared.cornerBox;
+    cornerBoxKnown = shared.cornerBoxKnown;
     ++shared.instances;
     if (bones) {
         boneMatrices = new Matrix[boneCount];
@@ -201,6 +213,32 @@ SharedModel* ModelInstance::readShared(const std::string& name) {
         return nullptr;
     }
     shared->scene = read;
+    // Meshes of a skeleton may be moved by it; their boxes are not kept.
+    bool boxes = read->boneList == nullptr;
+    bool first = true;
+    for (MeshNode* node : read->frames)
+        for (Submesh* submesh : node->submeshes) {
+            ++shared->drawCalls;
+            shared->drawTriangles += submesh->indexCount / 3;
+            const Mesh* mesh = submesh->mesh;
+            if (!mesh || !mesh->vertices || !mesh->indices || mesh->indexCount < 3)
+                continue; // swept by no one
+            const BoundingBox& b = mesh->cornerBox;
+            if (!mesh->cornerBoxKnown || !std::isfinite(b.min.x) || !std::isfinite(b.min.y) ||
+                !std::isfinite(b.min.z) || !std::isfinite(b.max.x) || !std::isfinite(b.max.y) ||
+                !std::isfinite(b.max.z)) {
+                boxes = false;
+                continue;
+            }
+            if (first) {
+                shared->cornerBox = mesh->cornerBox;
+                first = false;
+            } else {
+                shared->cornerBox.extend(mesh->cornerBox.min);
+                shared->cornerBox.extend(mesh->cornerBox.max);
+            }
+        }
+    shared->cornerBoxKnown = boxes && !first;
     if (read->frames.count == 0) {
         shared->noTopLevels = true;
         logLine(NO_TOPLEVELS_LINE, name.c_str());
@@ -256,9 +294,31 @@ bool ModelInstance::load(const std::string& name) {
     return false;
 }
 
+ModelInstance::FrameDraws ModelInstance::frameDraws;
+
+void ModelInstance::startFrame() {
+    frameDraws = FrameDraws();
+    frameDraws.counting = true;
+}
+
+u32 ModelInstance::endFrame() {
+    frameDraws.counting = false;
+    return frameDraws.refused;
+}
+
 bool ModelInstance::draw() {
     if (!loaded || !scene)
         return false;
+    FrameDraws& frame = frameDraws;
+    if (frame.counting) {
+        if (drawCalls > FrameDraws::MOST_DRAWS - frame.draws ||
+            drawTriangles > FrameDraws::MOST_TRIANGLES - frame.triangles) {
+            ++frame.refused;
+            return false;
+        }
+        frame.draws += drawCalls;
+        frame.triangles += drawTriangles;
+    }
     for (MeshNode* node : scene->frames)
         node->draw();
     return true;

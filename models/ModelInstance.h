@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Array.h"
+#include "core/BoundingBox.h"
 #include "core/Matrix.h"
 #include "core/Types.h"
 #include "models/UseMeter.h"
@@ -25,7 +26,8 @@ class ModelInstance {
     // True also for an empty name (nothing loaded) and for a model without
     // frames or without a usable animation.
     bool load(const std::string& fileName);
-    // False when nothing is loaded; shadow frames are never drawn.
+    // False when nothing is loaded, or the frame's model draws are spent;
+    // shadow frames are never drawn.
     bool draw();
     // Null when no scene is loaded.
     Array<MeshNode*>* getMeshNodes();
@@ -43,6 +45,33 @@ class ModelInstance {
     u32 boneMatrixCount = 0;
     Matrix* boneMatrices = nullptr;
 
+    // What the models a level draws in one frame may cost, in draw calls
+    // (one a submesh) and triangles: a small file of thousands of meshes
+    // named by hundreds of objects would ask millions of draws a frame. Past
+    // it the instances after are not drawn that frame (they still collide
+    // and are picked). It holds only between startFrame and endFrame (a
+    // level's drawing); other draws are not counted. The busiest frame of
+    // the full module asks a few hundred draws.
+    struct FrameDraws {
+        static constexpr u32 MOST_DRAWS = 1u << 17;
+        static constexpr u64 MOST_TRIANGLES = 8ull << 20;
+        bool counting = false;
+        u32 draws = 0;
+        u64 triangles = 0;
+        u32 refused = 0; // instances not drawn this frame
+    };
+    static FrameDraws frameDraws;
+    static void startFrame();
+    // The instances not drawn in the frame that ends.
+    static u32 endFrame();
+    // What one draw of this instance asks.
+    u32 drawCalls = 0;
+    u64 drawTriangles = 0;
+    // A box in the model's own space holding every triangle corner of its
+    // meshes, for a model without bones whose every mesh has one: a sweep
+    // that cannot reach it needs no look at any mesh. Null otherwise.
+    const BoundingBox* cornerBox() const { return cornerBoxKnown ? &box : nullptr; }
+
     // Model files read and decoded so far (every other load shared one, or
     // found the file's earlier failure).
     static u32 scenesRead;
@@ -54,6 +83,8 @@ class ModelInstance {
     std::string sharedKey;
     // What this instance's own state holds.
     HeldBytes own;
+    BoundingBox box;
+    bool cornerBoxKnown = false;
     void release();
     // Takes this instance's share of the model: false, nothing held, when
     // its own state does not fit.

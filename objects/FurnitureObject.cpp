@@ -55,7 +55,8 @@ void FurnitureObject::collide(CollisionPacket& packet) {
     packet.pointsInWorldSpace = 0;
     // Every instance of a model shares its submeshes' indexes; a submesh
     // without one is swept whole.
-    if (model)
+    const BoundingBox* box = model ? model->cornerBox() : nullptr;
+    if (model && (!box || sweepMayReach(packet, worldMatrix, *box)))
         forEachMesh(model, [&](Submesh* submesh, Mesh* mesh) {
             if (!submesh->collisionIndex)
                 collideMesh(packet, worldMatrix, mesh);

@@ -1,5 +1,7 @@
 #include "objects/ZOLTObject.h"
 
+#include "core/BoundingBox.h"
+
 #include <cctype>
 #include <cstddef>
 #include <cstring>
@@ -373,12 +375,17 @@ bool ZOLTObject::pickMesh(PickQuery& query, const Matrix& world, const Mesh* mes
 // Any other matrix, a mesh without a known box, and a packet that is no
 // number, is always swept.
 bool ZOLTObject::sweepMayReach(const CollisionPacket& packet, const Matrix& world, const Mesh* mesh) {
-    if (!mesh->cornerBoxKnown)
-        return true;
+    return !mesh->cornerBoxKnown || sweepMayReach(packet, world, mesh->cornerBox);
+}
+
+u64 ZOLTObject::reachTests = 0;
+
+bool ZOLTObject::sweepMayReach(const CollisionPacket& packet, const Matrix& world, const BoundingBox& box) {
+    ++reachTests;
     if (world.m[0][3] != 0.0f || world.m[1][3] != 0.0f || world.m[2][3] != 0.0f || world.m[3][3] != 1.0f)
         return true;
-    const float modelLo[3] = {mesh->cornerBox.min.x, mesh->cornerBox.min.y, mesh->cornerBox.min.z};
-    const float modelHi[3] = {mesh->cornerBox.max.x, mesh->cornerBox.max.y, mesh->cornerBox.max.z};
+    const float modelLo[3] = {box.min.x, box.min.y, box.min.z};
+    const float modelHi[3] = {box.max.x, box.max.y, box.max.z};
     const float invX = 1.0f / packet.radius.x;
     const float invY = 1.0f / packet.radius.y;
     const float invZ = 1.0f / packet.radius.z;

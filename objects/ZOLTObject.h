@@ -20,6 +20,7 @@ class Map;
 class Mesh;
 class Sprite;
 class TextureHandle;
+struct BoundingBox;
 struct CollisionPacket;
 struct Matrix;
 struct PickQuery;
@@ -161,6 +162,11 @@ class ZOLTObject {
     // False only when the sweep cannot touch the mesh placed by world, so
     // that its triangles need no test.
     static bool sweepMayReach(const CollisionPacket& packet, const Matrix& world, const Mesh* mesh);
+    // The same for a box in the mesh's own space that holds every triangle
+    // corner the sweep would read.
+    static bool sweepMayReach(const CollisionPacket& packet, const Matrix& world, const BoundingBox& box);
+    // Boxes the sweeps have tested so far.
+    static u64 reachTests;
 
   private:
     // Where the registry of every object made keeps this one.

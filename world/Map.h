@@ -156,6 +156,9 @@ class Map {
     // listedInReach).
     u32 triggerChecks = 0;
     Array<ZOLTObject*> removals;
+    // Whether a frame of this level had more models in view than a frame
+    // draws (said once a level).
+    bool modelDrawsCut = false;
 
   private:
     // Whether the trigger is in activeTriggers; each entry it reads counts

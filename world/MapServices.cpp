@@ -4,10 +4,12 @@
 
 #include "core/Compiler.h"
 #include "core/Config.h"
+#include "core/Log.h"
 #include "graphics/GfxDriver.h"
 #include "graphics/Mesh.h"
 #include "graphics/TextureHandle.h"
 #include "models/Collision.h"
+#include "models/ModelInstance.h"
 #include "objects/ZOLTObject.h"
 #include "world/Map.h"
 #include "world/PickQuery.h"
@@ -93,10 +95,20 @@ void Map::render() {
     Vector3 eye;
     if (!currentViewPosition(&eye))
         return;
+    ModelInstance::startFrame();
     for (int i = 0; i < objects.count; ++i) {
         ZOLTObject* object = objects[i];
         if (distanceBetween(object->worldPosition(), eye) < OBJECT_DRAW_DISTANCE)
             object->render();
+    }
+    const u32 notDrawn = ModelInstance::endFrame();
+    if (notDrawn > 0 && !modelDrawsCut) {
+        modelDrawsCut = true;
+        logLine(
+            "WARNING: Map::render - the models in view ask more than %u draws or %llu triangles a frame; %u "
+            "are not drawn",
+            ModelInstance::FrameDraws::MOST_DRAWS,
+            static_cast<unsigned long long>(ModelInstance::FrameDraws::MOST_TRIANGLES), notDrawn);
     }
 }
 

@@ -30,6 +30,7 @@ using objecttest::Bytes;
 
 struct Access : ZOLTObject {
     static void collide(CollisionPacket& p, const Matrix& m, const Mesh* mesh) { collideMesh(p, m, mesh); }
+    static u64 reaches() { return reachTests; }
 };
 
 class FurnitureCollision : public gfxtest::DriverTest {
@@ -161,6 +162,45 @@ TEST_F(FurnitureCollision, AModelOfManyTrianglesSweepsAsItsWholeMesh) {
         hits += b.indexed.foundCollision;
     }
     EXPECT_EQ(hits, 12);
+}
+
+// A model of many small meshes: a sweep that cannot reach a piece's whole
+// box looks at none of its meshes; one that reaches it still stops where
+// the meshes stop it.
+TEST_F(FurnitureCollision, AModelOfManyMeshesIsPassedByItsOwnBox) {
+    const int MESHES = 1000;
+    std::vector<modeltest::Bytes> parts;
+    for (int i = 0; i < MESHES; ++i) {
+        const float x = static_cast<float>(i % 10) * 20.0f - 100.0f;
+        const float y = static_cast<float>(i / 10) * 3.0f;
+        parts.push_back(modeltest::submesh(
+            {{x, y, 0, 0, 0, -1, 0, 0}, {x, y + 20, 0, 0, 0, -1, 0, 1}, {x + 20, y, 0, 0, 0, -1, 1, 0}},
+            {0, 1, 2}));
+    }
+    addFile("shelf.m5", modeltest::header().add(modeltest::object("shelf", 0, parts)).data);
+    place("shelf.m5", 30);
+    ASSERT_NE(furniture[0]->model->cornerBox(), nullptr);
+    EXPECT_EQ(furniture[0]->model->drawCalls, static_cast<u32>(MESHES));
+
+    const Matrix& world = furniture[0]->worldMatrix;
+    const Vector3 front = world.transformPoint(Vector3(-90, 5, -120));
+    const Vector3 move = world.transformPoint(Vector3(-90, 5, 40)) - front;
+    CollisionPacket packet = testsupport::sweepPacket(front, move);
+    const u64 before = Access::reaches();
+    for (auto& f : furniture)
+        f->collide(packet);
+    const u64 tests = Access::reaches() - before;
+    EXPECT_EQ(packet.foundCollision, 1);
+    // One box a piece, and the meshes of the few pieces whose box it reaches.
+    EXPECT_GE(tests, furniture.size() + MESHES);
+    EXPECT_LE(tests, furniture.size() + 4u * MESHES);
+
+    CollisionPacket away = testsupport::sweepPacket(Vector3(-5000, 5000, -5000), Vector3(10, 0, 0));
+    const u64 quiet = Access::reaches();
+    for (auto& f : furniture)
+        f->collide(away);
+    EXPECT_EQ(Access::reaches() - quiet, furniture.size());
+    EXPECT_EQ(away.foundCollision, 0);
 }
 
 } // namespace

@@ -375,4 +375,46 @@ TEST_F(ModelInstanceTest, MeshCopiesServeCollision) {
     }
 }
 
+// A frame's model draws stop at their bound, in draw calls and in triangles:
+// the instances after are not drawn (and say so), those before are; outside
+// a level's drawing nothing is counted.
+TEST_F(ModelInstanceTest, AFrameDrawsModelsUpToItsBound) {
+    std::vector<Bytes> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back(square(0, 0, static_cast<float>(i)));
+    std::vector<Vertex> corners = {
+        {0, 0, 0, 0, 0, -1, 0, 0}, {0, 1, 0, 0, 0, -1, 0, 1}, {1, 0, 0, 0, 0, -1, 1, 0}};
+    std::vector<int> faces;
+    for (int i = 0; i < 21845; ++i)
+        faces.insert(faces.end(), {0, 1, 2});
+    struct Case {
+        std::string file;
+        Bytes body;
+        int instances;
+        u32 drawn;
+    };
+    const Case cases[] = {
+        // 1,000 submeshes each: 131 fit 2^17 draws.
+        {"meshes.m5", modeltest::object("meshes", 0, many), 200, 131},
+        // 21,845 triangles each: 384 fit 2^23 triangles.
+        {"faces.m5", modeltest::object("faces", 0, {modeltest::submesh(corners, faces)}), 400, 384},
+    };
+    for (const Case& c : cases) {
+        const std::string file = model(c.file, modeltest::header().add(c.body));
+        std::vector<std::unique_ptr<ModelInstance>> shown;
+        for (int i = 0; i < c.instances; ++i) {
+            shown.push_back(std::make_unique<ModelInstance>());
+            ASSERT_TRUE(shown.back()->load(file));
+        }
+        ModelInstance::startFrame();
+        u32 drawn = 0;
+        for (auto& m : shown)
+            drawn += m->draw();
+        EXPECT_EQ(drawn, c.drawn) << c.file;
+        EXPECT_EQ(ModelInstance::endFrame(), static_cast<u32>(c.instances) - c.drawn) << c.file;
+        for (auto& m : shown)
+            EXPECT_TRUE(m->draw()) << c.file << ": outside a frame nothing is counted";
+    }
+}
+
 } // namespace
