@@ -186,14 +186,18 @@ HRESULT readBmpInfo(const uint8_t* data, size_t size, ImageInfo& out) {
     return hr;
 }
 
-HRESULT decodeBmpRows(const uint8_t* data, size_t size, RowSink& sink, DecodedImage& out) {
+HRESULT decodeBmpRows(const uint8_t* data, size_t size, RowSink& sink, DecodedImage& out,
+                      const ImageInfo* info) {
     BmpHeader b;
     HRESULT hr = readBmpHeader(data, size, b, true);
     if (FAILED(hr))
         return hr;
     const uint32_t w = b.width;
     const uint32_t h = b.height;
-    const bool fourthByte = fourthByteUsed(data, b);
+    // A plain 32-bit file has alpha exactly when its fourth byte is used.
+    const bool fourthByte = info && info->type == FileType::BMP
+                                ? info->hasAlpha && b.bitCount == 32 && !b.masked
+                                : fourthByteUsed(data, b);
 
     std::vector<uint32_t> line;
     try {

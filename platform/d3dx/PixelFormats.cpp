@@ -271,6 +271,67 @@ void encodeDxtBlock(uint32_t format, uint32_t texels[16], uint8_t* dst) {
 
 } // namespace
 
+void dxtBlockSums(uint32_t format, const uint8_t* block, uint32_t colourKey, uint32_t sums[4]) {
+    sums[0] = sums[1] = sums[2] = sums[3] = 0;
+    const auto addTexel = [sums](uint32_t t, uint32_t n) {
+        sums[0] += n * (t >> 24);
+        sums[1] += n * channel(t, 16);
+        sums[2] += n * channel(t, 8);
+        sums[3] += n * channel(t, 0);
+    };
+    if (format != FMT_DXT1 && colourKey != 0) {
+        // The key is matched against colour and alpha together: texel by texel.
+        uint32_t texels[16];
+        decodeDxtBlock(format, block, texels);
+        for (const uint32_t t : texels)
+            addTexel(t == colourKey ? 0 : t, 1);
+        return;
+    }
+    // The colours: how many texels take each palette entry, from the index
+    // bits two at a time.
+    const uint8_t* colours = format == FMT_DXT1 ? block : block + 8;
+    const uint32_t c0 = readU16(colours), c1 = readU16(colours + 2);
+    uint32_t palette[4];
+    palette[0] = rgb565ToArgb(c0);
+    palette[1] = rgb565ToArgb(c1);
+    if (format != FMT_DXT1 || c0 > c1) {
+        palette[2] = mixRgb<2, 1>(palette[0], palette[1]);
+        palette[3] = mixRgb<1, 2>(palette[0], palette[1]);
+    } else {
+        palette[2] = mixRgb<1, 1>(palette[0], palette[1]);
+        palette[3] = 0;
+    }
+    // Set bits among the 16 even ones, by adding neighbours: the machine
+    // may have no instruction that counts bits.
+    const auto countEven = [](uint32_t v) {
+        v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+        return (v * 0x01010101u) >> 24;
+    };
+    const uint32_t bits = readU32(colours + 4);
+    const uint32_t low = bits & 0x55555555u, high = (bits >> 1) & 0x55555555u;
+    const uint32_t n3 = countEven(low & high);
+    const uint32_t n1 = countEven(low) - n3;
+    const uint32_t n2 = countEven(high) - n3;
+    const uint32_t counts[4] = {16 - n1 - n2 - n3, n1, n2, n3};
+    for (int i = 0; i < 4; ++i)
+        addTexel(palette[i] == colourKey && colourKey != 0 ? 0 : palette[i], counts[i]);
+    if (format == FMT_DXT1)
+        return;
+    // The alpha of DXT2-5 replaces the palette's opaque alpha.
+    uint32_t alpha = 0;
+    if (format == FMT_DXT2 || format == FMT_DXT3) {
+        for (int i = 0; i < 8; ++i)
+            alpha += ((block[i] & 15u) + (block[i] >> 4)) * 17;
+    } else {
+        uint8_t alphas[16];
+        decodeAlphaBlock5(block, alphas);
+        for (const uint8_t a : alphas)
+            alpha += a;
+    }
+    sums[0] = alpha;
+}
+
 void unpackSurface(uint32_t format, uint32_t width, uint32_t height, const uint8_t* src, size_t pitch,
                    Image& out) {
     out.width = width;

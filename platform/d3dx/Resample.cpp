@@ -5,7 +5,9 @@
 #include "ImageCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <numeric>
 
 namespace zolt::d3dx {
 
@@ -117,33 +119,34 @@ void ImageSink::row(uint32_t y, const uint32_t* texels) {
 }
 
 Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t filter) {
+    filter &= 0xFFu;
     Image dst;
+    const bool empty = width == 0 || height == 0 || src.width == 0 || src.height == 0;
+    if (!empty && filter != FILTER_NONE && width == src.width && height == src.height) {
+        dst = src;
+        return dst;
+    }
+    if (!empty && filter != FILTER_NONE && filter != FILTER_POINT && width <= src.width &&
+        height <= src.height) {
+        // A shrink averages in whole numbers, as a decode shrinks its rows;
+        // the sink makes the image it fills.
+        ResizingSink sink(dst, width, height, filter, 0);
+        sink.begin(src.width, src.height);
+        for (uint32_t y = 0; y < src.height; ++y)
+            sink.row(y, src.texels.data() + static_cast<size_t>(y) * src.width);
+        return dst;
+    }
     dst.width = width;
     dst.height = height;
     dst.texels.assign(static_cast<size_t>(width) * height, 0);
-    if (width == 0 || height == 0 || src.width == 0 || src.height == 0)
+    if (empty)
         return dst;
-    filter &= 0xFFu;
-
     if (filter == FILTER_NONE) {
         const uint32_t w = std::min(width, src.width);
         const uint32_t h = std::min(height, src.height);
         for (uint32_t y = 0; y < h; ++y)
             std::copy_n(src.texels.begin() + static_cast<size_t>(y) * src.width, w,
                         dst.texels.begin() + static_cast<size_t>(y) * width);
-        return dst;
-    }
-    if (width == src.width && height == src.height) {
-        dst.texels = src.texels;
-        return dst;
-    }
-
-    if (filter != FILTER_POINT && width <= src.width && height <= src.height) {
-        // A shrink averages in whole numbers, as a decode shrinks its rows.
-        ResizingSink sink(dst, width, height, filter, 0);
-        sink.begin(src.width, src.height);
-        for (uint32_t y = 0; y < src.height; ++y)
-            sink.row(y, src.texels.data() + static_cast<size_t>(y) * src.width);
         return dst;
     }
     const std::vector<Taps> across = axisTaps(src.width, width, filter);
@@ -162,75 +165,122 @@ Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t fi
 
 namespace {
 
-// Along an axis of src texels shrunk to dst, a source texel covers dst units
-// and a destination texel src units: each weight is the length, in those
-// units, that the two share, so the weights of a destination texel sum to
-// src. A source texel feeds at most two destination texels: `to` with
-// `weight`, and the next with dst - weight.
-struct AxisSpread {
-    std::vector<uint32_t> to, weight;
-    uint32_t dst = 0;
+// Along an axis of src texels shrunk to dst, measured in units of which a
+// source texel covers dst / g and a destination texel src / g (g their
+// greatest common divisor): each weight is the length, in those units, that
+// a source and a destination texel share, so the weights of a destination
+// texel sum to src / g. Dividing by g changes no average: the rounding half
+// up lands on the same whole number.
+struct Units {
+    uint32_t source = 1; // what a source texel covers
+    uint32_t dest = 1;   // what a destination texel covers
 };
 
-// A row's channels, weighted, added to its destination row's columns. Runs
-// of a fixed length let the compiler use vector code.
-void addWeighted(const uint32_t* __restrict texels, uint32_t weight, uint32_t* __restrict c0,
-                 uint32_t* __restrict c1, uint32_t* __restrict c2, uint32_t* __restrict c3,
-                 uint32_t columns) {
-    constexpr uint32_t RUN = 16;
-    uint32_t x = 0;
-    for (; x + RUN <= columns; x += RUN)
-        for (uint32_t k = x; k < x + RUN; ++k) {
-            c0[k] += weight * (texels[k] >> 24);
-            c1[k] += weight * ((texels[k] >> 16) & 0xFFu);
-            c2[k] += weight * ((texels[k] >> 8) & 0xFFu);
-            c3[k] += weight * (texels[k] & 0xFFu);
-        }
-    for (; x < columns; ++x) {
-        c0[x] += weight * (texels[x] >> 24);
-        c1[x] += weight * ((texels[x] >> 16) & 0xFFu);
-        c2[x] += weight * ((texels[x] >> 8) & 0xFFu);
-        c3[x] += weight * (texels[x] & 0xFFu);
-    }
+Units unitsOf(uint32_t src, uint32_t dst) {
+    const uint32_t g = std::gcd(src, dst);
+    return {dst / g, src / g};
 }
 
-AxisSpread spreadAxis(uint32_t src, uint32_t dst) {
+// A source row feeds at most two destination rows: `to` with `weight`, and
+// the next with what is left of its units.
+struct AxisSpread {
+    std::vector<uint32_t> to, weight;
+};
+
+AxisSpread spreadAxis(uint32_t src, Units u) {
     AxisSpread out;
-    out.dst = dst;
     out.to.resize(src);
     out.weight.resize(src);
     for (uint32_t k = 0; k < src; ++k) {
-        const uint64_t start = static_cast<uint64_t>(k) * dst;
-        const uint64_t j = start / src;
+        const uint64_t start = static_cast<uint64_t>(k) * u.source;
+        const uint64_t j = start / u.dest;
         out.to[k] = static_cast<uint32_t>(j);
-        out.weight[k] = static_cast<uint32_t>(std::min<uint64_t>(start + dst, (j + 1) * src) - start);
+        out.weight[k] = static_cast<uint32_t>(std::min<uint64_t>(start + u.source, (j + 1) * u.dest) - start);
     }
     return out;
 }
 
 // The source texels under one destination texel: first and last, shared in
-// part (by their weights), and those between wholly (weight dst each).
+// part (by their weights), and those between wholly (a source texel's units
+// each).
 struct Cover {
     uint32_t first = 0, last = 0, firstWeight = 0, lastWeight = 0;
 };
 
-std::vector<Cover> coverAxis(uint32_t src, uint32_t dst) {
+std::vector<Cover> coverAxis(uint32_t dst, Units u) {
     std::vector<Cover> covers(dst);
     for (uint32_t x = 0; x < dst; ++x) {
-        const uint64_t lo = static_cast<uint64_t>(x) * src, hi = lo + src;
-        const uint64_t first = lo / dst, last = (hi - 1) / dst;
-        const auto shared = [&](uint64_t k) { return std::min((k + 1) * dst, hi) - std::max(k * dst, lo); };
+        const uint64_t lo = static_cast<uint64_t>(x) * u.dest, hi = lo + u.dest;
+        const uint64_t first = lo / u.source, last = (hi - 1) / u.source;
+        const auto shared = [&](uint64_t k) {
+            return std::min((k + 1) * u.source, hi) - std::max(k * u.source, lo);
+        };
         covers[x] = {static_cast<uint32_t>(first), static_cast<uint32_t>(last),
                      static_cast<uint32_t>(shared(first)), static_cast<uint32_t>(shared(last))};
     }
     return covers;
 }
 
+// A texel's channels two to a word, in 32-bit lanes: red and blue, alpha and
+// green. A destination row's sums stay far below a lane's limit.
+inline uint64_t redBlueLanes(uint32_t t) {
+    return (static_cast<uint64_t>(t & 0x00FF0000u) << 16) | (t & 0xFFu);
+}
+inline uint64_t alphaGreenLanes(uint32_t t) {
+    return (static_cast<uint64_t>(t & 0xFF000000u) << 8) | ((t >> 8) & 0xFFu);
+}
+
+// A row, weighted, into its columns' sums. The sums never overlap the row,
+// so the compiler may use vector code; the first row assigns, so no sum is
+// ever cleared.
+template <bool first>
+void addRow(const uint32_t* __restrict texels, uint64_t weight, uint64_t* __restrict redBlue,
+            uint64_t* __restrict alphaGreen, uint32_t columns) {
+    for (uint32_t k = 0; k < columns; ++k) {
+        const uint64_t rb = weight * redBlueLanes(texels[k]);
+        const uint64_t ag = weight * alphaGreenLanes(texels[k]);
+        redBlue[k] = first ? rb : redBlue[k] + rb;
+        alphaGreen[k] = first ? ag : alphaGreen[k] + ag;
+    }
+}
+
+// A sum divided by a whole number of units, rounded half up, in fixed point:
+// with a reciprocal of enough bits the quotient is the exact one for every
+// sum below 2^58 (far above 255 x the largest weight), and one multiply
+// costs far less than a division.
+class Divider {
+  public:
+    explicit Divider(uint64_t divisor) : half_(divisor / 2) {
+        // The quotient is the high word of the product, shifted: exact for
+        // sums below 2^SUM_BITS, and the reciprocal still fits in a word.
+        constexpr int SUM_BITS = 58;
+        const int bits = std::bit_width(divisor);
+        powerOfTwo_ = std::has_single_bit(divisor);
+        log2_ = bits - 1;
+        shift_ = std::max(0, SUM_BITS + bits - 64);
+        const unsigned __int128 one = 1;
+        reciprocal_ = static_cast<uint64_t>(((one << (64 + shift_)) + divisor - 1) / divisor);
+    }
+    uint32_t rounded(uint64_t sum) const {
+        if (powerOfTwo_)
+            return static_cast<uint32_t>((sum + half_) >> log2_); // a shrink by whole powers of two
+        const unsigned __int128 product = static_cast<unsigned __int128>(sum + half_) * reciprocal_;
+        return static_cast<uint32_t>(static_cast<uint64_t>(product >> 64) >> shift_);
+    }
+
+  private:
+    uint64_t half_;
+    uint64_t reciprocal_ = 0;
+    int shift_ = 0;
+    bool powerOfTwo_ = false;
+    int log2_ = 0;
+};
+
 } // namespace
 
-// Each destination row gathers its source rows into a float row of its own
-// while they arrive, and is filtered across once the last of them has come:
-// with rows in order only the two or three rows being gathered are held.
+// Each destination row gathers its source rows while they arrive, and is
+// finished once the last of them has come: with rows in order only the two
+// or three rows being gathered are held.
 struct ResizingSink::State {
     uint32_t srcWidth = 0;
     uint32_t srcHeight = 0;
@@ -245,74 +295,34 @@ struct ResizingSink::State {
     std::vector<std::vector<float>> buffers;
     std::vector<int32_t> freeBuffers;
     std::vector<uint32_t> keyed; // a row with its colour key applied
-    // A shrink by powers of two on both axes averages whole blocks of
-    // texels: its float sums are exact, so whole-number sums give the same
-    // texels at a fraction of the work. Shifts of -1: the general path.
-    int shiftX = -1;
-    int shiftY = -1;
-    // A destination row being gathered: its source rows summed column by
-    // column, two channels to a word (16 bits each, enough for 256 rows),
-    // folded into its columns' whole sums every 256 rows and at the end.
-    struct Block {
-        std::vector<uint32_t> redBlue, alphaGreen, sums;
-        uint32_t rows = 0;
-    };
-    std::vector<Block> blocks;
-    std::vector<int32_t> freeBlocks;
-    // Any other shrink on both axes averages the covered texels in whole
-    // numbers (see AxisSpread): the float path's texels, without its
-    // per-texel weights, and the same whichever way the rows come.
+    // A shrink on both axes averages the covered texels in whole numbers
+    // (see Units): the float path's texels, without its per-texel weights,
+    // and the same whichever way the rows come.
     bool box = false;
+    Units unitsAcross, unitsDown;
     AxisSpread boxDown;
     std::vector<Cover> boxAcross;
-    // A destination row being gathered: its source rows' weighted channels,
-    // column by column (at most 255 x the source height: whole 32 bits).
+    // Columns whose lanes may be summed before a lane could overflow.
+    uint32_t laneRun = 1;
+    // A destination row being gathered. Rows given as texels are summed
+    // column by column (weighted, in lanes); rows given as runs are summed
+    // straight into the destination's columns: the texels a run covers in
+    // part go to `direct`, and those it covers wholly, as much to each, to
+    // `steps`: the difference from the column before (wrapping arithmetic,
+    // summed from the left when the row is finished).
     struct Gather {
-        std::vector<uint32_t> channels[4];
-        // Its whole rows (weight dst), unweighted, two channels to a word:
-        // enough while no destination row takes more than 256 of them.
-        std::vector<uint32_t> redBlue, alphaGreen;
+        std::vector<uint64_t> redBlue, alphaGreen;
+        std::vector<uint64_t> direct, steps; // four channels per destination column
+        bool texels = false, runs = false;
     };
-    bool wholeRows = false;
     std::vector<Gather> gathers;
     std::vector<int32_t> freeGathers;
-    std::vector<uint64_t> sums;    // a finished row's weighted channels, across
-    std::vector<uint64_t> running; // its channels' running sums, column by column
+    std::vector<uint32_t> line; // runs spread into a row, for the other paths
+
+    // Destination row j's gather, begun on its first source row; null once
+    // the row is finished.
+    Gather* gatherFor(uint32_t j);
 };
-
-namespace {
-
-// The power of two that src is of dst, or -1.
-int powerOfTwoRatio(uint32_t src, uint32_t dst) {
-    for (int shift = 0; shift < 32 && static_cast<uint64_t>(dst) << shift <= src && dst != 0; ++shift)
-        if (static_cast<uint64_t>(dst) << shift == src)
-            return shift;
-    return -1;
-}
-
-// Past this many bits of averaging, a float sum may round where the whole
-// one does not.
-constexpr int MAX_EXACT_SHIFT = 14;
-
-// A row added to its columns' sums, two channels to a word. The sums never
-// overlap the row, so the compiler may use vector code: in runs of a fixed
-// length it does.
-void addToColumns(const uint32_t* __restrict texels, uint32_t* __restrict redBlue,
-                  uint32_t* __restrict alphaGreen, uint32_t columns) {
-    constexpr uint32_t RUN = 16;
-    uint32_t x = 0;
-    for (; x + RUN <= columns; x += RUN)
-        for (uint32_t k = x; k < x + RUN; ++k) {
-            redBlue[k] += texels[k] & 0x00FF00FFu;
-            alphaGreen[k] += (texels[k] >> 8) & 0x00FF00FFu;
-        }
-    for (; x < columns; ++x) {
-        redBlue[x] += texels[x] & 0x00FF00FFu;
-        alphaGreen[x] += (texels[x] >> 8) & 0x00FF00FFu;
-    }
-}
-
-} // namespace
 
 ResizingSink::ResizingSink(Image& out, uint32_t width, uint32_t height, uint32_t filter, uint32_t colourKey)
     : out_(out), width_(width), height_(height), filter_(filter & 0xFFu), colourKey_(colourKey) {}
@@ -333,28 +343,25 @@ bool ResizingSink::begin(uint32_t width, uint32_t height) {
                            height_ > 0 && width > 0 && height > 0;
     if (!resampled)
         return true;
-    const int shiftX = powerOfTwoRatio(width, width_), shiftY = powerOfTwoRatio(height, height_);
-    if (filter_ != FILTER_POINT && shiftX >= 0 && shiftY >= 0 && shiftX + shiftY <= MAX_EXACT_SHIFT) {
-        s.shiftX = shiftX;
-        s.shiftY = shiftY;
-        s.rowsMissing.assign(height_, 1u << shiftY);
-        s.gathering.assign(height_, -1);
-        return true;
-    }
-    if (filter_ != FILTER_POINT && width_ <= width && height_ <= height) {
+    // Past this side a column's lanes or a sum could overflow (no reader
+    // makes such an image).
+    constexpr uint32_t MAX_BOX_SIDE = 1u << 24;
+    if (filter_ != FILTER_POINT && width_ <= width && height_ <= height && width <= MAX_BOX_SIDE &&
+        height <= MAX_BOX_SIDE) {
         s.box = true;
-        s.boxAcross = coverAxis(width, width_);
-        s.boxDown = spreadAxis(height, height_);
+        s.unitsAcross = unitsOf(width, width_);
+        s.unitsDown = unitsOf(height, height_);
+        s.boxAcross = coverAxis(width_, s.unitsAcross);
+        s.boxDown = spreadAxis(height, s.unitsDown);
         s.rowsMissing.assign(height_, 0);
         for (uint32_t y = 0; y < height; ++y) {
             ++s.rowsMissing[s.boxDown.to[y]];
-            if (s.boxDown.weight[y] < height_)
+            if (s.boxDown.weight[y] < s.unitsDown.source)
                 ++s.rowsMissing[s.boxDown.to[y] + 1];
         }
         s.gathering.assign(height_, -1);
-        s.sums.resize(static_cast<size_t>(width_) * 4);
-        s.running.resize((static_cast<size_t>(width) + 1) * 4);
-        s.wholeRows = (height + height_ - 1) / height_ <= 256;
+        // A column's lane holds at most 255 x the units of a destination row.
+        s.laneRun = std::max<uint32_t>(1, 0xFFFFFFFFu / (255u * s.unitsDown.dest));
         return true;
     }
     s.across = axisTaps(width, width_, filter_);
@@ -386,6 +393,29 @@ bool ResizingSink::begin(uint32_t width, uint32_t height) {
     return true;
 }
 
+bool ResizingSink::takesRuns() const {
+    return state_ && state_->box;
+}
+
+void ResizingSink::runs(uint32_t y, const Run* runs, size_t count) {
+    State& s = *state_;
+    if (y >= s.srcHeight)
+        return;
+    if (!s.box) {
+        s.line.assign(s.srcWidth, 0);
+        for (size_t i = 0; i < count; ++i)
+            if (runs[i].x < s.srcWidth)
+                std::fill_n(s.line.begin() + runs[i].x, std::min(runs[i].count, s.srcWidth - runs[i].x),
+                            runs[i].texel);
+        row(y, s.line.data());
+        return;
+    }
+    const uint32_t j = s.boxDown.to[y], weight = s.boxDown.weight[y];
+    gatherRuns(j, weight, runs, count);
+    if (weight < s.unitsDown.source)
+        gatherRuns(j + 1, s.unitsDown.source - weight, runs, count);
+}
+
 void ResizingSink::row(uint32_t y, const uint32_t* texels) {
     State& s = *state_;
     if (y >= s.srcHeight)
@@ -395,15 +425,11 @@ void ResizingSink::row(uint32_t y, const uint32_t* texels) {
             s.keyed[x] = texels[x] == colourKey_ ? 0 : texels[x];
         texels = s.keyed.data();
     }
-    if (s.shiftX >= 0) {
-        blockRow(y, texels);
-        return;
-    }
     if (s.box) {
         const uint32_t j = s.boxDown.to[y], weight = s.boxDown.weight[y];
         gatherRow(j, weight, texels);
-        if (weight < height_)
-            gatherRow(j + 1, height_ - weight, texels);
+        if (weight < s.unitsDown.source)
+            gatherRow(j + 1, s.unitsDown.source - weight, texels);
         return;
     }
     if (s.firstUse.empty()) {
@@ -437,160 +463,201 @@ void ResizingSink::row(uint32_t y, const uint32_t* texels) {
     }
 }
 
-void ResizingSink::blockRow(uint32_t y, const uint32_t* texels) {
-    State& s = *state_;
-    const uint32_t j = y >> s.shiftY;
+ResizingSink::State::Gather* ResizingSink::State::gatherFor(uint32_t j) {
+    State& s = *this;
     if (s.rowsMissing[j] == 0)
-        return; // a row handed in twice gathers nothing more
-    if (s.gathering[j] < 0) {
-        if (s.freeBlocks.empty()) {
-            State::Block fresh;
-            fresh.redBlue.assign(s.srcWidth, 0u);
-            fresh.alphaGreen.assign(s.srcWidth, 0u);
-            fresh.sums.assign(static_cast<size_t>(width_) * 4, 0u);
-            s.blocks.push_back(std::move(fresh));
-            s.gathering[j] = static_cast<int32_t>(s.blocks.size() - 1);
-        } else {
-            s.gathering[j] = s.freeBlocks.back();
-            s.freeBlocks.pop_back();
-            std::fill(s.blocks[s.gathering[j]].sums.begin(), s.blocks[s.gathering[j]].sums.end(), 0u);
-        }
-    }
-    State::Block& b = s.blocks[s.gathering[j]];
-    addToColumns(texels, b.redBlue.data(), b.alphaGreen.data(), s.srcWidth);
-    const bool last = --s.rowsMissing[j] == 0;
-    if (++b.rows < 256 && !last)
-        return;
-    const uint32_t block = 1u << s.shiftX;
-    const uint32_t width = width_;
-    const uint32_t* redBlue = b.redBlue.data();
-    const uint32_t* alphaGreen = b.alphaGreen.data();
-    uint32_t* sums = b.sums.data();
-    for (uint32_t x = 0; x < width; ++x) {
-        uint32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-        for (uint32_t k = x * block; k < (x + 1) * block; ++k) {
-            a0 += alphaGreen[k] >> 16;
-            a1 += redBlue[k] >> 16;
-            a2 += alphaGreen[k] & 0xFFFFu;
-            a3 += redBlue[k] & 0xFFFFu;
-        }
-        sums[4 * x + 0] += a0;
-        sums[4 * x + 1] += a1;
-        sums[4 * x + 2] += a2;
-        sums[4 * x + 3] += a3;
-    }
-    std::fill(b.redBlue.begin(), b.redBlue.end(), 0u);
-    std::fill(b.alphaGreen.begin(), b.alphaGreen.end(), 0u);
-    b.rows = 0;
-    if (!last)
-        return;
-    // The average, rounded half up as the float path rounds it.
-    const int shift = s.shiftX + s.shiftY;
-    const uint32_t half = (1u << shift) >> 1;
-    uint32_t* d = out_.texels.data() + static_cast<size_t>(j) * width_;
-    for (uint32_t x = 0; x < width_; ++x) {
-        const uint32_t* a = &b.sums[static_cast<size_t>(x) * 4];
-        d[x] = (((a[0] + half) >> shift) << 24) | (((a[1] + half) >> shift) << 16) |
-               (((a[2] + half) >> shift) << 8) | ((a[3] + half) >> shift);
-    }
-    s.freeBlocks.push_back(s.gathering[j]);
-    s.gathering[j] = -1;
-}
-
-void ResizingSink::gatherRow(uint32_t j, uint32_t weight, const uint32_t* texels) {
-    State& s = *state_;
-    if (s.rowsMissing[j] == 0)
-        return; // a row handed in twice gathers nothing more
+        return nullptr; // a row handed in twice gathers nothing more
     if (s.gathering[j] < 0) {
         if (s.freeGathers.empty()) {
             s.gathers.emplace_back();
-            for (std::vector<uint32_t>& c : s.gathers.back().channels)
-                c.assign(s.srcWidth, 0u);
-            s.gathers.back().redBlue.assign(s.wholeRows ? s.srcWidth : 0, 0u);
-            s.gathers.back().alphaGreen.assign(s.wholeRows ? s.srcWidth : 0, 0u);
             s.gathering[j] = static_cast<int32_t>(s.gathers.size() - 1);
         } else {
             s.gathering[j] = s.freeGathers.back();
             s.freeGathers.pop_back();
-            State::Gather& reused = s.gathers[s.gathering[j]];
-            for (std::vector<uint32_t>& c : reused.channels)
-                std::fill(c.begin(), c.end(), 0u);
-            std::fill(reused.redBlue.begin(), reused.redBlue.end(), 0u);
-            std::fill(reused.alphaGreen.begin(), reused.alphaGreen.end(), 0u);
         }
+        State::Gather& g = s.gathers[s.gathering[j]];
+        g.texels = false;
+        g.runs = false;
     }
-    State::Gather& g = s.gathers[s.gathering[j]];
-    uint32_t* c0 = g.channels[0].data();
-    uint32_t* c1 = g.channels[1].data();
-    uint32_t* c2 = g.channels[2].data();
-    uint32_t* c3 = g.channels[3].data();
-    if (s.wholeRows && weight == height_)
-        addToColumns(texels, g.redBlue.data(), g.alphaGreen.data(), s.srcWidth);
-    else
-        addWeighted(texels, weight, c0, c1, c2, c3, s.srcWidth);
-    if (--s.rowsMissing[j] != 0)
+    return &s.gathers[s.gathering[j]];
+}
+
+void ResizingSink::gatherRow(uint32_t j, uint32_t weight, const uint32_t* texels) {
+    State& s = *state_;
+    State::Gather* g = s.gatherFor(j);
+    if (!g)
         return;
-    // Running sums of each channel across the row, the whole rows folded in
-    // by their weight: every column, and the whole columns under a
-    // destination texel, are a difference of two of them.
-    uint64_t* running = s.running.data();
-    running[0] = running[1] = running[2] = running[3] = 0;
     const uint32_t columns = s.srcWidth;
-    if (s.wholeRows) {
-        const uint64_t h = height_;
-        const uint32_t* redBlue = g.redBlue.data();
-        const uint32_t* alphaGreen = g.alphaGreen.data();
-        for (uint32_t k = 0; k < columns; ++k) {
-            uint64_t* r = running + static_cast<size_t>(k) * 4;
-            r[4] = r[0] + c0[k] + h * (alphaGreen[k] >> 16);
-            r[5] = r[1] + c1[k] + h * (redBlue[k] >> 16);
-            r[6] = r[2] + c2[k] + h * (alphaGreen[k] & 0xFFFFu);
-            r[7] = r[3] + c3[k] + h * (redBlue[k] & 0xFFFFu);
-        }
-    } else {
-        for (uint32_t k = 0; k < columns; ++k) {
-            uint64_t* r = running + static_cast<size_t>(k) * 4;
-            r[4] = r[0] + c0[k];
-            r[5] = r[1] + c1[k];
-            r[6] = r[2] + c2[k];
-            r[7] = r[3] + c3[k];
-        }
+    if (g->redBlue.size() != columns) {
+        g->redBlue.resize(columns);
+        g->alphaGreen.resize(columns);
     }
-    const uint64_t whole = width_;
-    for (uint32_t x = 0; x < width_; ++x) {
-        const Cover& cover = s.boxAcross[x];
-        uint64_t* a = &s.sums[static_cast<size_t>(x) * 4];
-        const uint64_t* first = running + static_cast<size_t>(cover.first) * 4;
-        const uint64_t* last = running + static_cast<size_t>(cover.last) * 4;
-        for (int ch = 0; ch < 4; ++ch) {
-            a[ch] = cover.firstWeight * (first[4 + ch] - first[ch]);
-            if (cover.last > cover.first)
-                a[ch] += cover.lastWeight * (last[4 + ch] - last[ch]) + whole * (last[ch] - first[4 + ch]);
-        }
+    if (g->texels)
+        addRow<false>(texels, weight, g->redBlue.data(), g->alphaGreen.data(), columns);
+    else
+        addRow<true>(texels, weight, g->redBlue.data(), g->alphaGreen.data(), columns);
+    g->texels = true;
+    decodeCounters().summedTexels += columns;
+    if (--s.rowsMissing[j] == 0)
+        finishRow(j);
+}
+
+void ResizingSink::gatherRuns(uint32_t j, uint32_t weight, const Run* runs, size_t count) {
+    State& s = *state_;
+    State::Gather* g = s.gatherFor(j);
+    if (!g)
+        return;
+    const size_t sums = static_cast<size_t>(width_) * 4;
+    if (!g->runs) {
+        g->direct.assign(sums, 0);
+        g->steps.assign(sums + 4, 0);
+        g->runs = true;
     }
-    // Every destination texel's weights sum to the source's width times its
-    // height; the average is rounded half up as the float path rounds it.
-    const uint64_t total = static_cast<uint64_t>(s.srcWidth) * s.srcHeight;
-    const uint64_t half = total / 2;
-    const double inverse = 1.0 / static_cast<double>(total);
-    // The quotient from the reciprocal, then put right where rounding took
-    // it a step off: a division per channel costs more than the rest.
-    const auto average = [total, half, inverse](uint64_t sum) {
-        const uint64_t n = sum + half;
-        uint64_t q = static_cast<uint64_t>(static_cast<double>(n) * inverse);
-        if (q * total > n)
-            --q;
-        else if ((q + 1) * total <= n)
-            ++q;
-        return static_cast<uint32_t>(q);
+    uint64_t* direct = g->direct.data();
+    uint64_t* steps = g->steps.data();
+    const uint64_t p = s.unitsAcross.source, q = s.unitsAcross.dest;
+    const auto add = [](uint64_t* at, uint64_t w, uint32_t t) {
+        at[0] += w * (t >> 24);
+        at[1] += w * ((t >> 16) & 0xFFu);
+        at[2] += w * ((t >> 8) & 0xFFu);
+        at[3] += w * (t & 0xFFu);
     };
+    for (size_t i = 0; i < count; ++i) {
+        const Run& r = runs[i];
+        if (r.x >= s.srcWidth || r.count == 0)
+            continue;
+        const uint32_t texel = colourKey_ != 0 && r.texel == colourKey_ ? 0 : r.texel;
+        const uint64_t lo = static_cast<uint64_t>(r.x) * p;
+        const uint64_t hi = static_cast<uint64_t>(std::min(r.count, s.srcWidth - r.x)) * p + lo;
+        const uint64_t x0 = lo / q, x1 = (hi - 1) / q;
+        if (x0 == x1) {
+            add(direct + 4 * x0, weight * (hi - lo), texel);
+            continue;
+        }
+        add(direct + 4 * x0, weight * ((x0 + 1) * q - lo), texel);
+        add(direct + 4 * x1, weight * (hi - x1 * q), texel);
+        if (x1 > x0 + 1) {
+            // Wholly covered columns between: each the run's texel, weighted
+            // by all of a destination texel's units.
+            uint64_t* start = steps + 4 * (x0 + 1);
+            uint64_t* end = steps + 4 * x1;
+            const uint64_t w = weight * q;
+            const uint64_t c[4] = {w * (texel >> 24), w * ((texel >> 16) & 0xFFu), w * ((texel >> 8) & 0xFFu),
+                                   w * (texel & 0xFFu)};
+            for (int ch = 0; ch < 4; ++ch) {
+                start[ch] += c[ch];
+                end[ch] -= c[ch];
+            }
+        }
+    }
+    decodeCounters().summedRuns += count;
+    if (--s.rowsMissing[j] == 0)
+        finishRow(j);
+}
+
+void ResizingSink::finishRow(uint32_t j) {
+    State& s = *state_;
+    State::Gather& g = s.gathers[s.gathering[j]];
+    // Every destination texel's weights sum to its units across times its
+    // units down; the average is rounded half up as the float path rounds it.
+    const Divider average(static_cast<uint64_t>(s.unitsAcross.dest) * s.unitsDown.dest);
+    const uint64_t whole = s.unitsAcross.source;
+    const uint64_t* redBlue = g.redBlue.data();
+    const uint64_t* alphaGreen = g.alphaGreen.data();
+    const uint64_t* direct = g.direct.data();
+    const uint64_t* steps = g.steps.data();
+    const bool texels = g.texels, runs = g.runs;
+    // The sums are kept in locals: written to memory and read back at once
+    // they would stall the loop on every texel.
+    uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
     uint32_t* d = out_.texels.data() + static_cast<size_t>(j) * width_;
     for (uint32_t x = 0; x < width_; ++x) {
-        const uint64_t* a = &s.sums[static_cast<size_t>(x) * 4];
-        d[x] = average(a[0]) << 24 | average(a[1]) << 16 | average(a[2]) << 8 | average(a[3]);
+        uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        const auto addLanes = [&](uint64_t w, uint64_t rb, uint64_t ag) {
+            a0 += w * (ag >> 32);
+            a1 += w * (rb >> 32);
+            a2 += w * (ag & 0xFFFFFFFFu);
+            a3 += w * (rb & 0xFFFFFFFFu);
+        };
+        if (texels) {
+            const Cover& cover = s.boxAcross[x];
+            addLanes(cover.firstWeight, redBlue[cover.first], alphaGreen[cover.first]);
+            if (cover.last > cover.first) {
+                addLanes(cover.lastWeight, redBlue[cover.last], alphaGreen[cover.last]);
+                // The columns between, summed in their lanes as far as a
+                // lane may hold.
+                for (uint32_t k = cover.first + 1; k < cover.last;) {
+                    const uint32_t end = std::min(cover.last, k + s.laneRun);
+                    uint64_t rb = 0, ag = 0;
+                    for (; k < end; ++k) {
+                        rb += redBlue[k];
+                        ag += alphaGreen[k];
+                    }
+                    addLanes(whole, rb, ag);
+                }
+            }
+        }
+        if (runs) {
+            const size_t at = 4 * static_cast<size_t>(x);
+            r0 += steps[at];
+            r1 += steps[at + 1];
+            r2 += steps[at + 2];
+            r3 += steps[at + 3];
+            a0 += direct[at] + r0;
+            a1 += direct[at + 1] + r1;
+            a2 += direct[at + 2] + r2;
+            a3 += direct[at + 3] + r3;
+        }
+        d[x] = average.rounded(a0) << 24 | average.rounded(a1) << 16 | average.rounded(a2) << 8 |
+               average.rounded(a3);
     }
     s.freeGathers.push_back(s.gathering[j]);
     s.gathering[j] = -1;
+}
+
+bool shrinkDxtByBlocks(uint32_t format, const DdsLevel& level, uint32_t width, uint32_t height,
+                       uint32_t colourKey, Image& out) {
+    if (!isDxtFormat(format) || width == 0 || height == 0 || level.width % width != 0 ||
+        level.height % height != 0)
+        return false;
+    const uint32_t ratioX = level.width / width, ratioY = level.height / height;
+    if (ratioX % 4 != 0 || ratioY % 4 != 0)
+        return false;
+    const uint32_t blocksX = ratioX / 4, blocksY = ratioY / 4;
+    const size_t blockBytes = format == FMT_DXT1 ? 8 : 16;
+    const size_t rowBytes = formatRowBytes(format, level.width);
+    out.width = width;
+    out.height = height;
+    out.texels.assign(static_cast<size_t>(width) * height, 0);
+    noteImage(out);
+    // Each texel the average of ratioX x ratioY texels, rounded half up.
+    const Divider average(static_cast<uint64_t>(ratioX) * ratioY);
+    std::vector<uint64_t> sums(static_cast<size_t>(width) * 4);
+    for (uint32_t j = 0; j < height; ++j) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (uint32_t by = j * blocksY; by < (j + 1) * blocksY; ++by) {
+            const uint8_t* block = level.data + rowBytes * by;
+            for (uint32_t x = 0; x < width; ++x) {
+                uint64_t* a = &sums[4 * static_cast<size_t>(x)];
+                for (uint32_t k = 0; k < blocksX; ++k, block += blockBytes) {
+                    uint32_t s[4];
+                    dxtBlockSums(format, block, colourKey, s);
+                    a[0] += s[0];
+                    a[1] += s[1];
+                    a[2] += s[2];
+                    a[3] += s[3];
+                }
+            }
+        }
+        decodeCounters().summedBlocks += static_cast<uint64_t>(blocksY) * blocksX * width;
+        uint32_t* d = out.texels.data() + static_cast<size_t>(j) * width;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint64_t* a = &sums[4 * static_cast<size_t>(x)];
+            d[x] = average.rounded(a[0]) << 24 | average.rounded(a[1]) << 16 | average.rounded(a[2]) << 8 |
+                   average.rounded(a[3]);
+        }
+    }
+    return true;
 }
 
 } // namespace zolt::d3dx
