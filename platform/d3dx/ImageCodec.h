@@ -193,6 +193,10 @@ void unpackSurface(uint32_t format, uint32_t width, uint32_t height, const uint8
 // block as unpackSurface decodes them, texels equal to a non-zero colourKey
 // counted as transparent black: what averaging the decoded block would add.
 void dxtBlockSums(uint32_t format, const uint8_t* block, uint32_t colourKey, uint32_t sums[4]);
+// The sums of a row of blocks added to sums (four per texel): each of
+// `width` texels takes the next blocksPerTexel blocks.
+void dxtRowSums(uint32_t format, const uint8_t* blocks, uint32_t width, uint32_t blocksPerTexel,
+                uint32_t colourKey, uint64_t* sums);
 
 // Texels to surface data of a known format; DXT formats are compressed
 // (DXT1 with one-bit alpha where a texel's alpha is below 128; DXT2 and DXT4

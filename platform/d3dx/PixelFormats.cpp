@@ -81,6 +81,14 @@ size_t formatSurfaceBytes(uint32_t format, uint32_t width, uint32_t height) {
 
 namespace {
 
+// Set bits among the 16 even ones, by adding neighbours: the machine may
+// have no instruction that counts bits.
+inline uint32_t countEvenBits(uint32_t v) {
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+    return (v * 0x01010101u) >> 24;
+}
+
 uint32_t rgb565ToArgb(uint32_t c) {
     return makeArgb(255, expand5((c >> 11) & 31u), expand6((c >> 5) & 63u), expand5(c & 31u));
 }
@@ -269,7 +277,53 @@ void encodeDxtBlock(uint32_t format, uint32_t texels[16], uint8_t* dst) {
     }
 }
 
+// dxtBlockSums of an unkeyed DXT1 block, from its endpoints' channels:
+// the palette is never packed into texels.
+inline void dxt1Sums(const uint8_t* block, uint32_t sums[4]) {
+    const uint32_t c0 = readU16(block), c1 = readU16(block + 2);
+    const uint32_t r0 = expand5(c0 >> 11), g0 = expand6((c0 >> 5) & 63u), b0 = expand5(c0 & 31u);
+    const uint32_t r1 = expand5(c1 >> 11), g1 = expand6((c1 >> 5) & 63u), b1 = expand5(c1 & 31u);
+    const uint32_t bits = readU32(block + 4);
+    const uint32_t low = bits & 0x55555555u, high = (bits >> 1) & 0x55555555u;
+    const uint32_t n3 = countEvenBits(low & high);
+    const uint32_t n1 = countEvenBits(low) - n3;
+    const uint32_t n2 = countEvenBits(high) - n3;
+    const uint32_t n0 = 16 - n1 - n2 - n3;
+    if (c0 > c1) {
+        // Four colours: the two between at a third and two thirds.
+        sums[0] = 255 * 16;
+        sums[1] = n0 * r0 + n1 * r1 + n2 * ((2 * r0 + r1 + 1) / 3) + n3 * ((r0 + 2 * r1 + 1) / 3);
+        sums[2] = n0 * g0 + n1 * g1 + n2 * ((2 * g0 + g1 + 1) / 3) + n3 * ((g0 + 2 * g1 + 1) / 3);
+        sums[3] = n0 * b0 + n1 * b1 + n2 * ((2 * b0 + b1 + 1) / 3) + n3 * ((b0 + 2 * b1 + 1) / 3);
+    } else {
+        // Three colours and transparent black.
+        sums[0] = 255 * (16 - n3);
+        sums[1] = n0 * r0 + n1 * r1 + n2 * ((r0 + r1 + 1) / 2);
+        sums[2] = n0 * g0 + n1 * g1 + n2 * ((g0 + g1 + 1) / 2);
+        sums[3] = n0 * b0 + n1 * b1 + n2 * ((b0 + b1 + 1) / 2);
+    }
+}
+
 } // namespace
+
+void dxtRowSums(uint32_t format, const uint8_t* blocks, uint32_t width, uint32_t blocksPerTexel,
+                uint32_t colourKey, uint64_t* sums) {
+    const size_t blockBytes = bytesPerBlock(format);
+    for (uint32_t x = 0; x < width; ++x) {
+        uint64_t* a = sums + 4 * static_cast<size_t>(x);
+        for (uint32_t k = 0; k < blocksPerTexel; ++k, blocks += blockBytes) {
+            uint32_t s[4];
+            if (format == FMT_DXT1 && colourKey == 0)
+                dxt1Sums(blocks, s);
+            else
+                dxtBlockSums(format, blocks, colourKey, s);
+            a[0] += s[0];
+            a[1] += s[1];
+            a[2] += s[2];
+            a[3] += s[3];
+        }
+    }
+}
 
 void dxtBlockSums(uint32_t format, const uint8_t* block, uint32_t colourKey, uint32_t sums[4]) {
     sums[0] = sums[1] = sums[2] = sums[3] = 0;
@@ -301,18 +355,11 @@ void dxtBlockSums(uint32_t format, const uint8_t* block, uint32_t colourKey, uin
         palette[2] = mixRgb<1, 1>(palette[0], palette[1]);
         palette[3] = 0;
     }
-    // Set bits among the 16 even ones, by adding neighbours: the machine
-    // may have no instruction that counts bits.
-    const auto countEven = [](uint32_t v) {
-        v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-        v = (v + (v >> 4)) & 0x0F0F0F0Fu;
-        return (v * 0x01010101u) >> 24;
-    };
     const uint32_t bits = readU32(colours + 4);
     const uint32_t low = bits & 0x55555555u, high = (bits >> 1) & 0x55555555u;
-    const uint32_t n3 = countEven(low & high);
-    const uint32_t n1 = countEven(low) - n3;
-    const uint32_t n2 = countEven(high) - n3;
+    const uint32_t n3 = countEvenBits(low & high);
+    const uint32_t n1 = countEvenBits(low) - n3;
+    const uint32_t n2 = countEvenBits(high) - n3;
     const uint32_t counts[4] = {16 - n1 - n2 - n3, n1, n2, n3};
     for (int i = 0; i < 4; ++i)
         addTexel(palette[i] == colourKey && colourKey != 0 ? 0 : palette[i], counts[i]);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 
 namespace zolt::d3dx {
 
@@ -95,6 +96,48 @@ void noteImage(const Image& image) {
     counters.largestImage = std::max<uint64_t>(counters.largestImage, image.texels.size());
 }
 
+// Whether dst is half of src, or both are 1.
+bool halves(uint32_t src, uint32_t dst) {
+    return (src == 1 && dst == 1) || (dst != 0 && src == 2 * dst);
+}
+
+// A shrink to half on the axes asked for: the average of each 2 x 2 (or
+// 2 x 1) texels rounded half up, as the whole-number shrink gives it, two
+// channels to a word in 16-bit lanes (four texels' sum fits in one).
+template <bool acrossX, bool acrossY>
+void halveImage(const Image& src, Image& dst, uint32_t width, uint32_t height) {
+    dst.width = width;
+    dst.height = height;
+    dst.texels.resize(static_cast<size_t>(width) * height);
+    noteImage(dst);
+    constexpr uint32_t shift = (acrossX ? 1 : 0) + (acrossY ? 1 : 0);
+    constexpr uint32_t half = ((1u << shift) >> 1) * 0x00010001u;
+    constexpr uint32_t lanes = 0x00FF00FFu;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t* top = src.texels.data() + static_cast<size_t>(acrossY ? 2 * y : y) * src.width;
+        const uint32_t* bottom = top + src.width;
+        uint32_t* d = dst.texels.data() + static_cast<size_t>(y) * width;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t k = acrossX ? 2 * x : x;
+            uint32_t rb = top[k] & lanes, ag = (top[k] >> 8) & lanes;
+            if (acrossX) {
+                rb += top[k + 1] & lanes;
+                ag += (top[k + 1] >> 8) & lanes;
+            }
+            if (acrossY) {
+                rb += bottom[k] & lanes;
+                ag += (bottom[k] >> 8) & lanes;
+            }
+            if (acrossX && acrossY) {
+                rb += bottom[k + 1] & lanes;
+                ag += (bottom[k + 1] >> 8) & lanes;
+            }
+            d[x] = (((rb + half) >> shift) & lanes) | ((((ag + half) >> shift) & lanes) << 8);
+        }
+    }
+    decodeCounters().summedTexels += static_cast<uint64_t>(src.width) * src.height;
+}
+
 } // namespace
 
 DecodeCounters& decodeCounters() {
@@ -126,8 +169,18 @@ Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t fi
         dst = src;
         return dst;
     }
-    if (!empty && filter != FILTER_NONE && filter != FILTER_POINT && width <= src.width &&
-        height <= src.height) {
+    const bool averaged = !empty && filter != FILTER_NONE && filter != FILTER_POINT;
+    if (averaged && halves(src.width, width) && halves(src.height, height)) {
+        // One step down a mip chain.
+        if (width == src.width)
+            halveImage<false, true>(src, dst, width, height);
+        else if (height == src.height)
+            halveImage<true, false>(src, dst, width, height);
+        else
+            halveImage<true, true>(src, dst, width, height);
+        return dst;
+    }
+    if (averaged && width <= src.width && height <= src.height) {
         // A shrink averages in whole numbers, as a decode shrinks its rows;
         // the sink makes the image it fills.
         ResizingSink sink(dst, width, height, filter, 0);
@@ -221,26 +274,34 @@ std::vector<Cover> coverAxis(uint32_t dst, Units u) {
     return covers;
 }
 
-// A texel's channels two to a word, in 32-bit lanes: red and blue, alpha and
-// green. A destination row's sums stay far below a lane's limit.
-inline uint64_t redBlueLanes(uint32_t t) {
-    return (static_cast<uint64_t>(t & 0x00FF0000u) << 16) | (t & 0xFFu);
-}
-inline uint64_t alphaGreenLanes(uint32_t t) {
-    return (static_cast<uint64_t>(t & 0xFF000000u) << 8) | ((t >> 8) & 0xFFu);
-}
-
-// A row, weighted, into its columns' sums. The sums never overlap the row,
-// so the compiler may use vector code; the first row assigns, so no sum is
-// ever cleared.
-template <bool first>
-void addRow(const uint32_t* __restrict texels, uint64_t weight, uint64_t* __restrict redBlue,
-            uint64_t* __restrict alphaGreen, uint32_t columns) {
-    for (uint32_t k = 0; k < columns; ++k) {
-        const uint64_t rb = weight * redBlueLanes(texels[k]);
-        const uint64_t ag = weight * alphaGreenLanes(texels[k]);
-        redBlue[k] = first ? rb : redBlue[k] + rb;
-        alphaGreen[k] = first ? ag : alphaGreen[k] + ag;
+// A row, weighted, into its columns' sums, one 32-bit sum per channel (a
+// destination row's stay below 255 x its units, far below the limit). The
+// sums never overlap the row and go in runs of a fixed length, so the
+// compiler may use vector code; the first row assigns, so no sum is ever
+// cleared. A weight that is a power of two is a shift, cheaper in vector
+// code than a multiply: a whole row weighs a source row's units, which a
+// power-of-two destination side makes a power of two.
+template <bool first, bool shifted>
+void addRow(const uint32_t* __restrict texels, uint32_t weight, uint32_t* __restrict c0,
+            uint32_t* __restrict c1, uint32_t* __restrict c2, uint32_t* __restrict c3, uint32_t columns) {
+    const uint32_t shift = static_cast<uint32_t>(std::countr_zero(weight));
+    constexpr uint32_t RUN = 16;
+    uint32_t x = 0;
+    for (; x + RUN <= columns; x += RUN)
+        for (uint32_t k = x; k < x + RUN; ++k) {
+            const uint32_t t = texels[k];
+            const uint32_t v0 = t >> 24, v1 = (t >> 16) & 0xFFu, v2 = (t >> 8) & 0xFFu, v3 = t & 0xFFu;
+            c0[k] = (first ? 0 : c0[k]) + (shifted ? v0 << shift : weight * v0);
+            c1[k] = (first ? 0 : c1[k]) + (shifted ? v1 << shift : weight * v1);
+            c2[k] = (first ? 0 : c2[k]) + (shifted ? v2 << shift : weight * v2);
+            c3[k] = (first ? 0 : c3[k]) + (shifted ? v3 << shift : weight * v3);
+        }
+    for (; x < columns; ++x) {
+        const uint32_t t = texels[x];
+        c0[x] = (first ? 0 : c0[x]) + weight * (t >> 24);
+        c1[x] = (first ? 0 : c1[x]) + weight * ((t >> 16) & 0xFFu);
+        c2[x] = (first ? 0 : c2[x]) + weight * ((t >> 8) & 0xFFu);
+        c3[x] = (first ? 0 : c3[x]) + weight * (t & 0xFFu);
     }
 }
 
@@ -261,9 +322,11 @@ class Divider {
         const unsigned __int128 one = 1;
         reciprocal_ = static_cast<uint64_t>(((one << (64 + shift_)) + divisor - 1) / divisor);
     }
-    uint32_t rounded(uint64_t sum) const {
-        if (powerOfTwo_)
-            return static_cast<uint32_t>((sum + half_) >> log2_); // a shrink by whole powers of two
+    uint32_t rounded(uint64_t sum) const { return powerOfTwo_ ? shifted(sum) : multiplied(sum); }
+    // The two ways of rounded(), for loops that choose once.
+    bool powerOfTwo() const { return powerOfTwo_; }
+    uint32_t shifted(uint64_t sum) const { return static_cast<uint32_t>((sum + half_) >> log2_); }
+    uint32_t multiplied(uint64_t sum) const {
         const unsigned __int128 product = static_cast<unsigned __int128>(sum + half_) * reciprocal_;
         return static_cast<uint32_t>(static_cast<uint64_t>(product >> 64) >> shift_);
     }
@@ -302,17 +365,17 @@ struct ResizingSink::State {
     Units unitsAcross, unitsDown;
     AxisSpread boxDown;
     std::vector<Cover> boxAcross;
-    // Columns whose lanes may be summed before a lane could overflow.
-    uint32_t laneRun = 1;
+    // Columns whose sums may be added before a 32-bit sum could overflow.
+    uint32_t columnRun = 1;
     // A destination row being gathered. Rows given as texels are summed
-    // column by column (weighted, in lanes); rows given as runs are summed
-    // straight into the destination's columns: the texels a run covers in
-    // part go to `direct`, and those it covers wholly, as much to each, to
-    // `steps`: the difference from the column before (wrapping arithmetic,
-    // summed from the left when the row is finished).
+    // column by column (weighted); rows given as runs are summed
+    // straight into the destination's columns, as the difference of each
+    // column's sums from the one before (`steps`, wrapping arithmetic,
+    // summed from the left when the row is finished): a run adds to a range
+    // of columns by changing two steps.
     struct Gather {
-        std::vector<uint64_t> redBlue, alphaGreen;
-        std::vector<uint64_t> direct, steps; // four channels per destination column
+        std::vector<uint32_t> channels[4]; // per source column
+        std::vector<uint64_t> steps;       // four channels per destination column, and one past
         bool texels = false, runs = false;
     };
     std::vector<Gather> gathers;
@@ -360,8 +423,8 @@ bool ResizingSink::begin(uint32_t width, uint32_t height) {
                 ++s.rowsMissing[s.boxDown.to[y] + 1];
         }
         s.gathering.assign(height_, -1);
-        // A column's lane holds at most 255 x the units of a destination row.
-        s.laneRun = std::max<uint32_t>(1, 0xFFFFFFFFu / (255u * s.unitsDown.dest));
+        // A column's sum holds at most 255 x the units of a destination row.
+        s.columnRun = std::max<uint32_t>(1, 0xFFFFFFFFu / (255u * s.unitsDown.dest));
         return true;
     }
     s.across = axisTaps(width, width_, filter_);
@@ -488,14 +551,22 @@ void ResizingSink::gatherRow(uint32_t j, uint32_t weight, const uint32_t* texels
     if (!g)
         return;
     const uint32_t columns = s.srcWidth;
-    if (g->redBlue.size() != columns) {
-        g->redBlue.resize(columns);
-        g->alphaGreen.resize(columns);
+    if (g->channels[0].size() != columns)
+        for (std::vector<uint32_t>& c : g->channels)
+            c.resize(columns);
+    uint32_t* c[4] = {g->channels[0].data(), g->channels[1].data(), g->channels[2].data(),
+                      g->channels[3].data()};
+    const bool shifted = std::has_single_bit(weight);
+    if (g->texels) {
+        if (shifted)
+            addRow<false, true>(texels, weight, c[0], c[1], c[2], c[3], columns);
+        else
+            addRow<false, false>(texels, weight, c[0], c[1], c[2], c[3], columns);
+    } else if (shifted) {
+        addRow<true, true>(texels, weight, c[0], c[1], c[2], c[3], columns);
+    } else {
+        addRow<true, false>(texels, weight, c[0], c[1], c[2], c[3], columns);
     }
-    if (g->texels)
-        addRow<false>(texels, weight, g->redBlue.data(), g->alphaGreen.data(), columns);
-    else
-        addRow<true>(texels, weight, g->redBlue.data(), g->alphaGreen.data(), columns);
     g->texels = true;
     decodeCounters().summedTexels += columns;
     if (--s.rowsMissing[j] == 0)
@@ -507,20 +578,21 @@ void ResizingSink::gatherRuns(uint32_t j, uint32_t weight, const Run* runs, size
     State::Gather* g = s.gatherFor(j);
     if (!g)
         return;
-    const size_t sums = static_cast<size_t>(width_) * 4;
     if (!g->runs) {
-        g->direct.assign(sums, 0);
-        g->steps.assign(sums + 4, 0);
+        // Zero already unless new: finishing a row clears what it reads.
+        g->steps.resize((static_cast<size_t>(width_) + 1) * 4, 0);
         g->runs = true;
     }
-    uint64_t* direct = g->direct.data();
     uint64_t* steps = g->steps.data();
     const uint64_t p = s.unitsAcross.source, q = s.unitsAcross.dest;
-    const auto add = [](uint64_t* at, uint64_t w, uint32_t t) {
-        at[0] += w * (t >> 24);
-        at[1] += w * ((t >> 16) & 0xFFu);
-        at[2] += w * ((t >> 8) & 0xFFu);
-        at[3] += w * (t & 0xFFu);
+    // The run's texel, weighted by w, added to the columns [from, to).
+    const auto add = [steps](uint64_t from, uint64_t to, uint64_t w, uint32_t t) {
+        const uint64_t c[4] = {w * (t >> 24), w * ((t >> 16) & 0xFFu), w * ((t >> 8) & 0xFFu),
+                               w * (t & 0xFFu)};
+        for (int ch = 0; ch < 4; ++ch) {
+            steps[4 * from + ch] += c[ch];
+            steps[4 * to + ch] -= c[ch];
+        }
     };
     for (size_t i = 0; i < count; ++i) {
         const Run& r = runs[i];
@@ -531,24 +603,15 @@ void ResizingSink::gatherRuns(uint32_t j, uint32_t weight, const Run* runs, size
         const uint64_t hi = static_cast<uint64_t>(std::min(r.count, s.srcWidth - r.x)) * p + lo;
         const uint64_t x0 = lo / q, x1 = (hi - 1) / q;
         if (x0 == x1) {
-            add(direct + 4 * x0, weight * (hi - lo), texel);
+            add(x0, x0 + 1, weight * (hi - lo), texel);
             continue;
         }
-        add(direct + 4 * x0, weight * ((x0 + 1) * q - lo), texel);
-        add(direct + 4 * x1, weight * (hi - x1 * q), texel);
-        if (x1 > x0 + 1) {
-            // Wholly covered columns between: each the run's texel, weighted
-            // by all of a destination texel's units.
-            uint64_t* start = steps + 4 * (x0 + 1);
-            uint64_t* end = steps + 4 * x1;
-            const uint64_t w = weight * q;
-            const uint64_t c[4] = {w * (texel >> 24), w * ((texel >> 16) & 0xFFu), w * ((texel >> 8) & 0xFFu),
-                                   w * (texel & 0xFFu)};
-            for (int ch = 0; ch < 4; ++ch) {
-                start[ch] += c[ch];
-                end[ch] -= c[ch];
-            }
-        }
+        // The columns at its ends by the units it covers of them; those
+        // between wholly, by all of a destination texel's units.
+        add(x0, x0 + 1, weight * ((x0 + 1) * q - lo), texel);
+        add(x1, x1 + 1, weight * (hi - x1 * q), texel);
+        if (x1 > x0 + 1)
+            add(x0 + 1, x1, weight * q, texel);
     }
     decodeCounters().summedRuns += count;
     if (--s.rowsMissing[j] == 0)
@@ -562,55 +625,79 @@ void ResizingSink::finishRow(uint32_t j) {
     // units down; the average is rounded half up as the float path rounds it.
     const Divider average(static_cast<uint64_t>(s.unitsAcross.dest) * s.unitsDown.dest);
     const uint64_t whole = s.unitsAcross.source;
-    const uint64_t* redBlue = g.redBlue.data();
-    const uint64_t* alphaGreen = g.alphaGreen.data();
-    const uint64_t* direct = g.direct.data();
-    const uint64_t* steps = g.steps.data();
-    const bool texels = g.texels, runs = g.runs;
-    // The sums are kept in locals: written to memory and read back at once
-    // they would stall the loop on every texel.
-    uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    const uint32_t* c0 = g.channels[0].data();
+    const uint32_t* c1 = g.channels[1].data();
+    const uint32_t* c2 = g.channels[2].data();
+    const uint32_t* c3 = g.channels[3].data();
+    uint64_t* steps = g.steps.data();
     uint32_t* d = out_.texels.data() + static_cast<size_t>(j) * width_;
-    for (uint32_t x = 0; x < width_; ++x) {
-        uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-        const auto addLanes = [&](uint64_t w, uint64_t rb, uint64_t ag) {
-            a0 += w * (ag >> 32);
-            a1 += w * (rb >> 32);
-            a2 += w * (ag & 0xFFFFFFFFu);
-            a3 += w * (rb & 0xFFFFFFFFu);
-        };
-        if (texels) {
-            const Cover& cover = s.boxAcross[x];
-            addLanes(cover.firstWeight, redBlue[cover.first], alphaGreen[cover.first]);
-            if (cover.last > cover.first) {
-                addLanes(cover.lastWeight, redBlue[cover.last], alphaGreen[cover.last]);
-                // The columns between, summed in their lanes as far as a
-                // lane may hold.
-                for (uint32_t k = cover.first + 1; k < cover.last;) {
-                    const uint32_t end = std::min(cover.last, k + s.laneRun);
-                    uint64_t rb = 0, ag = 0;
-                    for (; k < end; ++k) {
-                        rb += redBlue[k];
-                        ag += alphaGreen[k];
+    // One loop for each way the row was fed and each way of dividing, so
+    // that none of them asks on every texel. The sums are kept in locals:
+    // written to memory and read back at once they would stall the loop.
+    const auto finish = [&](auto texels, auto runs, auto divide) {
+        uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+        for (uint32_t x = 0; x < width_; ++x) {
+            uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            if constexpr (texels.value) {
+                const Cover& cover = s.boxAcross[x];
+                const auto addColumn = [&](uint64_t w, uint32_t k) {
+                    a0 += w * c0[k];
+                    a1 += w * c1[k];
+                    a2 += w * c2[k];
+                    a3 += w * c3[k];
+                };
+                addColumn(cover.firstWeight, cover.first);
+                if (cover.last > cover.first) {
+                    addColumn(cover.lastWeight, cover.last);
+                    // The columns between, summed in 32 bits as far as a
+                    // sum may hold.
+                    for (uint32_t k = cover.first + 1; k < cover.last;) {
+                        const uint32_t end = std::min(cover.last, k + s.columnRun);
+                        uint32_t m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+                        for (; k < end; ++k) {
+                            m0 += c0[k];
+                            m1 += c1[k];
+                            m2 += c2[k];
+                            m3 += c3[k];
+                        }
+                        a0 += whole * m0;
+                        a1 += whole * m1;
+                        a2 += whole * m2;
+                        a3 += whole * m3;
                     }
-                    addLanes(whole, rb, ag);
                 }
             }
+            if constexpr (runs.value) {
+                uint64_t* at = steps + 4 * static_cast<size_t>(x);
+                r0 += at[0];
+                r1 += at[1];
+                r2 += at[2];
+                r3 += at[3];
+                at[0] = at[1] = at[2] = at[3] = 0;
+                a0 += r0;
+                a1 += r1;
+                a2 += r2;
+                a3 += r3;
+            }
+            d[x] = divide(a0) << 24 | divide(a1) << 16 | divide(a2) << 8 | divide(a3);
         }
-        if (runs) {
-            const size_t at = 4 * static_cast<size_t>(x);
-            r0 += steps[at];
-            r1 += steps[at + 1];
-            r2 += steps[at + 2];
-            r3 += steps[at + 3];
-            a0 += direct[at] + r0;
-            a1 += direct[at + 1] + r1;
-            a2 += direct[at + 2] + r2;
-            a3 += direct[at + 3] + r3;
-        }
-        d[x] = average.rounded(a0) << 24 | average.rounded(a1) << 16 | average.rounded(a2) << 8 |
-               average.rounded(a3);
-    }
+        if constexpr (runs.value)
+            std::fill_n(steps + 4 * static_cast<size_t>(width_), 4, 0); // the step past the last column
+    };
+    const auto byFeed = [&](auto divide) {
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (g.texels && g.runs)
+            finish(Yes{}, Yes{}, divide);
+        else if (g.runs)
+            finish(No{}, Yes{}, divide);
+        else
+            finish(Yes{}, No{}, divide);
+    };
+    if (average.powerOfTwo())
+        byFeed([&average](uint64_t sum) { return average.shifted(sum); });
+    else
+        byFeed([&average](uint64_t sum) { return average.multiplied(sum); });
     s.freeGathers.push_back(s.gathering[j]);
     s.gathering[j] = -1;
 }
@@ -624,7 +711,6 @@ bool shrinkDxtByBlocks(uint32_t format, const DdsLevel& level, uint32_t width, u
     if (ratioX % 4 != 0 || ratioY % 4 != 0)
         return false;
     const uint32_t blocksX = ratioX / 4, blocksY = ratioY / 4;
-    const size_t blockBytes = format == FMT_DXT1 ? 8 : 16;
     const size_t rowBytes = formatRowBytes(format, level.width);
     out.width = width;
     out.height = height;
@@ -635,20 +721,8 @@ bool shrinkDxtByBlocks(uint32_t format, const DdsLevel& level, uint32_t width, u
     std::vector<uint64_t> sums(static_cast<size_t>(width) * 4);
     for (uint32_t j = 0; j < height; ++j) {
         std::fill(sums.begin(), sums.end(), 0);
-        for (uint32_t by = j * blocksY; by < (j + 1) * blocksY; ++by) {
-            const uint8_t* block = level.data + rowBytes * by;
-            for (uint32_t x = 0; x < width; ++x) {
-                uint64_t* a = &sums[4 * static_cast<size_t>(x)];
-                for (uint32_t k = 0; k < blocksX; ++k, block += blockBytes) {
-                    uint32_t s[4];
-                    dxtBlockSums(format, block, colourKey, s);
-                    a[0] += s[0];
-                    a[1] += s[1];
-                    a[2] += s[2];
-                    a[3] += s[3];
-                }
-            }
-        }
+        for (uint32_t by = j * blocksY; by < (j + 1) * blocksY; ++by)
+            dxtRowSums(format, level.data + rowBytes * by, width, blocksX, colourKey, sums.data());
         decodeCounters().summedBlocks += static_cast<uint64_t>(blocksY) * blocksX * width;
         uint32_t* d = out.texels.data() + static_cast<size_t>(j) * width;
         for (uint32_t x = 0; x < width; ++x) {

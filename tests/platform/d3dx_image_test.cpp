@@ -615,10 +615,11 @@ TEST(D3dxResizingSink, ShrinksByAnyRatioAverageInWholeNumbers) {
     struct Case {
         uint32_t sw, sh, dw, dh;
     };
-    // Whole source rows are summed apart from the shared ones, while a
-    // destination row takes at most 256 of them (the last takes 550).
-    const Case cases[] = {{255, 255, 64, 64}, {37, 23, 16, 8}, {300, 10, 7, 10},
-                          {9, 1, 2, 1},       {31, 97, 1, 5},  {3, 1100, 2, 2}};
+    // Rows shared by two destination rows and rows wholly in one; a
+    // destination row of 550 source rows; then halves, on both axes and on
+    // one (steps down a mip chain).
+    const Case cases[] = {{255, 255, 64, 64}, {37, 23, 16, 8}, {300, 10, 7, 10}, {9, 1, 2, 1}, {31, 97, 1, 5},
+                          {3, 1100, 2, 2},    {8, 6, 4, 3},    {2, 7, 1, 7},     {6, 2, 6, 1}, {2, 1, 1, 1}};
     for (const Case& c : cases) {
         const std::string label = sizeLabel(c.sw, c.sh, c.dw, c.dh);
         Image src;
