@@ -4,6 +4,7 @@
 #include "ImageCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #define STB_DXT_STATIC
@@ -277,30 +278,72 @@ void encodeDxtBlock(uint32_t format, uint32_t texels[16], uint8_t* dst) {
     }
 }
 
-// dxtBlockSums of an unkeyed DXT1 block, from its endpoints' channels:
-// the palette is never packed into texels.
-inline void dxt1Sums(const uint8_t* block, uint32_t sums[4]) {
-    const uint32_t c0 = readU16(block), c1 = readU16(block + 2);
-    const uint32_t r0 = expand5(c0 >> 11), g0 = expand6((c0 >> 5) & 63u), b0 = expand5(c0 & 31u);
-    const uint32_t r1 = expand5(c1 >> 11), g1 = expand6((c1 >> 5) & 63u), b1 = expand5(c1 & 31u);
-    const uint32_t bits = readU32(block + 4);
-    const uint32_t low = bits & 0x55555555u, high = (bits >> 1) & 0x55555555u;
-    const uint32_t n3 = countEvenBits(low & high);
-    const uint32_t n1 = countEvenBits(low) - n3;
-    const uint32_t n2 = countEvenBits(high) - n3;
-    const uint32_t n0 = 16 - n1 - n2 - n3;
-    if (c0 > c1) {
-        // Four colours: the two between at a third and two thirds.
-        sums[0] = 255 * 16;
-        sums[1] = n0 * r0 + n1 * r1 + n2 * ((2 * r0 + r1 + 1) / 3) + n3 * ((r0 + 2 * r1 + 1) / 3);
-        sums[2] = n0 * g0 + n1 * g1 + n2 * ((2 * g0 + g1 + 1) / 3) + n3 * ((g0 + 2 * g1 + 1) / 3);
-        sums[3] = n0 * b0 + n1 * b1 + n2 * ((2 * b0 + b1 + 1) / 3) + n3 * ((b0 + 2 * b1 + 1) / 3);
-    } else {
-        // Three colours and transparent black.
-        sums[0] = 255 * (16 - n3);
-        sums[1] = n0 * r0 + n1 * r1 + n2 * ((r0 + r1 + 1) / 2);
-        sums[2] = n0 * g0 + n1 * g1 + n2 * ((g0 + g1 + 1) / 2);
-        sums[3] = n0 * b0 + n1 * b1 + n2 * ((b0 + b1 + 1) / 2);
+// An unkeyed DXT1 block's palette as channels, from its endpoints: never
+// packed into texels, and made again only when the endpoints change (the
+// blocks of a smooth picture often share them).
+struct Dxt1Palette {
+    uint32_t ends = 0; // both endpoints as stored
+    bool valid = false;
+    bool fourColour = false;
+    uint32_t r[4] = {}, g[4] = {}, b[4] = {};
+
+    void make(uint32_t stored) {
+        ends = stored;
+        valid = true;
+        const uint32_t c0 = stored & 0xFFFFu, c1 = stored >> 16;
+        r[0] = expand5(c0 >> 11), g[0] = expand6((c0 >> 5) & 63u), b[0] = expand5(c0 & 31u);
+        r[1] = expand5(c1 >> 11), g[1] = expand6((c1 >> 5) & 63u), b[1] = expand5(c1 & 31u);
+        fourColour = c0 > c1;
+        if (fourColour) {
+            // The two between at a third and two thirds.
+            r[2] = (2 * r[0] + r[1] + 1) / 3, g[2] = (2 * g[0] + g[1] + 1) / 3,
+            b[2] = (2 * b[0] + b[1] + 1) / 3;
+            r[3] = (r[0] + 2 * r[1] + 1) / 3, g[3] = (g[0] + 2 * g[1] + 1) / 3,
+            b[3] = (b[0] + 2 * b[1] + 1) / 3;
+        } else {
+            // Halfway, and transparent black.
+            r[2] = (r[0] + r[1] + 1) / 2, g[2] = (g[0] + g[1] + 1) / 2, b[2] = (b[0] + b[1] + 1) / 2;
+            r[3] = g[3] = b[3] = 0;
+        }
+    }
+};
+
+// For each byte of four 2-bit indices, how many of them are 0, 1, 2 and 3,
+// a byte each: the counts of a block's four bytes add without carrying.
+constexpr std::array<uint32_t, 256> indexCounts() {
+    std::array<uint32_t, 256> counts{};
+    for (uint32_t byte = 0; byte < 256; ++byte)
+        for (uint32_t i = 0; i < 4; ++i)
+            counts[byte] += 1u << (8 * ((byte >> (2 * i)) & 3u));
+    return counts;
+}
+constexpr std::array<uint32_t, 256> INDEX_COUNTS = indexCounts();
+
+// The blocks of a DXT1 row without a colour key: each block's sums from
+// how many of its texels take each palette entry.
+void dxt1RowSums(const uint8_t* blocks, uint32_t width, uint32_t blocksPerTexel, uint64_t* sums) {
+    Dxt1Palette p;
+    for (uint32_t x = 0; x < width; ++x) {
+        uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (uint32_t k = 0; k < blocksPerTexel; ++k, blocks += 8) {
+            const uint32_t ends = readU32(blocks);
+            if (!p.valid || ends != p.ends)
+                p.make(ends);
+            // How many texels take each entry, a byte of indices at a time.
+            const uint32_t counts = INDEX_COUNTS[blocks[4]] + INDEX_COUNTS[blocks[5]] +
+                                    INDEX_COUNTS[blocks[6]] + INDEX_COUNTS[blocks[7]];
+            const uint32_t n0 = counts & 0xFFu, n1 = (counts >> 8) & 0xFFu, n2 = (counts >> 16) & 0xFFu,
+                           n3 = counts >> 24;
+            a0 += 255 * (p.fourColour ? 16 : 16 - n3);
+            a1 += n0 * p.r[0] + n1 * p.r[1] + n2 * p.r[2] + n3 * p.r[3];
+            a2 += n0 * p.g[0] + n1 * p.g[1] + n2 * p.g[2] + n3 * p.g[3];
+            a3 += n0 * p.b[0] + n1 * p.b[1] + n2 * p.b[2] + n3 * p.b[3];
+        }
+        uint64_t* a = sums + 4 * static_cast<size_t>(x);
+        a[0] += a0;
+        a[1] += a1;
+        a[2] += a2;
+        a[3] += a3;
     }
 }
 
@@ -308,15 +351,16 @@ inline void dxt1Sums(const uint8_t* block, uint32_t sums[4]) {
 
 void dxtRowSums(uint32_t format, const uint8_t* blocks, uint32_t width, uint32_t blocksPerTexel,
                 uint32_t colourKey, uint64_t* sums) {
+    if (format == FMT_DXT1 && colourKey == 0) {
+        dxt1RowSums(blocks, width, blocksPerTexel, sums);
+        return;
+    }
     const size_t blockBytes = bytesPerBlock(format);
     for (uint32_t x = 0; x < width; ++x) {
         uint64_t* a = sums + 4 * static_cast<size_t>(x);
         for (uint32_t k = 0; k < blocksPerTexel; ++k, blocks += blockBytes) {
             uint32_t s[4];
-            if (format == FMT_DXT1 && colourKey == 0)
-                dxt1Sums(blocks, s);
-            else
-                dxtBlockSums(format, blocks, colourKey, s);
+            dxtBlockSums(format, blocks, colourKey, s);
             a[0] += s[0];
             a[1] += s[1];
             a[2] += s[2];
