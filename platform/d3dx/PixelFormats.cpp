@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #define STB_DXT_STATIC
@@ -506,6 +507,22 @@ void packSurface(uint32_t format, const Image& image, uint8_t* dst, size_t pitch
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* d = dst + pitch * y;
         const uint32_t* s = image.texels.data() + static_cast<size_t>(y) * width;
+        // The formats that store texels as they are held, little-endian:
+        // whole rows at once.
+        if (format == FMT_A8R8G8B8 && std::endian::native == std::endian::little) {
+            std::memcpy(d, s, static_cast<size_t>(width) * 4);
+            continue;
+        }
+        if (format == FMT_X8R8G8B8 && std::endian::native == std::endian::little) {
+            uint32_t opaque[64];
+            for (uint32_t x = 0; x < width; x += 64) {
+                const uint32_t n = std::min<uint32_t>(64, width - x);
+                for (uint32_t k = 0; k < n; ++k)
+                    opaque[k] = s[x + k] | 0xFF000000u;
+                std::memcpy(d + 4 * static_cast<size_t>(x), opaque, static_cast<size_t>(n) * 4);
+            }
+            continue;
+        }
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t t = s[x];
             switch (format) {
