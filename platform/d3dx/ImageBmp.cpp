@@ -186,14 +186,18 @@ HRESULT readBmpInfo(const uint8_t* data, size_t size, ImageInfo& out) {
     return hr;
 }
 
-HRESULT decodeBmpRows(const uint8_t* data, size_t size, RowSink& sink, DecodedImage& out) {
+HRESULT decodeBmpRows(const uint8_t* data, size_t size, RowSink& sink, DecodedImage& out,
+                      const ImageInfo* info) {
     BmpHeader b;
     HRESULT hr = readBmpHeader(data, size, b, true);
     if (FAILED(hr))
         return hr;
     const uint32_t w = b.width;
     const uint32_t h = b.height;
-    const bool fourthByte = fourthByteUsed(data, b);
+    // A plain 32-bit file has alpha exactly when its fourth byte is used.
+    const bool fourthByte = info && info->type == FileType::BMP
+                                ? info->hasAlpha && b.bitCount == 32 && !b.masked
+                                : fourthByteUsed(data, b);
 
     std::vector<uint32_t> line;
     try {
@@ -204,34 +208,45 @@ HRESULT decodeBmpRows(const uint8_t* data, size_t size, RowSink& sink, DecodedIm
         return E_OUTOFMEMORY;
     }
 
+    // A palette of all 256 entries has one for every index a byte can hold.
+    const bool fullPalette = b.palette.size() == 256;
     uint32_t* dst = line.data();
     for (uint32_t row = 0; row < h; ++row) {
         const uint8_t* src = data + b.dataOffset + b.stride * row;
-        for (uint32_t x = 0; x < w; ++x) {
-            switch (b.bitCount) {
-            case 8:
+        // One loop for each depth: the choice is made once a row.
+        switch (b.bitCount) {
+        case 8:
+            if (fullPalette) {
+                for (uint32_t x = 0; x < w; ++x)
+                    dst[x] = b.palette[src[x]];
+                break;
+            }
+            for (uint32_t x = 0; x < w; ++x) {
                 if (src[x] >= b.palette.size())
                     return RESULT_INVALIDDATA;
                 dst[x] = b.palette[src[x]];
-                break;
-            case 16: {
+            }
+            break;
+        case 16:
+            for (uint32_t x = 0; x < w; ++x) {
                 const uint32_t v = readU16(src + 2 * x);
                 dst[x] = makeArgb(b.alpha.get(v, 255), b.red.get(v, 0), b.green.get(v, 0), b.blue.get(v, 0));
-                break;
             }
-            case 24:
+            break;
+        case 24:
+            for (uint32_t x = 0; x < w; ++x)
                 dst[x] = makeArgb(255, src[3 * x + 2], src[3 * x + 1], src[3 * x]);
-                break;
-            default: {
+            break;
+        default:
+            for (uint32_t x = 0; x < w; ++x) {
                 const uint32_t v = readU32(src + 4 * x);
                 if (b.masked)
                     dst[x] =
                         makeArgb(b.alpha.get(v, 255), b.red.get(v, 0), b.green.get(v, 0), b.blue.get(v, 0));
                 else
                     dst[x] = fourthByte ? v : (v | 0xFF000000u);
-                break;
             }
-            }
+            break;
         }
         sink.row(b.topDown ? row : h - 1 - row, dst);
         decodeCounters().texels += w;

@@ -64,6 +64,13 @@ struct DecodedImage {
     bool hasAlpha = false;             // the file carries alpha: the texture's own format is A8R8G8B8
 };
 
+// A stretch of one texel value within a row: `count` texels from column x.
+struct Run {
+    uint32_t x = 0;
+    uint32_t count = 0;
+    uint32_t texel = 0;
+};
+
 // Receives the rows of an image as a reader decodes them, each row once:
 // the readers never hold a whole image of their own, so what a decode keeps
 // is what its sink keeps.
@@ -75,6 +82,17 @@ class RowSink {
     // Row y, counted from the top: width texels, left to right. Rows come
     // from the top down or from the bottom up, as the file stores them.
     virtual void row(uint32_t y, const uint32_t* texels) = 0;
+    // Whether, after begin, the sink would rather have a row as its runs: a
+    // sink that sums texels adds a run in one step, where spreading it into
+    // a row would cost a step per texel.
+    virtual bool takesRuns() const { return false; }
+    // Row y as runs that together cover it once, in any order; given in
+    // place of row(y, ...) only to a sink that takes runs.
+    virtual void runs(uint32_t y, const Run* runs, size_t count) {
+        (void)y;
+        (void)runs;
+        (void)count;
+    }
 
   protected:
     ~RowSink() = default;
@@ -118,7 +136,10 @@ HRESULT readImageInfo(const uint8_t* data, size_t size, ImageInfo& out);
 HRESULT decodeTga(const uint8_t* data, size_t size, DecodedImage& out, size_t maxTexels);
 HRESULT decodeBmp(const uint8_t* data, size_t size, DecodedImage& out, size_t maxTexels);
 HRESULT decodeTgaRows(const uint8_t* data, size_t size, RowSink& sink, DecodedImage& out);
-HRESULT decodeBmpRows(const uint8_t* data, size_t size, RowSink& sink, DecodedImage& out);
+// `info`, when given, is what readImageInfo said of the same bytes: what it
+// knows (a 32-bit file's use of its fourth byte) is not worked out again.
+HRESULT decodeBmpRows(const uint8_t* data, size_t size, RowSink& sink, DecodedImage& out,
+                      const ImageInfo* info = nullptr);
 
 // What the readers have done in this process, for tests that prove a
 // bound by counts.
@@ -126,6 +147,9 @@ struct DecodeCounters {
     uint64_t texels = 0;        // texels the readers decoded (rows handed to sinks)
     uint64_t largestImage = 0;  // texels of the largest whole image a sink made
     uint64_t weighedTexels = 0; // source texels the float resampling weighed, once per tap
+    uint64_t summedTexels = 0;  // source texels the whole-number shrink summed one by one, once per row fed
+    uint64_t summedRuns = 0;    // runs it summed in one step each, once per row fed
+    uint64_t summedBlocks = 0;  // DXT blocks a shrink by whole blocks summed without decoding texels
 };
 DecodeCounters& decodeCounters();
 
@@ -144,6 +168,8 @@ struct DdsImage {
 };
 
 HRESULT parseDds(const uint8_t* data, size_t size, DdsImage& out);
+// What a parsed DDS says of itself, as readImageInfo gives it.
+void describeDds(const DdsImage& dds, ImageInfo& out);
 
 // Which reader a file needs: "DDS " and "BM" by their magic, anything else
 // is tried as TGA (which has none).
@@ -163,6 +189,15 @@ size_t formatSurfaceBytes(uint32_t format, uint32_t width, uint32_t height);
 // Surface data of a known format (rows pitch bytes apart) to texels.
 void unpackSurface(uint32_t format, uint32_t width, uint32_t height, const uint8_t* src, size_t pitch,
                    Image& out);
+// The channel sums (alpha, red, green, blue) of the 16 texels of one DXT
+// block as unpackSurface decodes them, texels equal to a non-zero colourKey
+// counted as transparent black: what averaging the decoded block would add.
+void dxtBlockSums(uint32_t format, const uint8_t* block, uint32_t colourKey, uint32_t sums[4]);
+// The sums of a row of blocks added to sums (four per texel): each of
+// `width` texels takes the next blocksPerTexel blocks.
+void dxtRowSums(uint32_t format, const uint8_t* blocks, uint32_t width, uint32_t blocksPerTexel,
+                uint32_t colourKey, uint64_t* sums);
+
 // Texels to surface data of a known format; DXT formats are compressed
 // (DXT1 with one-bit alpha where a texel's alpha is below 128; DXT2 and DXT4
 // premultiply). pitch must hold formatRowBytes.
@@ -193,15 +228,26 @@ class ResizingSink final : public RowSink {
     ~ResizingSink();
     bool begin(uint32_t width, uint32_t height) override;
     void row(uint32_t y, const uint32_t* texels) override;
+    bool takesRuns() const override;
+    void runs(uint32_t y, const Run* runs, size_t count) override;
 
   private:
     struct State;
-    void blockRow(uint32_t y, const uint32_t* texels);
     void gatherRow(uint32_t j, uint32_t weight, const uint32_t* texels);
+    void gatherRuns(uint32_t j, uint32_t weight, const Run* runs, size_t count);
+    void finishRow(uint32_t j);
     Image& out_;
     uint32_t width_, height_, filter_, colourKey_;
     std::unique_ptr<State> state_;
 };
+
+// A DXT level shrunk by whole blocks: when each destination texel covers
+// whole 4 x 4 blocks (its sides divide the level's, by multiples of 4) the
+// average is made from each block's sums, with no texel decoded, and the
+// texels are the ones a ResizingSink gives for the decoded level. False
+// (nothing made) for any other size.
+bool shrinkDxtByBlocks(uint32_t format, const DdsLevel& level, uint32_t width, uint32_t height,
+                       uint32_t colourKey, Image& out);
 
 // Number of levels of a full mip chain for the size (down to 1 x 1).
 uint32_t fullMipCount(uint32_t width, uint32_t height);

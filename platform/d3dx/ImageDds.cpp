@@ -88,15 +88,18 @@ HRESULT readImageInfo(const uint8_t* data, size_t size, ImageInfo& out) {
     // A DDS holds its levels as they are: parsing it reads no texel.
     DdsImage dds;
     const HRESULT hr = parseDds(data, size, dds);
-    if (FAILED(hr))
-        return hr;
+    if (SUCCEEDED(hr))
+        describeDds(dds, out);
+    return hr;
+}
+
+void describeDds(const DdsImage& dds, ImageInfo& out) {
     out.type = FileType::DDS;
     out.width = dds.width;
     out.height = dds.height;
     out.format = dds.format;
     out.levels = static_cast<uint32_t>(dds.levels.size());
     out.hasAlpha = formatHasAlpha(dds.format);
-    return S_OK;
 }
 
 uint32_t fullMipCount(uint32_t width, uint32_t height) {

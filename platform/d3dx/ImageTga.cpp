@@ -12,6 +12,10 @@ namespace {
 
 constexpr size_t TGA_HEADER_BYTES = 18;
 constexpr uint32_t TGA_MAX_RUN = 128;
+// A row goes to a sink that takes runs as its runs while it has at most one
+// run per this many texels; past that, summing the row texel by texel is the
+// cheaper way.
+constexpr uint32_t RUNS_PER_TEXEL_ROW = 16;
 
 struct TgaLayout {
     uint32_t baseType = 0;  // 1 colour-mapped, 2 true-colour, 3 grey
@@ -207,22 +211,52 @@ HRESULT decodeTgaRows(const uint8_t* data, size_t size, RowSink& sink, DecodedIm
     }
 
     // Pixels fill one row at a time in the file's order; a full row goes to
-    // the sink at its place in the picture.
+    // the sink at its place in the picture. A sink that takes runs gets a row
+    // as its runs while they are few: spreading them costs a step per texel.
     const bool topDown = (h.descriptor & 0x20u) != 0;
     const bool rightToLeft = (h.descriptor & 0x10u) != 0;
+    const bool takesRuns = sink.takesRuns();
+    const size_t maxRuns = std::max<size_t>(1, width / RUNS_PER_TEXEL_ROW);
+    std::vector<Run> runs;
+    bool asRuns = takesRuns;
     uint32_t col = 0, stored = 0;
+    // The runs so far spread into the row, which carries on texel by texel.
+    auto spreadRuns = [&] {
+        for (const Run& r : runs)
+            std::fill_n(line.data() + r.x, r.count, r.texel);
+        runs.clear();
+        asRuns = false;
+    };
     auto place = [&](uint32_t argb, size_t count) {
         while (count > 0) {
             const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, width - col));
-            if (rightToLeft)
-                std::fill_n(line.data() + (width - col - n), n, argb);
-            else
-                std::fill_n(line.data() + col, n, argb);
+            const uint32_t x = rightToLeft ? width - col - n : col;
+            if (asRuns) {
+                Run* last = runs.empty() ? nullptr : &runs.back();
+                if (last && last->texel == argb && last->x + last->count == x) {
+                    last->count += n;
+                } else if (last && last->texel == argb && x + n == last->x) {
+                    last->x = x;
+                    last->count += n;
+                } else if (runs.size() < maxRuns) {
+                    runs.push_back(Run{x, n, argb});
+                } else {
+                    spreadRuns();
+                }
+            }
+            if (!asRuns)
+                std::fill_n(line.data() + x, n, argb);
             col += n;
             count -= n;
             if (col == width) {
-                sink.row(topDown ? stored : height - 1 - stored, line.data());
+                const uint32_t y = topDown ? stored : height - 1 - stored;
+                if (asRuns)
+                    sink.runs(y, runs.data(), runs.size());
+                else
+                    sink.row(y, line.data());
                 decodeCounters().texels += width;
+                runs.clear();
+                asRuns = takesRuns;
                 col = 0;
                 ++stored;
             }

@@ -4,6 +4,8 @@
 #include "ImageCodec.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #define STB_DXT_STATIC
@@ -80,6 +82,14 @@ size_t formatSurfaceBytes(uint32_t format, uint32_t width, uint32_t height) {
 }
 
 namespace {
+
+// Set bits among the 16 even ones, by adding neighbours: the machine may
+// have no instruction that counts bits.
+inline uint32_t countEvenBits(uint32_t v) {
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+    return (v * 0x01010101u) >> 24;
+}
 
 uint32_t rgb565ToArgb(uint32_t c) {
     return makeArgb(255, expand5((c >> 11) & 31u), expand6((c >> 5) & 63u), expand5(c & 31u));
@@ -269,7 +279,150 @@ void encodeDxtBlock(uint32_t format, uint32_t texels[16], uint8_t* dst) {
     }
 }
 
+// An unkeyed DXT1 block's palette as channels, from its endpoints: never
+// packed into texels, and made again only when the endpoints change (the
+// blocks of a smooth picture often share them).
+struct Dxt1Palette {
+    uint32_t ends = 0; // both endpoints as stored
+    bool valid = false;
+    bool fourColour = false;
+    uint32_t r[4] = {}, g[4] = {}, b[4] = {};
+
+    void make(uint32_t stored) {
+        ends = stored;
+        valid = true;
+        const uint32_t c0 = stored & 0xFFFFu, c1 = stored >> 16;
+        r[0] = expand5(c0 >> 11), g[0] = expand6((c0 >> 5) & 63u), b[0] = expand5(c0 & 31u);
+        r[1] = expand5(c1 >> 11), g[1] = expand6((c1 >> 5) & 63u), b[1] = expand5(c1 & 31u);
+        fourColour = c0 > c1;
+        if (fourColour) {
+            // The two between at a third and two thirds.
+            r[2] = (2 * r[0] + r[1] + 1) / 3, g[2] = (2 * g[0] + g[1] + 1) / 3,
+            b[2] = (2 * b[0] + b[1] + 1) / 3;
+            r[3] = (r[0] + 2 * r[1] + 1) / 3, g[3] = (g[0] + 2 * g[1] + 1) / 3,
+            b[3] = (b[0] + 2 * b[1] + 1) / 3;
+        } else {
+            // Halfway, and transparent black.
+            r[2] = (r[0] + r[1] + 1) / 2, g[2] = (g[0] + g[1] + 1) / 2, b[2] = (b[0] + b[1] + 1) / 2;
+            r[3] = g[3] = b[3] = 0;
+        }
+    }
+};
+
+// For each byte of four 2-bit indices, how many of them are 0, 1, 2 and 3,
+// a byte each: the counts of a block's four bytes add without carrying.
+constexpr std::array<uint32_t, 256> indexCounts() {
+    std::array<uint32_t, 256> counts{};
+    for (uint32_t byte = 0; byte < 256; ++byte)
+        for (uint32_t i = 0; i < 4; ++i)
+            counts[byte] += 1u << (8 * ((byte >> (2 * i)) & 3u));
+    return counts;
+}
+constexpr std::array<uint32_t, 256> INDEX_COUNTS = indexCounts();
+
+// The blocks of a DXT1 row without a colour key: each block's sums from
+// how many of its texels take each palette entry.
+void dxt1RowSums(const uint8_t* blocks, uint32_t width, uint32_t blocksPerTexel, uint64_t* sums) {
+    Dxt1Palette p;
+    for (uint32_t x = 0; x < width; ++x) {
+        uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (uint32_t k = 0; k < blocksPerTexel; ++k, blocks += 8) {
+            const uint32_t ends = readU32(blocks);
+            if (!p.valid || ends != p.ends)
+                p.make(ends);
+            // How many texels take each entry, a byte of indices at a time.
+            const uint32_t counts = INDEX_COUNTS[blocks[4]] + INDEX_COUNTS[blocks[5]] +
+                                    INDEX_COUNTS[blocks[6]] + INDEX_COUNTS[blocks[7]];
+            const uint32_t n0 = counts & 0xFFu, n1 = (counts >> 8) & 0xFFu, n2 = (counts >> 16) & 0xFFu,
+                           n3 = counts >> 24;
+            a0 += 255 * (p.fourColour ? 16 : 16 - n3);
+            a1 += n0 * p.r[0] + n1 * p.r[1] + n2 * p.r[2] + n3 * p.r[3];
+            a2 += n0 * p.g[0] + n1 * p.g[1] + n2 * p.g[2] + n3 * p.g[3];
+            a3 += n0 * p.b[0] + n1 * p.b[1] + n2 * p.b[2] + n3 * p.b[3];
+        }
+        uint64_t* a = sums + 4 * static_cast<size_t>(x);
+        a[0] += a0;
+        a[1] += a1;
+        a[2] += a2;
+        a[3] += a3;
+    }
+}
+
 } // namespace
+
+void dxtRowSums(uint32_t format, const uint8_t* blocks, uint32_t width, uint32_t blocksPerTexel,
+                uint32_t colourKey, uint64_t* sums) {
+    if (format == FMT_DXT1 && colourKey == 0) {
+        dxt1RowSums(blocks, width, blocksPerTexel, sums);
+        return;
+    }
+    const size_t blockBytes = bytesPerBlock(format);
+    for (uint32_t x = 0; x < width; ++x) {
+        uint64_t* a = sums + 4 * static_cast<size_t>(x);
+        for (uint32_t k = 0; k < blocksPerTexel; ++k, blocks += blockBytes) {
+            uint32_t s[4];
+            dxtBlockSums(format, blocks, colourKey, s);
+            a[0] += s[0];
+            a[1] += s[1];
+            a[2] += s[2];
+            a[3] += s[3];
+        }
+    }
+}
+
+void dxtBlockSums(uint32_t format, const uint8_t* block, uint32_t colourKey, uint32_t sums[4]) {
+    sums[0] = sums[1] = sums[2] = sums[3] = 0;
+    const auto addTexel = [sums](uint32_t t, uint32_t n) {
+        sums[0] += n * (t >> 24);
+        sums[1] += n * channel(t, 16);
+        sums[2] += n * channel(t, 8);
+        sums[3] += n * channel(t, 0);
+    };
+    if (format != FMT_DXT1 && colourKey != 0) {
+        // The key is matched against colour and alpha together: texel by texel.
+        uint32_t texels[16];
+        decodeDxtBlock(format, block, texels);
+        for (const uint32_t t : texels)
+            addTexel(t == colourKey ? 0 : t, 1);
+        return;
+    }
+    // The colours: how many texels take each palette entry, from the index
+    // bits two at a time.
+    const uint8_t* colours = format == FMT_DXT1 ? block : block + 8;
+    const uint32_t c0 = readU16(colours), c1 = readU16(colours + 2);
+    uint32_t palette[4];
+    palette[0] = rgb565ToArgb(c0);
+    palette[1] = rgb565ToArgb(c1);
+    if (format != FMT_DXT1 || c0 > c1) {
+        palette[2] = mixRgb<2, 1>(palette[0], palette[1]);
+        palette[3] = mixRgb<1, 2>(palette[0], palette[1]);
+    } else {
+        palette[2] = mixRgb<1, 1>(palette[0], palette[1]);
+        palette[3] = 0;
+    }
+    const uint32_t bits = readU32(colours + 4);
+    const uint32_t low = bits & 0x55555555u, high = (bits >> 1) & 0x55555555u;
+    const uint32_t n3 = countEvenBits(low & high);
+    const uint32_t n1 = countEvenBits(low) - n3;
+    const uint32_t n2 = countEvenBits(high) - n3;
+    const uint32_t counts[4] = {16 - n1 - n2 - n3, n1, n2, n3};
+    for (int i = 0; i < 4; ++i)
+        addTexel(palette[i] == colourKey && colourKey != 0 ? 0 : palette[i], counts[i]);
+    if (format == FMT_DXT1)
+        return;
+    // The alpha of DXT2-5 replaces the palette's opaque alpha.
+    uint32_t alpha = 0;
+    if (format == FMT_DXT2 || format == FMT_DXT3) {
+        for (int i = 0; i < 8; ++i)
+            alpha += ((block[i] & 15u) + (block[i] >> 4)) * 17;
+    } else {
+        uint8_t alphas[16];
+        decodeAlphaBlock5(block, alphas);
+        for (const uint8_t a : alphas)
+            alpha += a;
+    }
+    sums[0] = alpha;
+}
 
 void unpackSurface(uint32_t format, uint32_t width, uint32_t height, const uint8_t* src, size_t pitch,
                    Image& out) {
@@ -354,6 +507,22 @@ void packSurface(uint32_t format, const Image& image, uint8_t* dst, size_t pitch
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* d = dst + pitch * y;
         const uint32_t* s = image.texels.data() + static_cast<size_t>(y) * width;
+        // The formats that store texels as they are held, little-endian:
+        // whole rows at once.
+        if (format == FMT_A8R8G8B8 && std::endian::native == std::endian::little) {
+            std::memcpy(d, s, static_cast<size_t>(width) * 4);
+            continue;
+        }
+        if (format == FMT_X8R8G8B8 && std::endian::native == std::endian::little) {
+            uint32_t opaque[64];
+            for (uint32_t x = 0; x < width; x += 64) {
+                const uint32_t n = std::min<uint32_t>(64, width - x);
+                for (uint32_t k = 0; k < n; ++k)
+                    opaque[k] = s[x + k] | 0xFF000000u;
+                std::memcpy(d + 4 * static_cast<size_t>(x), opaque, static_cast<size_t>(n) * 4);
+            }
+            continue;
+        }
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t t = s[x];
             switch (format) {

@@ -5,7 +5,10 @@
 #include "ImageCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <numeric>
+#include <type_traits>
 
 namespace zolt::d3dx {
 
@@ -93,6 +96,48 @@ void noteImage(const Image& image) {
     counters.largestImage = std::max<uint64_t>(counters.largestImage, image.texels.size());
 }
 
+// Whether dst is half of src, or both are 1.
+bool halves(uint32_t src, uint32_t dst) {
+    return (src == 1 && dst == 1) || (dst != 0 && src == 2 * dst);
+}
+
+// A shrink to half on the axes asked for: the average of each 2 x 2 (or
+// 2 x 1) texels rounded half up, as the whole-number shrink gives it, two
+// channels to a word in 16-bit lanes (four texels' sum fits in one).
+template <bool acrossX, bool acrossY>
+void halveImage(const Image& src, Image& dst, uint32_t width, uint32_t height) {
+    dst.width = width;
+    dst.height = height;
+    dst.texels.resize(static_cast<size_t>(width) * height);
+    noteImage(dst);
+    constexpr uint32_t shift = (acrossX ? 1 : 0) + (acrossY ? 1 : 0);
+    constexpr uint32_t half = ((1u << shift) >> 1) * 0x00010001u;
+    constexpr uint32_t lanes = 0x00FF00FFu;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t* top = src.texels.data() + static_cast<size_t>(acrossY ? 2 * y : y) * src.width;
+        const uint32_t* bottom = top + src.width;
+        uint32_t* d = dst.texels.data() + static_cast<size_t>(y) * width;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t k = acrossX ? 2 * x : x;
+            uint32_t rb = top[k] & lanes, ag = (top[k] >> 8) & lanes;
+            if (acrossX) {
+                rb += top[k + 1] & lanes;
+                ag += (top[k + 1] >> 8) & lanes;
+            }
+            if (acrossY) {
+                rb += bottom[k] & lanes;
+                ag += (bottom[k] >> 8) & lanes;
+            }
+            if (acrossX && acrossY) {
+                rb += bottom[k + 1] & lanes;
+                ag += (bottom[k + 1] >> 8) & lanes;
+            }
+            d[x] = (((rb + half) >> shift) & lanes) | ((((ag + half) >> shift) & lanes) << 8);
+        }
+    }
+    decodeCounters().summedTexels += static_cast<uint64_t>(src.width) * src.height;
+}
+
 } // namespace
 
 DecodeCounters& decodeCounters() {
@@ -117,33 +162,44 @@ void ImageSink::row(uint32_t y, const uint32_t* texels) {
 }
 
 Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t filter) {
+    filter &= 0xFFu;
     Image dst;
+    const bool empty = width == 0 || height == 0 || src.width == 0 || src.height == 0;
+    if (!empty && filter != FILTER_NONE && width == src.width && height == src.height) {
+        dst = src;
+        return dst;
+    }
+    const bool averaged = !empty && filter != FILTER_NONE && filter != FILTER_POINT;
+    if (averaged && halves(src.width, width) && halves(src.height, height)) {
+        // One step down a mip chain.
+        if (width == src.width)
+            halveImage<false, true>(src, dst, width, height);
+        else if (height == src.height)
+            halveImage<true, false>(src, dst, width, height);
+        else
+            halveImage<true, true>(src, dst, width, height);
+        return dst;
+    }
+    if (averaged && width <= src.width && height <= src.height) {
+        // A shrink averages in whole numbers, as a decode shrinks its rows;
+        // the sink makes the image it fills.
+        ResizingSink sink(dst, width, height, filter, 0);
+        sink.begin(src.width, src.height);
+        for (uint32_t y = 0; y < src.height; ++y)
+            sink.row(y, src.texels.data() + static_cast<size_t>(y) * src.width);
+        return dst;
+    }
     dst.width = width;
     dst.height = height;
     dst.texels.assign(static_cast<size_t>(width) * height, 0);
-    if (width == 0 || height == 0 || src.width == 0 || src.height == 0)
+    if (empty)
         return dst;
-    filter &= 0xFFu;
-
     if (filter == FILTER_NONE) {
         const uint32_t w = std::min(width, src.width);
         const uint32_t h = std::min(height, src.height);
         for (uint32_t y = 0; y < h; ++y)
             std::copy_n(src.texels.begin() + static_cast<size_t>(y) * src.width, w,
                         dst.texels.begin() + static_cast<size_t>(y) * width);
-        return dst;
-    }
-    if (width == src.width && height == src.height) {
-        dst.texels = src.texels;
-        return dst;
-    }
-
-    if (filter != FILTER_POINT && width <= src.width && height <= src.height) {
-        // A shrink averages in whole numbers, as a decode shrinks its rows.
-        ResizingSink sink(dst, width, height, filter, 0);
-        sink.begin(src.width, src.height);
-        for (uint32_t y = 0; y < src.height; ++y)
-            sink.row(y, src.texels.data() + static_cast<size_t>(y) * src.width);
         return dst;
     }
     const std::vector<Taps> across = axisTaps(src.width, width, filter);
@@ -162,75 +218,132 @@ Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t fi
 
 namespace {
 
-// Along an axis of src texels shrunk to dst, a source texel covers dst units
-// and a destination texel src units: each weight is the length, in those
-// units, that the two share, so the weights of a destination texel sum to
-// src. A source texel feeds at most two destination texels: `to` with
-// `weight`, and the next with dst - weight.
-struct AxisSpread {
-    std::vector<uint32_t> to, weight;
-    uint32_t dst = 0;
+// Along an axis of src texels shrunk to dst, measured in units of which a
+// source texel covers dst / g and a destination texel src / g (g their
+// greatest common divisor): each weight is the length, in those units, that
+// a source and a destination texel share, so the weights of a destination
+// texel sum to src / g. Dividing by g changes no average: the rounding half
+// up lands on the same whole number.
+struct Units {
+    uint32_t source = 1; // what a source texel covers
+    uint32_t dest = 1;   // what a destination texel covers
 };
 
-// A row's channels, weighted, added to its destination row's columns. Runs
-// of a fixed length let the compiler use vector code.
-void addWeighted(const uint32_t* __restrict texels, uint32_t weight, uint32_t* __restrict c0,
-                 uint32_t* __restrict c1, uint32_t* __restrict c2, uint32_t* __restrict c3,
-                 uint32_t columns) {
-    constexpr uint32_t RUN = 16;
-    uint32_t x = 0;
-    for (; x + RUN <= columns; x += RUN)
-        for (uint32_t k = x; k < x + RUN; ++k) {
-            c0[k] += weight * (texels[k] >> 24);
-            c1[k] += weight * ((texels[k] >> 16) & 0xFFu);
-            c2[k] += weight * ((texels[k] >> 8) & 0xFFu);
-            c3[k] += weight * (texels[k] & 0xFFu);
-        }
-    for (; x < columns; ++x) {
-        c0[x] += weight * (texels[x] >> 24);
-        c1[x] += weight * ((texels[x] >> 16) & 0xFFu);
-        c2[x] += weight * ((texels[x] >> 8) & 0xFFu);
-        c3[x] += weight * (texels[x] & 0xFFu);
-    }
+Units unitsOf(uint32_t src, uint32_t dst) {
+    const uint32_t g = std::gcd(src, dst);
+    return {dst / g, src / g};
 }
 
-AxisSpread spreadAxis(uint32_t src, uint32_t dst) {
+// A source row feeds at most two destination rows: `to` with `weight`, and
+// the next with what is left of its units.
+struct AxisSpread {
+    std::vector<uint32_t> to, weight;
+};
+
+AxisSpread spreadAxis(uint32_t src, Units u) {
     AxisSpread out;
-    out.dst = dst;
     out.to.resize(src);
     out.weight.resize(src);
     for (uint32_t k = 0; k < src; ++k) {
-        const uint64_t start = static_cast<uint64_t>(k) * dst;
-        const uint64_t j = start / src;
+        const uint64_t start = static_cast<uint64_t>(k) * u.source;
+        const uint64_t j = start / u.dest;
         out.to[k] = static_cast<uint32_t>(j);
-        out.weight[k] = static_cast<uint32_t>(std::min<uint64_t>(start + dst, (j + 1) * src) - start);
+        out.weight[k] = static_cast<uint32_t>(std::min<uint64_t>(start + u.source, (j + 1) * u.dest) - start);
     }
     return out;
 }
 
 // The source texels under one destination texel: first and last, shared in
-// part (by their weights), and those between wholly (weight dst each).
+// part (by their weights), and those between wholly (a source texel's units
+// each).
 struct Cover {
     uint32_t first = 0, last = 0, firstWeight = 0, lastWeight = 0;
 };
 
-std::vector<Cover> coverAxis(uint32_t src, uint32_t dst) {
+std::vector<Cover> coverAxis(uint32_t dst, Units u) {
     std::vector<Cover> covers(dst);
     for (uint32_t x = 0; x < dst; ++x) {
-        const uint64_t lo = static_cast<uint64_t>(x) * src, hi = lo + src;
-        const uint64_t first = lo / dst, last = (hi - 1) / dst;
-        const auto shared = [&](uint64_t k) { return std::min((k + 1) * dst, hi) - std::max(k * dst, lo); };
+        const uint64_t lo = static_cast<uint64_t>(x) * u.dest, hi = lo + u.dest;
+        const uint64_t first = lo / u.source, last = (hi - 1) / u.source;
+        const auto shared = [&](uint64_t k) {
+            return std::min((k + 1) * u.source, hi) - std::max(k * u.source, lo);
+        };
         covers[x] = {static_cast<uint32_t>(first), static_cast<uint32_t>(last),
                      static_cast<uint32_t>(shared(first)), static_cast<uint32_t>(shared(last))};
     }
     return covers;
 }
 
+// A row, weighted, into its columns' sums, one 32-bit sum per channel (a
+// destination row's stay below 255 x its units, far below the limit). The
+// sums never overlap the row and go in runs of a fixed length, so the
+// compiler may use vector code; the first row assigns, so no sum is ever
+// cleared. A weight that is a power of two is a shift, cheaper in vector
+// code than a multiply: a whole row weighs a source row's units, which a
+// power-of-two destination side makes a power of two.
+template <bool first, bool shifted>
+void addRow(const uint32_t* __restrict texels, uint32_t weight, uint32_t* __restrict c0,
+            uint32_t* __restrict c1, uint32_t* __restrict c2, uint32_t* __restrict c3, uint32_t columns) {
+    const uint32_t shift = static_cast<uint32_t>(std::countr_zero(weight));
+    constexpr uint32_t RUN = 16;
+    uint32_t x = 0;
+    for (; x + RUN <= columns; x += RUN)
+        for (uint32_t k = x; k < x + RUN; ++k) {
+            const uint32_t t = texels[k];
+            const uint32_t v0 = t >> 24, v1 = (t >> 16) & 0xFFu, v2 = (t >> 8) & 0xFFu, v3 = t & 0xFFu;
+            c0[k] = (first ? 0 : c0[k]) + (shifted ? v0 << shift : weight * v0);
+            c1[k] = (first ? 0 : c1[k]) + (shifted ? v1 << shift : weight * v1);
+            c2[k] = (first ? 0 : c2[k]) + (shifted ? v2 << shift : weight * v2);
+            c3[k] = (first ? 0 : c3[k]) + (shifted ? v3 << shift : weight * v3);
+        }
+    for (; x < columns; ++x) {
+        const uint32_t t = texels[x];
+        c0[x] = (first ? 0 : c0[x]) + weight * (t >> 24);
+        c1[x] = (first ? 0 : c1[x]) + weight * ((t >> 16) & 0xFFu);
+        c2[x] = (first ? 0 : c2[x]) + weight * ((t >> 8) & 0xFFu);
+        c3[x] = (first ? 0 : c3[x]) + weight * (t & 0xFFu);
+    }
+}
+
+// A sum divided by a whole number of units, rounded half up, in fixed point:
+// with a reciprocal of enough bits the quotient is the exact one for every
+// sum below 2^58 (far above 255 x the largest weight), and one multiply
+// costs far less than a division.
+class Divider {
+  public:
+    explicit Divider(uint64_t divisor) : half_(divisor / 2) {
+        // The quotient is the high word of the product, shifted: exact for
+        // sums below 2^SUM_BITS, and the reciprocal still fits in a word.
+        constexpr int SUM_BITS = 58;
+        const int bits = std::bit_width(divisor);
+        powerOfTwo_ = std::has_single_bit(divisor);
+        log2_ = bits - 1;
+        shift_ = std::max(0, SUM_BITS + bits - 64);
+        const unsigned __int128 one = 1;
+        reciprocal_ = static_cast<uint64_t>(((one << (64 + shift_)) + divisor - 1) / divisor);
+    }
+    uint32_t rounded(uint64_t sum) const { return powerOfTwo_ ? shifted(sum) : multiplied(sum); }
+    // The two ways of rounded(), for loops that choose once.
+    bool powerOfTwo() const { return powerOfTwo_; }
+    uint32_t shifted(uint64_t sum) const { return static_cast<uint32_t>((sum + half_) >> log2_); }
+    uint32_t multiplied(uint64_t sum) const {
+        const unsigned __int128 product = static_cast<unsigned __int128>(sum + half_) * reciprocal_;
+        return static_cast<uint32_t>(static_cast<uint64_t>(product >> 64) >> shift_);
+    }
+
+  private:
+    uint64_t half_;
+    uint64_t reciprocal_ = 0;
+    int shift_ = 0;
+    bool powerOfTwo_ = false;
+    int log2_ = 0;
+};
+
 } // namespace
 
-// Each destination row gathers its source rows into a float row of its own
-// while they arrive, and is filtered across once the last of them has come:
-// with rows in order only the two or three rows being gathered are held.
+// Each destination row gathers its source rows while they arrive, and is
+// finished once the last of them has come: with rows in order only the two
+// or three rows being gathered are held.
 struct ResizingSink::State {
     uint32_t srcWidth = 0;
     uint32_t srcHeight = 0;
@@ -245,74 +358,34 @@ struct ResizingSink::State {
     std::vector<std::vector<float>> buffers;
     std::vector<int32_t> freeBuffers;
     std::vector<uint32_t> keyed; // a row with its colour key applied
-    // A shrink by powers of two on both axes averages whole blocks of
-    // texels: its float sums are exact, so whole-number sums give the same
-    // texels at a fraction of the work. Shifts of -1: the general path.
-    int shiftX = -1;
-    int shiftY = -1;
-    // A destination row being gathered: its source rows summed column by
-    // column, two channels to a word (16 bits each, enough for 256 rows),
-    // folded into its columns' whole sums every 256 rows and at the end.
-    struct Block {
-        std::vector<uint32_t> redBlue, alphaGreen, sums;
-        uint32_t rows = 0;
-    };
-    std::vector<Block> blocks;
-    std::vector<int32_t> freeBlocks;
-    // Any other shrink on both axes averages the covered texels in whole
-    // numbers (see AxisSpread): the float path's texels, without its
-    // per-texel weights, and the same whichever way the rows come.
+    // A shrink on both axes averages the covered texels in whole numbers
+    // (see Units): the float path's texels, without its per-texel weights,
+    // and the same whichever way the rows come.
     bool box = false;
+    Units unitsAcross, unitsDown;
     AxisSpread boxDown;
     std::vector<Cover> boxAcross;
-    // A destination row being gathered: its source rows' weighted channels,
-    // column by column (at most 255 x the source height: whole 32 bits).
+    // Columns whose sums may be added before a 32-bit sum could overflow.
+    uint32_t columnRun = 1;
+    // A destination row being gathered. Rows given as texels are summed
+    // column by column (weighted); rows given as runs are summed
+    // straight into the destination's columns, as the difference of each
+    // column's sums from the one before (`steps`, wrapping arithmetic,
+    // summed from the left when the row is finished): a run adds to a range
+    // of columns by changing two steps.
     struct Gather {
-        std::vector<uint32_t> channels[4];
-        // Its whole rows (weight dst), unweighted, two channels to a word:
-        // enough while no destination row takes more than 256 of them.
-        std::vector<uint32_t> redBlue, alphaGreen;
+        std::vector<uint32_t> channels[4]; // per source column
+        std::vector<uint64_t> steps;       // four channels per destination column, and one past
+        bool texels = false, runs = false;
     };
-    bool wholeRows = false;
     std::vector<Gather> gathers;
     std::vector<int32_t> freeGathers;
-    std::vector<uint64_t> sums;    // a finished row's weighted channels, across
-    std::vector<uint64_t> running; // its channels' running sums, column by column
+    std::vector<uint32_t> line; // runs spread into a row, for the other paths
+
+    // Destination row j's gather, begun on its first source row; null once
+    // the row is finished.
+    Gather* gatherFor(uint32_t j);
 };
-
-namespace {
-
-// The power of two that src is of dst, or -1.
-int powerOfTwoRatio(uint32_t src, uint32_t dst) {
-    for (int shift = 0; shift < 32 && static_cast<uint64_t>(dst) << shift <= src && dst != 0; ++shift)
-        if (static_cast<uint64_t>(dst) << shift == src)
-            return shift;
-    return -1;
-}
-
-// Past this many bits of averaging, a float sum may round where the whole
-// one does not.
-constexpr int MAX_EXACT_SHIFT = 14;
-
-// A row added to its columns' sums, two channels to a word. The sums never
-// overlap the row, so the compiler may use vector code: in runs of a fixed
-// length it does.
-void addToColumns(const uint32_t* __restrict texels, uint32_t* __restrict redBlue,
-                  uint32_t* __restrict alphaGreen, uint32_t columns) {
-    constexpr uint32_t RUN = 16;
-    uint32_t x = 0;
-    for (; x + RUN <= columns; x += RUN)
-        for (uint32_t k = x; k < x + RUN; ++k) {
-            redBlue[k] += texels[k] & 0x00FF00FFu;
-            alphaGreen[k] += (texels[k] >> 8) & 0x00FF00FFu;
-        }
-    for (; x < columns; ++x) {
-        redBlue[x] += texels[x] & 0x00FF00FFu;
-        alphaGreen[x] += (texels[x] >> 8) & 0x00FF00FFu;
-    }
-}
-
-} // namespace
 
 ResizingSink::ResizingSink(Image& out, uint32_t width, uint32_t height, uint32_t filter, uint32_t colourKey)
     : out_(out), width_(width), height_(height), filter_(filter & 0xFFu), colourKey_(colourKey) {}
@@ -333,28 +406,25 @@ bool ResizingSink::begin(uint32_t width, uint32_t height) {
                            height_ > 0 && width > 0 && height > 0;
     if (!resampled)
         return true;
-    const int shiftX = powerOfTwoRatio(width, width_), shiftY = powerOfTwoRatio(height, height_);
-    if (filter_ != FILTER_POINT && shiftX >= 0 && shiftY >= 0 && shiftX + shiftY <= MAX_EXACT_SHIFT) {
-        s.shiftX = shiftX;
-        s.shiftY = shiftY;
-        s.rowsMissing.assign(height_, 1u << shiftY);
-        s.gathering.assign(height_, -1);
-        return true;
-    }
-    if (filter_ != FILTER_POINT && width_ <= width && height_ <= height) {
+    // Past this side a column's lanes or a sum could overflow (no reader
+    // makes such an image).
+    constexpr uint32_t MAX_BOX_SIDE = 1u << 24;
+    if (filter_ != FILTER_POINT && width_ <= width && height_ <= height && width <= MAX_BOX_SIDE &&
+        height <= MAX_BOX_SIDE) {
         s.box = true;
-        s.boxAcross = coverAxis(width, width_);
-        s.boxDown = spreadAxis(height, height_);
+        s.unitsAcross = unitsOf(width, width_);
+        s.unitsDown = unitsOf(height, height_);
+        s.boxAcross = coverAxis(width_, s.unitsAcross);
+        s.boxDown = spreadAxis(height, s.unitsDown);
         s.rowsMissing.assign(height_, 0);
         for (uint32_t y = 0; y < height; ++y) {
             ++s.rowsMissing[s.boxDown.to[y]];
-            if (s.boxDown.weight[y] < height_)
+            if (s.boxDown.weight[y] < s.unitsDown.source)
                 ++s.rowsMissing[s.boxDown.to[y] + 1];
         }
         s.gathering.assign(height_, -1);
-        s.sums.resize(static_cast<size_t>(width_) * 4);
-        s.running.resize((static_cast<size_t>(width) + 1) * 4);
-        s.wholeRows = (height + height_ - 1) / height_ <= 256;
+        // A column's sum holds at most 255 x the units of a destination row.
+        s.columnRun = std::max<uint32_t>(1, 0xFFFFFFFFu / (255u * s.unitsDown.dest));
         return true;
     }
     s.across = axisTaps(width, width_, filter_);
@@ -386,6 +456,29 @@ bool ResizingSink::begin(uint32_t width, uint32_t height) {
     return true;
 }
 
+bool ResizingSink::takesRuns() const {
+    return state_ && state_->box;
+}
+
+void ResizingSink::runs(uint32_t y, const Run* runs, size_t count) {
+    State& s = *state_;
+    if (y >= s.srcHeight)
+        return;
+    if (!s.box) {
+        s.line.assign(s.srcWidth, 0);
+        for (size_t i = 0; i < count; ++i)
+            if (runs[i].x < s.srcWidth)
+                std::fill_n(s.line.begin() + runs[i].x, std::min(runs[i].count, s.srcWidth - runs[i].x),
+                            runs[i].texel);
+        row(y, s.line.data());
+        return;
+    }
+    const uint32_t j = s.boxDown.to[y], weight = s.boxDown.weight[y];
+    gatherRuns(j, weight, runs, count);
+    if (weight < s.unitsDown.source)
+        gatherRuns(j + 1, s.unitsDown.source - weight, runs, count);
+}
+
 void ResizingSink::row(uint32_t y, const uint32_t* texels) {
     State& s = *state_;
     if (y >= s.srcHeight)
@@ -395,15 +488,11 @@ void ResizingSink::row(uint32_t y, const uint32_t* texels) {
             s.keyed[x] = texels[x] == colourKey_ ? 0 : texels[x];
         texels = s.keyed.data();
     }
-    if (s.shiftX >= 0) {
-        blockRow(y, texels);
-        return;
-    }
     if (s.box) {
         const uint32_t j = s.boxDown.to[y], weight = s.boxDown.weight[y];
         gatherRow(j, weight, texels);
-        if (weight < height_)
-            gatherRow(j + 1, height_ - weight, texels);
+        if (weight < s.unitsDown.source)
+            gatherRow(j + 1, s.unitsDown.source - weight, texels);
         return;
     }
     if (s.firstUse.empty()) {
@@ -437,160 +526,212 @@ void ResizingSink::row(uint32_t y, const uint32_t* texels) {
     }
 }
 
-void ResizingSink::blockRow(uint32_t y, const uint32_t* texels) {
-    State& s = *state_;
-    const uint32_t j = y >> s.shiftY;
+ResizingSink::State::Gather* ResizingSink::State::gatherFor(uint32_t j) {
+    State& s = *this;
     if (s.rowsMissing[j] == 0)
-        return; // a row handed in twice gathers nothing more
-    if (s.gathering[j] < 0) {
-        if (s.freeBlocks.empty()) {
-            State::Block fresh;
-            fresh.redBlue.assign(s.srcWidth, 0u);
-            fresh.alphaGreen.assign(s.srcWidth, 0u);
-            fresh.sums.assign(static_cast<size_t>(width_) * 4, 0u);
-            s.blocks.push_back(std::move(fresh));
-            s.gathering[j] = static_cast<int32_t>(s.blocks.size() - 1);
-        } else {
-            s.gathering[j] = s.freeBlocks.back();
-            s.freeBlocks.pop_back();
-            std::fill(s.blocks[s.gathering[j]].sums.begin(), s.blocks[s.gathering[j]].sums.end(), 0u);
-        }
-    }
-    State::Block& b = s.blocks[s.gathering[j]];
-    addToColumns(texels, b.redBlue.data(), b.alphaGreen.data(), s.srcWidth);
-    const bool last = --s.rowsMissing[j] == 0;
-    if (++b.rows < 256 && !last)
-        return;
-    const uint32_t block = 1u << s.shiftX;
-    const uint32_t width = width_;
-    const uint32_t* redBlue = b.redBlue.data();
-    const uint32_t* alphaGreen = b.alphaGreen.data();
-    uint32_t* sums = b.sums.data();
-    for (uint32_t x = 0; x < width; ++x) {
-        uint32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-        for (uint32_t k = x * block; k < (x + 1) * block; ++k) {
-            a0 += alphaGreen[k] >> 16;
-            a1 += redBlue[k] >> 16;
-            a2 += alphaGreen[k] & 0xFFFFu;
-            a3 += redBlue[k] & 0xFFFFu;
-        }
-        sums[4 * x + 0] += a0;
-        sums[4 * x + 1] += a1;
-        sums[4 * x + 2] += a2;
-        sums[4 * x + 3] += a3;
-    }
-    std::fill(b.redBlue.begin(), b.redBlue.end(), 0u);
-    std::fill(b.alphaGreen.begin(), b.alphaGreen.end(), 0u);
-    b.rows = 0;
-    if (!last)
-        return;
-    // The average, rounded half up as the float path rounds it.
-    const int shift = s.shiftX + s.shiftY;
-    const uint32_t half = (1u << shift) >> 1;
-    uint32_t* d = out_.texels.data() + static_cast<size_t>(j) * width_;
-    for (uint32_t x = 0; x < width_; ++x) {
-        const uint32_t* a = &b.sums[static_cast<size_t>(x) * 4];
-        d[x] = (((a[0] + half) >> shift) << 24) | (((a[1] + half) >> shift) << 16) |
-               (((a[2] + half) >> shift) << 8) | ((a[3] + half) >> shift);
-    }
-    s.freeBlocks.push_back(s.gathering[j]);
-    s.gathering[j] = -1;
-}
-
-void ResizingSink::gatherRow(uint32_t j, uint32_t weight, const uint32_t* texels) {
-    State& s = *state_;
-    if (s.rowsMissing[j] == 0)
-        return; // a row handed in twice gathers nothing more
+        return nullptr; // a row handed in twice gathers nothing more
     if (s.gathering[j] < 0) {
         if (s.freeGathers.empty()) {
             s.gathers.emplace_back();
-            for (std::vector<uint32_t>& c : s.gathers.back().channels)
-                c.assign(s.srcWidth, 0u);
-            s.gathers.back().redBlue.assign(s.wholeRows ? s.srcWidth : 0, 0u);
-            s.gathers.back().alphaGreen.assign(s.wholeRows ? s.srcWidth : 0, 0u);
             s.gathering[j] = static_cast<int32_t>(s.gathers.size() - 1);
         } else {
             s.gathering[j] = s.freeGathers.back();
             s.freeGathers.pop_back();
-            State::Gather& reused = s.gathers[s.gathering[j]];
-            for (std::vector<uint32_t>& c : reused.channels)
-                std::fill(c.begin(), c.end(), 0u);
-            std::fill(reused.redBlue.begin(), reused.redBlue.end(), 0u);
-            std::fill(reused.alphaGreen.begin(), reused.alphaGreen.end(), 0u);
         }
+        State::Gather& g = s.gathers[s.gathering[j]];
+        g.texels = false;
+        g.runs = false;
     }
-    State::Gather& g = s.gathers[s.gathering[j]];
-    uint32_t* c0 = g.channels[0].data();
-    uint32_t* c1 = g.channels[1].data();
-    uint32_t* c2 = g.channels[2].data();
-    uint32_t* c3 = g.channels[3].data();
-    if (s.wholeRows && weight == height_)
-        addToColumns(texels, g.redBlue.data(), g.alphaGreen.data(), s.srcWidth);
-    else
-        addWeighted(texels, weight, c0, c1, c2, c3, s.srcWidth);
-    if (--s.rowsMissing[j] != 0)
+    return &s.gathers[s.gathering[j]];
+}
+
+void ResizingSink::gatherRow(uint32_t j, uint32_t weight, const uint32_t* texels) {
+    State& s = *state_;
+    State::Gather* g = s.gatherFor(j);
+    if (!g)
         return;
-    // Running sums of each channel across the row, the whole rows folded in
-    // by their weight: every column, and the whole columns under a
-    // destination texel, are a difference of two of them.
-    uint64_t* running = s.running.data();
-    running[0] = running[1] = running[2] = running[3] = 0;
     const uint32_t columns = s.srcWidth;
-    if (s.wholeRows) {
-        const uint64_t h = height_;
-        const uint32_t* redBlue = g.redBlue.data();
-        const uint32_t* alphaGreen = g.alphaGreen.data();
-        for (uint32_t k = 0; k < columns; ++k) {
-            uint64_t* r = running + static_cast<size_t>(k) * 4;
-            r[4] = r[0] + c0[k] + h * (alphaGreen[k] >> 16);
-            r[5] = r[1] + c1[k] + h * (redBlue[k] >> 16);
-            r[6] = r[2] + c2[k] + h * (alphaGreen[k] & 0xFFFFu);
-            r[7] = r[3] + c3[k] + h * (redBlue[k] & 0xFFFFu);
-        }
+    if (g->channels[0].size() != columns)
+        for (std::vector<uint32_t>& c : g->channels)
+            c.resize(columns);
+    uint32_t* c[4] = {g->channels[0].data(), g->channels[1].data(), g->channels[2].data(),
+                      g->channels[3].data()};
+    const bool shifted = std::has_single_bit(weight);
+    if (g->texels) {
+        if (shifted)
+            addRow<false, true>(texels, weight, c[0], c[1], c[2], c[3], columns);
+        else
+            addRow<false, false>(texels, weight, c[0], c[1], c[2], c[3], columns);
+    } else if (shifted) {
+        addRow<true, true>(texels, weight, c[0], c[1], c[2], c[3], columns);
     } else {
-        for (uint32_t k = 0; k < columns; ++k) {
-            uint64_t* r = running + static_cast<size_t>(k) * 4;
-            r[4] = r[0] + c0[k];
-            r[5] = r[1] + c1[k];
-            r[6] = r[2] + c2[k];
-            r[7] = r[3] + c3[k];
-        }
+        addRow<true, false>(texels, weight, c[0], c[1], c[2], c[3], columns);
     }
-    const uint64_t whole = width_;
-    for (uint32_t x = 0; x < width_; ++x) {
-        const Cover& cover = s.boxAcross[x];
-        uint64_t* a = &s.sums[static_cast<size_t>(x) * 4];
-        const uint64_t* first = running + static_cast<size_t>(cover.first) * 4;
-        const uint64_t* last = running + static_cast<size_t>(cover.last) * 4;
+    g->texels = true;
+    decodeCounters().summedTexels += columns;
+    if (--s.rowsMissing[j] == 0)
+        finishRow(j);
+}
+
+void ResizingSink::gatherRuns(uint32_t j, uint32_t weight, const Run* runs, size_t count) {
+    State& s = *state_;
+    State::Gather* g = s.gatherFor(j);
+    if (!g)
+        return;
+    if (!g->runs) {
+        // Zero already unless new: finishing a row clears what it reads.
+        g->steps.resize((static_cast<size_t>(width_) + 1) * 4, 0);
+        g->runs = true;
+    }
+    uint64_t* steps = g->steps.data();
+    const uint64_t p = s.unitsAcross.source, q = s.unitsAcross.dest;
+    // The run's texel, weighted by w, added to the columns [from, to).
+    const auto add = [steps](uint64_t from, uint64_t to, uint64_t w, uint32_t t) {
+        const uint64_t c[4] = {w * (t >> 24), w * ((t >> 16) & 0xFFu), w * ((t >> 8) & 0xFFu),
+                               w * (t & 0xFFu)};
         for (int ch = 0; ch < 4; ++ch) {
-            a[ch] = cover.firstWeight * (first[4 + ch] - first[ch]);
-            if (cover.last > cover.first)
-                a[ch] += cover.lastWeight * (last[4 + ch] - last[ch]) + whole * (last[ch] - first[4 + ch]);
+            steps[4 * from + ch] += c[ch];
+            steps[4 * to + ch] -= c[ch];
         }
-    }
-    // Every destination texel's weights sum to the source's width times its
-    // height; the average is rounded half up as the float path rounds it.
-    const uint64_t total = static_cast<uint64_t>(s.srcWidth) * s.srcHeight;
-    const uint64_t half = total / 2;
-    const double inverse = 1.0 / static_cast<double>(total);
-    // The quotient from the reciprocal, then put right where rounding took
-    // it a step off: a division per channel costs more than the rest.
-    const auto average = [total, half, inverse](uint64_t sum) {
-        const uint64_t n = sum + half;
-        uint64_t q = static_cast<uint64_t>(static_cast<double>(n) * inverse);
-        if (q * total > n)
-            --q;
-        else if ((q + 1) * total <= n)
-            ++q;
-        return static_cast<uint32_t>(q);
     };
-    uint32_t* d = out_.texels.data() + static_cast<size_t>(j) * width_;
-    for (uint32_t x = 0; x < width_; ++x) {
-        const uint64_t* a = &s.sums[static_cast<size_t>(x) * 4];
-        d[x] = average(a[0]) << 24 | average(a[1]) << 16 | average(a[2]) << 8 | average(a[3]);
+    for (size_t i = 0; i < count; ++i) {
+        const Run& r = runs[i];
+        if (r.x >= s.srcWidth || r.count == 0)
+            continue;
+        const uint32_t texel = colourKey_ != 0 && r.texel == colourKey_ ? 0 : r.texel;
+        const uint64_t lo = static_cast<uint64_t>(r.x) * p;
+        const uint64_t hi = static_cast<uint64_t>(std::min(r.count, s.srcWidth - r.x)) * p + lo;
+        const uint64_t x0 = lo / q, x1 = (hi - 1) / q;
+        if (x0 == x1) {
+            add(x0, x0 + 1, weight * (hi - lo), texel);
+            continue;
+        }
+        // The columns at its ends by the units it covers of them; those
+        // between wholly, by all of a destination texel's units.
+        add(x0, x0 + 1, weight * ((x0 + 1) * q - lo), texel);
+        add(x1, x1 + 1, weight * (hi - x1 * q), texel);
+        if (x1 > x0 + 1)
+            add(x0 + 1, x1, weight * q, texel);
     }
+    decodeCounters().summedRuns += count;
+    if (--s.rowsMissing[j] == 0)
+        finishRow(j);
+}
+
+void ResizingSink::finishRow(uint32_t j) {
+    State& s = *state_;
+    State::Gather& g = s.gathers[s.gathering[j]];
+    // Every destination texel's weights sum to its units across times its
+    // units down; the average is rounded half up as the float path rounds it.
+    const Divider average(static_cast<uint64_t>(s.unitsAcross.dest) * s.unitsDown.dest);
+    const uint64_t whole = s.unitsAcross.source;
+    const uint32_t* c0 = g.channels[0].data();
+    const uint32_t* c1 = g.channels[1].data();
+    const uint32_t* c2 = g.channels[2].data();
+    const uint32_t* c3 = g.channels[3].data();
+    uint64_t* steps = g.steps.data();
+    uint32_t* d = out_.texels.data() + static_cast<size_t>(j) * width_;
+    // One loop for each way the row was fed and each way of dividing, so
+    // that none of them asks on every texel. The sums are kept in locals:
+    // written to memory and read back at once they would stall the loop.
+    const auto finish = [&](auto texels, auto runs, auto divide) {
+        uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+        for (uint32_t x = 0; x < width_; ++x) {
+            uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            if constexpr (texels.value) {
+                const Cover& cover = s.boxAcross[x];
+                const auto addColumn = [&](uint64_t w, uint32_t k) {
+                    a0 += w * c0[k];
+                    a1 += w * c1[k];
+                    a2 += w * c2[k];
+                    a3 += w * c3[k];
+                };
+                addColumn(cover.firstWeight, cover.first);
+                if (cover.last > cover.first) {
+                    addColumn(cover.lastWeight, cover.last);
+                    // The columns between, summed in 32 bits as far as a
+                    // sum may hold.
+                    for (uint32_t k = cover.first + 1; k < cover.last;) {
+                        const uint32_t end = std::min(cover.last, k + s.columnRun);
+                        uint32_t m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+                        for (; k < end; ++k) {
+                            m0 += c0[k];
+                            m1 += c1[k];
+                            m2 += c2[k];
+                            m3 += c3[k];
+                        }
+                        a0 += whole * m0;
+                        a1 += whole * m1;
+                        a2 += whole * m2;
+                        a3 += whole * m3;
+                    }
+                }
+            }
+            if constexpr (runs.value) {
+                uint64_t* at = steps + 4 * static_cast<size_t>(x);
+                r0 += at[0];
+                r1 += at[1];
+                r2 += at[2];
+                r3 += at[3];
+                at[0] = at[1] = at[2] = at[3] = 0;
+                a0 += r0;
+                a1 += r1;
+                a2 += r2;
+                a3 += r3;
+            }
+            d[x] = divide(a0) << 24 | divide(a1) << 16 | divide(a2) << 8 | divide(a3);
+        }
+        if constexpr (runs.value)
+            std::fill_n(steps + 4 * static_cast<size_t>(width_), 4, 0); // the step past the last column
+    };
+    const auto byFeed = [&](auto divide) {
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (g.texels && g.runs)
+            finish(Yes{}, Yes{}, divide);
+        else if (g.runs)
+            finish(No{}, Yes{}, divide);
+        else
+            finish(Yes{}, No{}, divide);
+    };
+    if (average.powerOfTwo())
+        byFeed([&average](uint64_t sum) { return average.shifted(sum); });
+    else
+        byFeed([&average](uint64_t sum) { return average.multiplied(sum); });
     s.freeGathers.push_back(s.gathering[j]);
     s.gathering[j] = -1;
+}
+
+bool shrinkDxtByBlocks(uint32_t format, const DdsLevel& level, uint32_t width, uint32_t height,
+                       uint32_t colourKey, Image& out) {
+    if (!isDxtFormat(format) || width == 0 || height == 0 || level.width % width != 0 ||
+        level.height % height != 0)
+        return false;
+    const uint32_t ratioX = level.width / width, ratioY = level.height / height;
+    if (ratioX % 4 != 0 || ratioY % 4 != 0)
+        return false;
+    const uint32_t blocksX = ratioX / 4, blocksY = ratioY / 4;
+    const size_t rowBytes = formatRowBytes(format, level.width);
+    out.width = width;
+    out.height = height;
+    out.texels.assign(static_cast<size_t>(width) * height, 0);
+    noteImage(out);
+    // Each texel the average of ratioX x ratioY texels, rounded half up.
+    const Divider average(static_cast<uint64_t>(ratioX) * ratioY);
+    std::vector<uint64_t> sums(static_cast<size_t>(width) * 4);
+    for (uint32_t j = 0; j < height; ++j) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (uint32_t by = j * blocksY; by < (j + 1) * blocksY; ++by)
+            dxtRowSums(format, level.data + rowBytes * by, width, blocksX, colourKey, sums.data());
+        decodeCounters().summedBlocks += static_cast<uint64_t>(blocksY) * blocksX * width;
+        uint32_t* d = out.texels.data() + static_cast<size_t>(j) * width;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint64_t* a = &sums[4 * static_cast<size_t>(x)];
+            d[x] = average.rounded(a[0]) << 24 | average.rounded(a[1]) << 16 | average.rounded(a[2]) << 8 |
+                   average.rounded(a[3]);
+        }
+    }
+    return true;
 }
 
 } // namespace zolt::d3dx

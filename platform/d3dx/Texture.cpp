@@ -60,15 +60,16 @@ struct Source {
     size_t size = 0;
 };
 
+// A DDS file's header is parsed once, for its levels and its description.
 HRESULT readSource(const uint8_t* data, size_t size, Source& src) {
     src.data = data;
     src.size = size;
-    HRESULT hr = readImageInfo(data, size, src.info);
-    if (FAILED(hr))
-        return hr;
-    if (src.info.type == FileType::DDS)
-        return parseDds(data, size, src.dds);
-    return S_OK;
+    if (sniffFileType(data, size) != FileType::DDS)
+        return readImageInfo(data, size, src.info);
+    const HRESULT hr = parseDds(data, size, src.dds);
+    if (SUCCEEDED(hr))
+        describeDds(src.dds, src.info);
+    return hr;
 }
 
 // The file's top level, decoded straight to the size asked for: a file
@@ -81,13 +82,17 @@ HRESULT decodeTop(const Source& src, uint32_t width, uint32_t height, uint32_t f
     case FileType::TGA:
         return decodeTgaRows(src.data, src.size, sink, meta);
     case FileType::BMP:
-        return decodeBmpRows(src.data, src.size, sink, meta);
+        return decodeBmpRows(src.data, src.size, sink, meta, &src.info);
     case FileType::DDS:
         break;
     }
-    // One row of blocks (or of texels) at a time.
     const DdsLevel& l = src.dds.levels[0];
     const uint32_t format = src.info.format;
+    // A shrink that averages whole blocks needs no texel decoded.
+    if (filter != FILTER_NONE && filter != FILTER_POINT &&
+        shrinkDxtByBlocks(format, l, width, height, colourKey, out))
+        return S_OK;
+    // One row of blocks (or of texels) at a time.
     const uint32_t strip = isDxtFormat(format) ? 4 : 1;
     const size_t rowBytes = formatRowBytes(format, l.width);
     if (!sink.begin(l.width, l.height))
@@ -197,14 +202,16 @@ Fitted fitToDevice(IDirect3DDevice9* device, uint32_t width, uint32_t height, ui
 }
 
 // The file's level that fills level i of the texture, if any; raw when its
-// bytes are the level's as they are.
+// bytes are the level's as they are. A texture smaller than the file's top
+// level (a file past the device's largest side) starts from the file's own
+// level of its size, `first`, when the file's chain has one.
 const DdsLevel* fileLevelFor(const Source& src, DWORD i, const D3DSURFACE_DESC& desc, D3DCOLOR colourKey,
-                             bool& raw) {
+                             bool& raw, size_t first = 0) {
     raw = false;
-    if (src.info.type != FileType::DDS || i >= src.dds.levels.size())
+    if (src.info.type != FileType::DDS || first + i >= src.dds.levels.size())
         return nullptr;
     const uint32_t format = static_cast<uint32_t>(desc.Format);
-    const DdsLevel& l = src.dds.levels[i];
+    const DdsLevel& l = src.dds.levels[first + i];
     const bool sameBytes = format == src.info.format && colourKey == 0;
     if (l.width == desc.Width && l.height == desc.Height) {
         raw = sameBytes;
@@ -229,22 +236,35 @@ HRESULT fillTexture(IDirect3DTexture9* tex, const Source& src, uint32_t filter, 
                     D3DCOLOR colourKey) {
     const uint32_t srcFormat = src.info.format;
     const DWORD levels = tex->GetLevelCount();
+    D3DSURFACE_DESC top{};
+    HRESULT hr = tex->GetLevelDesc(0, &top);
+    if (FAILED(hr))
+        return hr;
+    size_t first = 0;
+    if (src.info.type == FileType::DDS && (top.Width < src.info.width || top.Height < src.info.height)) {
+        bool raw = false;
+        for (size_t k = 1; k < src.dds.levels.size(); ++k)
+            if (fileLevelFor(src, 0, top, colourKey, raw, k)) {
+                first = k;
+                break;
+            }
+    }
     Image previous;
     bool havePrevious = false;
     for (DWORD i = 0; i < levels; ++i) {
         D3DSURFACE_DESC desc{};
-        HRESULT hr = tex->GetLevelDesc(i, &desc);
+        hr = tex->GetLevelDesc(i, &desc);
         if (FAILED(hr))
             return hr;
         const uint32_t format = static_cast<uint32_t>(desc.Format);
         bool rawCopy = false;
-        const DdsLevel* fileLevel = fileLevelFor(src, i, desc, colourKey, rawCopy);
+        const DdsLevel* fileLevel = fileLevelFor(src, i, desc, colourKey, rawCopy, first);
         // A level copied from the file is decoded only for a next level that
         // is made from it.
         bool nextRaw = false;
         D3DSURFACE_DESC nextDesc{};
         if (rawCopy && i + 1 < levels && SUCCEEDED(tex->GetLevelDesc(i + 1, &nextDesc)))
-            fileLevelFor(src, i + 1, nextDesc, colourKey, nextRaw);
+            fileLevelFor(src, i + 1, nextDesc, colourKey, nextRaw, first);
 
         Image current;
         const bool needImage = !rawCopy || (i + 1 < levels && !nextRaw);

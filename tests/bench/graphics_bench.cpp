@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <d3dx9.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -238,6 +241,108 @@ void BM_LayerMixedFrame(benchmark::State& state) {
         fence->Release();
 }
 BENCHMARK(BM_LayerMixedFrame)->Unit(benchmark::kMicrosecond);
+
+// Giant images through the texture call, each shrunk to the device's largest
+// side (4096) with its mip chain made and uploaded: RLE TGA at and just under
+// the largest side, an 8-bit BMP by no power of two, and a DXT1 DDS of one
+// level. The pictures vary by row and column, so neither runs nor blocks
+// are all alike.
+using Bytes = std::vector<u8>;
+
+void put16(Bytes& b, u32 v) {
+    b.push_back(static_cast<u8>(v));
+    b.push_back(static_cast<u8>(v >> 8));
+}
+void put32(Bytes& b, u32 v) {
+    put16(b, v & 0xFFFFu);
+    put16(b, v >> 16);
+}
+
+// Rows of repeat packets of up to 128 texels, each packet its own colour.
+Bytes giantRleTga(u32 side) {
+    Bytes b = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    put16(b, side);
+    put16(b, side);
+    b.push_back(24);
+    b.push_back(0x20);
+    for (u32 y = 0; y < side; ++y)
+        for (u32 x = 0; x < side; x += 128) {
+            const u32 n = std::min<u32>(128, side - x);
+            b.push_back(static_cast<u8>(0x80 | (n - 1)));
+            b.push_back(static_cast<u8>(x / 128 * 7));
+            b.push_back(static_cast<u8>(y / 3));
+            b.push_back(static_cast<u8>((x / 128) ^ y));
+        }
+    return b;
+}
+
+Bytes giantBmp8(u32 side) {
+    const u32 stride = (side + 3) & ~3u;
+    Bytes b = {'B', 'M'};
+    put32(b, 14 + 40 + 1024 + stride * side);
+    put32(b, 0);
+    put32(b, 14 + 40 + 1024);
+    put32(b, 40);
+    put32(b, side);
+    put32(b, side);
+    put16(b, 1);
+    put16(b, 8);
+    for (u32 v : {0u, stride * side, 0u, 0u, 256u, 0u})
+        put32(b, v);
+    for (u32 i = 0; i < 256; ++i)
+        put32(b, (i << 16) | ((255 - i) << 8) | (i / 2));
+    for (u32 y = 0; y < side; ++y)
+        for (u32 x = 0; x < stride; ++x)
+            b.push_back(static_cast<u8>(x * 7 + y));
+    return b;
+}
+
+Bytes giantDxt1(u32 side) {
+    Bytes b = {'D', 'D', 'S', ' '};
+    put32(b, 124);
+    put32(b, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000);
+    put32(b, side);
+    put32(b, side);
+    put32(b, side / 4 * 8 * (side / 4));
+    put32(b, 0);
+    put32(b, 1);
+    b.resize(76, 0);
+    put32(b, 32);
+    put32(b, 0x4);
+    for (char c : {'D', 'X', 'T', '1'})
+        b.push_back(static_cast<u8>(c));
+    b.resize(108, 0);
+    put32(b, 0x1000);
+    b.resize(128, 0);
+    for (u32 by = 0; by < side / 4; ++by)
+        for (u32 bx = 0; bx < side / 4; ++bx) {
+            put16(b, 0xF800 ^ (bx * 31));
+            put16(b, 0x001F ^ by);
+            put32(b, 0x1B1B1B1Bu * ((bx + by) & 7));
+        }
+    return b;
+}
+
+// The file is made before the timing starts.
+void BM_LoadGiant(benchmark::State& state, Bytes (*make)(u32), u32 side) {
+    Scene& s = scene();
+    const Bytes file = make(side);
+    for (auto _ : state) {
+        IDirect3DTexture9* texture = nullptr;
+        if (FAILED(D3DXCreateTextureFromFileInMemory(s.device, file.data(), static_cast<UINT>(file.size()),
+                                                     &texture)))
+            std::abort();
+        texture->Release();
+    }
+}
+BENCHMARK_CAPTURE(BM_LoadGiant, RleTga16384, giantRleTga, 16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_LoadGiant, RleTga16383, giantRleTga, 16383)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_LoadGiant, Bmp12000, giantBmp8, 12000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LoadGiant, Dxt1Dds16384, giantDxt1, 16384)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -5,7 +5,8 @@
 // small size as a texture load does for an image larger than the device
 // takes. An accepted file also runs the steps a texture load takes after
 // decoding (DXT unpacking, resizing, mip generation, packing), kept to small
-// images so each input stays fast.
+// images so each input stays fast; a DXT level is shrunk by whole blocks
+// too, which must give what its decoded texels shrunk give.
 #include "platform/d3dx/ImageCodec.h"
 
 #include <cstddef>
@@ -69,6 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Image img;
         unpackSurface(dds.format, l.width, l.height, l.data, formatRowBytes(dds.format, l.width), img);
         exercise(img);
+        // A shrink by whole blocks gives what the decoded level shrunk gives.
+        if (isDxtFormat(dds.format) && l.width % 4 == 0 && l.height % 4 == 0) {
+            Image byBlocks, byTexels;
+            const uint32_t w = l.width / 4, h = l.height / 4;
+            if (!shrinkDxtByBlocks(dds.format, l, w, h, 0, byBlocks))
+                abort();
+            ResizingSink sink(byTexels, w, h, FILTER_BOX, 0);
+            sink.begin(l.width, l.height);
+            for (uint32_t y = 0; y < l.height; ++y)
+                sink.row(y, img.texels.data() + static_cast<size_t>(y) * l.width);
+            if (byBlocks.texels != byTexels.texels)
+                abort();
+        }
     }
 #else
 #if ZOLT_FUZZ_FORMAT == 0
@@ -76,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto decodeRows = decodeTgaRows;
 #else
     const auto decode = decodeBmp;
-    const auto decodeRows = decodeBmpRows;
+    const auto decodeRows = [](const uint8_t* bytes, size_t count, RowSink& sink, DecodedImage& out) {
+        return decodeBmpRows(bytes, count, sink, out);
+    };
 #endif
     DecodedImage out;
     const HRESULT hr = decode(data, size, out, DECODE_LIMIT);

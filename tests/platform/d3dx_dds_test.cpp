@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace zolt::d3dx;
@@ -110,6 +111,88 @@ TEST(D3dxDxt, Dxt1KeepsOneBitAlphaAndExactPrimaries) {
 }
 
 // --- resampling and mip sizes ------------------------------------------------------
+
+namespace {
+
+// Random DXT blocks of every kind, in both DXT1 readings.
+std::vector<uint8_t> randomBlocks(uint32_t format, size_t count, uint32_t seed) {
+    std::vector<uint8_t> bytes(count * (format == FMT_DXT1 ? 8 : 16));
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    return bytes;
+}
+
+} // namespace
+
+// A block's sums are its 16 decoded texels summed, a colour key counted as
+// transparent black.
+TEST(D3dxDxt, BlockSumsAreTheDecodedTexelsSummed) {
+    for (const uint32_t format : {FMT_DXT1, FMT_DXT2, FMT_DXT3, FMT_DXT4, FMT_DXT5}) {
+        const std::vector<uint8_t> blocks = randomBlocks(format, 64, format);
+        const size_t blockBytes = format == FMT_DXT1 ? 8 : 16;
+        size_t keyed = 0;
+        for (size_t i = 0; i < 64; ++i) {
+            Image texels;
+            unpackSurface(format, 4, 4, blocks.data() + i * blockBytes, blockBytes, texels);
+            for (const uint32_t key : {0u, texels.texels[i % 16]}) {
+                uint32_t want[4] = {0, 0, 0, 0};
+                for (const uint32_t t : texels.texels) {
+                    const uint32_t v = key != 0 && t == key ? 0 : t;
+                    keyed += key != 0 && t == key;
+                    for (int ch = 0; ch < 4; ++ch)
+                        want[ch] += (v >> (24 - 8 * ch)) & 0xFF;
+                }
+                uint32_t got[4];
+                dxtBlockSums(format, blocks.data() + i * blockBytes, key, got);
+                for (int ch = 0; ch < 4; ++ch)
+                    EXPECT_EQ(got[ch], want[ch]) << "format " << format << " block " << i << " key " << key;
+            }
+        }
+        EXPECT_GT(keyed, 64u) << "format " << format << ": every block has a keyed texel";
+    }
+}
+
+// A DXT level shrunk by whole blocks gives the texels of the decoded level
+// shrunk, summing each block once and decoding none; a size that does not
+// cover whole blocks is left to the decode.
+TEST(D3dxDxt, ShrinkByWholeBlocksGivesTheDecodedLevelShrunk) {
+    struct Case {
+        uint32_t format, sw, sh, dw, dh;
+        bool byBlocks;
+    };
+    const Case cases[] = {
+        {FMT_DXT1, 32, 16, 8, 4, true},    {FMT_DXT1, 64, 32, 1, 1, true},    {FMT_DXT3, 48, 24, 4, 2, true},
+        {FMT_DXT5, 32, 32, 4, 8, true},    {FMT_DXT5, 32, 32, 16, 16, false}, {FMT_DXT1, 40, 16, 8, 4, false},
+        {FMT_DXT1, 32, 16, 32, 16, false},
+    };
+    for (const Case& c : cases) {
+        const std::string label = "format " + std::to_string(c.format) + " " + std::to_string(c.sw) + "x" +
+                                  std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" +
+                                  std::to_string(c.dh);
+        const size_t blockCount = static_cast<size_t>(c.sw / 4) * (c.sh / 4);
+        const std::vector<uint8_t> blocks = randomBlocks(c.format, blockCount, c.sw * 7 + c.dw);
+        DdsLevel level{c.sw, c.sh, blocks.data(), blocks.size()};
+        Image decoded;
+        unpackSurface(c.format, c.sw, c.sh, blocks.data(), formatRowBytes(c.format, c.sw), decoded);
+        for (const uint32_t key : {0u, decoded.texels[5]}) {
+            Image want;
+            ResizingSink sink(want, c.dw, c.dh, FILTER_BOX, key);
+            ASSERT_TRUE(sink.begin(c.sw, c.sh));
+            for (uint32_t y = 0; y < c.sh; ++y)
+                sink.row(y, decoded.texels.data() + static_cast<size_t>(y) * c.sw);
+            decodeCounters() = {};
+            Image got;
+            ASSERT_EQ(shrinkDxtByBlocks(c.format, level, c.dw, c.dh, key, got), c.byBlocks) << label;
+            if (!c.byBlocks) {
+                EXPECT_EQ(decodeCounters().summedBlocks, 0u) << label;
+                continue;
+            }
+            EXPECT_EQ(decodeCounters().summedBlocks, blockCount) << label << ": each block once";
+            EXPECT_EQ(decodeCounters().largestImage, uint64_t{c.dw} * c.dh) << label;
+            expectTexels(got, c.dw, c.dh, want.texels, label + " key " + std::to_string(key));
+        }
+    }
+}
 
 TEST(D3dxResample, FiltersByKind) {
     Image src;

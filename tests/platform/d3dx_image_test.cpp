@@ -97,6 +97,11 @@ Bytes makeBmp(const BmpFile& s) {
 // More than any file here holds: the bound itself is tested on its own.
 constexpr size_t TEST_TEXELS = 1u << 20;
 
+std::string sizeLabel(uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh) {
+    return std::to_string(sw) + "x" + std::to_string(sh) + " to " + std::to_string(dw) + "x" +
+           std::to_string(dh);
+}
+
 HRESULT decodeTgaBytes(const Bytes& b, DecodedImage& out, size_t maxTexels = TEST_TEXELS) {
     return decodeTga(b.data(), b.size(), out, maxTexels);
 }
@@ -610,13 +615,13 @@ TEST(D3dxResizingSink, ShrinksByAnyRatioAverageInWholeNumbers) {
     struct Case {
         uint32_t sw, sh, dw, dh;
     };
-    // Whole source rows are summed apart from the shared ones, while a
-    // destination row takes at most 256 of them (the last takes 550).
-    const Case cases[] = {{255, 255, 64, 64}, {37, 23, 16, 8}, {300, 10, 7, 10},
-                          {9, 1, 2, 1},       {31, 97, 1, 5},  {3, 1100, 2, 2}};
+    // Rows shared by two destination rows and rows wholly in one; a
+    // destination row of 550 source rows; then halves, on both axes and on
+    // one (steps down a mip chain).
+    const Case cases[] = {{255, 255, 64, 64}, {37, 23, 16, 8}, {300, 10, 7, 10}, {9, 1, 2, 1}, {31, 97, 1, 5},
+                          {3, 1100, 2, 2},    {8, 6, 4, 3},    {2, 7, 1, 7},     {6, 2, 6, 1}, {2, 1, 1, 1}};
     for (const Case& c : cases) {
-        const std::string label = std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
-                                  std::to_string(c.dw) + "x" + std::to_string(c.dh);
+        const std::string label = sizeLabel(c.sw, c.sh, c.dw, c.dh);
         Image src;
         src.width = c.sw;
         src.height = c.sh;
@@ -722,6 +727,144 @@ TEST(D3dxResizingSink, FileDecodedToSizeMatchesTheWholeDecodeResized) {
         ASSERT_EQ(c.bmp ? decodeBmpBytes(c.bytes, whole) : decodeTgaBytes(c.bytes, whole), S_OK) << c.label;
         expectTexels(shrunk, 64, 32, resizeImage(whole.image, 64, 32, FILTER_BOX).texels, c.label);
         EXPECT_EQ(meta.fileFormat, whole.fileFormat) << c.label;
+    }
+}
+
+// Rows given as runs of one texel add up to what the same rows given texel
+// by texel do, for shrinks by any ratio, whichever way the rows come and
+// mixed with rows of texels; each run is summed in one step, once for each
+// destination row its source row feeds, and no texel of it one by one.
+TEST(D3dxResizingSink, RunsAddUpToTheTexelsTheirRowsWouldGive) {
+    struct Case {
+        uint32_t sw, sh, dw, dh, colourKey;
+    };
+    const Case cases[] = {{64, 64, 16, 16, 0}, {37, 23, 16, 8, 0},     {300, 10, 7, 10, 0},
+                          {31, 97, 1, 5, 0},   {16383, 3, 4096, 1, 0}, {200, 9, 64, 4, 0xFF102030u}};
+    for (const Case& c : cases) {
+        const std::string label = sizeLabel(c.sw, c.sh, c.dw, c.dh);
+        // Runs of 1 to 40 texels, each its own colour; the key colour too.
+        Image src;
+        src.width = c.sw;
+        src.height = c.sh;
+        std::vector<std::vector<zolt::d3dx::Run>> rows(c.sh);
+        uint32_t seed = 12345;
+        const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (uint32_t y = 0; y < c.sh; ++y)
+            for (uint32_t x = 0; x < c.sw;) {
+                const uint32_t n = std::min(c.sw - x, 1 + (next() >> 8) % 40);
+                const uint32_t texel = (next() & 7) == 0 && c.colourKey ? c.colourKey : next();
+                rows[y].push_back(zolt::d3dx::Run{x, n, texel});
+                src.texels.insert(src.texels.end(), n, texel);
+                x += n;
+            }
+        Image keyed = src;
+        for (uint32_t& t : keyed.texels)
+            t = c.colourKey && t == c.colourKey ? 0 : t;
+        const Image want = resizeImage(keyed, c.dw, c.dh, FILTER_BOX);
+        // How many destination rows each source row feeds: one, or two where
+        // it straddles their border.
+        uint64_t runsFed = 0;
+        for (uint32_t y = 0; y < c.sh; ++y) {
+            const uint64_t feeds = ((static_cast<uint64_t>(y) + 1) * c.dh - 1) / c.sh -
+                                   static_cast<uint64_t>(y) * c.dh / c.sh + 1;
+            runsFed += feeds * rows[y].size();
+        }
+        enum Feed { RUNS, RUNS_BOTTOM_UP, MIXED };
+        for (const Feed feed : {RUNS, RUNS_BOTTOM_UP, MIXED}) {
+            const std::string how = label + (feed == RUNS    ? " runs"
+                                             : feed == MIXED ? " mixed"
+                                                             : " bottom up");
+            decodeCounters() = {};
+            Image got;
+            ResizingSink sink(got, c.dw, c.dh, FILTER_BOX, c.colourKey);
+            ASSERT_TRUE(sink.begin(c.sw, c.sh)) << how;
+            ASSERT_TRUE(sink.takesRuns()) << how;
+            for (uint32_t k = 0; k < c.sh; ++k) {
+                const uint32_t y = feed == RUNS_BOTTOM_UP ? c.sh - 1 - k : k;
+                if (feed == MIXED && y % 2 == 1)
+                    sink.row(y, src.texels.data() + static_cast<size_t>(y) * c.sw);
+                else
+                    sink.runs(y, rows[y].data(), rows[y].size());
+            }
+            expectTexels(got, c.dw, c.dh, want.texels, how);
+            if (feed != MIXED) {
+                EXPECT_EQ(decodeCounters().summedTexels, 0u) << how;
+                EXPECT_EQ(decodeCounters().summedRuns, runsFed) << how;
+            } else {
+                EXPECT_GT(decodeCounters().summedTexels, 0u) << how;
+                EXPECT_LT(decodeCounters().summedRuns, runsFed) << how;
+            }
+        }
+    }
+    // Only a shrink on both axes sums runs; the others want rows of texels.
+    Image out;
+    ResizingSink growing(out, 8, 8, FILTER_BOX, 0);
+    ASSERT_TRUE(growing.begin(4, 4));
+    EXPECT_FALSE(growing.takesRuns());
+    ResizingSink point(out, 2, 2, FILTER_POINT, 0);
+    ASSERT_TRUE(point.begin(4, 4));
+    EXPECT_FALSE(point.takesRuns());
+}
+
+// A run-length TGA reaches a sink that sums runs as its runs while a row has
+// few of them, and texel by texel once a row has many: in both cases with
+// the texels of the whole decode resized, in every origin.
+TEST(D3dxTga, RunLengthRowsReachASummingSinkAsRuns) {
+    const uint32_t w = 300, h = 40;
+    // Long rows: repeat packets of 128, 128 and 44, each its own colour.
+    Bytes longRuns;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t i = 0; i < 3; ++i) {
+            const uint32_t n = i < 2 ? 128 : 44;
+            longRuns.push_back(static_cast<uint8_t>(0x80 | (n - 1)));
+            const Bytes colour = bgr({(y * 2654435761u) ^ (i << 12)});
+            longRuns.insert(longRuns.end(), colour.begin(), colour.end());
+        }
+    // Short rows: raw packets of texels that all differ, after one run.
+    Bytes shortRuns;
+    for (uint32_t y = 0; y < h; ++y) {
+        shortRuns.push_back(0x80 | 99);
+        const Bytes fill = bgr({0x123456u + y});
+        shortRuns.insert(shortRuns.end(), fill.begin(), fill.end());
+        for (uint32_t x = 100; x < w; x += 100) {
+            shortRuns.push_back(99);
+            for (uint32_t k = 0; k < 100; ++k) {
+                const Bytes t = bgr({(x + k) * 40503u + y});
+                shortRuns.insert(shortRuns.end(), t.begin(), t.end());
+            }
+        }
+    }
+    struct Case {
+        const char* label;
+        const Bytes* pixels;
+        uint8_t descriptor;
+        bool asRuns;
+    };
+    const Case cases[] = {
+        {"long runs, top down", &longRuns, 0x20, true},
+        {"long runs, bottom up", &longRuns, 0x00, true},
+        {"long runs, right to left", &longRuns, 0x30, true},
+        {"short runs, bottom up", &shortRuns, 0x00, false},
+        {"short runs, right to left", &shortRuns, 0x10, false},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = makeTga({10, w, h, 24, c.descriptor, 0, 0, {}, *c.pixels});
+        decodeCounters() = {};
+        Image shrunk;
+        ResizingSink sink(shrunk, 75, 10, FILTER_BOX, 0);
+        DecodedImage meta;
+        ASSERT_EQ(decodeTgaRows(file.data(), file.size(), sink, meta), S_OK) << c.label;
+        EXPECT_EQ(decodeCounters().texels, uint64_t{w} * h) << c.label;
+        if (c.asRuns) {
+            EXPECT_EQ(decodeCounters().summedRuns, 3u * h) << c.label << ": three runs a row";
+            EXPECT_EQ(decodeCounters().summedTexels, 0u) << c.label;
+        } else {
+            EXPECT_EQ(decodeCounters().summedRuns, 0u) << c.label;
+            EXPECT_EQ(decodeCounters().summedTexels, uint64_t{w} * h) << c.label;
+        }
+        DecodedImage whole;
+        ASSERT_EQ(decodeTgaBytes(file, whole), S_OK) << c.label;
+        expectTexels(shrunk, 75, 10, resizeImage(whole.image, 75, 10, FILTER_BOX).texels, c.label);
     }
 }
 

@@ -492,6 +492,42 @@ TEST_F(D3dxTexture, ImageLargerThanTheDeviceTakesIsDecodedToItsKeptSize) {
     }
 }
 
+// A DDS past the device's largest side starts from its own level of the
+// kept size when its chain has one: that level and those below are the
+// file's bytes, nothing decoded. A DXT file of one level is shrunk by whole
+// blocks, no texel of its top level decoded.
+TEST_F(D3dxTexture, DdsPastTheDeviceStartsFromItsOwnLevelOfTheKeptSize) {
+    zoltD3d9TestSetCapsEditor(smallDevice);
+    std::vector<std::vector<uint8_t>> levels;
+    for (uint32_t k = 0, side = 256; side >= 1; ++k, side /= 2) {
+        std::vector<uint8_t> level(static_cast<size_t>(side) * side * 4);
+        for (size_t i = 0; i < level.size(); ++i)
+            level[i] = static_cast<uint8_t>(i * 7 + k * 31);
+        levels.push_back(level);
+    }
+    const Bytes chain = zolt::d3dx::buildDds(zolt::d3dx::FMT_A8R8G8B8, 256, 256, levels);
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(load(chain, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, &tex), D3D_OK);
+    ASSERT_EQ(tex->GetLevelCount(), 7u);
+    for (UINT i = 0; i < 7; ++i)
+        EXPECT_EQ(levelBytes(tex, i), levels[i + 2]) << "level " << i << " is the file's level " << i + 2;
+    tex->Release();
+
+    std::vector<uint8_t> blocks(64 * 64 * 8);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
+    const Bytes dxt = zolt::d3dx::buildDds(zolt::d3dx::FMT_DXT1, 256, 256, {blocks});
+    zolt::d3dx::decodeCounters() = {};
+    ASSERT_EQ(load(dxt, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, &tex), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(tex->GetLevelDesc(0, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 64u);
+    EXPECT_EQ(desc.Format, D3DFMT_DXT1);
+    EXPECT_EQ(zolt::d3dx::decodeCounters().summedBlocks, 64u * 64u) << "each block of the top level once";
+    EXPECT_EQ(zolt::d3dx::decodeCounters().largestImage, 64u * 64u) << "only the kept size";
+    tex->Release();
+}
+
 // What a file holds is read from its header, without decoding a texel, and
 // is what the texture call reports of it.
 TEST_F(D3dxTexture, ImageInfoIsReadFromTheHeaderAlone) {
