@@ -73,6 +73,15 @@ static Vector3 positionOf(const NormalVertex& v) {
     return Vector3(v.x, v.y, v.z);
 }
 
+namespace {
+
+// A door frame: its front and back faces, eight vertices each, and the
+// eighteen triangles of the faces and the opening.
+constexpr int FRAME_VERTICES = 16;
+constexpr int FRAME_INDICES = 54;
+
+} // namespace
+
 ZOLT_BOUNDED_POINTERS MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile,
                                                           PieceSink* sink) {
     const int heading = decoration.p1;
@@ -119,15 +128,16 @@ ZOLT_BOUNDED_POINTERS MeshPiece* DoorFrame::buildGeometry(const Decoration& deco
     const Vector3 front[8] = {pTop, qTop, p, q, aTop, bTop, a, b};
     const float us[8] = {0.0f, 1.0f, 0.0f, 1.0f, 0.25f, 0.75f, 0.25f, 0.75f};
 
-    MeshPiece* piece = newPiece(MESH_PIECE_DOOR_FRAME, 16, 54, sink, tile->wallMaterial, false, true);
-    NormalVertex vertices[16];
+    MeshPiece* piece =
+        newPiece(MESH_PIECE_DOOR_FRAME, FRAME_VERTICES, FRAME_INDICES, sink, tile->wallMaterial, false, true);
+    NormalVertex vertices[FRAME_VERTICES];
     for (int i = 0; i < 8; ++i) {
         vertices[i] = makeNormalVertex(front[i], n, us[i], WorldUnits::wallV(front[i].y));
         const Vector3 moved = front[i] + d;
         vertices[i + 8] = makeNormalVertex(moved, -n, us[i], WorldUnits::wallV(moved.y));
     }
     std::memcpy(piece->vertices, vertices, sizeof(vertices));
-    static const u16 frameIndices[54] = {
+    static const u16 frameIndices[FRAME_INDICES] = {
         2,  0,  4,  2,  4,  6,  0,  5,  4, 0,  1, 5,  7,  5, 3,  3,  5,  1,  // front
         10, 12, 8,  14, 12, 10, 12, 13, 8, 13, 9, 8,  11, 9, 13, 15, 11, 13, // back
         4,  12, 14, 4,  14, 6,  13, 5,  7, 13, 7, 15, 12, 4, 5,  12, 5,  13, // opening
@@ -337,6 +347,27 @@ constexpr int WALL_WORK_VERTICES = WALL_MOST_QUADS * 4;
 constexpr int WALL_WORK_INDICES = WALL_MOST_QUADS * 6;
 
 } // namespace
+
+size_t Tile::mostPassBytes(int pass) const {
+    switch (pass) {
+    case PASS_FLOOR_AND_CEILING:
+        // The floor's piece points at the tile's corners; the ceiling has
+        // four vertices and at most the floor's two triangles.
+        return PieceSink::packedBytes(sizeof(MeshPiece)) +
+               PieceSink::packedBytes(sizeof(MeshPiece) + 4 * sizeof(NormalVertex) + 6 * sizeof(u16));
+    case PASS_WALLS:
+        // As much as the walls of the type with the most reserve.
+        return PieceSink::packedBytes(sizeof(MeshPiece) + WALL_WORK_INDICES * sizeof(u16) +
+                                      WALL_WORK_VERTICES * sizeof(NormalVertex));
+    case PASS_DECORATIONS:
+        // At most a frame a decoration.
+        return static_cast<size_t>(decorations.count) *
+               PieceSink::packedBytes(sizeof(MeshPiece) + FRAME_VERTICES * sizeof(NormalVertex) +
+                                      FRAME_INDICES * sizeof(u16));
+    default:
+        return 0;
+    }
+}
 
 static Vector3 horizontal(const Vector3& v) {
     Vector3 h(v.x, 0.0f, v.z);
