@@ -71,27 +71,36 @@ bool Map::buildPieces(const TileSquare& square, TileSquare::Order order, bool re
             spent = true;
         return !spent;
     };
+    // Each tile of the square in order: the whole level by row is its tiles
+    // as they lie in memory.
+    const bool wholeByRow = order == TileSquare::Order::BY_ROW && square.x0 == 0 && square.y0 == 0 &&
+                            square.x1 == width - 1 && square.y1 == height - 1;
+    auto each = [&](auto step) {
+        if (wholeByRow) {
+            Tile* const end = tiles + width * height;
+            for (Tile* tile = tiles; tile != end; ++tile)
+                step(tile);
+        } else {
+            square.forEachIn(order, [&](int x, int y) { step(getTile(x, y)); });
+        }
+    };
     // A load packs every piece into the level's blocks; a rebuild builds
     // each tile's into the room kept for its rebuilds.
     auto sinkFor = [&](Tile* tile, int pass) {
         return rebuild ? storage.rebuildSink(*tile, pass) : &storage.pieces;
     };
-    square.forEachIn(order, [&](int x, int y) {
+    each([&](Tile* tile) {
         if (!going())
             return;
-        Tile* tile = getTile(x, y);
         PieceSink* sink = sinkFor(tile, Tile::PASS_FLOOR_AND_CEILING);
         tile->buildFloor(sink);
         tile->buildCeiling(sink);
     });
-    square.forEachIn(order, [&](int x, int y) {
-        if (!going())
-            return;
-        Tile* tile = getTile(x, y);
-        tile->buildWalls(sinkFor(tile, Tile::PASS_WALLS));
+    each([&](Tile* tile) {
+        if (going())
+            tile->buildWalls(sinkFor(tile, Tile::PASS_WALLS));
     });
-    square.forEachIn(order, [&](int x, int y) {
-        Tile* tile = getTile(x, y);
+    each([&](Tile* tile) {
         if (tile->decorations.count > 0 && !storage.meter.spent())
             tile->buildDecorations(sinkFor(tile, Tile::PASS_DECORATIONS));
     });

@@ -153,6 +153,21 @@ Tile::~Tile() {
 }
 
 void Tile::read(InStream& stream) {
+    // Past the end of the data every field is its sentinel (what the field
+    // list gives read one by one there): the solid tile of materials -1 at
+    // (0, 0), not seen, without decorations. A level that claims many more
+    // tiles than its file holds has thousands of them.
+    if (stream.isAtEnd()) {
+        x = 0;
+        y = 0;
+        type = TILE_SOLID;
+        floorHeight = 0;
+        floorMaterial = -1;
+        wallMaterial = -1;
+        ceilingMaterial = -1;
+        seen = false;
+        return;
+    }
     u8 count = 0;
     recordFields(stream, count);
     if (count == 0)
@@ -449,12 +464,11 @@ static Vector3 horizontal(const Vector3& v) {
 ZOLT_BOUNDED_POINTERS inline void Tile::addSideWall(WallBuilder& walls, int nx, int ny, TileSide facingSide,
                                                     int cornerA, int cornerB, int topCornerA, int topCornerB,
                                                     const Vector3& normal) {
+    // Inside the map, so among its tiles.
     const int index = neighbourIndex(nx, ny);
     if (index < 0)
         return;
-    Tile* neighbour = map->tileAt(index);
-    if (!neighbour)
-        return;
+    const Tile* neighbour = map->tiles + index;
     float topA, topB;
     if (closesSide(neighbour->type, facingSide)) {
         topA = CEILING_HEIGHT;
