@@ -178,10 +178,17 @@ void Tile::read(InStream& stream) {
         out[i].read(stream);
 }
 
-int Tile::neighbourIndex(int nx, int ny) const {
-    if (!map || nx < 0 || ny < 0 || nx >= map->width || ny >= map->height)
+// -1 outside the map, else the index of (nx, ny) in it. A negative
+// coordinate is a large unsigned one, past either edge: every wall of every
+// tile asks.
+[[gnu::always_inline]] static inline int indexInMap(const Map* map, int nx, int ny) {
+    if (!map || static_cast<unsigned>(nx) >= map->width || static_cast<unsigned>(ny) >= map->height)
         return -1;
     return map->width * ny + nx;
+}
+
+int Tile::neighbourIndex(int nx, int ny) const {
+    return indexInMap(map, nx, ny);
 }
 
 void Tile::computeCornerHeights() {
@@ -465,7 +472,7 @@ ZOLT_BOUNDED_POINTERS inline void Tile::addSideWall(WallBuilder& walls, int nx, 
                                                     int cornerA, int cornerB, int topCornerA, int topCornerB,
                                                     const Vector3& normal) {
     // Inside the map, so among its tiles.
-    const int index = neighbourIndex(nx, ny);
+    const int index = indexInMap(map, nx, ny);
     if (index < 0)
         return;
     const Tile* neighbour = map->tiles + index;

@@ -501,7 +501,11 @@ TEST(TileGeometry, RebuildsBuildIntoTheRoomsOfTheirTilesAgainAndAgain) {
 // rebuild, however the walls its heights make come and go.
 TEST(TileGeometry, ActivationBytesFollowTheRebuilds) {
     LevelBuilder level = seededLevel(6, 5, 99, 3, 2);
+    level.tile(2, 2) = tileShape(TILE_OPEN, 1);
+    level.tile(2, 2).decorations = {{0, 0, 0, 0, 0, 3}, {0, 0, 6, 2, 0, 0}};
+    level.tile(4, 1).decorations = {{0, 0, 4, 0, 0, 1}};
     std::unique_ptr<Map> map(loadMap(level.bytes()));
+    ASSERT_EQ(map->getTile(2, 2)->pieces.count, 5);
     const u64 batches = static_cast<u64>(World::instance()->materials.count) * sizeof(MaterialBatch);
     EXPECT_EQ(map->activationBytes(), 3 * batchBytesOf(*map) + batches);
     const struct {
