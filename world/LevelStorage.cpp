@@ -150,6 +150,8 @@ void PieceSink::giveBack() {
 }
 
 void PieceSink::buildInto(void* room, size_t bytes) {
+    // A sink with a meter owns its blocks; pointing it elsewhere would lose
+    // the one it fills.
     if (meter)
         std::abort();
     if (block)

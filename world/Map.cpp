@@ -48,12 +48,12 @@ void Map::releaseTiles() {
     pieceBytesKnown = false;
 }
 
-// What the pieces of tile from first on take of the batch arrays: their
-// vertices and indices.
-static ZOLT_BOUNDED_POINTERS u64 batchBytesOf(const Tile& tile, int first = 0) {
+// What the pieces of tile take of the batch arrays: their vertices and
+// indices.
+static ZOLT_BOUNDED_POINTERS u64 batchBytesOf(const Tile& tile) {
     u64 vertices = 0;
     u64 indices = 0;
-    MeshPiece* const* piece = tile.pieces.data + first;
+    MeshPiece* const* piece = tile.pieces.data;
     MeshPiece* const* const end = tile.pieces.data + tile.pieces.count;
     for (; piece != end; ++piece) {
         vertices += static_cast<u64>((*piece)->vertexCount);
