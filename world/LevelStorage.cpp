@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -135,11 +136,32 @@ size_t spareLevelBlockBytes() {
     return pool().spareBlockBytes;
 }
 
-namespace {} // namespace
-
 PieceSink::~PieceSink() {
+    giveBack();
+}
+
+void PieceSink::giveBack() {
     for (int i = 0; i < blocks.count; ++i)
         giveBlock(blocks[i], STORAGE_UNIT);
+    blocks.count = 0;
+    block = nullptr;
+    used = 0;
+    reserved = 0;
+}
+
+void PieceSink::buildInto(void* room, size_t bytes) {
+    // A sink with a meter owns its blocks; pointing it elsewhere would lose
+    // the one it fills.
+    if (meter)
+        std::abort();
+    if (block)
+        markUnusable(block + used, reserved);
+    block = static_cast<u8*>(room);
+    capacity = bytes;
+    used = 0;
+    reserved = 0;
+    if (block)
+        markUnusable(block, bytes);
 }
 
 void* PieceSink::reserveInNewBlock(size_t bytes) {
@@ -147,7 +169,8 @@ void* PieceSink::reserveInNewBlock(size_t bytes) {
     if (block)
         markUnusable(block + used, reserved);
     reserved = 0;
-    if (packedBytes(bytes) > BLOCK_BYTES)
+    // A sink over its owner's room has nothing past it.
+    if (!meter || packedBytes(bytes) > BLOCK_BYTES)
         return nullptr;
     size_t held = 0;
     block = static_cast<u8*>(takeBlock(BLOCK_BYTES, held));
@@ -171,6 +194,46 @@ void PieceSink::commitBeyondReserve(size_t bytes, size_t reserved) {
 
 LevelStorage::~LevelStorage() {
     giveTileBlock();
+}
+
+// A room opens with its length, then the passes' shares follow one another.
+static constexpr size_t ROOM_HEADER = alignof(MeshPiece) > sizeof(size_t) ? alignof(MeshPiece)
+                                                                          : sizeof(size_t);
+
+PieceSink* LevelStorage::rebuildSink(Tile& tile, int pass) {
+    size_t before = ROOM_HEADER;
+    for (int p = 0; p < pass; ++p)
+        before += tile.mostPassBytes(p);
+    const size_t share = tile.mostPassBytes(pass);
+    u8* room = nullptr;
+    if (tile.rebuildRoom > 0 && tile.rebuildRoom <= static_cast<u32>(rooms.count)) {
+        room = rooms[static_cast<int>(tile.rebuildRoom) - 1];
+    } else {
+        size_t bytes = before + share;
+        for (int p = pass + 1; p < Tile::BUILD_PASSES; ++p)
+            bytes += tile.mostPassBytes(p);
+        room = static_cast<u8*>(roomBlocks.take(bytes));
+        if (!room)
+            return nullptr;
+        std::memcpy(room, &bytes, sizeof(bytes));
+        rooms.add(room);
+        tile.rebuildRoom = static_cast<u32>(rooms.count);
+    }
+    // A tile that came to need more than its room (nothing changes a tile's
+    // decorations after its load) builds on the heap.
+    size_t roomBytes = 0;
+    std::memcpy(&roomBytes, room, sizeof(roomBytes));
+    if (before + share > roomBytes)
+        return nullptr;
+    roomBuilder.buildInto(room + before, share);
+    return &roomBuilder;
+}
+
+void LevelStorage::giveRebuildRooms() {
+    roomBuilder.buildInto(nullptr, 0);
+    rooms.count = 0;
+    roomBlocks.giveBack();
+    rebuildMeter.charged = 0;
 }
 
 Tile* LevelStorage::takeTileBlock(int count) {

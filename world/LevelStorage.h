@@ -1,5 +1,6 @@
 // The memory of a level: its tiles in one block, the pieces its load builds
-// packed into blocks of their own, the piece slots lent to its tiles, and the
+// packed into blocks of their own, the rooms its rebuilt tiles build their
+// pieces into again and again, the piece slots lent to its tiles, and the
 // meter of all the level holds. The blocks come from a pool every level of
 // the process shares; a destroyed level's blocks go back to it for the next
 // level to load (a level its load leaves out, and the levels tests and tools
@@ -19,13 +20,16 @@
 // for the next, into blocks kept until the sink is destroyed. A piece built
 // in place before its size is known reserves the room of the most it can
 // take, is built there, and commits what it took; commit checks that a
-// reserve gave that much room.
+// reserve gave that much room. A sink without a meter takes no blocks: it
+// packs into room its owner points it at, and past that room gives none.
 class PieceSink {
   public:
     static constexpr size_t BLOCK_BYTES = 64 * 1024;
 
     // Every block the sink takes is charged to meter.
     explicit PieceSink(LevelMeter* meter) : meter(meter) {}
+    // A sink over room handed to it by buildInto.
+    PieceSink() : meter(nullptr), capacity(0) {}
     ~PieceSink();
     PieceSink(const PieceSink&) = delete;
     PieceSink& operator=(const PieceSink&) = delete;
@@ -34,7 +38,7 @@ class PieceSink {
     // block holds. Inline, as commit is: every piece of every level passes
     // through here at start-up.
     void* reserve(size_t bytes) {
-        if (block && used + packedBytes(bytes) <= BLOCK_BYTES) {
+        if (block && used + packedBytes(bytes) <= capacity) {
             openReservation(bytes);
             return block + used;
         }
@@ -55,12 +59,20 @@ class PieceSink {
     // Room for exactly bytes, taken at once; null when reserve gives none.
     void* take(size_t bytes) { return reserve(bytes) ? commit(bytes) : nullptr; }
 
-  private:
+    // A sink without a meter packs what follows into the bytes at room, from
+    // their start: what was built there before is gone.
+    void buildInto(void* room, size_t bytes);
+    // Gives every block back (what was built in them is gone); the sink goes
+    // on as it was made.
+    void giveBack();
+
     // What a piece of bytes takes of a block, its gap included: the next
     // piece stays aligned.
     static constexpr size_t packedBytes(size_t bytes) {
         return (bytes + ALLOCATION_GAP + alignof(MeshPiece) - 1) & ~(alignof(MeshPiece) - 1);
     }
+
+  private:
     void openReservation(size_t bytes) {
         markUnusable(block + used, reserved);
         reserved = bytes;
@@ -71,8 +83,9 @@ class PieceSink {
     [[noreturn]] ZOLT_NOINLINE static void commitBeyondReserve(size_t bytes, size_t reserved);
 
     LevelMeter* meter;
-    Array<u8*> blocks;   // owned: given back to the pool with the sink
-    u8* block = nullptr; // the last of them, being filled
+    size_t capacity = BLOCK_BYTES; // of block
+    Array<u8*> blocks;             // owned: given back to the pool with the sink
+    u8* block = nullptr;           // the last of them, being filled (or the room built into)
     size_t used = 0;
     size_t reserved = 0; // of the reservation open at block + used; 0 when none is
 };
@@ -83,7 +96,7 @@ size_t spareLevelBlockBytes();
 
 class LevelStorage {
   public:
-    LevelStorage() : pieces(&meter) {}
+    LevelStorage() : pieces(&meter), roomBlocks(&rebuildMeter) {}
     ~LevelStorage();
     LevelStorage(const LevelStorage&) = delete;
     LevelStorage& operator=(const LevelStorage&) = delete;
@@ -111,9 +124,22 @@ class LevelStorage {
         slotsLeft -= slots + SLOT_GAP;
     }
 
+    // Where the pieces a pass of a rebuild makes for tile go: the tile's
+    // own room, taken at its first rebuild with a share for each pass (as
+    // much as the pass can build for it, Tile::mostPassBytes) and built into
+    // again by every later one, so that rebuilds frame after frame take no
+    // memory. Null, the pieces going on the heap, for a tile whose pieces
+    // need more than a block holds.
+    PieceSink* rebuildSink(Tile& tile, int pass);
+    // The rooms go with the tiles they were taken for.
+    void giveRebuildRooms();
+
     // What the level holds, its storage's blocks among it.
     LevelMeter meter;
     PieceSink pieces;
+    // The blocks the rooms of rebuilt tiles take, apart from the level's
+    // meter: a level may be rebuilt whatever its load was left with.
+    LevelMeter rebuildMeter;
 
   private:
     // An open tile's pieces and one door frame.
@@ -126,6 +152,9 @@ class LevelStorage {
 
     void* tileBlock = nullptr;
     size_t tileBlockBytes = 0;
+    PieceSink roomBlocks;          // the rooms, packed into blocks
+    Array<u8*> rooms;              // rooms[n - 1] is the room of the tile whose rebuildRoom is n
+    PieceSink roomBuilder;         // over the share of one room being built
     MeshPiece** slotRun = nullptr; // the slots not lent yet of the current run
     int slotsLeft = 0;             // slots, not tiles
 };

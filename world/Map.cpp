@@ -31,18 +31,41 @@ Map::~Map() {
 }
 
 void Map::releaseTiles() {
+    // Pieces of a load are in the level's blocks and end with them, unread;
+    // only a rebuild may have put pieces on the heap.
+    const bool mayOwnPieces = rebuilt;
     if (storage.holdsTiles()) {
-        for (int i = 0; i < tilesMade; ++i)
+        for (int i = 0; i < tilesMade; ++i) {
+            if (!mayOwnPieces)
+                tiles[i].pieces.count = 0;
             tiles[i].~Tile();
+        }
         storage.giveTileBlock();
     } else {
         delete[] tiles;
     }
+    storage.giveRebuildRooms();
     tiles = nullptr;
     tilesMade = 0;
+    rebuilt = false;
+    pieceBytesKnown = false;
 }
 
-bool Map::buildPieces(const TileSquare& square, TileSquare::Order order, PieceSink* sink) {
+// What the pieces of tile take of the batch arrays: their vertices and
+// indices.
+static ZOLT_BOUNDED_POINTERS u64 batchBytesOf(const Tile& tile) {
+    u64 vertices = 0;
+    u64 indices = 0;
+    MeshPiece* const* piece = tile.pieces.data;
+    MeshPiece* const* const end = tile.pieces.data + tile.pieces.count;
+    for (; piece != end; ++piece) {
+        vertices += static_cast<u64>((*piece)->vertexCount);
+        indices += static_cast<u64>((*piece)->indexCount);
+    }
+    return vertices * sizeof(NormalVertex) + indices * sizeof(u16);
+}
+
+bool Map::buildPieces(const TileSquare& square, TileSquare::Order order, bool rebuild) {
     int built = 0;
     bool spent = false;
     // The meter is read every 256 tiles of a pass.
@@ -51,21 +74,38 @@ bool Map::buildPieces(const TileSquare& square, TileSquare::Order order, PieceSi
             spent = true;
         return !spent;
     };
-    square.forEachIn(order, [&](int x, int y) {
+    // Each tile of the square in order: the whole level by row is its tiles
+    // as they lie in memory.
+    const bool wholeByRow = order == TileSquare::Order::BY_ROW && square.x0 == 0 && square.y0 == 0 &&
+                            square.x1 == width - 1 && square.y1 == height - 1;
+    auto each = [&](auto step) {
+        if (wholeByRow) {
+            Tile* const end = tiles + width * height;
+            for (Tile* tile = tiles; tile != end; ++tile)
+                step(tile);
+        } else {
+            square.forEachIn(order, [&](int x, int y) { step(getTile(x, y)); });
+        }
+    };
+    // A load packs every piece into the level's blocks; a rebuild builds
+    // each tile's into the room kept for its rebuilds.
+    auto sinkFor = [&](Tile* tile, int pass) {
+        return rebuild ? storage.rebuildSink(*tile, pass) : &storage.pieces;
+    };
+    each([&](Tile* tile) {
         if (!going())
             return;
-        Tile* tile = getTile(x, y);
+        PieceSink* sink = sinkFor(tile, Tile::PASS_FLOOR_AND_CEILING);
         tile->buildFloor(sink);
         tile->buildCeiling(sink);
     });
-    square.forEachIn(order, [&](int x, int y) {
+    each([&](Tile* tile) {
         if (going())
-            getTile(x, y)->buildWalls(sink);
+            tile->buildWalls(sinkFor(tile, Tile::PASS_WALLS));
     });
-    square.forEachIn(order, [&](int x, int y) {
-        Tile* tile = getTile(x, y);
+    each([&](Tile* tile) {
         if (tile->decorations.count > 0 && !storage.meter.spent())
-            tile->buildDecorations(sink);
+            tile->buildDecorations(sinkFor(tile, Tile::PASS_DECORATIONS));
     });
     return !spent && !storage.meter.spent();
 }
@@ -94,7 +134,7 @@ bool Map::load(InStream& stream) {
             storage.lendPieceSlots(*tile);
         }
         if (!buildPieces(TileSquare(0, 0, width - 1, height - 1, width, height), TileSquare::Order::BY_ROW,
-                         &storage.pieces))
+                         false))
             return stopLoad();
     }
 
@@ -274,12 +314,13 @@ ZOLT_BOUNDED_POINTERS void Map::calculateBatches() {
 }
 
 u64 Map::activationBytes() {
-    u64 pieceBytes = 0;
-    for (int t = 0; tiles && t < width * height; ++t) {
-        const Tile& tile = tiles[t];
-        for (int p = 0; p < tile.pieces.count; ++p)
-            pieceBytes += static_cast<u64>(tile.pieces[p]->vertexCount) * sizeof(NormalVertex) +
-                          static_cast<u64>(tile.pieces[p]->indexCount) * sizeof(u16);
+    // Walked once, when first asked (the world asks as the level loads, and
+    // again as it is made current); a rebuild keeps the sum up to date.
+    if (!pieceBytesKnown) {
+        pieceBytes = 0;
+        for (int t = 0; tiles && t < width * height; ++t)
+            pieceBytes += batchBytesOf(tiles[t]);
+        pieceBytesKnown = true;
     }
     const int materialCount = World::instance()->materials.count;
     return 3 * pieceBytes + static_cast<u64>(materialCount) * sizeof(MaterialBatch);
@@ -317,8 +358,17 @@ void Map::rebuildArea(u8 x, u8 y, u8 radius) {
     if (!tiles)
         return;
     const TileSquare square = TileSquare::around(x, y, radius, width, height);
-    square.forEach([this](int cx, int cy) { getTile(cx, cy)->clearPieces(); });
-    buildPieces(square, TileSquare::Order::BY_COLUMN, nullptr);
+    rebuilt = true;
+    const bool counting = pieceBytesKnown;
+    square.forEach([this, counting](int cx, int cy) {
+        Tile* tile = getTile(cx, cy);
+        if (counting)
+            pieceBytes -= batchBytesOf(*tile);
+        tile->clearPieces();
+    });
+    buildPieces(square, TileSquare::Order::BY_COLUMN, true);
+    if (counting)
+        square.forEach([this](int cx, int cy) { pieceBytes += batchBytesOf(*getTile(cx, cy)); });
     // Only a current level has batches to bring up to date.
     if (batches)
         batchesStale = true;

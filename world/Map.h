@@ -119,6 +119,8 @@ class Map {
 
     // What the level holds, charged by its load; the world sets its limit.
     LevelMeter& meter() { return storage.meter; }
+    // What the rooms its rebuilt tiles keep for their rebuilds take.
+    u64 rebuildRoomBytes() const { return storage.rebuildMeter.charged; }
     // What making the level current would build: its batches' vertices and
     // indices, in the batch arrays, the meshes' memory copies and the
     // device's buffers.
@@ -174,15 +176,23 @@ class Map {
     // neighbours' corners), then its door frames (which cut the walls), each
     // pass over the whole square in order (a load goes row by row, the order
     // it reads the tiles in; a rebuild column by column, then row, and its
-    // warnings come out so). Pieces go into sink, or each onto the heap
-    // without one. False when the level's meter runs out on the way.
-    bool buildPieces(const TileSquare& square, TileSquare::Order order, PieceSink* sink);
+    // warnings come out so). A load's pieces go into the level's blocks, a
+    // rebuild's into the rooms its tiles keep for rebuilds (each onto the
+    // heap where a tile has none). False when the level's meter runs out on
+    // the way.
+    bool buildPieces(const TileSquare& square, TileSquare::Order order, bool rebuild);
 
     // Map::load makes each tile in place in the storage's tile block, where
     // it reads it (tiles set from outside come from new[]); this many are
     // made.
     LevelStorage storage;
     int tilesMade = 0;
+    // What the tiles' pieces take of the batch arrays (their vertices and
+    // indices), once known.
+    u64 pieceBytes = 0;
+    bool pieceBytesKnown = false;
+    // The tiles have been rebuilt since their load.
+    bool rebuilt = false;
     UseMeter activation;
     HeldBytes batchBytes; // the batches' share of the activation
 };

@@ -73,6 +73,15 @@ static Vector3 positionOf(const NormalVertex& v) {
     return Vector3(v.x, v.y, v.z);
 }
 
+namespace {
+
+// A door frame: its front and back faces, eight vertices each, and the
+// eighteen triangles of the faces and the opening.
+constexpr int FRAME_VERTICES = 16;
+constexpr int FRAME_INDICES = 54;
+
+} // namespace
+
 ZOLT_BOUNDED_POINTERS MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile,
                                                           PieceSink* sink) {
     const int heading = decoration.p1;
@@ -119,15 +128,16 @@ ZOLT_BOUNDED_POINTERS MeshPiece* DoorFrame::buildGeometry(const Decoration& deco
     const Vector3 front[8] = {pTop, qTop, p, q, aTop, bTop, a, b};
     const float us[8] = {0.0f, 1.0f, 0.0f, 1.0f, 0.25f, 0.75f, 0.25f, 0.75f};
 
-    MeshPiece* piece = newPiece(MESH_PIECE_DOOR_FRAME, 16, 54, sink, tile->wallMaterial, false, true);
-    NormalVertex vertices[16];
+    MeshPiece* piece =
+        newPiece(MESH_PIECE_DOOR_FRAME, FRAME_VERTICES, FRAME_INDICES, sink, tile->wallMaterial, false, true);
+    NormalVertex vertices[FRAME_VERTICES];
     for (int i = 0; i < 8; ++i) {
         vertices[i] = makeNormalVertex(front[i], n, us[i], WorldUnits::wallV(front[i].y));
         const Vector3 moved = front[i] + d;
         vertices[i + 8] = makeNormalVertex(moved, -n, us[i], WorldUnits::wallV(moved.y));
     }
     std::memcpy(piece->vertices, vertices, sizeof(vertices));
-    static const u16 frameIndices[54] = {
+    static const u16 frameIndices[FRAME_INDICES] = {
         2,  0,  4,  2,  4,  6,  0,  5,  4, 0,  1, 5,  7,  5, 3,  3,  5,  1,  // front
         10, 12, 8,  14, 12, 10, 12, 13, 8, 13, 9, 8,  11, 9, 13, 15, 11, 13, // back
         4,  12, 14, 4,  14, 6,  13, 5,  7, 13, 7, 15, 12, 4, 5,  12, 5,  13, // opening
@@ -143,6 +153,21 @@ Tile::~Tile() {
 }
 
 void Tile::read(InStream& stream) {
+    // Past the end of the data every field is its sentinel (what the field
+    // list gives read one by one there): the solid tile of materials -1 at
+    // (0, 0), not seen, without decorations. A level that claims many more
+    // tiles than its file holds has thousands of them.
+    if (stream.isAtEnd()) {
+        x = 0;
+        y = 0;
+        type = TILE_SOLID;
+        floorHeight = 0;
+        floorMaterial = -1;
+        wallMaterial = -1;
+        ceilingMaterial = -1;
+        seen = false;
+        return;
+    }
     u8 count = 0;
     recordFields(stream, count);
     if (count == 0)
@@ -153,10 +178,17 @@ void Tile::read(InStream& stream) {
         out[i].read(stream);
 }
 
-int Tile::neighbourIndex(int nx, int ny) const {
-    if (!map || nx < 0 || ny < 0 || nx >= map->width || ny >= map->height)
+// -1 outside the map, else the index of (nx, ny) in it. A negative
+// coordinate is a large unsigned one, past either edge: every wall of every
+// tile asks.
+[[gnu::always_inline]] static inline int indexInMap(const Map* map, int nx, int ny) {
+    if (!map || static_cast<unsigned>(nx) >= map->width || static_cast<unsigned>(ny) >= map->height)
         return -1;
     return map->width * ny + nx;
+}
+
+int Tile::neighbourIndex(int nx, int ny) const {
+    return indexInMap(map, nx, ny);
 }
 
 void Tile::computeCornerHeights() {
@@ -338,6 +370,27 @@ constexpr int WALL_WORK_INDICES = WALL_MOST_QUADS * 6;
 
 } // namespace
 
+size_t Tile::mostPassBytes(int pass) const {
+    switch (pass) {
+    case PASS_FLOOR_AND_CEILING:
+        // The floor's piece points at the tile's corners; the ceiling has
+        // four vertices and at most the floor's two triangles.
+        return PieceSink::packedBytes(sizeof(MeshPiece)) +
+               PieceSink::packedBytes(sizeof(MeshPiece) + 4 * sizeof(NormalVertex) + 6 * sizeof(u16));
+    case PASS_WALLS:
+        // As much as the walls of the type with the most reserve.
+        return PieceSink::packedBytes(sizeof(MeshPiece) + WALL_WORK_INDICES * sizeof(u16) +
+                                      WALL_WORK_VERTICES * sizeof(NormalVertex));
+    case PASS_DECORATIONS:
+        // At most a frame a decoration.
+        return static_cast<size_t>(decorations.count) *
+               PieceSink::packedBytes(sizeof(MeshPiece) + FRAME_VERTICES * sizeof(NormalVertex) +
+                                      FRAME_INDICES * sizeof(u16));
+    default:
+        return 0;
+    }
+}
+
 static Vector3 horizontal(const Vector3& v) {
     Vector3 h(v.x, 0.0f, v.z);
     h.normalize();
@@ -418,12 +471,11 @@ static Vector3 horizontal(const Vector3& v) {
 ZOLT_BOUNDED_POINTERS inline void Tile::addSideWall(WallBuilder& walls, int nx, int ny, TileSide facingSide,
                                                     int cornerA, int cornerB, int topCornerA, int topCornerB,
                                                     const Vector3& normal) {
-    const int index = neighbourIndex(nx, ny);
+    // Inside the map, so among its tiles.
+    const int index = indexInMap(map, nx, ny);
     if (index < 0)
         return;
-    Tile* neighbour = map->tileAt(index);
-    if (!neighbour)
-        return;
+    const Tile* neighbour = map->tiles + index;
     float topA, topB;
     if (closesSide(neighbour->type, facingSide)) {
         topA = CEILING_HEIGHT;

@@ -3,6 +3,7 @@
 // concatenates them into one batch per world material (Map).
 #pragma once
 
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -147,14 +148,19 @@ class Tile {
     // come last, in tile order. Map::load and Map::rebuildArea both run the
     // steps as passes over their square (the load once it has read every
     // tile, by row; a rebuild by column, then row).
-    // The pieces go to the sink of a loading level; without one (a rebuild)
-    // each is a heap block of its own.
+    // The pieces go to the sink given (a loading level's blocks, a rebuilt
+    // tile's room); without one, or past what the sink holds, each is a heap
+    // block of its own.
     void computeCornerHeights();
     void buildFloor(PieceSink* sink = nullptr);
     void buildCeiling(PieceSink* sink = nullptr);
     void buildWalls(PieceSink* sink = nullptr);
     void buildDecorations(PieceSink* sink = nullptr);
     void clearPieces();
+    // The passes the steps above run in, and what each can take of a sink
+    // for this tile at most, every piece packed as a sink packs it.
+    enum BuildPass { PASS_FLOOR_AND_CEILING = 0, PASS_WALLS = 1, PASS_DECORATIONS = 2, BUILD_PASSES = 3 };
+    size_t mostPassBytes(int pass) const;
     // The pieces the steps above make: ceiling and walls, a floor unless
     // solid, and at most one per decoration.
     static constexpr int PIECES_OF_AN_OPEN_TILE = 3;
@@ -201,6 +207,9 @@ class Tile {
     NormalVertex corners[4];
     u16* floorIndices = nullptr; // into floorIndexStorage; null for a solid tile
     Vector3 doorAnchor;
+    // The room the level's storage keeps for the tile's rebuilds, counted
+    // from 1; 0 until its first rebuild.
+    u32 rebuildRoom = 0;
     Array<Decoration> decorations;
     Array<MeshPiece*> pieces; // owned
 

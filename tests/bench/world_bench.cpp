@@ -334,6 +334,29 @@ void BM_Pick(benchmark::State& state) {
 }
 BENCHMARK(BM_Pick)->Unit(benchmark::kMicrosecond);
 
+// A floor-cycle trap's step: a tile one floor step higher (cycling through
+// eight) and the 3 x 3 tiles round it rebuilt, into the rooms the first
+// rebuild took. The tile goes back to its height, and its square to what the
+// load built, afterwards.
+void BM_RebuildSquare(benchmark::State& state) {
+    World* w = loadedWorld();
+    Map* map = w->maps[0];
+    const Vector3 spot = openSpot(map);
+    const int x = static_cast<int>(spot.x / 375.0f);
+    const int y = static_cast<int>(spot.z / 375.0f);
+    Tile* tile = map->getTile(x, y);
+    const u8 height = tile->floorHeight;
+    for (auto _ : state) {
+        tile->floorHeight = static_cast<u8>(tile->floorHeight % 8 + 1);
+        map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1);
+        benchmark::DoNotOptimize(tile->pieces.count);
+    }
+    state.counters["roomBytes"] = static_cast<double>(map->rebuildRoomBytes());
+    tile->floorHeight = height;
+    map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1);
+}
+BENCHMARK(BM_RebuildSquare)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

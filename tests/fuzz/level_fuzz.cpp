@@ -216,14 +216,16 @@ void exerciseMap(Map& map) {
     q.clearHit();
     map.pick(q);
 
-    // The rebuild ends in building every batch from every piece of the
-    // level (the rebuilt square's and all others), once. The shared
-    // materials leave the list again with the batches.
+    // The rebuild, then every batch built from every piece of the level
+    // (the rebuilt square's and all others) once, as the next drawing of a
+    // current level builds them. The shared materials leave the list again
+    // with the batches.
     World* w = World::instance();
     const int listed = w->materials.count;
     for (int i = 0; i < 4; ++i)
         w->materials.add(batchMaterials()[i]);
     map.rebuildArea(first->x, first->y, 1);
+    map.calculateBatches();
     check(batchesFilled(map));
     map.releaseBatches();
     w->materials.count = listed;

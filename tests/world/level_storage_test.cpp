@@ -103,6 +103,26 @@ TEST(LevelStorage, TouchesOutsideWhatIsHandedOutAreReported) {
     EXPECT_DEATH(readAt(gone), "AddressSanitizer");
 }
 
+// A rebuilt tile's pieces sit in the room kept for it, and the rest of that
+// room is no piece's: a touch just past one is reported.
+TEST(LevelStorage, TouchesPastARebuiltPieceAreReported) {
+    if (!ZOLT_ADDRESS_CHECKS)
+        GTEST_SKIP() << "only a build that checks memory reports them";
+    LevelBuilder level(3, 3);
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    map->rebuildArea(1, 1, 0);
+    const MeshPiece* ceiling = worldtest::pieceOfKind(map->getTile(1, 1), MESH_PIECE_CEILING);
+    const MeshPiece* walls = worldtest::pieceOfKind(map->getTile(1, 1), MESH_PIECE_WALLS);
+    ASSERT_NE(ceiling, nullptr);
+    ASSERT_NE(walls, nullptr);
+    ASSERT_TRUE(ceiling->inLevelStorage);
+    ASSERT_TRUE(walls->inLevelStorage);
+    u8* pastCeiling = reinterpret_cast<u8*>(ceiling->indices + ceiling->indexCount);
+    u8* pastWalls = reinterpret_cast<u8*>(walls->vertices + walls->vertexCount);
+    EXPECT_DEATH(writeThrough(pastCeiling, pastCeiling), "AddressSanitizer");
+    EXPECT_DEATH(writeThrough(pastWalls, pastWalls), "AddressSanitizer");
+}
+
 // A tile block given back serves a later level that needs as much or less,
 // and loads of many sizes keep no more than the bound of spare blocks.
 TEST(LevelStorage, SpareBlocksServeAnySmallerRequestAndAreBounded) {

@@ -9,6 +9,7 @@
 #include "tests/core/CoreTestSupport.h"
 #include "world/Map.h"
 #include "world/Tile.h"
+#include "world/World.h"
 
 namespace {
 
@@ -435,3 +436,112 @@ TEST(TileGeometry, ReloadingIntoUsedStorageBuildsTheSame) {
     EXPECT_EQ(geometryOf(*third), expected);
     EXPECT_EQ(geometryOf(*second), expected) << "the second level is untouched by the third";
 }
+
+namespace {
+
+// The pieces of the tiles of a square, by address.
+std::vector<const MeshPiece*> piecesOf(Map& map, int x0, int y0, int x1, int y1) {
+    std::vector<const MeshPiece*> out;
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y)
+            for (const MeshPiece* piece : map.getTile(x, y)->pieces)
+                out.push_back(piece);
+    return out;
+}
+
+u64 batchBytesOf(Map& map) {
+    u64 bytes = 0;
+    for (int t = 0; t < map.width * map.height; ++t)
+        for (const MeshPiece* piece : map.tileAt(t)->pieces)
+            bytes += piece->vertexCount * sizeof(NormalVertex) + piece->indexCount * sizeof(u16);
+    return bytes;
+}
+
+// A floor-cycle trap rebuilds its square frame after frame: the first
+// rebuild of a tile takes room for everything it can build, every later one
+// builds into that room again, and what it builds is what a load of the
+// changed level builds.
+TEST(TileGeometry, RebuildsBuildIntoTheRoomsOfTheirTilesAgainAndAgain) {
+    const int w = 8, h = 6;
+    LevelBuilder level = seededLevel(w, h, 4242, 4, 3);
+    level.tile(3, 2) = tileShape(TILE_OPEN, 2);
+    level.tile(3, 2).decorations = {{0, 0, 0, 0, 0, 4}, {0, 0, 2, 5, 0, 0}};
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    EXPECT_EQ(map->rebuildRoomBytes(), 0u);
+
+    const int heights[] = {3, 5, 0}; // of the square's centre, in turn
+    std::vector<const MeshPiece*> first;
+    for (int round = 0; round < 30; ++round) {
+        map->getTile(3, 2)->floorHeight = static_cast<u8>(heights[round % 3]);
+        level.tile(3, 2).height = heights[round % 3];
+        map->rebuildArea(3, 2, 1);
+        EXPECT_EQ(map->rebuildRoomBytes(), PieceSink::BLOCK_BYTES) << "round " << round;
+        const std::vector<const MeshPiece*> pieces = piecesOf(*map, 2, 1, 4, 3);
+        int onTheHeap = 0;
+        for (const MeshPiece* piece : pieces)
+            onTheHeap += !piece->inLevelStorage;
+        EXPECT_EQ(onTheHeap, 0) << "round " << round;
+        if (round == 0)
+            first = pieces;
+        EXPECT_EQ(pieces, first) << "round " << round << " builds where the first did";
+    }
+    EXPECT_EQ(map->getTile(3, 2)->pieces.count, 5);
+
+    // Every tile rebuilt (its walls see the changed centre, as a load's do):
+    // the level a load of the changed file builds, and the batches' share
+    // of it follows.
+    map->rebuildArea(0, 0, 255);
+    std::unique_ptr<Map> loaded(loadMap(level.bytes()));
+    EXPECT_EQ(geometryOf(*map), geometryOf(*loaded));
+    EXPECT_EQ(map->activationBytes(), loaded->activationBytes());
+    EXPECT_EQ(map->rebuildRoomBytes(), PieceSink::BLOCK_BYTES) << "48 rooms fit one block";
+}
+
+// What activating a level builds is known from its load on, and follows each
+// rebuild, however the walls its heights make come and go.
+TEST(TileGeometry, ActivationBytesFollowTheRebuilds) {
+    LevelBuilder level = seededLevel(6, 5, 99, 3, 2);
+    level.tile(2, 2) = tileShape(TILE_OPEN, 1);
+    level.tile(2, 2).decorations = {{0, 0, 0, 0, 0, 3}, {0, 0, 6, 2, 0, 0}};
+    level.tile(4, 1).decorations = {{0, 0, 4, 0, 0, 1}};
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    ASSERT_EQ(map->getTile(2, 2)->pieces.count, 5);
+    const u64 batches = static_cast<u64>(World::instance()->materials.count) * sizeof(MaterialBatch);
+    EXPECT_EQ(map->activationBytes(), 3 * batchBytesOf(*map) + batches);
+    const struct {
+        int x, y, height, radius;
+    } rebuilds[] = {{2, 2, 7, 1}, {0, 0, 9, 0}, {5, 4, 1, 2}, {2, 2, 0, 1}};
+    u64 before = map->activationBytes();
+    int changed = 0;
+    for (const auto& r : rebuilds) {
+        map->getTile(r.x, r.y)->floorHeight = static_cast<u8>(r.height);
+        map->rebuildArea(static_cast<u8>(r.x), static_cast<u8>(r.y), static_cast<u8>(r.radius));
+        EXPECT_EQ(map->activationBytes(), 3 * batchBytesOf(*map) + batches) << r.x << "," << r.y;
+        changed += map->activationBytes() != before;
+        before = map->activationBytes();
+    }
+    EXPECT_GT(changed, 0) << "the rebuilds changed the walls";
+}
+
+// A tile with more door frames than a block of rooms holds is rebuilt piece
+// by piece on the heap, as it was built before rooms; its neighbours keep
+// rooms of their own.
+TEST(TileGeometry, ATileWhosePiecesPassARoomIsRebuiltOnTheHeap) {
+    LevelBuilder level(3, 3);
+    for (int i = 0; i < 120; ++i)
+        level.tile(1, 1).decorations.push_back({0, 0, 0, 0, 0, i % 8});
+    std::unique_ptr<Map> map(loadMap(level.bytes()));
+    const std::vector<std::vector<u8>> loaded = geometryOf(*map);
+    for (int round = 0; round < 3; ++round)
+        map->rebuildArea(1, 1, 1);
+    EXPECT_EQ(geometryOf(*map), loaded);
+    int ownBlocks = 0, inRooms = 0;
+    for (int t = 0; t < 9; ++t)
+        for (const MeshPiece* piece : map->tileAt(t)->pieces)
+            (piece->inLevelStorage ? inRooms : ownBlocks) += 1;
+    EXPECT_EQ(ownBlocks, 3 + 120) << "the crowded tile's floor, ceiling, walls and frames";
+    EXPECT_EQ(inRooms, 8 * 3);
+    EXPECT_EQ(map->rebuildRoomBytes(), PieceSink::BLOCK_BYTES);
+}
+
+} // namespace
