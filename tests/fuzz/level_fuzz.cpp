@@ -42,8 +42,9 @@ const int TILES_PAST_THE_END = 8;
 // file and a load; the names after it cost nothing.
 const int MAX_LEVEL_NAMES = 64;
 // The world's budget of what its levels build, lowered so that a few small
-// levels spend it: a list that passes it is cheap to read.
-const u64 LEVEL_BUILD_BUDGET = 4ull << 20;
+// levels spend it (a level file of a few hundred bytes builds a few hundred
+// kilobytes): a list that passes it is cheap to read.
+const u64 LEVEL_BUILD_BUDGET = 1ull << 20;
 
 // The count that opens "levels.dat", as the reader reads it.
 i32 levelNameCount(const uint8_t* body) {
