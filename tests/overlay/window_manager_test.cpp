@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "OverlayTestSupport.h"
 // Brings windows.h; the window kit's event of this name, not the console
@@ -29,6 +32,9 @@ const char* const FONT_XML =
 
 class WindowManagerTest : public overlaytest::OverlayTest {
   protected:
+    std::vector<std::string> scratchFolders() const {
+        return {root.path(), std::filesystem::path(log.path()).parent_path().string()};
+    }
     void SetUp() override {
         OverlayTest::SetUp();
         addFile("arial-11.xml", FONT_XML);
@@ -40,20 +46,25 @@ void gameHandler(InputEvent*) {}
 
 // The manager is made once per process, so a check of its first construction
 // runs in a process of its own: the binary run again for this test only,
-// which reports its failures through its exit status.
-template <typename Check> void inFreshProcess(Check check) {
+// which reports its failures through its exit status. That process ends
+// without destructors, so it removes its own scratch folders first.
+template <typename Check> void inFreshProcess(const std::vector<std::string>& scratch, Check check) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             check();
             std::fflush(stdout);
+            for (const std::string& folder : scratch) {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            }
             std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WindowManagerTest, FirstUseLoadsBothFontsOnceAndKeepsTheCurrentFont) {
-    inFreshProcess([&] {
+    inFreshProcess(scratchFolders(), [&] {
         FontManager::instance()->selectFont("bookmanoldstyle-16");
         Font* current = FontManager::instance()->currentFont;
         ASSERT_NE(current, nullptr);
@@ -71,7 +82,7 @@ TEST_F(WindowManagerTest, FirstUseLoadsBothFontsOnceAndKeepsTheCurrentFont) {
 }
 
 TEST_F(WindowManagerTest, MissingFontsAreLoggedAndLeaveNullFonts) {
-    inFreshProcess([&] {
+    inFreshProcess(scratchFolders(), [&] {
         std::remove((base + "arial-11.xml").c_str());
         std::remove((base + "bookmanoldstyle-16.xml").c_str());
         VQ::WindowManager::instance();
