@@ -53,7 +53,7 @@ class ModelInstance {
     // level's drawing); other draws are not counted. The busiest frame of
     // the full module asks a few hundred draws.
     struct FrameDraws {
-        static constexpr u32 MOST_DRAWS = 1u << 17;
+        static constexpr u32 MOST_DRAWS = 1u << 16;
         static constexpr u64 MOST_TRIANGLES = 8ull << 20;
         bool counting = false;
         u32 draws = 0;

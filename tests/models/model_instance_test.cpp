@@ -394,8 +394,8 @@ TEST_F(ModelInstanceTest, AFrameDrawsModelsUpToItsBound) {
         u32 drawn;
     };
     const Case cases[] = {
-        // 1,000 submeshes each: 131 fit 2^17 draws.
-        {"meshes.m5", modeltest::object("meshes", 0, many), 200, 131},
+        // 1,000 submeshes each: 65 fit 2^16 draws.
+        {"meshes.m5", modeltest::object("meshes", 0, many), 200, 65},
         // 21,845 triangles each: 384 fit 2^23 triangles.
         {"faces.m5", modeltest::object("faces", 0, {modeltest::submesh(corners, faces)}), 400, 384},
     };
