@@ -411,7 +411,7 @@ struct ResizingSink::State {
     Units unitsAcross, unitsDown;
     AxisSpread boxDown;
     std::vector<Cover> boxAcross;
-    std::vector<uint64_t> prefix; // running sums of a gathered row's columns
+    bool threeColumns = false; // no destination texel covers more than three columns
     // A destination row being gathered. Rows given as texels are summed
     // column by column (weighted); rows given as runs are summed
     // straight into the destination's columns, as the difference of each
@@ -460,6 +460,8 @@ bool ResizingSink::begin(uint32_t width, uint32_t height) {
         s.unitsAcross = unitsOf(width, width_);
         s.unitsDown = unitsOf(height, height_);
         s.boxAcross = coverAxis(width_, s.unitsAcross);
+        s.threeColumns = std::all_of(s.boxAcross.begin(), s.boxAcross.end(),
+                                     [](const Cover& c) { return c.last - c.first <= 2; });
         s.boxDown = spreadAxis(height, s.unitsDown);
         s.rowsMissing.assign(height_, 0);
         for (uint32_t y = 0; y < height; ++y) {
@@ -692,19 +694,32 @@ void ResizingSink::finishRow(uint32_t j) {
                 a1 = wf * c1[f] + wl * c1[l];
                 a2 = wf * c2[f] + wl * c2[l];
                 a3 = wf * c3[f] + wl * c3[l];
-                for (uint32_t k = f + 1; k < l;) {
-                    const uint32_t end = std::min(l, k + columnRun);
-                    uint32_t m0 = 0, m1 = 0, m2 = 0, m3 = 0;
-                    for (; k < end; ++k) {
-                        m0 += c0[k];
-                        m1 += c1[k];
-                        m2 += c2[k];
-                        m3 += c3[k];
+                if (s.threeColumns) {
+                    // The one column between, if any, weighed by whether it
+                    // lies between: no branch that would go either way.
+                    const uint32_t m = std::min(f + 1, l);
+                    const uint64_t wm = l > f + 1 ? whole : 0;
+                    a0 += wm * c0[m];
+                    a1 += wm * c1[m];
+                    a2 += wm * c2[m];
+                    a3 += wm * c3[m];
+                } else {
+                    // The columns between, summed in 32 bits as far as a
+                    // sum may hold.
+                    for (uint32_t k = f + 1; k < l;) {
+                        const uint32_t end = std::min(l, k + columnRun);
+                        uint32_t m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+                        for (; k < end; ++k) {
+                            m0 += c0[k];
+                            m1 += c1[k];
+                            m2 += c2[k];
+                            m3 += c3[k];
+                        }
+                        a0 += whole * m0;
+                        a1 += whole * m1;
+                        a2 += whole * m2;
+                        a3 += whole * m3;
                     }
-                    a0 += whole * m0;
-                    a1 += whole * m1;
-                    a2 += whole * m2;
-                    a3 += whole * m3;
                 }
             }
             if constexpr (runs.value) {
