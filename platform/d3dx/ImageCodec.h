@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zolt::d3dx {
@@ -150,6 +151,7 @@ struct DecodeCounters {
     uint64_t summedTexels = 0;  // source texels the whole-number shrink summed one by one, once per row fed
     uint64_t summedRuns = 0;    // runs it summed in one step each, once per row fed
     uint64_t summedBlocks = 0;  // DXT blocks a shrink by whole blocks summed without decoding texels
+    uint64_t halvedTexels = 0;  // source texels a halving on the way to a shrink averaged
 };
 DecodeCounters& decodeCounters();
 
@@ -239,6 +241,31 @@ class ResizingSink final : public RowSink {
     Image& out_;
     uint32_t width_, height_, filter_, colourKey_;
     std::unique_ptr<State> state_;
+};
+
+// A decode shrunk to width x height by a ratio of 2 or more on an axis
+// halves that axis first, as often as the side stays even and at least
+// twice the kept side: each halving averages 2 x 2 (or 2 x 1) texels
+// rounded half up, two channels to a word, which costs far less than the
+// whole-number shrink, and that shrink then sums a quarter of the texels
+// (or fewer) for each halving. Rows go to sink() as to a ResizingSink,
+// from the top down or from the bottom up, each once; a row whose partner
+// does not come next is dropped (no reader hands rows in another order).
+class ShrinkingSinks {
+  public:
+    ShrinkingSinks(Image& out, uint32_t srcWidth, uint32_t srcHeight, uint32_t width, uint32_t height,
+                   uint32_t filter, uint32_t colourKey);
+    ~ShrinkingSinks();
+    RowSink& sink();
+    // The halvings in front of the shrink.
+    size_t halvings() const { return halvers_.size(); }
+
+  private:
+    class Halver;
+    ShrinkingSinks(Image& out, uint32_t width, uint32_t height, uint32_t filter, uint32_t colourKey,
+                   const std::vector<std::pair<bool, bool>>& steps);
+    ResizingSink resize_;
+    std::vector<std::unique_ptr<Halver>> halvers_; // the first one takes the decode's rows
 };
 
 // A DXT level shrunk by whole blocks: when each destination texel covers

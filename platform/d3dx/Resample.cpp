@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <type_traits>
+#include <utility>
 
 namespace zolt::d3dx {
 
@@ -101,39 +103,87 @@ bool halves(uint32_t src, uint32_t dst) {
     return (src == 1 && dst == 1) || (dst != 0 && src == 2 * dst);
 }
 
-// A shrink to half on the axes asked for: the average of each 2 x 2 (or
-// 2 x 1) texels rounded half up, as the whole-number shrink gives it, two
-// channels to a word in 16-bit lanes (four texels' sum fits in one).
-template <bool acrossX, bool acrossY>
-void halveImage(const Image& src, Image& dst, uint32_t width, uint32_t height) {
+// The halving of rows, in two steps: a row's texels (two across, or one)
+// added into 16-bit lanes, red and blue in `rb`, alpha and green in `ag`,
+// one word each to a destination texel, and the sums rounded into texels;
+// the second row of a pair adds to the sums of the first, so neither is
+// copied. Four texels' sum fits in a lane. The loops go in runs of a fixed
+// length so that the compiler may use vector code.
+template <bool acrossX, bool add>
+void sumHalves(const uint32_t* __restrict texels, uint32_t* __restrict rb, uint32_t* __restrict ag,
+               uint32_t width) {
+    constexpr uint32_t RUN = 16;
+    // Two texels side by side are read as one 64-bit word, their lanes
+    // masked together and the two halves added.
+    constexpr uint64_t lanes = 0x00FF00FF00FF00FFull;
+    const auto pair = [texels](uint32_t k) {
+        uint64_t v;
+        std::memcpy(&v, texels + 2 * static_cast<size_t>(k), sizeof v);
+        return v;
+    };
+    uint32_t x = 0;
+    for (; x + RUN <= width; x += RUN)
+        for (uint32_t k = x; k < x + RUN; ++k) {
+            uint32_t r, a;
+            if constexpr (acrossX) {
+                const uint64_t v = pair(k), l = v & lanes, h = (v >> 8) & lanes;
+                r = static_cast<uint32_t>(l) + static_cast<uint32_t>(l >> 32);
+                a = static_cast<uint32_t>(h) + static_cast<uint32_t>(h >> 32);
+            } else {
+                r = texels[k] & 0x00FF00FFu;
+                a = (texels[k] >> 8) & 0x00FF00FFu;
+            }
+            rb[k] = (add ? rb[k] : 0) + r;
+            ag[k] = (add ? ag[k] : 0) + a;
+        }
+    for (; x < width; ++x) {
+        const uint32_t t0 = texels[acrossX ? 2 * x : x], t1 = acrossX ? texels[2 * x + 1] : 0;
+        rb[x] = (add ? rb[x] : 0) + (t0 & 0x00FF00FFu) + (t1 & 0x00FF00FFu);
+        ag[x] = (add ? ag[x] : 0) + ((t0 >> 8) & 0x00FF00FFu) + ((t1 >> 8) & 0x00FF00FFu);
+    }
+}
+
+void roundHalves(const uint32_t* __restrict rb, const uint32_t* __restrict ag, uint32_t* __restrict d,
+                 uint32_t width, uint32_t shift) {
+    constexpr uint32_t lanes = 0x00FF00FFu, RUN = 16;
+    const uint32_t half = ((1u << shift) >> 1) * 0x00010001u;
+    uint32_t x = 0;
+    for (; x + RUN <= width; x += RUN)
+        for (uint32_t k = x; k < x + RUN; ++k)
+            d[k] = (((rb[k] + half) >> shift) & lanes) | ((((ag[k] + half) >> shift) & lanes) << 8);
+    for (; x < width; ++x)
+        d[x] = (((rb[x] + half) >> shift) & lanes) | ((((ag[x] + half) >> shift) & lanes) << 8);
+}
+
+template <bool acrossX> void sumHalvesOf(const uint32_t* texels, uint32_t* sums, uint32_t width, bool add) {
+    if (add)
+        sumHalves<acrossX, true>(texels, sums, sums + width, width);
+    else
+        sumHalves<acrossX, false>(texels, sums, sums + width, width);
+}
+
+// A row, or two rows (the first at top, the second below it), halved into
+// d; sums holds two words for each texel of d.
+void halveRows(bool acrossX, const uint32_t* top, const uint32_t* bottom, uint32_t* sums, uint32_t* d,
+               uint32_t width) {
+    for (const uint32_t* t : {top, bottom})
+        if (t)
+            (acrossX ? sumHalvesOf<true> : sumHalvesOf<false>)(t, sums, width, t == bottom);
+    roundHalves(sums, sums + width, d, width, (acrossX ? 1 : 0) + (bottom ? 1 : 0));
+}
+
+// A whole image shrunk to half on the axes asked for: the average of each
+// 2 x 2 (or 2 x 1) texels rounded half up, as the whole-number shrink gives it.
+void halveImage(const Image& src, Image& dst, bool acrossX, bool acrossY, uint32_t width, uint32_t height) {
     dst.width = width;
     dst.height = height;
     dst.texels.resize(static_cast<size_t>(width) * height);
     noteImage(dst);
-    constexpr uint32_t shift = (acrossX ? 1 : 0) + (acrossY ? 1 : 0);
-    constexpr uint32_t half = ((1u << shift) >> 1) * 0x00010001u;
-    constexpr uint32_t lanes = 0x00FF00FFu;
+    std::vector<uint32_t> sums(2 * static_cast<size_t>(width));
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t* top = src.texels.data() + static_cast<size_t>(acrossY ? 2 * y : y) * src.width;
-        const uint32_t* bottom = top + src.width;
-        uint32_t* d = dst.texels.data() + static_cast<size_t>(y) * width;
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t k = acrossX ? 2 * x : x;
-            uint32_t rb = top[k] & lanes, ag = (top[k] >> 8) & lanes;
-            if (acrossX) {
-                rb += top[k + 1] & lanes;
-                ag += (top[k + 1] >> 8) & lanes;
-            }
-            if (acrossY) {
-                rb += bottom[k] & lanes;
-                ag += (bottom[k] >> 8) & lanes;
-            }
-            if (acrossX && acrossY) {
-                rb += bottom[k + 1] & lanes;
-                ag += (bottom[k + 1] >> 8) & lanes;
-            }
-            d[x] = (((rb + half) >> shift) & lanes) | ((((ag + half) >> shift) & lanes) << 8);
-        }
+        halveRows(acrossX, top, acrossY ? top + src.width : nullptr, sums.data(),
+                  dst.texels.data() + static_cast<size_t>(y) * width, width);
     }
     decodeCounters().summedTexels += static_cast<uint64_t>(src.width) * src.height;
 }
@@ -172,12 +222,7 @@ Image resizeImage(const Image& src, uint32_t width, uint32_t height, uint32_t fi
     const bool averaged = !empty && filter != FILTER_NONE && filter != FILTER_POINT;
     if (averaged && halves(src.width, width) && halves(src.height, height)) {
         // One step down a mip chain.
-        if (width == src.width)
-            halveImage<false, true>(src, dst, width, height);
-        else if (height == src.height)
-            halveImage<true, false>(src, dst, width, height);
-        else
-            halveImage<true, true>(src, dst, width, height);
+        halveImage(src, dst, width != src.width, height != src.height, width, height);
         return dst;
     }
     if (averaged && width <= src.width && height <= src.height) {
@@ -254,8 +299,8 @@ AxisSpread spreadAxis(uint32_t src, Units u) {
 }
 
 // The source texels under one destination texel: first and last, shared in
-// part (by their weights), and those between wholly (a source texel's units
-// each).
+// part (by their weights; the last weighs nothing when it is the first), and
+// those between wholly (a source texel's units each).
 struct Cover {
     uint32_t first = 0, last = 0, firstWeight = 0, lastWeight = 0;
 };
@@ -269,7 +314,8 @@ std::vector<Cover> coverAxis(uint32_t dst, Units u) {
             return std::min((k + 1) * u.source, hi) - std::max(k * u.source, lo);
         };
         covers[x] = {static_cast<uint32_t>(first), static_cast<uint32_t>(last),
-                     static_cast<uint32_t>(shared(first)), static_cast<uint32_t>(shared(last))};
+                     static_cast<uint32_t>(shared(first)),
+                     static_cast<uint32_t>(last > first ? shared(last) : 0)};
     }
     return covers;
 }
@@ -365,8 +411,7 @@ struct ResizingSink::State {
     Units unitsAcross, unitsDown;
     AxisSpread boxDown;
     std::vector<Cover> boxAcross;
-    // Columns whose sums may be added before a 32-bit sum could overflow.
-    uint32_t columnRun = 1;
+    bool threeColumns = false; // no destination texel covers more than three columns
     // A destination row being gathered. Rows given as texels are summed
     // column by column (weighted); rows given as runs are summed
     // straight into the destination's columns, as the difference of each
@@ -415,6 +460,8 @@ bool ResizingSink::begin(uint32_t width, uint32_t height) {
         s.unitsAcross = unitsOf(width, width_);
         s.unitsDown = unitsOf(height, height_);
         s.boxAcross = coverAxis(width_, s.unitsAcross);
+        s.threeColumns = std::all_of(s.boxAcross.begin(), s.boxAcross.end(),
+                                     [](const Cover& c) { return c.last - c.first <= 2; });
         s.boxDown = spreadAxis(height, s.unitsDown);
         s.rowsMissing.assign(height_, 0);
         for (uint32_t y = 0; y < height; ++y) {
@@ -423,8 +470,6 @@ bool ResizingSink::begin(uint32_t width, uint32_t height) {
                 ++s.rowsMissing[s.boxDown.to[y] + 1];
         }
         s.gathering.assign(height_, -1);
-        // A column's sum holds at most 255 x the units of a destination row.
-        s.columnRun = std::max<uint32_t>(1, 0xFFFFFFFFu / (255u * s.unitsDown.dest));
         return true;
     }
     s.across = axisTaps(width, width_, filter_);
@@ -631,6 +676,9 @@ void ResizingSink::finishRow(uint32_t j) {
     const uint32_t* c3 = g.channels[3].data();
     uint64_t* steps = g.steps.data();
     uint32_t* d = out_.texels.data() + static_cast<size_t>(j) * width_;
+    // Columns whose sums may be added in 32 bits: a column's sum holds at
+    // most 255 x the units of a destination row.
+    const uint32_t columnRun = std::max<uint32_t>(1, 0xFFFFFFFFu / (255u * s.unitsDown.dest));
     // One loop for each way the row was fed and each way of dividing, so
     // that none of them asks on every texel. The sums are kept in locals:
     // written to memory and read back at once they would stall the loop.
@@ -640,19 +688,26 @@ void ResizingSink::finishRow(uint32_t j) {
             uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
             if constexpr (texels.value) {
                 const Cover& cover = s.boxAcross[x];
-                const auto addColumn = [&](uint64_t w, uint32_t k) {
-                    a0 += w * c0[k];
-                    a1 += w * c1[k];
-                    a2 += w * c2[k];
-                    a3 += w * c3[k];
-                };
-                addColumn(cover.firstWeight, cover.first);
-                if (cover.last > cover.first) {
-                    addColumn(cover.lastWeight, cover.last);
+                const uint32_t f = cover.first, l = cover.last;
+                const uint64_t wf = cover.firstWeight, wl = cover.lastWeight;
+                a0 = wf * c0[f] + wl * c0[l];
+                a1 = wf * c1[f] + wl * c1[l];
+                a2 = wf * c2[f] + wl * c2[l];
+                a3 = wf * c3[f] + wl * c3[l];
+                if (s.threeColumns) {
+                    // The one column between, if any, weighed by whether it
+                    // lies between: no branch that would go either way.
+                    const uint32_t m = std::min(f + 1, l);
+                    const uint64_t wm = l > f + 1 ? whole : 0;
+                    a0 += wm * c0[m];
+                    a1 += wm * c1[m];
+                    a2 += wm * c2[m];
+                    a3 += wm * c3[m];
+                } else {
                     // The columns between, summed in 32 bits as far as a
                     // sum may hold.
-                    for (uint32_t k = cover.first + 1; k < cover.last;) {
-                        const uint32_t end = std::min(cover.last, k + s.columnRun);
+                    for (uint32_t k = f + 1; k < l;) {
+                        const uint32_t end = std::min(l, k + columnRun);
                         uint32_t m0 = 0, m1 = 0, m2 = 0, m3 = 0;
                         for (; k < end; ++k) {
                             m0 += c0[k];
@@ -700,6 +755,112 @@ void ResizingSink::finishRow(uint32_t j) {
         byFeed([&average](uint64_t sum) { return average.multiplied(sum); });
     s.freeGathers.push_back(s.gathering[j]);
     s.gathering[j] = -1;
+}
+
+// One halving: the first row of a pair waits as its sums, so rows from the
+// top down and from the bottom up both pass with one row held.
+class ShrinkingSinks::Halver final : public RowSink {
+  public:
+    Halver(RowSink& next, bool acrossX, bool acrossY, uint32_t colourKey)
+        : next_(next), acrossX_(acrossX), acrossY_(acrossY), colourKey_(colourKey) {}
+    bool begin(uint32_t width, uint32_t height) override {
+        width_ = width;
+        height_ = height;
+        halfWidth_ = acrossX_ ? width / 2 : width;
+        if (!next_.begin(halfWidth_, acrossY_ ? height / 2 : height))
+            return false;
+        sums_.assign(2 * static_cast<size_t>(halfWidth_), 0);
+        keyed_.assign(colourKey_ != 0 ? width : 0, 0);
+        half_.assign(halfWidth_, 0);
+        return true;
+    }
+    void row(uint32_t y, const uint32_t* texels) override {
+        if (y >= height_)
+            return;
+        if (colourKey_ != 0) {
+            for (uint32_t x = 0; x < width_; ++x)
+                keyed_[x] = texels[x] == colourKey_ ? 0 : texels[x];
+            texels = keyed_.data();
+        }
+        const auto sum = [this](const uint32_t* t, bool add) {
+            (acrossX_ ? sumHalvesOf<true> : sumHalvesOf<false>)(t, sums_.data(), halfWidth_, add);
+        };
+        const uint32_t shift = (acrossX_ ? 1 : 0) + (acrossY_ ? 1 : 0);
+        if (!acrossY_) {
+            sum(texels, false);
+            roundHalves(sums_.data(), sums_.data() + halfWidth_, half_.data(), halfWidth_, shift);
+            decodeCounters().halvedTexels += width_;
+            next_.row(y, half_.data());
+            return;
+        }
+        if (waitingRow_ < 0 || static_cast<uint32_t>(waitingRow_) / 2 != y / 2 ||
+            static_cast<uint32_t>(waitingRow_) == y) {
+            sum(texels, false);
+            waitingRow_ = y;
+            return;
+        }
+        sum(texels, true);
+        roundHalves(sums_.data(), sums_.data() + halfWidth_, half_.data(), halfWidth_, shift);
+        decodeCounters().halvedTexels += 2 * static_cast<uint64_t>(width_);
+        waitingRow_ = -1;
+        next_.row(y / 2, half_.data());
+    }
+
+  private:
+    RowSink& next_;
+    const bool acrossX_, acrossY_;
+    const uint32_t colourKey_;
+    uint32_t width_ = 0, height_ = 0, halfWidth_ = 0;
+    int64_t waitingRow_ = -1; // the row summed in sums_ while its partner is awaited, or none
+    std::vector<uint32_t> sums_, keyed_, half_;
+};
+
+namespace {
+
+// The halvings before a shrink, each as (across, down).
+std::vector<std::pair<bool, bool>> halvingSteps(uint32_t w, uint32_t h, uint32_t width, uint32_t height,
+                                                uint32_t filter) {
+    std::vector<std::pair<bool, bool>> steps;
+    filter &= 0xFFu;
+    if (filter == FILTER_NONE || filter == FILTER_POINT || width == 0 || height == 0 || width > w ||
+        height > h)
+        return steps;
+    for (;;) {
+        const bool x = w % 2 == 0 && w / 2 >= width, y = h % 2 == 0 && h / 2 >= height;
+        if (!x && !y)
+            return steps;
+        steps.emplace_back(x, y);
+        w = x ? w / 2 : w;
+        h = y ? h / 2 : h;
+    }
+}
+
+} // namespace
+
+ShrinkingSinks::ShrinkingSinks(Image& out, uint32_t srcWidth, uint32_t srcHeight, uint32_t width,
+                               uint32_t height, uint32_t filter, uint32_t colourKey)
+    : ShrinkingSinks(out, width, height, filter, colourKey,
+                     halvingSteps(srcWidth, srcHeight, width, height, filter)) {}
+
+ShrinkingSinks::ShrinkingSinks(Image& out, uint32_t width, uint32_t height, uint32_t filter,
+                               uint32_t colourKey, const std::vector<std::pair<bool, bool>>& steps)
+    // The colour key goes to the first of the sinks, before any averaging.
+    : resize_(out, width, height, filter, steps.empty() ? colourKey : 0) {
+    // Built from the shrink back to the decode, each feeding the one after.
+    RowSink* next = &resize_;
+    for (size_t i = steps.size(); i-- > 0;) {
+        halvers_.push_back(
+            std::make_unique<Halver>(*next, steps[i].first, steps[i].second, i == 0 ? colourKey : 0));
+        next = halvers_.back().get();
+    }
+}
+
+ShrinkingSinks::~ShrinkingSinks() = default;
+
+RowSink& ShrinkingSinks::sink() {
+    if (halvers_.empty())
+        return resize_;
+    return *halvers_.back();
 }
 
 bool shrinkDxtByBlocks(uint32_t format, const DdsLevel& level, uint32_t width, uint32_t height,

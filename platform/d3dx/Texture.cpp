@@ -73,18 +73,19 @@ HRESULT readSource(const uint8_t* data, size_t size, Source& src) {
 }
 
 // The file's top level, decoded straight to the size asked for: a file
-// larger than the texture is never held whole.
+// larger than the texture is never held whole. A run-length TGA keeps its
+// runs for the shrink, which sums a run in one step; the other files halve
+// on the way when they are twice the size or more.
 HRESULT decodeTop(const Source& src, uint32_t width, uint32_t height, uint32_t filter, D3DCOLOR colourKey,
                   Image& out) {
-    ResizingSink sink(out, width, height, filter, colourKey);
     DecodedImage meta;
-    switch (src.info.type) {
-    case FileType::TGA:
+    if (src.info.type == FileType::TGA) {
+        ResizingSink sink(out, width, height, filter, colourKey);
         return decodeTgaRows(src.data, src.size, sink, meta);
-    case FileType::BMP:
-        return decodeBmpRows(src.data, src.size, sink, meta, &src.info);
-    case FileType::DDS:
-        break;
+    }
+    if (src.info.type == FileType::BMP) {
+        ShrinkingSinks sinks(out, src.info.width, src.info.height, width, height, filter, colourKey);
+        return decodeBmpRows(src.data, src.size, sinks.sink(), meta, &src.info);
     }
     const DdsLevel& l = src.dds.levels[0];
     const uint32_t format = src.info.format;
@@ -95,6 +96,8 @@ HRESULT decodeTop(const Source& src, uint32_t width, uint32_t height, uint32_t f
     // One row of blocks (or of texels) at a time.
     const uint32_t strip = isDxtFormat(format) ? 4 : 1;
     const size_t rowBytes = formatRowBytes(format, l.width);
+    ShrinkingSinks sinks(out, l.width, l.height, width, height, filter, colourKey);
+    RowSink& sink = sinks.sink();
     if (!sink.begin(l.width, l.height))
         return E_OUTOFMEMORY;
     Image rows;

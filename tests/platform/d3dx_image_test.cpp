@@ -102,6 +102,17 @@ std::string sizeLabel(uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh) {
            std::to_string(dh);
 }
 
+// Texels that all differ in every channel; every fifth one the colour key,
+// when there is one.
+Image patternImage(uint32_t w, uint32_t h, uint32_t colourKey = 0) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    for (uint32_t i = 0; i < w * h; ++i)
+        img.texels.push_back(colourKey && i % 5 == 0 ? colourKey : (i * 2654435761u) ^ (i << 28));
+    return img;
+}
+
 HRESULT decodeTgaBytes(const Bytes& b, DecodedImage& out, size_t maxTexels = TEST_TEXELS) {
     return decodeTga(b.data(), b.size(), out, maxTexels);
 }
@@ -570,11 +581,7 @@ TEST(D3dxResizingSink, GivesTheTexelsOfTheWholeImageResize) {
         const std::string label = std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
                                   std::to_string(c.dw) + "x" + std::to_string(c.dh) + " filter " +
                                   std::to_string(c.filter);
-        Image src;
-        src.width = c.sw;
-        src.height = c.sh;
-        for (uint32_t i = 0; i < c.sw * c.sh; ++i)
-            src.texels.push_back((i * 2654435761u) ^ (i << 28));
+        const Image src = patternImage(c.sw, c.sh);
         const Image want = resizeImage(src, c.dw, c.dh, c.filter);
         for (const bool bottomUp : {false, true}) {
             decodeCounters() = {};
@@ -622,11 +629,7 @@ TEST(D3dxResizingSink, ShrinksByAnyRatioAverageInWholeNumbers) {
                           {3, 1100, 2, 2},    {8, 6, 4, 3},    {2, 7, 1, 7},     {6, 2, 6, 1}, {2, 1, 1, 1}};
     for (const Case& c : cases) {
         const std::string label = sizeLabel(c.sw, c.sh, c.dw, c.dh);
-        Image src;
-        src.width = c.sw;
-        src.height = c.sh;
-        for (uint32_t i = 0; i < c.sw * c.sh; ++i)
-            src.texels.push_back((i * 2654435761u) ^ (i << 28));
+        const Image src = patternImage(c.sw, c.sh);
         // The covered area of source texel (x, y) in destination texel (i, j),
         // in units of 1 / (dw * dh) of a source texel.
         const auto overlap = [](uint64_t k, uint64_t srcSide, uint64_t j, uint64_t dstSide) {
@@ -678,6 +681,87 @@ TEST(D3dxResizingSink, ShrinksByAnyRatioAverageInWholeNumbers) {
     // Rows of five: one for each edge row of the four, two for the others.
     EXPECT_EQ(decodeCounters().weighedTexels, (1u + 2u + 2u + 1u) * 5u);
     EXPECT_EQ(grown.texels, std::vector<uint32_t>(32, 0xFF336699u));
+}
+
+// A shrink by 2 or more halves first, on each axis whose side is even and
+// at least twice the kept one, as often as that holds: each halving is the
+// rounded average of 2 x 2 (or 2 x 1) texels, and the whole-number shrink
+// then sums only the halved rows, whichever way the rows come. Odd sides and
+// shrinks by less than 2 go straight to the shrink; the colour key applies
+// before any averaging.
+TEST(D3dxShrinkingSinks, HalveWhileTwiceTheKeptSizeThenShrinkTheRest) {
+    struct Case {
+        uint32_t sw, sh, dw, dh;
+        size_t halvings;
+        uint32_t colourKey;
+    };
+    const Case cases[] = {
+        {48, 40, 10, 9, 2, 0},  // both axes twice: 12 x 10 left to shrink
+        {300, 10, 7, 10, 2, 0}, // across only, until the side is odd (75)
+        {16, 16, 4, 4, 2, 0},   // halved to the kept size: nothing left to sum
+        {12, 24, 5, 5, 2, 0},   // down twice, across once
+        {37, 23, 16, 8, 0, 0},  // odd sides
+        {30, 30, 16, 16, 0, 0}, // a shrink by less than 2
+        {20, 8, 4, 3, 2, 0xFF102030u},
+    };
+    for (const Case& c : cases) {
+        const std::string label = sizeLabel(c.sw, c.sh, c.dw, c.dh);
+        const Image src = patternImage(c.sw, c.sh, c.colourKey);
+        // The halvings done by hand (each an exact 2 x 2 or 2 x 1 average
+        // rounded half up), then the shrink of what is left.
+        Image halved = src;
+        for (uint32_t& t : halved.texels)
+            t = c.colourKey && t == c.colourKey ? 0 : t;
+        uint64_t halvedTexels = 0;
+        for (;;) {
+            const bool x = halved.width % 2 == 0 && halved.width / 2 >= c.dw;
+            const bool y = halved.height % 2 == 0 && halved.height / 2 >= c.dh;
+            if (!x && !y)
+                break;
+            Image next;
+            next.width = x ? halved.width / 2 : halved.width;
+            next.height = y ? halved.height / 2 : halved.height;
+            for (uint32_t j = 0; j < next.height; ++j)
+                for (uint32_t i = 0; i < next.width; ++i) {
+                    uint32_t texel = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        uint32_t sum = 0, n = 0;
+                        for (uint32_t dy = 0; dy < (y ? 2u : 1u); ++dy)
+                            for (uint32_t dx = 0; dx < (x ? 2u : 1u); ++dx, ++n)
+                                sum += (halved.at(x ? 2 * i + dx : i, y ? 2 * j + dy : j) >> shift) & 0xFF;
+                        texel |= ((sum + n / 2) / n) << shift;
+                    }
+                    next.texels.push_back(texel);
+                }
+            halvedTexels += halved.texels.size();
+            halved = next;
+        }
+        decodeCounters() = {};
+        const Image want = resizeImage(halved, c.dw, c.dh, FILTER_BOX);
+        const uint64_t summed = decodeCounters().summedTexels;
+        for (const bool bottomUp : {false, true}) {
+            const std::string how = label + (bottomUp ? " bottom up" : " top down");
+            decodeCounters() = {};
+            Image got;
+            ShrinkingSinks sinks(got, c.sw, c.sh, c.dw, c.dh, FILTER_BOX, c.colourKey);
+            EXPECT_EQ(sinks.halvings(), c.halvings) << how;
+            ASSERT_TRUE(sinks.sink().begin(c.sw, c.sh)) << how;
+            for (uint32_t k = 0; k < c.sh; ++k) {
+                const uint32_t y = bottomUp ? c.sh - 1 - k : k;
+                sinks.sink().row(y, src.texels.data() + static_cast<size_t>(y) * c.sw);
+            }
+            expectTexels(got, c.dw, c.dh, want.texels, how);
+            EXPECT_EQ(decodeCounters().halvedTexels, halvedTexels) << how;
+            EXPECT_EQ(decodeCounters().summedTexels, summed) << how;
+            // Each halved row feeds at most two destination rows.
+            EXPECT_LE(decodeCounters().summedTexels, 2 * halved.texels.size()) << how;
+            EXPECT_EQ(decodeCounters().largestImage, uint64_t{c.dw} * c.dh) << how;
+        }
+    }
+    // Point sampling and growing never halve.
+    Image out;
+    EXPECT_EQ(ShrinkingSinks(out, 64, 64, 8, 8, FILTER_POINT, 0).halvings(), 0u);
+    EXPECT_EQ(ShrinkingSinks(out, 64, 64, 128, 8, FILTER_BOX, 0).halvings(), 0u);
 }
 
 TEST(D3dxResizingSink, ColourKeyIsAppliedBeforeResizing) {
