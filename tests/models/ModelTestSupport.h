@@ -86,6 +86,16 @@ inline Bytes object(const std::string& name, int materialIndex, const std::vecto
     return b;
 }
 
+// A BONE_LIST of bones bones named "bone0", "bone1"..., each the child of
+// the one before.
+inline Bytes skeleton(int bones) {
+    Bytes b;
+    b.open(M5Token::BONE_LIST).tok(M5Token::BONE_COUNT).i16v(bones).open(M5Token::BONES);
+    for (int i = 0; i < bones; ++i)
+        b.tok(M5Token::BONE).str("bone" + std::to_string(i)).i16v(i - 1).vec(0, 1, 0).vec(0, 0, 0);
+    return b.close().close();
+}
+
 inline Bytes header() {
     Bytes b;
     b.u8v(1).u8v(M5_BINARY_MARKER).u8v(0);

@@ -22,14 +22,6 @@ using modeltest::Bytes;
 
 namespace {
 
-Bytes skeleton(int bones) {
-    Bytes b;
-    b.open(M5Token::BONE_LIST).tok(M5Token::BONE_COUNT).i16v(bones).open(M5Token::BONES);
-    for (int i = 0; i < bones; ++i)
-        b.tok(M5Token::BONE).str("b" + std::to_string(i)).i16v(i - 1).vec(0, 1, 0).vec(0, 0, 0);
-    return b.close().close();
-}
-
 // An ".anm" file of frames frames for bones bones, every value 0.
 std::string keyframes(int frames, int bones) {
     Bytes b;
@@ -50,7 +42,8 @@ class InstanceMeterTest : public ::testing::Test {
 // once, by the first; all of it goes back as the instances let go.
 TEST_F(InstanceMeterTest, EachInstanceChargesItsOwnStateAndTheSharedFilesOnce) {
     const int BONES = 1000;
-    const std::string model = files.write("walker.m5", modeltest::header().add(skeleton(BONES)).data);
+    const std::string model =
+        files.write("walker.m5", modeltest::header().add(modeltest::skeleton(BONES)).data);
     files.write("walker.anm", keyframes(2, BONES));
     UseMeter meter;
     UseMeter::Charging charging(&meter);
@@ -82,7 +75,8 @@ TEST_F(InstanceMeterTest, EachInstanceChargesItsOwnStateAndTheSharedFilesOnce) {
 // and draw nothing, and the file is not read again for them.
 TEST_F(InstanceMeterTest, InstancesPastTheMeterAreLeftOutWithOneWarning) {
     const int BONES = 4000;
-    const std::string model = files.write("crowd.m5", modeltest::header().add(skeleton(BONES)).data);
+    const std::string model =
+        files.write("crowd.m5", modeltest::header().add(modeltest::skeleton(BONES)).data);
     struct Case {
         const char* what;
         bool lowerAllowance; // the allowance rather than the meter runs out
@@ -164,8 +158,8 @@ TEST_F(InstanceMeterTest, AnAnimationThatDidNotFitIsNotReadAgainForTheSameSkelet
     for (const char* folder : {"a", "b", "c"}) {
         ASSERT_EQ(mkdir((files.base + folder).c_str(), 0755), 0);
         const int bones = folder[0] == 'c' ? 2 : 3;
-        models.push_back(
-            files.write(std::string(folder) + "/walker.m5", modeltest::header().add(skeleton(bones)).data));
+        models.push_back(files.write(std::string(folder) + "/walker.m5",
+                                     modeltest::header().add(modeltest::skeleton(bones)).data));
     }
     const u32 read = Animation::filesRead;
     ModelInstance a, b, c;
@@ -189,7 +183,7 @@ TEST_F(InstanceMeterTest, EachInstanceNamesTheFilesAsItAskedForThem) {
     Bytes bytes = modeltest::header();
     for (int i = 0; i < M5_LOGGED_UNKNOWN_TOKENS + 2; ++i)
         bytes.u8v(200);
-    const std::string model = files.write("Misfit.m5", bytes.add(skeleton(3)).data);
+    const std::string model = files.write("Misfit.m5", bytes.add(modeltest::skeleton(3)).data);
     files.write("Misfit.anm", keyframes(1, 2));
     ModelInstance first, second;
     const u32 read = ModelInstance::scenesRead;
@@ -217,7 +211,7 @@ TEST_F(InstanceMeterTest, EachInstanceNamesTheFilesAsItAskedForThem) {
 // instances give it, each spelling once; a new activation looks again (a
 // file may have come or gone between), and so does every load outside one.
 TEST_F(InstanceMeterTest, AnActivationLooksForEachNameOnce) {
-    const std::string model = files.write("stool.m5", modeltest::header().add(skeleton(2)).data);
+    const std::string model = files.write("stool.m5", modeltest::header().add(modeltest::skeleton(2)).data);
     const std::string missing = model.substr(0, model.size() - 8) + "nothere.m5";
     struct Case {
         bool activating;

@@ -57,14 +57,6 @@ Bytes square(float cx, float cy, float z, bool reversed = false) {
     return modeltest::submesh(v, faces);
 }
 
-Bytes skeleton(int bones) {
-    Bytes b;
-    b.open(M5Token::BONE_LIST).tok(M5Token::BONE_COUNT).i16v(bones).open(M5Token::BONES);
-    for (int i = 0; i < bones; ++i)
-        b.tok(M5Token::BONE).str("bone" + std::to_string(i)).i16v(i - 1).vec(0, 1, 0).vec(0, 0, 0);
-    return b.close().close();
-}
-
 class ModelInstanceTest : public gfxtest::DriverTest {
   protected:
     void SetUp() override {
@@ -107,10 +99,12 @@ TEST_F(ModelInstanceTest, LoadOutcomes) {
         model("plain.m5", modeltest::header().add(modeltest::object("box", -1, {square(0, 0, 0)})));
     std::string empty = model("empty.m5", modeltest::header());
     std::string boned = model(
-        "boned.m5", modeltest::header().add(skeleton(2)).add(modeltest::object("b", -1, {square(0, 0, 0)})));
+        "boned.m5",
+        modeltest::header().add(modeltest::skeleton(2)).add(modeltest::object("b", -1, {square(0, 0, 0)})));
     std::string animated = model(
-        "walker.m5", modeltest::header().add(skeleton(2)).add(modeltest::object("w", -1, {square(0, 0, 0)})));
-    std::string misfit = model("misfit.m5", modeltest::header().add(skeleton(3)));
+        "walker.m5",
+        modeltest::header().add(modeltest::skeleton(2)).add(modeltest::object("w", -1, {square(0, 0, 0)})));
+    std::string misfit = model("misfit.m5", modeltest::header().add(modeltest::skeleton(3)));
     Bytes anm;
     anm.i16v(1).i16v(2);
     for (int i = 0; i < 12; ++i)
@@ -188,9 +182,10 @@ TEST_F(ModelInstanceTest, LoadOutcomes) {
 // them; each instance still writes its load's lines and plays on a clock of
 // its own.
 TEST_F(ModelInstanceTest, InstancesOfOneFileShareItsSceneAndKeyframesButNotTheirClocks) {
-    std::string misfit = model("misfit.m5", modeltest::header().add(skeleton(3)));
+    std::string misfit = model("misfit.m5", modeltest::header().add(modeltest::skeleton(3)));
     std::string animated = model(
-        "walker.m5", modeltest::header().add(skeleton(2)).add(modeltest::object("w", -1, {square(0, 0, 0)})));
+        "walker.m5",
+        modeltest::header().add(modeltest::skeleton(2)).add(modeltest::object("w", -1, {square(0, 0, 0)})));
     Bytes anm;
     anm.i16v(1).i16v(2);
     for (int i = 0; i < 12; ++i)
