@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "core/Log.h"
+#include "core/ModuleAllowance.h"
 
 namespace {
 
@@ -212,9 +213,17 @@ PieceSink* LevelStorage::rebuildSink(Tile& tile, int pass) {
         size_t bytes = before + share;
         for (int p = pass + 1; p < Tile::BUILD_PASSES; ++p)
             bytes += tile.mostPassBytes(p);
-        room = static_cast<u8*>(roomBlocks.take(bytes));
-        if (!room)
+        // The rooms are held until the level's tiles go: each is charged to
+        // the module's allowance first, and a tile whose room does not fit
+        // builds on the heap.
+        if (!ModuleAllowance::instance().charge(bytes))
             return nullptr;
+        room = static_cast<u8*>(roomBlocks.take(bytes));
+        if (!room) {
+            ModuleAllowance::instance().release(bytes);
+            return nullptr;
+        }
+        roomsCharged += bytes;
         std::memcpy(room, &bytes, sizeof(bytes));
         rooms.add(room);
         tile.rebuildRoom = static_cast<u32>(rooms.count);
@@ -234,6 +243,8 @@ void LevelStorage::giveRebuildRooms() {
     rooms.count = 0;
     roomBlocks.giveBack();
     rebuildMeter.charged = 0;
+    ModuleAllowance::instance().release(roomsCharged);
+    roomsCharged = 0;
 }
 
 Tile* LevelStorage::takeTileBlock(int count) {

@@ -154,6 +154,7 @@ class LevelStorage {
     size_t tileBlockBytes = 0;
     PieceSink roomBlocks;          // the rooms, packed into blocks
     Array<u8*> rooms;              // rooms[n - 1] is the room of the tile whose rebuildRoom is n
+    u64 roomsCharged = 0;          // the rooms' bytes, on the module's allowance
     PieceSink roomBuilder;         // over the share of one room being built
     MeshPiece** slotRun = nullptr; // the slots not lent yet of the current run
     int slotsLeft = 0;             // slots, not tiles

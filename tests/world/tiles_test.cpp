@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "WorldTestSupport.h"
+#include "core/ModuleAllowance.h"
 #include "tests/core/CoreTestSupport.h"
 #include "world/Map.h"
 #include "world/Tile.h"
@@ -495,6 +496,33 @@ TEST(TileGeometry, RebuildsBuildIntoTheRoomsOfTheirTilesAgainAndAgain) {
     EXPECT_EQ(geometryOf(*map), geometryOf(*loaded));
     EXPECT_EQ(map->activationBytes(), loaded->activationBytes());
     EXPECT_EQ(map->rebuildRoomBytes(), PieceSink::BLOCK_BYTES) << "48 rooms fit one block";
+}
+
+// The rooms are charged to the module's allowance before they are taken and
+// given back with the level's tiles; a tile whose room does not fit builds
+// on the heap, as it did before rooms.
+TEST(TileGeometry, RebuildRoomsAreChargedToTheModuleAllowance) {
+    LevelBuilder level = seededLevel(6, 5, 77, 3, 2);
+    level.tile(2, 2) = tileShape(TILE_OPEN, 1);
+    ModuleAllowance& allowance = ModuleAllowance::instance();
+    for (const bool fits : {true, false}) {
+        SCOPED_TRACE(fits ? "the rooms fit" : "no room fits");
+        const u64 before = allowance.held();
+        std::unique_ptr<Map> map(loadMap(level.bytes()));
+        const u64 held = allowance.held();
+        if (!fits)
+            allowance.limit = held;
+        map->getTile(2, 2)->floorHeight = 4;
+        map->rebuildArea(2, 2, 1);
+        int onTheHeap = 0;
+        for (const MeshPiece* piece : piecesOf(*map, 1, 1, 3, 3))
+            onTheHeap += !piece->inLevelStorage;
+        EXPECT_EQ(onTheHeap > 0, !fits);
+        EXPECT_EQ(allowance.held() > held, fits);
+        allowance.limit = ModuleAllowance::DEFAULT_LIMIT;
+        map.reset();
+        EXPECT_EQ(allowance.held(), before) << "given back with the tiles";
+    }
 }
 
 // What activating a level builds is known from its load on, and follows each
