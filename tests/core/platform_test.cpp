@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -79,14 +81,24 @@ TEST(Clock, IsMonotonicInSeconds) {
 }
 
 // Seconds exactly: on a frozen clock the time moves by what was advanced.
+// A frozen clock stays frozen for the rest of its process, so the check runs
+// in a process of its own (the binary run again for this test only), and the
+// clock of the other tests keeps running in any order.
 TEST(Clock, CountsSecondsOfTheCounter) {
-    zoltFreezeClock();
-    const double first = getTimeSeconds();
-    EXPECT_EQ(getTimeSeconds(), first);
-    zoltAdvanceClock(1500000000);
-    EXPECT_NEAR(getTimeSeconds() - first, 1.5, 1e-9);
-    zoltAdvanceClock(1000);
-    EXPECT_NEAR(getTimeSeconds() - first, 1.500001, 1e-7);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            zoltFreezeClock();
+            const double first = getTimeSeconds();
+            EXPECT_EQ(getTimeSeconds(), first);
+            zoltAdvanceClock(1500000000);
+            EXPECT_NEAR(getTimeSeconds() - first, 1.5, 1e-9);
+            zoltAdvanceClock(1000);
+            EXPECT_NEAR(getTimeSeconds() - first, 1.500001, 1e-7);
+            std::fflush(stdout);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Memzero, ClearsExactlyNBytes) {
