@@ -32,6 +32,13 @@ HashTable<std::string, std::string>& unopenedPacks() {
     return *made;
 }
 
+// Where each pack name leads, looked up once a name an activation (each
+// variant of a pack names its file again). Never destroyed, as above.
+ResolvedNames& packNames() {
+    static ResolvedNames* made = new ResolvedNames();
+    return *made;
+}
+
 // Frame lists that did not fit an activation, by its serial: not tried
 // again within it.
 LeftOutNames& leftOut() {
@@ -104,7 +111,7 @@ SpriteAnimSet* SpriteAnimSet::shared(const std::string& fileName, int variant) {
     if (leftOut().leftOutNow(framesKey))
         return new SpriteAnimSet();
 
-    const std::string identity = resolveInputPath(fileName);
+    const std::string identity = packNames().resolve(fileName);
     if (!identity.empty() && leftOut().leftOutNow(identity))
         return new SpriteAnimSet();
     SpritePack* pack = nullptr;

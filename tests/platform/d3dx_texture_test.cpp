@@ -452,8 +452,9 @@ zolt::d3dx::Image wholeImage(const Bytes& file) {
 } // namespace
 
 // An image larger than the device takes is decoded straight to the size it
-// is kept at: its whole texels are never held, and the texture gets what the
-// whole image resized gives.
+// is kept at: its whole texels are never held. A TGA or DDS gets what the
+// whole image resized gives; a BMP is halved first, each halving rounded
+// (its rule is tested with the sinks), so its picture here is one colour.
 TEST_F(D3dxTexture, ImageLargerThanTheDeviceTakesIsDecodedToItsKeptSize) {
     zoltD3d9TestSetCapsEditor(smallDevice);
     struct Case {
