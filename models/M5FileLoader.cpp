@@ -20,6 +20,10 @@ void ReaderLines::write(const std::string& before, const std::string& name, cons
     line.start = transcript ? transcript->text.size() : 0;
     logLine("%s%s%s", before.c_str(), name.c_str(), after.c_str());
     line.end = transcript ? transcript->text.size() : 0;
+    // A line the transcript did not keep is never replayed, nor is any after
+    // it: it is not noted, so the notes stay within what the transcript holds.
+    if (line.end == line.start)
+        return;
     line.before = before;
     line.after = after;
     named.push_back(line);
