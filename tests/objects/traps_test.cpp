@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -734,11 +735,12 @@ TEST_F(Traps, DeepChainNestsWithoutTheCallStack) {
     useLevel();
     ScrollLines scroll;
     const int steps = 1000;
-    std::vector<const char*> depths;
+    // Where the probe's frame is on the machine's own stack (a frame address,
+    // not a local's, which a sanitizer may keep on a stack of its own).
+    std::vector<uintptr_t> depths;
     RecordingObject* probe = new RecordingObject(OBJECT_SCENERY);
     probe->onTrigger = [&depths] {
-        const char here = 0;
-        depths.push_back(&here);
+        depths.push_back(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
     };
     World::instance()->addObject(probe);
     for (int k = 0; k < steps; ++k)
@@ -752,7 +754,7 @@ TEST_F(Traps, DeepChainNestsWithoutTheCallStack) {
     EXPECT_EQ(Player::instance()->variables[9], steps % 64) << "one addition a step";
     ASSERT_EQ(depths.size(), static_cast<size_t>(steps + 1)) << "every step's fire reached the probe";
     const auto [low, high] = std::minmax_element(depths.begin(), depths.end());
-    EXPECT_LT(*high - *low, 4096) << "bytes of call stack between the shallowest and the deepest";
+    EXPECT_LT(*high - *low, 4096u) << "bytes of call stack between the shallowest and the deepest";
 }
 
 // A chain that costs more than a frame's budget stops where the budget runs
