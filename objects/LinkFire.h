@@ -59,6 +59,12 @@ class LinkFire {
     // about as much as giving this many objects a link; the steps of a walk
     // after it go on from where it stood.
     static constexpr u32 LOOKUP_WORK = 4;
+    // Rebuilding a tile's floor, ceiling and walls costs about as much as
+    // giving this many objects a link, and each door frame on it as much
+    // again (the world benchmark's rebuilt squares: about 90 ns a tile and
+    // 150 ns a frame). A tile may hold 255 decorations.
+    static constexpr u32 TILE_REBUILD_WORK = 32;
+    static constexpr u32 DECORATION_REBUILD_WORK = 32;
     // Steps that may wait at once. Each legal step of a chain adds two or
     // three; past this a chain is taken to go round without end, and what
     // would wait beyond it is not done.

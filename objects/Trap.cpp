@@ -23,9 +23,10 @@ static void addMessage(const std::string& text, int colour) {
     ObjectMessages::addMessage(text, colour);
 }
 
-// A rebuild of a square of tiles costs a unit a tile.
+// A rebuild of a square of tiles is charged by its tiles and their
+// decorations before it is made.
 static void rebuild(World* world, int x, int y, int radius) {
-    LinkFire::charge(static_cast<u32>((2 * radius + 1) * (2 * radius + 1)));
+    LinkFire::charge(world->rebuildWork(static_cast<u8>(x), static_cast<u8>(y), static_cast<u8>(radius)));
     world->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), static_cast<u8>(radius));
 }
 

@@ -354,6 +354,17 @@ void Map::deactivate() {
     batchBytes.giveBack();
 }
 
+u32 Map::rebuildWork(u8 x, u8 y, u8 radius) const {
+    if (!tiles)
+        return 0;
+    u64 work = 0;
+    TileSquare::around(x, y, radius, width, height).forEach([this, &work](int cx, int cy) {
+        work += LinkFire::TILE_REBUILD_WORK + static_cast<u64>(tiles[cy * width + cx].decorations.count) *
+                                                  LinkFire::DECORATION_REBUILD_WORK;
+    });
+    return work > UINT32_MAX ? UINT32_MAX : static_cast<u32>(work);
+}
+
 void Map::rebuildArea(u8 x, u8 y, u8 radius) {
     if (!tiles)
         return;

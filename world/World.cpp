@@ -392,6 +392,10 @@ void World::rebuildArea(u8 x, u8 y, u8 radius) {
         currentMap->rebuildArea(x, y, radius);
 }
 
+u32 World::rebuildWork(u8 x, u8 y, u8 radius) const {
+    return currentMap ? currentMap->rebuildWork(x, y, radius) : 0;
+}
+
 void World::collide(CollisionPacket& packet) {
     if (currentMap)
         currentMap->collide(packet);

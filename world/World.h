@@ -97,6 +97,8 @@ class World {
     void retire(ZOLTObject* object);
     void fireLink(u32 linkId);
     void rebuildArea(u8 x, u8 y, u8 radius);
+    // What that rebuild would cost a frame's fires (0 without a current level).
+    u32 rebuildWork(u8 x, u8 y, u8 radius) const;
     void collide(CollisionPacket& packet);
     void pick(PickQuery& query);
     void render();

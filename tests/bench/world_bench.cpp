@@ -357,6 +357,41 @@ void BM_RebuildSquare(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildSquare)->Unit(benchmark::kMicrosecond);
 
+// The same square with door frames on each of its tiles (the count is the
+// benchmark's argument), as a level may give a tile up to 255 decorations:
+// what a frame costs over a plain tile is what a rebuild charges for it.
+void BM_RebuildDoorFrames(benchmark::State& state) {
+    World* w = loadedWorld();
+    Map* map = w->maps[0];
+    const Vector3 spot = openSpot(map);
+    const int x = static_cast<int>(spot.x / 375.0f);
+    const int y = static_cast<int>(spot.z / 375.0f);
+    const int frames = static_cast<int>(state.range(0));
+    std::vector<int> had;
+    for (int cy = y - 1; cy <= y + 1; ++cy)
+        for (int cx = x - 1; cx <= x + 1; ++cx) {
+            Tile* t = map->getTile(cx, cy);
+            had.push_back(t->decorations.count);
+            for (int i = 0; i < frames; ++i) {
+                Decoration d;
+                d.p1 = static_cast<i16>(2 * (i % 4));
+                d.p2 = d.p4 = static_cast<i16>(1 + i % 6);
+                t->decorations.add(d);
+            }
+        }
+    for (auto _ : state) {
+        map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1);
+        benchmark::DoNotOptimize(map->getTile(x, y)->pieces.count);
+    }
+    state.counters["decorations"] = 9.0 * frames;
+    int k = 0;
+    for (int cy = y - 1; cy <= y + 1; ++cy)
+        for (int cx = x - 1; cx <= x + 1; ++cx)
+            map->getTile(cx, cy)->decorations.count = had[k++];
+    map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1);
+}
+BENCHMARK(BM_RebuildDoorFrames)->Arg(0)->Arg(16)->Arg(255)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -971,19 +971,32 @@ TEST_F(Traps, RepeatedWarningsOfOneFireAreCountedInOneLine) {
 
 // What a pass's action costs is charged beside the pass: a text as a line
 // and by its characters, created objects by their count, a rebuild by its
-// tiles.
+// tiles and their door frames (a floor cycle in a corner rebuilds the four
+// tiles of the level's square round it).
 TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
-    useLevel();
+    Map* map = useLevel();
     Trap* text = add<Trap>(objecttest::trap(40, TRAP_TEXT, {}));
     text->strings[0] = std::string(640, 'a');
-    add(objecttest::trap(41, TRAP_DO, {DO_TRAP_FLOOR_CYCLE}, {}, Base{}));
+    Base inside;
+    inside.tileX = 3;
+    inside.tileY = 4;
+    add(objecttest::trap(41, TRAP_DO, {DO_TRAP_FLOOR_CYCLE}, {}, inside));
+    add(objecttest::trap(43, TRAP_DO, {DO_TRAP_FLOOR_CYCLE}, {}, Base{}));
+    Decoration frame;
+    frame.p1 = 2;
+    for (int i = 0; i < 5; ++i)
+        map->getTile(4, 5)->decorations.add(frame);
+    map->getTile(3, 4)->decorations.add(frame);
     Trap* creator = add<Trap>(objecttest::trap(42, TRAP_CREATE_OBJECTS, {}));
     for (int i = 0; i < 5; ++i)
         creator->addChild(new RecordingObject(OBJECT_SCENERY), true);
     struct Case {
         u32 link;
         u32 atLeast; // the action's own cost, past the walk's
-    } cases[] = {{40, LinkFire::MESSAGE_WORK + 10}, {41, 9}, {42, LinkFire::MESSAGE_WORK + 5}};
+    } cases[] = {{40, LinkFire::MESSAGE_WORK + 10},
+                 {41, 9 * LinkFire::TILE_REBUILD_WORK + 6 * LinkFire::DECORATION_REBUILD_WORK},
+                 {43, 4 * LinkFire::TILE_REBUILD_WORK},
+                 {42, LinkFire::MESSAGE_WORK + 5}};
     // The level is read into its index by a fire of its own.
     LinkFire::newFrame();
     World::instance()->fireLink(999);
