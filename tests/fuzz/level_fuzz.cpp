@@ -39,8 +39,10 @@ void check(bool ok) {
 const size_t MIN_TILE_BYTES = TILE_RECORD_BYTES;
 const int TILES_PAST_THE_END = 8;
 // Every name in "levels.dat" up to the world's budget costs a search for its
-// file and a load; the names after it cost nothing.
-const int MAX_LEVEL_NAMES = 64;
+// file and a load, so an input is that many loads of its level; the names
+// after it cost nothing. A level of a few kilobytes names itself to the
+// budget in fewer than eight loads.
+const int MAX_LEVEL_NAMES = 8;
 // The world's budget of what its levels build, lowered so that a few small
 // levels spend it (a level file of a few hundred bytes builds a few hundred
 // kilobytes): a list that passes it is cheap to read.
