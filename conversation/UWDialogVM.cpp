@@ -294,12 +294,43 @@ bool UWDialogVM::fetchOperand(u16* out) {
     return true;
 }
 
+namespace {
+
+// A step's line as logLine(format, values...) writes it, for the step lines'
+// formats: text, "%04x" (of the value as unsigned) and "%i". Every step
+// writes one, so it is put together by hand, not by printf.
+void logStepLine(const char* format, const i64* values) {
+    // The longest format and three values of at most 11 characters each,
+    // with room for the end the log adds.
+    char line[128];
+    char* at = line;
+    for (const char* f = format; *f != '\0' && at < line + sizeof(line) - 16; ++f) {
+        if (f[0] == '%' && f[1] == '0' && f[2] == '4' && f[3] == 'x') {
+            at = linetext::putHex4(at, static_cast<u32>(*values++));
+            f += 3;
+        } else if (f[0] == '%' && f[1] == 'i') {
+            at = linetext::putDecimal(at, static_cast<i32>(*values++));
+            f += 1;
+        } else {
+            *at++ = *f;
+        }
+    }
+    logPreparedLine(line, static_cast<size_t>(at - line));
+}
+
+template <typename... V> void stepLine(const char* format, V... values) {
+    const i64 list[] = {static_cast<i64>(values)..., 0};
+    logStepLine(format, list);
+}
+
+} // namespace
+
 // The step's own line, written while the turn may still log one; the
 // errors that halt the machine are written whatever the turn has written.
 #define STEP_LINE(...)                                                                                       \
     do {                                                                                                     \
         if (traced)                                                                                          \
-            logLine(__VA_ARGS__);                                                                            \
+            stepLine(__VA_ARGS__);                                                                           \
     } while (false)
 
 bool UWDialogVM::step() {
