@@ -75,11 +75,15 @@ void OcTree::split(OcTreeAllowance& allowance) {
     splitAt(depth, &allowance);
 }
 
+u64 OcTree::splitCost() const {
+    // Eight children, each with a list as long as this node's.
+    return 8 * (sizeof(OcTree) + listBytes(triangleCount) + 2 * HEAP_OVERHEAD);
+}
+
 void OcTree::splitAt(int level, OcTreeAllowance* allowance) {
     if (level >= OCTREE_MAX_DEPTH)
         return;
-    // Eight children, each with a list as long as this node's.
-    const u64 cost = 8 * (sizeof(OcTree) + listBytes(triangleCount) + 2 * HEAP_OVERHEAD);
+    const u64 cost = splitCost();
     if (allowance) {
         if (cost > allowance->bytes) {
             allowance->refused = true;

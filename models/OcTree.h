@@ -41,6 +41,9 @@ class OcTree {
     // The same split, taking every node and list it makes from the allowance
     // and giving back what it releases.
     void split(OcTreeAllowance& allowance);
+    // What splitting this node once takes from an allowance: eight children,
+    // each with room for all of its triangles.
+    u64 splitCost() const;
     void shrink();        // the list to exactly the triangles held
     void computeBounds(); // tight box of the triangles' corners, no padding
     void destroy();       // the list and the children

@@ -60,8 +60,10 @@ void Submesh::build(SubmeshData& record) {
     colors = record.colors;
     record.colors = nullptr;
     createBuffers(record);
-    buildOctree(record.faces, record.octreeAllowance);
+    // The collision index serves every sweep of every instance: it is paid
+    // for first, and the octree takes what the budget leaves.
     buildCollisionIndex(record.octreeAllowance);
+    buildOctree(record.faces, record.octreeAllowance);
 }
 
 void Submesh::createBuffers(SubmeshData& record) {

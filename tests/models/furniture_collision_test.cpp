@@ -4,6 +4,7 @@
 // mesh would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,8 +14,10 @@
 #include "graphics/Mesh.h"
 #include "models/Collision.h"
 #include "models/CollisionIndex.h"
+#include "models/M5Scene.h"
 #include "models/MeshNode.h"
 #include "models/ModelInstance.h"
+#include "models/OcTree.h"
 #include "models/Submesh.h"
 #include "objects/FurnitureObject.h"
 #include "tests/graphics/GfxTestSupport.h"
@@ -93,6 +96,48 @@ class FurnitureCollision : public gfxtest::DriverTest {
     std::unique_ptr<Map> map;
     std::vector<std::unique_ptr<FurnitureObject>> furniture;
 };
+
+// A mesh's budget that pays for its collision index and no more: the index
+// is built (its sweeps test only what can touch) and the octree, which no
+// sweep reads, stays unsplit.
+TEST_F(FurnitureCollision, TheCollisionIndexIsPaidForBeforeTheOctree) {
+    const int side = 40;
+    SubmeshData record;
+    record.vertexCount = side * side;
+    record.vertices = new NormalVertex[static_cast<size_t>(record.vertexCount)];
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            record.vertices[j * side + i] = {
+                10.0f * static_cast<float>(i), 0, 10.0f * static_cast<float>(j), 0, 1, 0, 0, 0};
+    record.faceCount = 2 * (side - 1) * (side - 1);
+    record.faces = new u16[3 * static_cast<size_t>(record.faceCount)];
+    u16* f = record.faces;
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const int a = j * side + i, b = a + 1, c = a + side, d = c + 1;
+            for (int v : {a, c, b, b, c, d})
+                *f++ = static_cast<u16>(v);
+        }
+    // Enough for the index or for the octree's first split, not for both.
+    std::vector<Vector3> positions;
+    for (int k = 0; k < record.vertexCount; ++k)
+        positions.push_back(Vector3(record.vertices[k].x, record.vertices[k].y, record.vertices[k].z));
+    OcTree root;
+    root.init(0, 0, 0, 390, 0, 390, positions.data(), record.vertexCount, record.faceCount,
+              OCTREE_ROOT_MAX_TRIANGLES);
+    for (int t = 0; t < record.faceCount; ++t)
+        root.addTriangle(record.faces[3 * t], record.faces[3 * t + 1], record.faces[3 * t + 2]);
+    const u64 index = CollisionIndex::bytesFor(static_cast<u32>(record.faceCount));
+    OcTreeAllowance allowance{std::max(index, root.splitCost()) + std::min(index, root.splitCost()) / 2};
+    record.octreeAllowance = &allowance;
+    ModelMaterial material;
+    Submesh submesh(record, &material);
+    ASSERT_NE(submesh.collisionIndex, nullptr);
+    EXPECT_EQ(submesh.collisionIndex->triangleCount(), static_cast<u32>(record.faceCount));
+    ASSERT_NE(submesh.octree, nullptr);
+    EXPECT_TRUE(allowance.refused);
+    EXPECT_EQ(submesh.octree->leaf, 1) << "the octree keeps its root";
+}
 
 TEST_F(FurnitureCollision, TwoHundredSharingARepeatedTriangleTestOneTriangleEach) {
     // 21,845 faces, each its own three vertices, all one upright triangle.
