@@ -4,30 +4,29 @@
 // gives the end of what it wrote. The caller makes the room.
 #pragma once
 
-#include <charconv>
 #include <cstring>
 #include <string>
 
+#include "core/Compiler.h"
 #include "core/Log.h"
 #include "core/Types.h"
 
 namespace linetext {
 
 // "%04x": lower-case hexadecimal, at least four digits (at most 8 written).
-inline char* putHex4(char* out, u32 v) {
-    char digits[8];
-    const std::to_chars_result made = std::to_chars(digits, digits + sizeof(digits), v, 16);
-    const size_t length = static_cast<size_t>(made.ptr - digits);
-    for (size_t i = length; i < 4; ++i)
-        *out++ = '0';
-    std::memcpy(out, digits, length);
-    return out + length;
+ZOLT_UNSTEERED inline char* putHex4(char* out, u32 v) {
+    int digits = 4;
+    while (digits < 8 && (v >> (4 * digits)) != 0)
+        ++digits;
+    for (int i = digits - 1; i >= 0; --i)
+        *out++ = "0123456789abcdef"[(v >> (4 * i)) & 0xFu];
+    return out;
 }
 
 // "%i" (at most 11 written). By hand: the traced builds check every branch
 // of the library's conversion, and the machine writes a number in most of
 // its lines.
-inline char* putDecimal(char* out, i32 v) {
+ZOLT_UNSTEERED inline char* putDecimal(char* out, i32 v) {
     u32 magnitude = static_cast<u32>(v);
     if (v < 0) {
         *out++ = '-';
@@ -45,7 +44,7 @@ inline char* putDecimal(char* out, i32 v) {
 }
 
 // "%s", without its terminator.
-inline char* putText(char* out, const char* text) {
+ZOLT_UNSTEERED inline char* putText(char* out, const char* text) {
     const size_t length = std::strlen(text);
     std::memcpy(out, text, length);
     return out + length;
@@ -59,7 +58,7 @@ class Line {
   public:
     // The line's own words, a literal whose length is known where it is
     // written.
-    template <size_t N> Line& text(const char (&words)[N]) {
+    template <size_t N> ZOLT_UNSTEERED Line& text(const char (&words)[N]) {
         if (N - 1 > room())
             return upToNul(words);
         std::memcpy(at, words, N - 1);
@@ -67,8 +66,8 @@ class Line {
         return *this;
     }
     // Up to its first NUL, as "%s" of its characters.
-    Line& text(const std::string& piece) { return upToNul(piece.c_str()); }
-    Line& decimal(i32 v) {
+    ZOLT_UNSTEERED Line& text(const std::string& piece) { return upToNul(piece.c_str()); }
+    ZOLT_UNSTEERED Line& decimal(i32 v) {
         if (room() >= 11) {
             at = putDecimal(at, v);
             return *this;
@@ -85,7 +84,7 @@ class Line {
     void log() { logPreparedLine(line, static_cast<size_t>(at - line)); }
 
   private:
-    Line& upToNul(const char* piece) {
+    ZOLT_UNSTEERED Line& upToNul(const char* piece) {
         const size_t length = strnlen(piece, room());
         std::memcpy(at, piece, length);
         at += length;

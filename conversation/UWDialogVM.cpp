@@ -299,7 +299,7 @@ namespace {
 // A step's line as logLine(format, values...) writes it, for the step lines'
 // formats: text, "%04x" (of the value as unsigned) and "%i". Every step
 // writes one, so it is put together by hand, not by printf.
-void logStepLine(const char* format, const i64* values) {
+ZOLT_UNSTEERED void logStepLine(const char* format, const i64* values) {
     // The longest format and three values of at most 11 characters each,
     // with room for the end the log adds.
     char line[128];

@@ -66,6 +66,17 @@
 #define ZOLT_BOUNDED_POINTERS
 #endif
 
+// ZOLT_UNSTEERED: for the log's handling of each line and the helpers that
+// put log lines together: the sink every reader writes to, whose branches
+// tell a fuzzer nothing of the data a line came from. Fuzzing builds do not
+// trace its edges and comparisons; sanitizer builds check it as any other
+// code.
+#if defined(__clang__)
+#define ZOLT_UNSTEERED __attribute__((no_sanitize("coverage")))
+#else
+#define ZOLT_UNSTEERED
+#endif
+
 // In a build that checks memory, reports a read or write of the size bytes
 // from p that would touch a byte outside its block (or freed) as that access
 // itself would be reported; elsewhere nothing.

@@ -71,7 +71,7 @@ namespace {
 
 // Writes a message of at most LOG_MESSAGE_CHARS characters held in buffer,
 // which has room for two more after them (the line's CR LF).
-void writeMessage(Log* log, bool newline, char* buffer, size_t length) {
+ZOLT_UNSTEERED void writeMessage(Log* log, bool newline, char* buffer, size_t length) {
     const bool endsLine = newline || (length > 0 && buffer[length - 1] == '\n');
     if (!log->admit(buffer, newline ? length + 2 : length, endsLine))
         return;
@@ -91,7 +91,7 @@ void writeMessage(Log* log, bool newline, char* buffer, size_t length) {
 
 // Formats once into a bounded buffer (longer text is cut) and writes the text
 // verbatim, so '%' in arguments is never interpreted twice.
-void writeFormatted(Log* log, bool newline, const char* format, va_list args) {
+ZOLT_UNSTEERED void writeFormatted(Log* log, bool newline, const char* format, va_list args) {
     if (!log || !log->enabled)
         return;
     // Room for the line's CR LF after the longest message.
@@ -112,7 +112,7 @@ void writeFormatted(Log* log, bool newline, const char* format, va_list args) {
 }
 
 // Asked of every line: most start with another letter and are told by it.
-bool isErrorLine(const char* text, size_t length) {
+ZOLT_UNSTEERED bool isErrorLine(const char* text, size_t length) {
     return length >= 5 && text[0] == 'E' &&
            (std::memcmp(text, "ERROR", 5) == 0 || std::memcmp(text, "Error", 5) == 0);
 }
@@ -142,7 +142,7 @@ void replayLog(const std::string& text) {
     }
 }
 
-void Log::put(const char* text, size_t length) {
+ZOLT_UNSTEERED void Log::put(const char* text, size_t length) {
     if (transcript && !transcript->full) {
         if (transcript->text.size() + length <= LogTranscript::MOST_BYTES)
             transcript->text.append(text, length);
@@ -161,7 +161,7 @@ void Log::notice(const char* text) {
     put("\r\n", 2);
 }
 
-bool Log::admit(const char* text, size_t length, bool endsLine) {
+ZOLT_UNSTEERED bool Log::admit(const char* text, size_t length, bool endsLine) {
     const bool startsLine = atLineStart;
     const bool admitted = decide(text, length);
     if (!admitted) {
@@ -172,7 +172,7 @@ bool Log::admit(const char* text, size_t length, bool endsLine) {
     return admitted;
 }
 
-bool Log::decide(const char* text, size_t length) {
+ZOLT_UNSTEERED bool Log::decide(const char* text, size_t length) {
     if (errorAllowanceSpent) {
         return false;
     }
@@ -267,7 +267,7 @@ void logLine(const char* format, ...) {
     va_end(args);
 }
 
-void logPreparedLine(char* line, size_t length) {
+ZOLT_UNSTEERED void logPreparedLine(char* line, size_t length) {
     if (!globalLog || !globalLog->enabled)
         return;
     writeMessage(globalLog, true, line, length < LOG_MESSAGE_CHARS ? length : LOG_MESSAGE_CHARS);
