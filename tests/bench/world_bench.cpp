@@ -22,6 +22,9 @@
 #include "core/Stream.h"
 #include "graphics/Dx9Driver.h"
 #include "models/Collision.h"
+#include "objects/LinkFire.h"
+#include "objects/Trap.h"
+#include "objects/Trigger.h"
 #include "objects/ZOLTObject.h"
 #include "shell/Camera.h"
 #include "world/Map.h"
@@ -391,6 +394,75 @@ void BM_RebuildDoorFrames(benchmark::State& state) {
     map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1);
 }
 BENCHMARK(BM_RebuildDoorFrames)->Arg(0)->Arg(16)->Arg(255)->Unit(benchmark::kMicrosecond);
+
+// A chain without end on the open spot of the first level made current: a
+// set-variable trap whose three triggers fire its own link, and whose
+// floor-cycle child rebuilds the 3 x 3 tiles round the spot at every step. The argument is the door frames on
+// each of those tiles. Per frame: its time and the units of link work
+// charged to its budget (units).
+void BM_FrameOfFloorCyclesWithoutEnd(benchmark::State& state) {
+    World* w = loadedWorld();
+    Map* map = w->maps[0];
+    const Vector3 spot = openSpot(map);
+    const int x = static_cast<int>(spot.x / 375.0f);
+    const int y = static_cast<int>(spot.z / 375.0f);
+    std::vector<int> had;
+    for (int cy = y - 1; cy <= y + 1; ++cy)
+        for (int cx = x - 1; cx <= x + 1; ++cx) {
+            Tile* t = map->getTile(cx, cy);
+            had.push_back(t->decorations.count);
+            for (int i = 0; i < state.range(0); ++i) {
+                Decoration d;
+                d.p1 = static_cast<i16>(2 * (i % 4));
+                d.p2 = d.p4 = static_cast<i16>(1 + i % 6);
+                t->decorations.add(d);
+            }
+        }
+    Tile* tile = map->getTile(x, y);
+    const u8 height = tile->floorHeight;
+    // A set-variable trap that hands its link to a floor-cycle trap and to
+    // three triggers of its own link.
+    Trap* trap = static_cast<Trap*>(ZOLTObject::createByType(OBJECT_TRAP));
+    trap->linkId = 31000;
+    trap->trapType = TRAP_SET_VARIABLE;
+    trap->args[0] = 1;
+    trap->args[1] = 9;
+    Trap* cycle = static_cast<Trap*>(ZOLTObject::createByType(OBJECT_TRAP));
+    cycle->trapType = TRAP_DO;
+    cycle->args[0] = DO_TRAP_FLOOR_CYCLE;
+    cycle->tileX = static_cast<i16>(x);
+    cycle->tileY = static_cast<i16>(y);
+    trap->addChild(cycle, true);
+    for (int i = 0; i < 3; ++i) {
+        Trigger* t = static_cast<Trigger*>(ZOLTObject::createByType(OBJECT_TRIGGER));
+        t->kind = TRIGGER_USE;
+        t->targetLink = trap->linkId;
+        trap->addChild(t, true);
+    }
+    Map* before = w->currentMap;
+    w->currentMap = map;
+    map->addObject(trap);
+    LinkFire::newFrame();
+    w->fireLink(trap->linkId);
+    double units = 0;
+    for (auto _ : state) {
+        LinkFire::newFrame();
+        units += LinkFire::frameWork();
+    }
+    state.counters["units"] = benchmark::Counter(units, benchmark::Counter::kAvgIterations);
+    LinkFire::forget(map);
+    LinkFire::newFrame();
+    map->removeObject(trap);
+    delete trap;
+    w->currentMap = before;
+    int k = 0;
+    for (int cy = y - 1; cy <= y + 1; ++cy)
+        for (int cx = x - 1; cx <= x + 1; ++cx)
+            map->getTile(cx, cy)->decorations.count = had[k++];
+    tile->floorHeight = height;
+    map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1);
+}
+BENCHMARK(BM_FrameOfFloorCyclesWithoutEnd)->Arg(0)->Arg(255)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
