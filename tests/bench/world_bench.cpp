@@ -337,26 +337,59 @@ void BM_Pick(benchmark::State& state) {
 }
 BENCHMARK(BM_Pick)->Unit(benchmark::kMicrosecond);
 
+// The open spot of the first level, its tile and the 3 x 3 square round it,
+// with count door frames put on each tile of the square; all of it as the
+// load built it again when this goes.
+struct RebuiltSquare {
+    explicit RebuiltSquare(int count) {
+        map = loadedWorld()->maps[0];
+        const Vector3 spot = openSpot(map);
+        x = static_cast<int>(spot.x / 375.0f);
+        y = static_cast<int>(spot.z / 375.0f);
+        tile = map->getTile(x, y);
+        height = tile->floorHeight;
+        for (int cy = y - 1; cy <= y + 1; ++cy)
+            for (int cx = x - 1; cx <= x + 1; ++cx) {
+                Tile* t = map->getTile(cx, cy);
+                had.push_back(t->decorations.count);
+                for (int i = 0; i < count; ++i) {
+                    Decoration d;
+                    d.p1 = static_cast<i16>(2 * (i % 4));
+                    d.p2 = d.p4 = static_cast<i16>(1 + i % 6);
+                    t->decorations.add(d);
+                }
+            }
+    }
+    ~RebuiltSquare() {
+        int k = 0;
+        for (int cy = y - 1; cy <= y + 1; ++cy)
+            for (int cx = x - 1; cx <= x + 1; ++cx)
+                map->getTile(cx, cy)->decorations.count = had[k++];
+        tile->floorHeight = height;
+        rebuild();
+    }
+    RebuiltSquare(const RebuiltSquare&) = delete;
+    RebuiltSquare& operator=(const RebuiltSquare&) = delete;
+    void rebuild() { map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1); }
+
+    Map* map;
+    int x, y;
+    Tile* tile;
+    u8 height;
+    std::vector<int> had;
+};
+
 // A floor-cycle trap's step: a tile one floor step higher (cycling through
 // eight) and the 3 x 3 tiles round it rebuilt, into the rooms the first
-// rebuild took. The tile goes back to its height, and its square to what the
-// load built, afterwards.
+// rebuild took.
 void BM_RebuildSquare(benchmark::State& state) {
-    World* w = loadedWorld();
-    Map* map = w->maps[0];
-    const Vector3 spot = openSpot(map);
-    const int x = static_cast<int>(spot.x / 375.0f);
-    const int y = static_cast<int>(spot.z / 375.0f);
-    Tile* tile = map->getTile(x, y);
-    const u8 height = tile->floorHeight;
+    RebuiltSquare square(0);
     for (auto _ : state) {
-        tile->floorHeight = static_cast<u8>(tile->floorHeight % 8 + 1);
-        map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1);
-        benchmark::DoNotOptimize(tile->pieces.count);
+        square.tile->floorHeight = static_cast<u8>(square.tile->floorHeight % 8 + 1);
+        square.rebuild();
+        benchmark::DoNotOptimize(square.tile->pieces.count);
     }
-    state.counters["roomBytes"] = static_cast<double>(map->rebuildRoomBytes());
-    tile->floorHeight = height;
-    map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1);
+    state.counters["roomBytes"] = static_cast<double>(square.map->rebuildRoomBytes());
 }
 BENCHMARK(BM_RebuildSquare)->Unit(benchmark::kMicrosecond);
 
@@ -364,62 +397,24 @@ BENCHMARK(BM_RebuildSquare)->Unit(benchmark::kMicrosecond);
 // benchmark's argument), as a level may give a tile up to 255 decorations:
 // what a frame costs over a plain tile is what a rebuild charges for it.
 void BM_RebuildDoorFrames(benchmark::State& state) {
-    World* w = loadedWorld();
-    Map* map = w->maps[0];
-    const Vector3 spot = openSpot(map);
-    const int x = static_cast<int>(spot.x / 375.0f);
-    const int y = static_cast<int>(spot.z / 375.0f);
-    const int frames = static_cast<int>(state.range(0));
-    std::vector<int> had;
-    for (int cy = y - 1; cy <= y + 1; ++cy)
-        for (int cx = x - 1; cx <= x + 1; ++cx) {
-            Tile* t = map->getTile(cx, cy);
-            had.push_back(t->decorations.count);
-            for (int i = 0; i < frames; ++i) {
-                Decoration d;
-                d.p1 = static_cast<i16>(2 * (i % 4));
-                d.p2 = d.p4 = static_cast<i16>(1 + i % 6);
-                t->decorations.add(d);
-            }
-        }
+    RebuiltSquare square(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1);
-        benchmark::DoNotOptimize(map->getTile(x, y)->pieces.count);
+        square.rebuild();
+        benchmark::DoNotOptimize(square.tile->pieces.count);
     }
-    state.counters["decorations"] = 9.0 * frames;
-    int k = 0;
-    for (int cy = y - 1; cy <= y + 1; ++cy)
-        for (int cx = x - 1; cx <= x + 1; ++cx)
-            map->getTile(cx, cy)->decorations.count = had[k++];
-    map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1);
+    state.counters["decorations"] = 9.0 * static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_RebuildDoorFrames)->Arg(0)->Arg(16)->Arg(255)->Unit(benchmark::kMicrosecond);
 
-// A chain without end on the open spot of the first level made current: a
-// set-variable trap whose three triggers fire its own link, and whose
-// floor-cycle child rebuilds the 3 x 3 tiles round the spot at every step. The argument is the door frames on
-// each of those tiles. Per frame: its time and the units of link work
-// charged to its budget (units).
+// A chain without end on the square: a set-variable trap whose three
+// triggers fire its own link, and whose floor-cycle child rebuilds the
+// square at every step. The argument is the door frames on each tile of the
+// square. Per frame: its time and the units of link work charged to its
+// budget (units).
 void BM_FrameOfFloorCyclesWithoutEnd(benchmark::State& state) {
+    RebuiltSquare square(static_cast<int>(state.range(0)));
     World* w = loadedWorld();
-    Map* map = w->maps[0];
-    const Vector3 spot = openSpot(map);
-    const int x = static_cast<int>(spot.x / 375.0f);
-    const int y = static_cast<int>(spot.z / 375.0f);
-    std::vector<int> had;
-    for (int cy = y - 1; cy <= y + 1; ++cy)
-        for (int cx = x - 1; cx <= x + 1; ++cx) {
-            Tile* t = map->getTile(cx, cy);
-            had.push_back(t->decorations.count);
-            for (int i = 0; i < state.range(0); ++i) {
-                Decoration d;
-                d.p1 = static_cast<i16>(2 * (i % 4));
-                d.p2 = d.p4 = static_cast<i16>(1 + i % 6);
-                t->decorations.add(d);
-            }
-        }
-    Tile* tile = map->getTile(x, y);
-    const u8 height = tile->floorHeight;
+    Map* map = square.map;
     // A set-variable trap that hands its link to a floor-cycle trap and to
     // three triggers of its own link.
     Trap* trap = static_cast<Trap*>(ZOLTObject::createByType(OBJECT_TRAP));
@@ -430,8 +425,8 @@ void BM_FrameOfFloorCyclesWithoutEnd(benchmark::State& state) {
     Trap* cycle = static_cast<Trap*>(ZOLTObject::createByType(OBJECT_TRAP));
     cycle->trapType = TRAP_DO;
     cycle->args[0] = DO_TRAP_FLOOR_CYCLE;
-    cycle->tileX = static_cast<i16>(x);
-    cycle->tileY = static_cast<i16>(y);
+    cycle->tileX = static_cast<i16>(square.x);
+    cycle->tileY = static_cast<i16>(square.y);
     trap->addChild(cycle, true);
     for (int i = 0; i < 3; ++i) {
         Trigger* t = static_cast<Trigger*>(ZOLTObject::createByType(OBJECT_TRIGGER));
@@ -455,12 +450,6 @@ void BM_FrameOfFloorCyclesWithoutEnd(benchmark::State& state) {
     map->removeObject(trap);
     delete trap;
     w->currentMap = before;
-    int k = 0;
-    for (int cy = y - 1; cy <= y + 1; ++cy)
-        for (int cx = x - 1; cx <= x + 1; ++cx)
-            map->getTile(cx, cy)->decorations.count = had[k++];
-    tile->floorHeight = height;
-    map->rebuildArea(static_cast<u8>(x), static_cast<u8>(y), 1);
 }
 BENCHMARK(BM_FrameOfFloorCyclesWithoutEnd)->Arg(0)->Arg(255)->Unit(benchmark::kMillisecond);
 
