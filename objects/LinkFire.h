@@ -19,7 +19,8 @@
 // without end, so every fire of a frame draws on one budget of work: giving
 // one object the link costs one unit, reading an object into the index one,
 // a look-up of the index a few, and an action what it does (a text by its
-// characters, created objects by their count, a rebuild by its tiles). When
+// characters, created objects by their count, a rebuild by its tiles and
+// their decorations). When
 // the budget runs out, the steps still waiting are put off to the next
 // frame, which runs them first, where they stopped; a fire begun while
 // steps wait is refused. Put-off steps belong to the level they were fired

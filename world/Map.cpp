@@ -359,8 +359,11 @@ u32 Map::rebuildWork(u8 x, u8 y, u8 radius) const {
         return 0;
     u64 work = 0;
     TileSquare::around(x, y, radius, width, height).forEach([this, &work](int cx, int cy) {
-        work += LinkFire::TILE_REBUILD_WORK + static_cast<u64>(tiles[cy * width + cx].decorations.count) *
-                                                  LinkFire::DECORATION_REBUILD_WORK;
+        const Array<Decoration>& decorations = tiles[cy * width + cx].decorations;
+        work += LinkFire::TILE_REBUILD_WORK;
+        for (int i = 0; i < decorations.count; ++i)
+            work += LinkFire::DECORATION_REBUILD_WORK +
+                    static_cast<u64>(decorations.data[i].warningsOfABuild()) * LinkFire::MESSAGE_WORK;
     });
     return work > UINT32_MAX ? UINT32_MAX : static_cast<u32>(work);
 }

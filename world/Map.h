@@ -108,7 +108,8 @@ class Map {
     // rebuilds the frame's traps make.
     void rebuildArea(u8 x, u8 y, u8 radius);
     // What rebuildArea(x, y, radius) would cost a frame's fires, in their
-    // units: each tile of the square and each of its decorations.
+    // units: each tile of the square, each of its decorations and each
+    // warning line a decoration without geometry writes.
     u32 rebuildWork(u8 x, u8 y, u8 radius) const;
     // Batches that a rebuild has made stale; the next render rebuilds them.
     bool batchesStale = false;

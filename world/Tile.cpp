@@ -63,6 +63,14 @@ void Decoration::read(InStream& stream) {
     stream.fields(as<u8>(type), p0, p1, p2, p3, p4);
 }
 
+int Decoration::warningsOfABuild() const {
+    // Tile::buildDecorations writes one for a decoration without geometry,
+    // and a door frame of another heading writes its own before it.
+    if (type != 0)
+        return 1;
+    return DoorFrame::takesHeading(p1) ? 0 : 2;
+}
+
 MeshPiece* Decoration::buildGeometry(Tile* tile, PieceSink* sink) const {
     if (type == 0)
         return DoorFrame::buildGeometry(*this, tile, sink);
@@ -85,9 +93,8 @@ constexpr int FRAME_INDICES = 54;
 ZOLT_BOUNDED_POINTERS MeshPiece* DoorFrame::buildGeometry(const Decoration& decoration, Tile* tile,
                                                           PieceSink* sink) {
     const int heading = decoration.p1;
-    // Only the four axis headings have a frame line; any other value would
-    // leave the line undefined.
-    if (heading != 0 && heading != 2 && heading != 4 && heading != 6) {
+    // Any other value would leave the frame line undefined.
+    if (!takesHeading(heading)) {
         logLine("WARNING: Tile=(%i,%i). Door with heading=%i. Can't handle....", tile->x, tile->y, heading);
         return nullptr;
     }

@@ -105,6 +105,9 @@ struct Decoration {
     i16 p0 = 0, p1 = 0, p2 = 0, p3 = 0, p4 = 0;
 
     void read(InStream& stream);
+    // The warning lines a build of it writes: none for a door frame of a
+    // heading it takes, else one or two.
+    int warningsOfABuild() const;
     // Null (the caller warns) for every type without geometry. The piece
     // goes to the sink when one is given, as Tile's builders say.
     MeshPiece* buildGeometry(Tile* tile, PieceSink* sink = nullptr) const;
@@ -112,6 +115,10 @@ struct Decoration {
 
 class DoorFrame {
   public:
+    // The four axis headings, the only ones with a frame line.
+    static bool takesHeading(int heading) {
+        return heading == 0 || heading == 2 || heading == 4 || heading == 6;
+    }
     // A wall across the tile with an opening in its middle half; sets the
     // tile's door anchor. Null (with a warning) for headings other than 0,
     // 2, 4 and 6.

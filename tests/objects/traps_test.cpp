@@ -971,8 +971,9 @@ TEST_F(Traps, RepeatedWarningsOfOneFireAreCountedInOneLine) {
 
 // What a pass's action costs is charged beside the pass: a text as a line
 // and by its characters, created objects by their count, a rebuild by its
-// tiles and their door frames (a floor cycle in a corner rebuilds the four
-// tiles of the level's square round it).
+// tiles, their door frames and the warning line of each decoration that
+// builds nothing (a floor cycle in a corner rebuilds the four tiles of the
+// level's square round it).
 TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
     Map* map = useLevel();
     Trap* text = add<Trap>(objecttest::trap(40, TRAP_TEXT, {}));
@@ -987,6 +988,11 @@ TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
     for (int i = 0; i < 5; ++i)
         map->getTile(4, 5)->decorations.add(frame);
     map->getTile(3, 4)->decorations.add(frame);
+    Decoration unknown, crooked;
+    unknown.type = 5;
+    crooked.p1 = 1;
+    map->getTile(2, 3)->decorations.add(unknown);
+    map->getTile(2, 3)->decorations.add(crooked);
     Trap* creator = add<Trap>(objecttest::trap(42, TRAP_CREATE_OBJECTS, {}));
     for (int i = 0; i < 5; ++i)
         creator->addChild(new RecordingObject(OBJECT_SCENERY), true);
@@ -994,7 +1000,8 @@ TEST_F(Traps, ActionsAreChargedByWhatTheyCost) {
         u32 link;
         u32 atLeast; // the action's own cost, past the walk's
     } cases[] = {{40, LinkFire::MESSAGE_WORK + 10},
-                 {41, 9 * LinkFire::TILE_REBUILD_WORK + 6 * LinkFire::DECORATION_REBUILD_WORK},
+                 {41, 9 * LinkFire::TILE_REBUILD_WORK + 8 * LinkFire::DECORATION_REBUILD_WORK +
+                          3 * LinkFire::MESSAGE_WORK},
                  {43, 4 * LinkFire::TILE_REBUILD_WORK},
                  {42, LinkFire::MESSAGE_WORK + 5}};
     // The level is read into its index by a fire of its own.
