@@ -7,14 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/Compiler.h"
 #include "core/Log.h"
 #include "core/Types.h"
 
 namespace linetext {
 
 // "%04x": lower-case hexadecimal, at least four digits (at most 8 written).
-ZOLT_UNSTEERED inline char* putHex4(char* out, u32 v) {
+inline char* putHex4(char* out, u32 v) {
     int digits = 4;
     while (digits < 8 && (v >> (4 * digits)) != 0)
         ++digits;
@@ -26,7 +25,7 @@ ZOLT_UNSTEERED inline char* putHex4(char* out, u32 v) {
 // "%i" (at most 11 written). By hand: the traced builds check every branch
 // of the library's conversion, and the machine writes a number in most of
 // its lines.
-ZOLT_UNSTEERED inline char* putDecimal(char* out, i32 v) {
+inline char* putDecimal(char* out, i32 v) {
     u32 magnitude = static_cast<u32>(v);
     if (v < 0) {
         *out++ = '-';
@@ -44,7 +43,7 @@ ZOLT_UNSTEERED inline char* putDecimal(char* out, i32 v) {
 }
 
 // "%s", without its terminator.
-ZOLT_UNSTEERED inline char* putText(char* out, const char* text) {
+inline char* putText(char* out, const char* text) {
     const size_t length = std::strlen(text);
     std::memcpy(out, text, length);
     return out + length;
@@ -58,7 +57,7 @@ class Line {
   public:
     // The line's own words, a literal whose length is known where it is
     // written.
-    template <size_t N> ZOLT_UNSTEERED Line& text(const char (&words)[N]) {
+    template <size_t N> Line& text(const char (&words)[N]) {
         if (N - 1 > room())
             return upToNul(words);
         std::memcpy(at, words, N - 1);
@@ -66,8 +65,8 @@ class Line {
         return *this;
     }
     // Up to its first NUL, as "%s" of its characters.
-    ZOLT_UNSTEERED Line& text(const std::string& piece) { return upToNul(piece.c_str()); }
-    ZOLT_UNSTEERED Line& decimal(i32 v) {
+    Line& text(const std::string& piece) { return upToNul(piece.c_str()); }
+    Line& decimal(i32 v) {
         if (room() >= 11) {
             at = putDecimal(at, v);
             return *this;
@@ -84,7 +83,7 @@ class Line {
     void log() { logPreparedLine(line, static_cast<size_t>(at - line)); }
 
   private:
-    ZOLT_UNSTEERED Line& upToNul(const char* piece) {
+    Line& upToNul(const char* piece) {
         const size_t length = strnlen(piece, room());
         std::memcpy(at, piece, length);
         at += length;

@@ -297,8 +297,9 @@ bool UWDialogVM::fetchOperand(u16* out) {
 namespace {
 
 // A step's line as logLine(format, values...) writes it, for the step lines'
-// formats: text, "%04x" (of the value as unsigned) and "%i". Every step
-// writes one, so it is put together by hand, not by printf.
+// formats: text, "%04x" (of the value as unsigned) and "%i", at most three
+// of them. Every step writes one, so it is put together by hand, not by
+// printf.
 ZOLT_UNSTEERED void logStepLine(const char* format, const i64* values) {
     // The longest format and three values of at most 11 characters each,
     // with room for the end the log adds.
@@ -319,6 +320,7 @@ ZOLT_UNSTEERED void logStepLine(const char* format, const i64* values) {
 }
 
 template <typename... V> void stepLine(const char* format, V... values) {
+    static_assert(sizeof...(V) <= 3, "a step's line has at most three values");
     const i64 list[] = {static_cast<i64>(values)..., 0};
     logStepLine(format, list);
 }
@@ -327,8 +329,12 @@ template <typename... V> void stepLine(const char* format, V... values) {
 
 // The step's own line, written while the turn may still log one; the
 // errors that halt the machine are written whatever the turn has written.
+// The call to logLine is never made: it has the compiler check each format
+// against its values as printf would.
 #define STEP_LINE(...)                                                                                       \
     do {                                                                                                     \
+        if (false)                                                                                           \
+            logLine(__VA_ARGS__);                                                                            \
         if (traced)                                                                                          \
             stepLine(__VA_ARGS__);                                                                           \
     } while (false)

@@ -66,11 +66,10 @@
 #define ZOLT_BOUNDED_POINTERS
 #endif
 
-// ZOLT_UNSTEERED: for the log's handling of each line and the helpers that
-// put log lines together: the sink every reader writes to, whose branches
-// tell a fuzzer nothing of the data a line came from. Fuzzing builds do not
-// trace its edges and comparisons; sanitizer builds check it as any other
-// code.
+// ZOLT_UNSTEERED: for code whose branches tell a fuzzer nothing of the data
+// (the log's handling of each line, the sink every reader writes to). Fuzzing
+// builds do not trace its edges and comparisons; sanitizer builds check it as
+// any other code. A function inlined into traced code is traced there.
 #if defined(__clang__)
 #define ZOLT_UNSTEERED __attribute__((no_sanitize("coverage")))
 #else
