@@ -596,12 +596,16 @@ void M5FileLoader::buildFrameMeshes(GeomObject& object, MeshNode* node) {
                         record.subMaterialIndex, material->subMaterialCount);
             }
         }
-        // The octree takes what it needs from the rest of the budget.
+        // The collision index and then the octree take what they need from
+        // the rest of the budget.
         OcTreeAllowance allowance{budget};
         record.octreeAllowance = &allowance;
         node->addSubmesh(new Submesh(record, chosen));
         record.octreeAllowance = nullptr;
         budget = allowance.bytes;
+        if (allowance.indexRefused)
+            sayNamed("WARNING: M5FileLoader - the collision index of a mesh in file '",
+                     "' is not built: the file is over its memory budget");
         if (allowance.refused)
             sayNamed("WARNING: M5FileLoader - the octree of a mesh in file '",
                      "' is left unsplit: the file is over its memory budget");

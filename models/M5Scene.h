@@ -235,8 +235,9 @@ class SubmeshData {
     u64 chargedFaces = 0;
     u64 chargedSkin = 0;
     u64 chargedColors = 0;
-    // What the octree of the submesh built from this record may allocate;
-    // null for no limit. Set by the reader while it builds the submesh.
+    // What the collision index and then the octree of the submesh built
+    // from this record may allocate; null for no limit. Set by the reader
+    // while it builds the submesh.
     OcTreeAllowance* octreeAllowance = nullptr;
 };
 

@@ -75,15 +75,14 @@ void OcTree::split(OcTreeAllowance& allowance) {
     splitAt(depth, &allowance);
 }
 
-u64 OcTree::splitCost() const {
-    // Eight children, each with a list as long as this node's.
-    return 8 * (sizeof(OcTree) + listBytes(triangleCount) + 2 * HEAP_OVERHEAD);
+u64 OcTree::splitCostFor(i32 triangles) {
+    return 8 * (sizeof(OcTree) + listBytes(triangles) + 2 * HEAP_OVERHEAD);
 }
 
 void OcTree::splitAt(int level, OcTreeAllowance* allowance) {
     if (level >= OCTREE_MAX_DEPTH)
         return;
-    const u64 cost = splitCost();
+    const u64 cost = splitCostFor(triangleCount);
     if (allowance) {
         if (cost > allowance->bytes) {
             allowance->refused = true;

@@ -20,7 +20,8 @@ constexpr int OCTREE_MAX_DEPTH = 32;
 // need more is not made and refused is set.
 struct OcTreeAllowance {
     u64 bytes = 0;
-    bool refused = false;
+    bool refused = false;      // the octree stayed unsplit for want of room
+    bool indexRefused = false; // the collision index was not built for want of room
 };
 
 class OcTree {
@@ -41,9 +42,9 @@ class OcTree {
     // The same split, taking every node and list it makes from the allowance
     // and giving back what it releases.
     void split(OcTreeAllowance& allowance);
-    // What splitting this node once takes from an allowance: eight children,
-    // each with room for all of its triangles.
-    u64 splitCost() const;
+    // What splitting a node of this many triangles once takes from an
+    // allowance: eight children, each with room for all of them.
+    static u64 splitCostFor(i32 triangles);
     void shrink();        // the list to exactly the triangles held
     void computeBounds(); // tight box of the triangles' corners, no padding
     void destroy();       // the list and the children

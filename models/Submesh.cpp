@@ -124,8 +124,10 @@ void Submesh::buildCollisionIndex(OcTreeAllowance* allowance) {
         return;
     if (allowance) {
         const u64 cost = CollisionIndex::bytesFor(triangles);
-        if (cost > allowance->bytes)
+        if (cost > allowance->bytes) {
+            allowance->indexRefused = true;
             return;
+        }
         allowance->bytes -= cost;
     }
     collisionIndex = new CollisionIndex();

@@ -119,22 +119,16 @@ TEST_F(FurnitureCollision, TheCollisionIndexIsPaidForBeforeTheOctree) {
                 *f++ = static_cast<u16>(v);
         }
     // Enough for the index or for the octree's first split, not for both.
-    std::vector<Vector3> positions;
-    for (int k = 0; k < record.vertexCount; ++k)
-        positions.push_back(Vector3(record.vertices[k].x, record.vertices[k].y, record.vertices[k].z));
-    OcTree root;
-    root.init(0, 0, 0, 390, 0, 390, positions.data(), record.vertexCount, record.faceCount,
-              OCTREE_ROOT_MAX_TRIANGLES);
-    for (int t = 0; t < record.faceCount; ++t)
-        root.addTriangle(record.faces[3 * t], record.faces[3 * t + 1], record.faces[3 * t + 2]);
     const u64 index = CollisionIndex::bytesFor(static_cast<u32>(record.faceCount));
-    OcTreeAllowance allowance{std::max(index, root.splitCost()) + std::min(index, root.splitCost()) / 2};
+    const u64 split = OcTree::splitCostFor(record.faceCount);
+    OcTreeAllowance allowance{std::max(index, split) + std::min(index, split) / 2};
     record.octreeAllowance = &allowance;
     ModelMaterial material;
     Submesh submesh(record, &material);
     ASSERT_NE(submesh.collisionIndex, nullptr);
     EXPECT_EQ(submesh.collisionIndex->triangleCount(), static_cast<u32>(record.faceCount));
     ASSERT_NE(submesh.octree, nullptr);
+    EXPECT_FALSE(allowance.indexRefused);
     EXPECT_TRUE(allowance.refused);
     EXPECT_EQ(submesh.octree->leaf, 1) << "the octree keeps its root";
 }
