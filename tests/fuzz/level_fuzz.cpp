@@ -122,12 +122,14 @@ void fireLinksAndFree(Map& map) {
             t->onOpen();
         }
     }
-    check(LinkFire::frameWork() <= LinkFire::frameBudget);
+    // Every object given a link was paid for: a unit each, within the frame's
+    // budget.
+    check(LinkFire::objectsGivenLinksThisFrame() <= LinkFire::frameBudget);
     // What the budget put off goes on in the next frame, within a budget of
     // its own; what is left then goes with the level.
     if (LinkFire::waiting() > 0) {
         LinkFire::newFrame();
-        check(LinkFire::frameWork() <= LinkFire::frameBudget);
+        check(LinkFire::objectsGivenLinksThisFrame() <= LinkFire::frameBudget);
     }
     LinkFire::forget(&map);
     check(LinkFire::waiting() == 0);
