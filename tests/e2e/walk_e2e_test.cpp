@@ -87,8 +87,11 @@ TEST(Walk, PlayerWalksTurnsInFlyModeAndEscapeQuits) {
     EXPECT_GT(start.lit(), all / 2);
     EXPECT_GT(walked.lit(), all / 2);
     EXPECT_GT(turned.lit(), all / 2);
-    // Walking and turning change the view.
-    EXPECT_GT(start.differingPixels(walked), all / 4);
+    // Walking and turning change the view. A view that stands still differs
+    // in no pixel; the walk of 0.4 to 0.8 s changes a third of it on a quiet
+    // machine, and has changed as little as a fifth of it on a machine that
+    // many programs share.
+    EXPECT_GT(start.differingPixels(walked), all / 8);
     EXPECT_GT(walked.differingPixels(turned), all / 4);
     // The welcome lines stand in the message scroll (from y 340) in game
     // mode; fly mode shows no interface.
