@@ -388,11 +388,14 @@ size_t Tile::mostPassBytes(int pass) const {
         // As much as the walls of the type with the most reserve.
         return PieceSink::packedBytes(sizeof(MeshPiece) + WALL_WORK_INDICES * sizeof(u16) +
                                       WALL_WORK_VERTICES * sizeof(NormalVertex));
-    case PASS_DECORATIONS:
-        // At most a frame a decoration.
-        return static_cast<size_t>(decorations.count) *
-               PieceSink::packedBytes(sizeof(MeshPiece) + FRAME_VERTICES * sizeof(NormalVertex) +
-                                      FRAME_INDICES * sizeof(u16));
+    case PASS_DECORATIONS: {
+        // A frame for each door frame it takes; the others build nothing.
+        size_t frames = 0;
+        for (int i = 0; i < decorations.count; ++i)
+            frames += decorations.data[i].warningsOfABuild() == 0;
+        return frames * PieceSink::packedBytes(sizeof(MeshPiece) + FRAME_VERTICES * sizeof(NormalVertex) +
+                                               FRAME_INDICES * sizeof(u16));
+    }
     default:
         return 0;
     }

@@ -303,6 +303,12 @@ TEST(TileGeometry, UnusableDecorationsWarnAndBuildNothing) {
         "WARNING: No geometry for decoration of type 5 in tile (1,0)",
     };
     EXPECT_EQ(log.lines(), expected);
+    // They write lines, two or one each, and keep no room for a frame.
+    int lines = 0;
+    for (int i = 0; i < tile->decorations.count; ++i)
+        lines += tile->decorations[i].warningsOfABuild();
+    EXPECT_EQ(lines, static_cast<int>(expected.size()));
+    EXPECT_EQ(tile->mostPassBytes(Tile::PASS_DECORATIONS), 0u);
 }
 
 } // namespace
