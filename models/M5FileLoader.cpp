@@ -261,6 +261,8 @@ M5Scene* M5FileLoader::loadFromStream(InStream& in, const std::string& name) {
     budget = m5LoadBudget(in.size);
     refused = false;
     reportedTruncation = false;
+    saidIndexRefused = false;
+    saidUnsplit = false;
     paidFrameLists = false;
     unknownTokens = 0;
 
@@ -603,12 +605,15 @@ void M5FileLoader::buildFrameMeshes(GeomObject& object, MeshNode* node) {
         node->addSubmesh(new Submesh(record, chosen));
         record.octreeAllowance = nullptr;
         budget = allowance.bytes;
-        if (allowance.indexRefused)
+        // Each once a file: every instance of the file replays what it said.
+        if (allowance.indexRefused && !saidIndexRefused)
             sayNamed("WARNING: M5FileLoader - the collision index of a mesh in file '",
                      "' is not built: the file is over its memory budget");
-        if (allowance.refused)
+        if (allowance.refused && !saidUnsplit)
             sayNamed("WARNING: M5FileLoader - the octree of a mesh in file '",
                      "' is left unsplit: the file is over its memory budget");
+        saidIndexRefused = saidIndexRefused || allowance.indexRefused;
+        saidUnsplit = saidUnsplit || allowance.refused;
         // The submesh released the record's vertices and faces and took its
         // skin and colours; what they were charged beyond that pays for it.
         credit(static_cast<u64>(record.vertexCount) * sizeof(NormalVertex) +

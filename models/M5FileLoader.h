@@ -164,6 +164,10 @@ class M5FileLoader {
     u64 budget = 0; // bytes the rest of the load may still allocate
     bool refused = false;
     bool reportedTruncation = false;
+    // A mesh of the file went without its collision index, or kept its
+    // octree unsplit, and the file has said so.
+    bool saidIndexRefused = false;
+    bool saidUnsplit = false;
     bool paidFrameLists = false;
     int nextBone = 0;
     int unknownTokens = 0; // undefined top-level tokens of this load
