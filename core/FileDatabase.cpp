@@ -49,6 +49,7 @@ void FileDatabase::build() {
 
 void FileDatabase::scanRoots(const Array<std::string>& roots, unsigned most, unsigned programDataShare) {
     const unsigned beforeProgramData = most - programDataShare;
+    namesakesNotWritten = 0;
     startWalk(beforeProgramData, beforeProgramData, false);
     for (int i = 0; i < roots.count; ++i) {
         // The program's data folder, always the last root, gets its share

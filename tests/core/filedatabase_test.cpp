@@ -152,15 +152,15 @@ TEST(FileDatabase, NamesakeLinesStopAtTheirByteBound) {
     addDirectoryToDatabase(t.base + "more", db, false);
     EXPECT_EQ(log.lines(), expected) << "nothing more once stopped";
     EXPECT_EQ(db->getFullName("n.dat"), registered);
-    // d3 and d4 of the first walk, all five of the second: a scan's end
-    // gives their number.
+    // d3 and d4 of the first walk, all five of the second.
     EXPECT_EQ(db->namesakesNotWritten, 7u);
     Array<std::string> roots;
     roots.add(t.base + "more/");
     db->scanRoots(roots, FileDatabase::MAX_ENTRIES, FileDatabase::PROGRAM_DATA_ENTRIES);
     const std::vector<std::string> lines = log.lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines.back(), "WARNING: FileDatabase - 12 conflicting files were not written");
+    // A scan's end gives the number of its own: the five of its walk.
+    EXPECT_EQ(lines.back(), "WARNING: FileDatabase - 5 conflicting files were not written");
 }
 
 // A walk reads its allowance of files and folders whole, silently; the first
