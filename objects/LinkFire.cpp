@@ -356,8 +356,9 @@ void treeChanged(const ZOLTObject* object) {
             return;
         }
         way[length++] = o;
+        // A trap or a class of its own above answers as before.
         if (o->parent && kindOf(o->parent) != Kind::PASSES_ON)
-            break;
+            return;
     }
     const Array<ZOLTObject*>& list = *linkIndex.list;
     if (linkIndex.indexed > list.count) {
