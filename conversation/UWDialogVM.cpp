@@ -319,6 +319,20 @@ ZOLT_UNSTEERED void logStepLine(const char* format, const i64* values) {
     logPreparedLine(line, static_cast<size_t>(at - line));
 }
 
+// True when every conversion of format is one logStepLine writes.
+constexpr bool stepFormatTakes(const char* format) {
+    for (const char* f = format; *f != '\0'; ++f)
+        if (f[0] == '%') {
+            if (f[1] == '0' && f[2] == '4' && f[3] == 'x')
+                f += 3;
+            else if (f[1] == 'i')
+                f += 1;
+            else
+                return false;
+        }
+    return true;
+}
+
 template <typename... V> void stepLine(const char* format, V... values) {
     static_assert(sizeof...(V) <= 3, "a step's line has at most three values");
     const i64 list[] = {static_cast<i64>(values)..., 0};
@@ -330,13 +344,15 @@ template <typename... V> void stepLine(const char* format, V... values) {
 // The step's own line, written while the turn may still log one; the
 // errors that halt the machine are written whatever the turn has written.
 // The call to logLine is never made: it has the compiler check each format
-// against its values as printf would.
-#define STEP_LINE(...)                                                                                       \
+// against its values as printf would, and the assertion that it holds only
+// the conversions the line is put together with.
+#define STEP_LINE(format, ...)                                                                               \
     do {                                                                                                     \
+        static_assert(stepFormatTakes(format), "a step line takes %04x and %i alone");                       \
         if (false)                                                                                           \
-            logLine(__VA_ARGS__);                                                                            \
+            logLine(format __VA_OPT__(, ) __VA_ARGS__);                                                      \
         if (traced)                                                                                          \
-            stepLine(__VA_ARGS__);                                                                           \
+            stepLine(format __VA_OPT__(, ) __VA_ARGS__);                                                     \
     } while (false)
 
 bool UWDialogVM::step() {
