@@ -160,11 +160,18 @@ void BM_ArrivingUntilEveryTriggerFired(benchmark::State& state) {
         state.PauseTiming();
         leaveTriggers(map);
         state.ResumeTiming();
+        // Far more frames than the triggers need: a fault that fired none.
+        int these = 0;
         do {
             LinkFire::newFrame();
             map->update();
-            ++frames;
-        } while (map->activeTriggers.count < MOVE_TRIGGERS && frames < 1e6);
+            ++these;
+        } while (map->activeTriggers.count < MOVE_TRIGGERS && these < 1000);
+        frames += these;
+        if (map->activeTriggers.count < MOVE_TRIGGERS) {
+            state.SkipWithError("the move triggers did not all fire");
+            break;
+        }
     }
     state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
     state.counters["per_frame"] =

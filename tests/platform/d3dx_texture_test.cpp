@@ -452,9 +452,11 @@ zolt::d3dx::Image wholeImage(const Bytes& file) {
 } // namespace
 
 // An image larger than the device takes is decoded straight to the size it
-// is kept at: its whole texels are never held. A TGA or DDS gets what the
-// whole image resized gives; a BMP is halved first, each halving rounded
-// (its rule is tested with the sinks), so its picture here is one colour.
+// is kept at: its whole texels are never held. A TGA gets what the whole
+// image resized gives. A BMP or an uncompressed DDS is halved first, each
+// halving rounded half up (its rule is tested with the sinks), which can
+// leave a channel one above the whole image's average: the DDS here is a
+// ramp, whose averages halve exactly, and the BMP is one colour.
 TEST_F(D3dxTexture, ImageLargerThanTheDeviceTakesIsDecodedToItsKeptSize) {
     zoltD3d9TestSetCapsEditor(smallDevice);
     struct Case {
